@@ -1,0 +1,31 @@
+// Temporary folders for tests and the location of the shared test corpus.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace brisktest {
+
+// A fresh private folder, removed with everything in it when the object goes out of scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return m_path; }
+  std::string str() const { return m_path.string(); }
+  std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+// Folder of the shared PDF corpus (../shared/corpus next to the repository, or $BRISK_CORPUS);
+// empty when it is not there. Tests that need it call GTEST_SKIP() on an empty result.
+std::filesystem::path CorpusDir();
+
+// Whole file as bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& p);
+
+}  // namespace brisktest
