@@ -1,0 +1,239 @@
+#include "Common/BaseData/BaseData.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Common/BaseData/TableData.h"
+
+namespace nsPDFData {
+
+namespace {
+
+// Stops the process on a broken invariant, naming the source and function.
+[[noreturn]] void InvariantFailed(const char* expr, const char* func) {
+  std::fprintf(stderr, "Common/BaseData: %s: assertion \"%s\" failed\n", func, expr);
+  std::abort();
+}
+
+// UTF-8 form of a wide path, for removing the page's temporary image file.
+std::string PathToUtf8(const std::wstring& w) {
+  std::string out;
+  for (wchar_t wc : w) {
+    uint32_t c = static_cast<uint32_t>(wc);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- CTextLine ----
+
+CTextLine::CTextLine(int type) : CTextBase(type) {}
+
+CTextLine::~CTextLine() { FreeContent(); }
+
+void CTextLine::FreeContent() {
+  for (CTextBase* w : m_lstWords) delete w;
+  m_lstWords.clear();
+  for (CTextBase* c : m_lstChildren) delete c;
+  m_lstChildren.clear();
+  for (CLayout* g : m_vecGaps) delete g;
+  m_vecGaps.clear();
+}
+
+// ---- CTextLineCopy ----
+
+CTextLineCopy::CTextLineCopy(const CTextLine& source) : CTextLine(source.m_type) {
+  m_layout = source.m_layout;
+  m_nSeqNum = source.m_nSeqNum;
+  m_bSpaceLine = source.m_bSpaceLine;
+  m_bWidthMismatch = source.m_bWidthMismatch;
+  m_bListItem = source.m_bListItem;
+  m_fMaxFontSize = source.m_fMaxFontSize;
+  m_fTextRight = source.m_fTextRight;
+  m_textLayout = source.m_textLayout;
+  if (m_type == emLine) {
+    m_lstWords = source.m_lstWords;  // shared words
+  } else if (m_type == emBlock || m_type == emFlow) {
+    for (CTextBase* child : source.m_lstChildren) {
+      // Children of blocks and flows are always CTextLine nodes; a table is copied as a bare node.
+      const CTextLine* line = dynamic_cast<const CTextLine*>(child);
+      if (line) m_lstChildren.push_back(new CTextLineCopy(*line));
+    }
+  }
+}
+
+CTextLineCopy::~CTextLineCopy() {
+  if (!m_lstWords.empty()) {
+    if (m_type != emLine) InvariantFailed("m_type == emLine", "~CTextLineCopy");
+    if (m_bOwnWords)
+      for (CTextBase* w : m_lstWords) delete w;
+    m_lstWords.clear();
+  }
+  for (CTextBase* c : m_lstChildren) {
+    if (m_bOwnWords)
+      if (CTextLineCopy* copy = dynamic_cast<CTextLineCopy*>(c)) copy->m_bOwnWords = true;
+    delete c;
+  }
+  m_lstChildren.clear();
+  for (CLayout* g : m_vecGaps) delete g;
+  m_vecGaps.clear();
+}
+
+// ---- CLineObject ----
+
+CLineObject::CLineObject(const CLineObject& o)
+    : m_ptStart(o.m_ptStart),
+      m_ptEnd(o.m_ptEnd),
+      m_ptCtrl1(o.m_ptCtrl1),
+      m_ptCtrl2(o.m_ptCtrl2),
+      m_color(o.m_color),
+      m_fWidth(o.m_fWidth),
+      m_layout(o.m_layout),
+      m_bCurve(o.m_bCurve),
+      m_bStroked(o.m_bStroked),
+      m_bConsumed(o.m_bConsumed),
+      m_nDashStyle(o.m_nDashStyle),
+      m_nNodeNum(o.m_nNodeNum),
+      m_tableLine(o.m_tableLine) {}
+
+// ---- CPathObject, CImageObject ----
+
+CPathObject::~CPathObject() {
+  for (CLineObject* l : m_vecLines) delete l;
+  m_vecLines.clear();
+}
+
+CImageObject::~CImageObject() { FreeData(); }
+
+void CImageObject::FreeData() {
+  delete[] m_pData;
+  m_pData = nullptr;
+  m_nDataSize = 0;
+}
+
+void CImageObject::SetData(const unsigned char* data, uint64_t size) {
+  FreeData();
+  if (!data || size == 0) return;
+  m_pData = new unsigned char[size];
+  std::memcpy(m_pData, data, size);
+  m_nDataSize = size;
+}
+
+// ---- CTextPage ----
+
+CTextPage::~CTextPage() {
+  if (!m_strTempImagePath.empty()) {
+    std::string p = PathToUtf8(m_strTempImagePath);
+    std::remove(p.c_str());  // a missing file is no error
+  }
+  for (CTextBase* o : m_lstObjects) delete o;
+  m_lstObjects.clear();
+  for (CPathObject* p : m_vecPaths) delete p;
+  m_vecPaths.clear();
+  for (CImageObject* i : m_lstImages) delete i;
+  m_lstImages.clear();
+  for (CTextBoxItem* b : m_vecTextBoxes) {
+    delete b->m_pText;
+    delete b;
+  }
+  m_vecTextBoxes.clear();
+}
+
+// ---- Table records ----
+
+CLogicUnitCell::CLogicUnitCell(const CLogicUnitCell& o)
+    : m_pContent(nullptr),
+      m_startUnitCell(o.m_startUnitCell),
+      m_endUnitCell(o.m_endUnitCell),
+      m_leftBorderColor(o.m_leftBorderColor),
+      m_rightBorderColor(o.m_rightBorderColor),
+      m_topBorderColor(o.m_topBorderColor),
+      m_bottomBorderColor(o.m_bottomBorderColor),
+      m_nLeftBorderStyle(o.m_nLeftBorderStyle),
+      m_nRightBorderStyle(o.m_nRightBorderStyle),
+      m_nTopBorderStyle(o.m_nTopBorderStyle),
+      m_nBottomBorderStyle(o.m_nBottomBorderStyle),
+      m_fLeftBorderWidth(o.m_fLeftBorderWidth),
+      m_fRightBorderWidth(o.m_fRightBorderWidth),
+      m_fTopBorderWidth(o.m_fTopBorderWidth),
+      m_fBottomBorderWidth(o.m_fBottomBorderWidth),
+      m_fillColor(o.m_fillColor) {}
+
+CLogicUnitCell::~CLogicUnitCell() { delete m_pContent; }
+
+CLogicTable::CLogicTable(const CLogicTable& o) : CTextLine(emTable) {
+  m_layout = o.m_layout;
+  m_vecRowPos = o.m_vecRowPos;
+  m_vecColPos = o.m_vecColPos;
+  m_vecLogicCells.reserve(o.m_vecLogicCells.size());
+  for (const CLogicUnitCell* c : o.m_vecLogicCells) m_vecLogicCells.push_back(new CLogicUnitCell(*c));
+}
+
+CLogicTable::~CLogicTable() {
+  for (CLogicUnitCell* c : m_vecLogicCells) delete c;
+  m_vecLogicCells.clear();
+}
+
+CGrid::CGrid(const CGrid& o)
+    : m_layout(o.m_layout), m_pageNum(o.m_pageNum), m_gridType(o.m_gridType), m_bFromTable(o.m_bFromTable) {
+  CopyLines(o);
+}
+
+CGrid::CGrid(const CGrid& o, int pageNum)
+    : m_layout(o.m_layout), m_pageNum(pageNum), m_gridType(o.m_gridType), m_bFromTable(o.m_bFromTable) {
+  CopyLines(o);
+  if (o.m_pLogicTable) m_pLogicTable = new CLogicTable(*o.m_pLogicTable);
+}
+
+void CGrid::CopyLines(const CGrid& o) {
+  if (o.m_lstHoriLines.empty()) return;  // no lines of either direction
+  for (const CLineObject* l : o.m_lstHoriLines) {
+    CLineObject* c = new CLineObject(*l);
+    m_lstHoriLines.push_back(c);
+    if (l == o.m_pTopLine)
+      m_pTopLine = c;
+    else if (l == o.m_pBottomLine)
+      m_pBottomLine = c;
+  }
+  for (const CLineObject* l : o.m_lstVertLines) {
+    CLineObject* c = new CLineObject(*l);
+    m_lstVertLines.push_back(c);
+    if (l == o.m_pLeftLine)
+      m_pLeftLine = c;
+    else if (l == o.m_pRightLine)
+      m_pRightLine = c;
+  }
+}
+
+CGrid::~CGrid() {
+  for (CLineObject* l : m_lstHoriLines) delete l;
+  m_lstHoriLines.clear();
+  for (CLineObject* l : m_lstVertLines) delete l;
+  m_lstVertLines.clear();
+  m_lstRealHoriLines.clear();
+  m_lstRealVertLines.clear();
+  m_pLeftLine = m_pTopLine = m_pRightLine = m_pBottomLine = nullptr;
+  delete m_pLogicTable;
+  m_pLogicTable = nullptr;
+}
+
+}  // namespace nsPDFData

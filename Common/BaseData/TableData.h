@@ -1,0 +1,94 @@
+// Tables and the areas a user draws on a page: cell addresses, cells, logic tables, grids and the
+// table editor's cell selection. Rows and columns are numbered from 1; position lists include both
+// outer borders, so a table with R rows has R + 1 row positions.
+#pragma once
+
+#include <list>
+#include <vector>
+
+#include "Common/BaseData/BaseData.h"
+
+namespace nsPDFData {
+
+struct CBaseUnitCellNum {
+  int m_iRowNum = 0;
+  int m_iColNum = 0;
+};
+
+// One cell of a table; a merged cell covers a rectangle of unit cells. Owns its content.
+class CLogicUnitCell {
+ public:
+  CLogicUnitCell() = default;
+  CLogicUnitCell(const CLogicUnitCell& other);  // content is never copied
+  CLogicUnitCell& operator=(const CLogicUnitCell&) = delete;
+  ~CLogicUnitCell();
+
+  CTextBase* m_pContent = nullptr;  // a block (kind 4) holding the cell's lines; null when empty
+  CBaseUnitCellNum m_startUnitCell;
+  CBaseUnitCellNum m_endUnitCell;
+  CColor m_leftBorderColor;
+  CColor m_rightBorderColor;
+  CColor m_topBorderColor;
+  CColor m_bottomBorderColor;
+  int m_nLeftBorderStyle = 0;
+  int m_nRightBorderStyle = 0;
+  int m_nTopBorderStyle = 0;
+  int m_nBottomBorderStyle = 0;
+  float m_fLeftBorderWidth = 0;
+  float m_fRightBorderWidth = 0;
+  float m_fTopBorderWidth = 0;
+  float m_fBottomBorderWidth = 0;
+  CColor m_fillColor;  // 0..255; all zero = no fill
+};
+
+// A table node of the text tree (kind 3). Owns its cells; its text lives in the cells.
+class CLogicTable : public CTextLine {
+ public:
+  CLogicTable() : CTextLine(emTable) {}
+  CLogicTable(const CLogicTable& other);  // positions and cells (without content), layout only
+  ~CLogicTable() override;
+
+  std::vector<float> m_vecRowPos;
+  std::vector<float> m_vecColPos;
+  std::vector<CLogicUnitCell*> m_vecLogicCells;  // row by row, left to right by first column
+  float m_fBottomBorderWidth = 0;
+};
+
+// A table area (type 1) or image area (type 2) of one page with its grid lines.
+class CGrid {
+ public:
+  CGrid() = default;
+  CGrid(const CGrid& other);                // lines copied, borders re-pointed, no logic table
+  CGrid(const CGrid& other, int pageNum);   // as above, on another page, with a copy of the table
+  CGrid& operator=(const CGrid&) = delete;
+  ~CGrid();
+
+  CLayout m_layout;
+  int m_pageNum = -1;
+  int m_gridType = 1;  // 1 table area, 2 image area
+  std::list<CLineObject*> m_lstHoriLines;      // owned, sorted by y
+  std::list<CLineObject*> m_lstVertLines;      // owned, sorted by x
+  std::list<CLineObject*> m_lstRealHoriLines;  // not owned
+  std::list<CLineObject*> m_lstRealVertLines;  // not owned
+  CLineObject* m_pLeftLine = nullptr;
+  CLineObject* m_pTopLine = nullptr;
+  CLineObject* m_pRightLine = nullptr;
+  CLineObject* m_pBottomLine = nullptr;
+  CLogicTable* m_pLogicTable = nullptr;  // owned
+  bool m_bFromTable = false;
+
+ private:
+  void CopyLines(const CGrid& other);
+};
+
+// The table editor's current cell selection.
+struct CSelectedCellInfo {
+  CBaseUnitCellNum m_startUnitCell;
+  CBaseUnitCellNum m_endUnitCell;
+  CPoint m_ptStart;
+  CPoint m_ptEnd;
+  CGrid* m_pGrid = nullptr;                      // not owned
+  std::vector<CLogicUnitCell*> m_vecLogicCells;  // not owned
+};
+
+}  // namespace nsPDFData
