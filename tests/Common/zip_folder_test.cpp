@@ -109,9 +109,11 @@ TEST(ZipFolder, ByteOrderBelowTheTopLevelAndFolderBeforeContent) {
   PutFile(src / "a.txt", "t");
   PutFile(src / "B", "upper");
   fs::create_directory(src / "empty");
+  PutFile(src / "\xC3\xA9t\xC3\xA9.txt", "non-ASCII names sort by their UTF-8 bytes, after ASCII");
   ASSERT_TRUE(ShellZipFolder(src.string(), (dir / "o.zip").string()));
   EXPECT_EQ(Names(ReadArchive(dir / "o.zip")),
-            (std::vector<std::string>{"B", "a.txt", "b/", "b/.keep", "b/A.txt", "b/a/", "b/a/x.txt", "b/z.txt", "empty/"}));
+            (std::vector<std::string>{"B", "a.txt", "b/", "b/.keep", "b/A.txt", "b/a/", "b/a/x.txt", "b/z.txt", "empty/",
+                                      "\xC3\xA9t\xC3\xA9.txt"}));
   EXPECT_TRUE(UnzipAccepts(dir / "o.zip"));
 }
 
