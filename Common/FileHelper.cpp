@@ -239,9 +239,8 @@ bool AppendUtf8FileWithBom(const std::string& path, const std::wstring& text) {
   if (ok) {
     const std::string bytes = "\xEF\xBB\xBF" + WStringToUtf8Lossy(text);
     ok = WriteAll(fd, bytes.data(), bytes.size());
-    if (!ok && ::ftruncate(fd, st.st_size) != 0) {
-      // The file keeps a partial tail; nothing more can be done about it here.
-    }
+    // Cut off a partly written tail so the file is as it was; the result is false either way.
+    if (!ok && ::ftruncate(fd, st.st_size) != 0) ok = false;
   }
   if (::close(fd) != 0) ok = false;
   return ok;

@@ -74,6 +74,7 @@ bool ShellMakeDir(const std::string& path);
 // when there is no such file.
 //
 // The archive is written under a temporary name next to it and renamed into place when complete:
-// on failure the result is false and nothing is left at the archive path.
+// on failure the result is false, no temporary file remains and the archive path is left as it
+// was (nothing there, or the file that was there before).
 bool ShellZipFolder(const std::wstring& folder, const std::wstring& archive, const std::wstring& firstStoredEntry = std::wstring());
 bool ShellZipFolder(const std::string& folder, const std::string& archive, const std::string& firstStoredEntry = std::string());

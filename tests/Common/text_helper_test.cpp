@@ -203,7 +203,7 @@ TEST(XmlEscape, ContentEscapesMarkupButNotQuotes) {
   EXPECT_EQ(out, L"a&lt;b &amp; c&#183; \"q\" 'x' &gt;");
 }
 
-TEST(XmlEscape, SpecExampleWithBullet) {
+TEST(XmlEscape, BulletAfterMarkup) {
   std::wstring out;
   EscapeXmlBullet(std::wstring(L"a<b & c") + wchar_t(0x2022), out);
   EXPECT_EQ(out, L"a&lt;b &amp; c&#183;");
