@@ -13,9 +13,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+static_assert(std::is_same_v<decltype(&GetWidthOfString), GetWidthFunc>);
+static_assert(std::is_same_v<decltype(&GetGlyphCount), GetGlyphCountFunc>);
+static_assert(std::is_same_v<decltype(&IsConvertibleWString), IsConvertibleWStringFunc>);
 
 namespace {
 
@@ -188,6 +193,8 @@ class CFace {
   CFace& operator=(const CFace&) = delete;
 
   const Glyph& GetGlyph(uint32_t c) {
+    static const Glyph kNone{0, 0};
+    if (c >= 0x110000) return kNone;
     auto& page = m_pages[c >> 8];
     if (!page) page = std::make_unique<std::array<Glyph, 256>>();
     Glyph& g = (*page)[c & 0xFF];
@@ -218,8 +225,11 @@ class CFace {
 // name itself denotes, whether it counts as opened, and its faces per requested traits.
 struct CNameEntry {
   std::string m_strFamily;
+  std::string m_strFile;  // the face a PostScript or full name denotes; empty for family names
+  int m_nIndex = 0;
   int m_nWeight = FC_WEIGHT_REGULAR;
   int m_nSlant = FC_SLANT_ROMAN;
+  int m_nWidth = FC_WIDTH_NORMAL;
   bool m_bOpened = false;
   std::array<CFace*, 4> m_faces{};
   std::array<bool, 4> m_bFaceResolved{};
@@ -332,13 +342,16 @@ class PDFCreator {
     FcPattern* pat = FcPatternCreate();
     if (!pat) return false;
     FcPatternAddString(pat, object, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FILE, FC_INDEX, nullptr);
     FcFontSet* set = os ? FcFontList(m_config, pat, os) : nullptr;
     bool found = false;
     if (set && set->nfont > 0) {
       entry.m_strFamily = PatternString(set->fonts[0], FC_FAMILY);
       entry.m_nWeight = PatternWeight(set->fonts[0]);
       entry.m_nSlant = PatternSlant(set->fonts[0]);
+      FcPatternGetInteger(set->fonts[0], FC_WIDTH, 0, &entry.m_nWidth);
+      entry.m_strFile = PatternString(set->fonts[0], FC_FILE);
+      FcPatternGetInteger(set->fonts[0], FC_INDEX, 0, &entry.m_nIndex);
       found = !entry.m_strFamily.empty();
     }
     if (set) FcFontSetDestroy(set);
@@ -349,12 +362,13 @@ class PDFCreator {
 
   // fontconfig's best match for a family, weight and slant (it always returns some font when any
   // is installed); null when there is none. The caller destroys the result.
-  FcPattern* Match(const std::string& family, int weight, int slant) {
+  FcPattern* Match(const std::string& family, int weight, int slant, int width = FC_WIDTH_NORMAL) {
     FcPattern* pat = FcPatternCreate();
     if (!pat) return nullptr;
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pat, FC_WEIGHT, weight);
     FcPatternAddInteger(pat, FC_SLANT, slant);
+    FcPatternAddInteger(pat, FC_WIDTH, width);
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(m_config, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
@@ -387,16 +401,20 @@ class PDFCreator {
     return f;
   }
 
-  // The face that measures the name with the traits: the name's family with the name's own weight
-  // and slant, made bold and/or italic when asked. A family without such a face gives its nearest
-  // face (fontconfig's choice); a face that cannot be loaded gives the default sans-serif face.
+  // The face that measures the name with the traits: the face the name denotes, or, when traits are
+  // asked for or the name is a family, the name's family with the name's own weight, slant and
+  // width, made bold and/or italic as asked. A family without such a face gives its nearest face
+  // (fontconfig's choice); a face that cannot be loaded gives the default sans-serif face.
   CFace* FaceFor(const std::wstring& fontName, bool bold, bool italic) {
     CNameEntry& entry = Resolve(fontName);
     int slot = (bold ? 1 : 0) | (italic ? 2 : 0);
     if (!entry.m_bFaceResolved[slot]) {
       int weight = bold ? std::max(entry.m_nWeight, static_cast<int>(FC_WEIGHT_BOLD)) : entry.m_nWeight;
       int slant = italic ? FC_SLANT_ITALIC : entry.m_nSlant;
-      CFace* face = entry.m_strFamily.empty() ? nullptr : LoadMatch(entry.m_strFamily, weight, slant);
+      CFace* face = nullptr;
+      if (slot == 0 && !entry.m_strFile.empty())
+        face = Load(entry.m_strFile, entry.m_nIndex, entry.m_strFamily);
+      if (!face && !entry.m_strFamily.empty()) face = LoadMatch(entry.m_strFamily, weight, slant, entry.m_nWidth);
       if (!face) face = LoadMatch("sans-serif", weight, slant);
       entry.m_faces[slot] = face;
       entry.m_bFaceResolved[slot] = true;
@@ -404,16 +422,21 @@ class PDFCreator {
     return entry.m_faces[slot];
   }
 
-  CFace* LoadMatch(const std::string& family, int weight, int slant) {
+  CFace* LoadMatch(const std::string& family, int weight, int slant, int width = FC_WIDTH_NORMAL) {
     if (!m_bFcReady || !m_bFtReady) return nullptr;
-    FcPattern* match = Match(family, weight, slant);
+    FcPattern* match = Match(family, weight, slant, width);
     if (!match) return nullptr;
     std::string file = PatternString(match, FC_FILE);
     std::string matchedFamily = PatternString(match, FC_FAMILY);
     int index = 0;
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
     FcPatternDestroy(match);
-    if (file.empty()) return nullptr;
+    return Load(file, index, matchedFamily);
+  }
+
+  // The face at index of the file, loaded once.
+  CFace* Load(const std::string& file, int index, const std::string& family) {
+    if (!m_bFtReady || file.empty()) return nullptr;
     auto key = std::make_pair(file, index);
     auto it = m_faces.find(key);
     if (it != m_faces.end()) return it->second.get();
@@ -423,7 +446,7 @@ class PDFCreator {
       FT_Done_Face(ftFace);
       return nullptr;
     }
-    auto face = std::make_unique<CFace>(ftFace, matchedFamily, file);
+    auto face = std::make_unique<CFace>(ftFace, family, file);
     CFace* raw = face.get();
     m_faces.emplace(key, std::move(face));
     return raw;

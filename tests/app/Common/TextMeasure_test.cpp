@@ -97,6 +97,11 @@ TEST(TextMeasure, BoldAndItalicChooseTheFace) {
   EXPECT_FLOAT_EQ(Measure(kSentence, L"Arial Bold", 12).w, Measure(kSentence, L"Arial", 12, true).w);
   EXPECT_FLOAT_EQ(Measure(kSentence, L"LiberationSerif-Italic", 12).w,
                   Measure(kSentence, L"Liberation Serif", 12, false, true).w);
+  // A full name denotes its face, also among faces of one family that differ only in width.
+  EXPECT_NE(ResolveFontName(L"DejaVu Sans Condensed Bold", false, false).m_strFile.find("DejaVuSansCondensed-Bold"),
+            std::string::npos);
+  EXPECT_NE(ResolveFontName(L"DejaVu Sans Condensed", true, false).m_strFile.find("DejaVuSansCondensed-Bold"),
+            std::string::npos);
 }
 
 TEST(TextMeasure, MissingFaceFallsBackToTheNearestFace) {
