@@ -321,10 +321,8 @@ class PDFCreator {
       entry.m_strFamily = alias->m_pszFamily;
       entry.m_nWeight = (alias->m_nTraits & kBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
       entry.m_nSlant = (alias->m_nTraits & kItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
-      entry.m_bOpened = FamilyInstalled(entry.m_strFamily);
-      if (entry.m_bOpened) return entry;
-      // The replacement is missing: measure with whatever fontconfig substitutes for it.
-      entry.m_strFamily = SubstituteFamily(entry.m_strFamily);
+      // When the replacement is missing, whatever fontconfig substitutes for it measures.
+      entry.m_strFamily = MatchFamily(entry.m_strFamily, entry.m_bOpened);
       return entry;
     }
     std::string name = NameToUtf8(fontName);
@@ -332,8 +330,7 @@ class PDFCreator {
       entry.m_bOpened = true;
       return entry;
     }
-    entry.m_bOpened = FamilyInstalled(name);
-    entry.m_strFamily = entry.m_bOpened ? name : SubstituteFamily(name);
+    entry.m_strFamily = MatchFamily(name, entry.m_bOpened);
     return entry;
   }
 
@@ -378,27 +375,21 @@ class PDFCreator {
     return match;
   }
 
-  // Whether fontconfig's match for the family is that family itself (under any of its names).
-  bool FamilyInstalled(const std::string& family) {
+  // The family of fontconfig's match for a family name (its substitute when the family is not
+  // installed); installed tells whether that match is the family itself, under any of its names.
+  std::string MatchFamily(const std::string& family, bool& installed) {
+    installed = false;
     FcPattern* match = Match(family, FC_WEIGHT_REGULAR, FC_SLANT_ROMAN);
-    if (!match) return false;
-    bool same = false;
+    if (!match) return {};
+    std::string first = PatternString(match, FC_FAMILY);
     std::string want = FoldFamily(family);
     for (int i = 0;; ++i) {
       std::string f = PatternString(match, FC_FAMILY, i);
       if (f.empty()) break;
-      if (FoldFamily(f) == want) same = true;
+      if (FoldFamily(f) == want) installed = true;
     }
     FcPatternDestroy(match);
-    return same;
-  }
-
-  std::string SubstituteFamily(const std::string& family) {
-    FcPattern* match = Match(family, FC_WEIGHT_REGULAR, FC_SLANT_ROMAN);
-    if (!match) return {};
-    std::string f = PatternString(match, FC_FAMILY);
-    FcPatternDestroy(match);
-    return f;
+    return installed ? family : first;
   }
 
   // The face that measures the name with the traits: the face the name denotes, or, when traits are
