@@ -16,6 +16,7 @@ FONT_PKGS=(
 )
 TEST_PKGS=(
   unzip zip
+  libreoffice-writer-nogui poppler-utils python3-docx
 )
 
 want=("${BUILD_PKGS[@]}" "${FONT_PKGS[@]}" "${TEST_PKGS[@]}")
