@@ -283,9 +283,11 @@ inline std::vector<std::string> CheckPackage(const std::filesystem::path& archiv
       problems.push_back(std::string("unknown relationship id ") + n.node().attribute("r:id").value());
   for (pugi::xpath_node n : body.select_nodes("//w:pict | //w:br | //w:tab[not(parent::w:tabs)]"))
     if (std::string(n.node().parent().name()) != "w:r") problems.push_back(std::string(n.node().name()) + " outside a run");
-  for (pugi::xpath_node n : body.select_nodes("//w:sectPr"))
-    if (n.node().parent() != body && std::string(n.node().parent().name()) != "w:pPr")
+  for (pugi::xpath_node n : body.select_nodes("//w:sectPr")) {
+    const pugi::xml_node parent = n.node().parent();
+    if (parent == body ? n.node() != body.last_child() : std::string(parent.name()) != "w:pPr")
       problems.push_back("w:sectPr in a wrong place");
+  }
   return problems;
 }
 

@@ -89,6 +89,8 @@ TEST(DocxPackage, OnePagePackage) {
   }();
   ASSERT_TRUE(writer.writePage(page.get(), 1));
   const std::string thumbBytes = ReadFileBytes(thumb);
+  // File-manager litter in the package folder stays out of the archive.
+  ASSERT_TRUE(WriteStringFile((temp / "BriskPDFTempDir/word/.DS_Store").string(), std::string("x")));
   ASSERT_TRUE(writer.endDocument());
   EXPECT_FALSE(fs::exists(temp / "BriskPDFTempDir"));
 
@@ -229,6 +231,14 @@ TEST(DocxPackage, BodyEndsWithItsSectionWhenLaterPagesAreSkipped) {
   const std::wstring xml = Wide(DocumentXml(out));
   EXPECT_EQ(Count(xml, L"<w:sectPr>"), 2u);
   EXPECT_NE(xml.find(L"</w:sectPr>\n</w:body>"), std::wstring::npos);
+
+  // More pages than announced: the section written as the body's own goes back into its paragraph.
+  const fs::path extra = temp / "extra.docx";
+  Start(writer, 1, extra, temp);
+  WritePages(writer, 3);
+  ASSERT_TRUE(writer.endDocument());
+  EXPECT_EQ(CheckPackage(extra), std::vector<std::string>());
+  EXPECT_EQ(Count(Wide(DocumentXml(extra)), L"<w:sectPr>"), 3u);
 
   // No page at all still gives a document with a paragraph.
   const fs::path none = temp / "none.docx";
