@@ -62,9 +62,11 @@ std::wstring EscapedRunText(const std::wstring& text) {
 
 bool IsXmlSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
 
-// A w:t element; text with white space at either end keeps it explicitly.
+// A w:t element; text holding white space keeps it explicitly (consumers may otherwise trim or
+// collapse it).
 std::wstring TextElement(const std::wstring& escaped) {
-  const bool keepSpace = !escaped.empty() && (IsXmlSpace(escaped.front()) || IsXmlSpace(escaped.back()));
+  bool keepSpace = false;
+  for (wchar_t c : escaped) keepSpace = keepSpace || IsXmlSpace(c);
   return DocxNewLine(3) + (keepSpace ? L"<w:t xml:space=\"preserve\">" : L"<w:t>") + escaped + L"</w:t>";
 }
 

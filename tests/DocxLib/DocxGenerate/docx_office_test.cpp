@@ -159,6 +159,9 @@ TEST(DocxOffice, PackagesOpenInPythonDocxAndLibreOffice) {
                   "print(\" \".join(p.text for p in d.paragraphs)); print(len(d.sections))' " + Quote(docx), &text), 0)
         << d.name;
     EXPECT_NE(text.find(Narrow(d.blocks.front()[1])), std::string::npos) << d.name;
+    // Five sections per page of flows and spacers, one for a page without text.
+    const int sections = d.name == "mixed" ? 11 : 5 * d.pages;
+    EXPECT_NE(text.find("\n" + std::to_string(sections) + "\n"), std::string::npos) << d.name;
     EXPECT_NE(text.find(Narrow(d.blocks.back().back())), std::string::npos) << d.name;
     list += " " + Quote(docx);
   }
