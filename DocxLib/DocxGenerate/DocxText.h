@@ -1,4 +1,4 @@
-// Small pieces shared by the WordprocessingML writers: the document's relationship list, and the
+// Small helpers shared by the WordprocessingML writers: the document's relationship list, and the
 // text forms of numbers, lengths, line breaks and attribute values that every writer uses.
 //
 // All generated XML is wide text (UTF-32). Each element the writers put on a line of its own

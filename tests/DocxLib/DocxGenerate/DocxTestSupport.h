@@ -201,17 +201,17 @@ inline std::string PartFolder(const std::string& name) {
 inline std::string ResolveTarget(const std::string& folder, const std::string& target) {
   if (!target.empty() && target[0] == '/') return target.substr(1);
   std::vector<std::string> parts;
-  std::string path = folder + target, piece;
+  std::string path = folder + target, name;
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '/') {
-      if (piece == "..") {
+      if (name == "..") {
         if (!parts.empty()) parts.pop_back();
-      } else if (!piece.empty() && piece != ".") {
-        parts.push_back(piece);
+      } else if (!name.empty() && name != ".") {
+        parts.push_back(name);
       }
-      piece.clear();
+      name.clear();
     } else {
-      piece += path[i];
+      name += path[i];
     }
   }
   std::string out;

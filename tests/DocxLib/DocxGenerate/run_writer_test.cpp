@@ -55,10 +55,10 @@ TEST(DocxRun, PropertiesFollowTheSchemaOrder) {
   const wchar_t* order[] = {L"<w:rFonts", L"<w:b />", L"<w:i />", L"<w:strike />", L"<w:color", L"<w:spacing w:val=\"30\" />",
                             L"<w:w w:val=\"90\" />", L"<w:sz ", L"<w:szCs", L"<w:highlight w:val=\"yellow\" />", L"<w:u "};
   size_t last = 0;
-  for (const wchar_t* piece : order) {
-    const size_t pos = run.find(piece);
-    ASSERT_NE(pos, std::wstring::npos) << Narrow(piece);
-    EXPECT_GT(pos, last) << Narrow(piece);
+  for (const wchar_t* fragment : order) {
+    const size_t pos = run.find(fragment);
+    ASSERT_NE(pos, std::wstring::npos) << Narrow(fragment);
+    EXPECT_GT(pos, last) << Narrow(fragment);
     last = pos;
   }
 }
@@ -151,9 +151,9 @@ TEST(DocxRun, SpaceRunCarriesDecorationsOnlyBetweenDecoratedWords) {
   a.m_fCharSpacingAlt = 0.5f;
   const std::wstring between = writeSpaceRun(a, &b);
   EXPECT_NE(between.find(L"<w:t xml:space=\"preserve\">   </w:t>"), std::wstring::npos);
-  for (const wchar_t* piece : {L"<w:b />", L"<w:strike />", L"<w:u ", L"<w:highlight w:val=\"green\" />",
+  for (const wchar_t* fragment : {L"<w:b />", L"<w:strike />", L"<w:u ", L"<w:highlight w:val=\"green\" />",
                                L"<w:w w:val=\"80\" />", L"<w:spacing w:val=\"10\" />"})
-    EXPECT_NE(between.find(piece), std::wstring::npos) << Narrow(piece);
+    EXPECT_NE(between.find(fragment), std::wstring::npos) << Narrow(fragment);
   EXPECT_EQ(between.find(L"<w:color"), std::wstring::npos);
 
   b.m_bUnderline = false;
@@ -163,8 +163,8 @@ TEST(DocxRun, SpaceRunCarriesDecorationsOnlyBetweenDecoratedWords) {
 
   a.m_nSpaceCount = 1;
   const std::wstring atLineEnd = writeSpaceRun(a, nullptr);
-  for (const wchar_t* piece : {L"<w:strike />", L"<w:u ", L"<w:highlight"})
-    EXPECT_EQ(atLineEnd.find(piece), std::wstring::npos) << Narrow(piece);
+  for (const wchar_t* fragment : {L"<w:strike />", L"<w:u ", L"<w:highlight"})
+    EXPECT_EQ(atLineEnd.find(fragment), std::wstring::npos) << Narrow(fragment);
   EXPECT_NE(atLineEnd.find(L"> </w:t>"), std::wstring::npos);
 
   a.m_nSpaceCount = 0;
