@@ -103,11 +103,13 @@ inline CPathObject* AddFilledRect(CTextPage& page, float x, float y, float w, fl
 }
 
 // A ruled grid: one stroked path per line, horizontal lines at ys from xs.front() to xs.back(), and
-// vertical lines at xs from ys.front() to ys.back(). Node numbers start at firstNode.
-inline void AddRuledGrid(CTextPage& page, const std::vector<float>& xs, const std::vector<float>& ys, int firstNode) {
+// vertical lines at xs from ys.front() to ys.back(), all of the given stroke width. Node numbers
+// start at firstNode.
+inline void AddRuledGrid(CTextPage& page, const std::vector<float>& xs, const std::vector<float>& ys, int firstNode,
+                         float width = 1) {
   int node = firstNode;
-  for (float y : ys) AddStroke(page, xs.front(), y, xs.back(), y, node++);
-  for (float x : xs) AddStroke(page, x, ys.front(), x, ys.back(), node++);
+  for (float y : ys) AddStroke(page, xs.front(), y, xs.back(), y, node++, width);
+  for (float x : xs) AddStroke(page, x, ys.front(), x, ys.back(), node++, width);
 }
 
 // All words of the page's flows, in walk order.
