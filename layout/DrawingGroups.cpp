@@ -61,7 +61,8 @@ bool IsComplex(const DrawingGroup& g) {
   const size_t n = SegmentCount(g);
   const float w = g.rect.siz.sx, h = g.rect.siz.sy;
   if (!(n > 4 && w >= 2 && h >= 2)) return false;
-  return static_cast<size_t>(std::sqrt(static_cast<double>(w * h))) < n;
+  // Compared in floating point: a huge box must not overflow an integer conversion.
+  return std::floor(std::sqrt(static_cast<double>(w * h))) < static_cast<double>(n);
 }
 
 // The image whose rectangle grown by the path's margin holds the path's box, or null.

@@ -19,7 +19,7 @@ typedef bool (*OverlapsAnyGridFunc)(const std::vector<CGrid*>& grids, const CLay
 // are grouped, complex groups (more segments than the square root of their area) become pictures,
 // remaining paths inside a picture are absorbed by it, and the images are normalised. A page left with
 // more than 10000 images becomes one page picture. overlapsImageArea tests boxes against the page's
-// m_vecImageAreas.
+// m_vecImageAreas (it may be null for a page without image areas).
 void GroupPageGraphics(CTextPage* page, OverlapsAnyGridFunc overlapsImageArea);
 
 // Clips the page's images to the page (from the left and top, and to its size), deletes images

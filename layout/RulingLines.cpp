@@ -30,6 +30,7 @@ void ExtractSegment(CLineObject* s, int nodeNum, std::list<CLineObject*>& hori, 
   if (s->m_bCurve) return;
   if (s->m_color.m_dRed > 250 && s->m_color.m_dGreen > 250 && s->m_color.m_dBlue > 250) return;
   const float x1 = s->m_ptStart.x, y1 = s->m_ptStart.y, x2 = s->m_ptEnd.x, y2 = s->m_ptEnd.y;
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
   const float dx = std::fabs(x1 - x2), dy = std::fabs(y1 - y2);
   const bool straight = x1 - x2 == 0 || y1 - y2 == 0;
   bool isHori;
