@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "layout/ModelHelpers.h"
 #include "layout/RectHelper.h"
@@ -18,9 +19,9 @@ double DiagonalAngle(float w, float h) {
   return atanf(ratio) * 180 / 3.14159265359;
 }
 
-void Register(std::vector<CConsumedNode>& consumed, const CPathObject* path) {
-  for (const CConsumedNode& n : consumed)
-    if (n.m_nNodeNum == path->m_nNodeNum) return;
+// Reports a path's node once: the first box reported for a node number is kept.
+void Register(std::vector<CConsumedNode>& consumed, std::unordered_set<int>& seen, const CPathObject* path) {
+  if (!seen.insert(path->m_nNodeNum).second) return;
   CConsumedNode n;
   n.m_nNodeNum = path->m_nNodeNum;
   n.m_layout = path->m_layout;
@@ -275,10 +276,12 @@ bool TrimUsedSegment(size_t pos, CPathObject* path, std::vector<CPathObject*>& n
 
 void RemoveConsumedShapes(std::vector<CPathObject*>& paths, std::vector<CConsumedNode>& consumed) {
   std::vector<CPathObject*> newPaths;
+  std::unordered_set<int> seen;
+  for (const CConsumedNode& n : consumed) seen.insert(n.m_nNodeNum);
   for (size_t i = 0; i < paths.size();) {
     CPathObject* p = paths[i];
     if (p->m_bConsumed) {
-      Register(consumed, p);
+      Register(consumed, seen, p);
       delete p;
       paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
@@ -287,12 +290,12 @@ void RemoveConsumedShapes(std::vector<CPathObject*>& paths, std::vector<CConsume
     for (size_t j = 0; j < p->m_vecLines.size();) {
       CLineObject* s = p->m_vecLines[j];
       if (s->m_bConsumed) {
-        Register(consumed, p);
+        Register(consumed, seen, p);
         delete s;
         p->m_vecLines.erase(p->m_vecLines.begin() + static_cast<std::ptrdiff_t>(j));
         changed = true;
       } else if (!s->m_lstCovered.empty()) {
-        Register(consumed, p);
+        Register(consumed, seen, p);
         TrimUsedSegment(j, p, newPaths);
         changed = true;  // the walk stays at this position until the intervals are used up
       } else {
