@@ -1,5 +1,6 @@
 #include "reader/PageImageExport.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Common/BaseData/TableData.h"
@@ -31,6 +32,19 @@ CImageObject* NewAreaImage(const CGrid& area, const NextNodeNumberFunc& nextNode
 }
 
 }  // namespace
+
+bool PicturesNeedRerender(const std::vector<nsPDFData::CLayout>& consumedRects, const CTextPage& page) {
+  for (const nsPDFData::CLayout& r : consumedRects) {
+    for (const CImageObject* image : page.m_lstImages) {
+      if (!image) continue;
+      const nsPDFData::CLayout& m = image->m_layout;
+      const float w = std::min(r.pos.x + r.siz.sx, m.pos.x + m.siz.sx) - std::max(r.pos.x, m.pos.x);
+      const float h = std::min(r.pos.y + r.siz.sy, m.pos.y + m.siz.sy) - std::max(r.pos.y, m.pos.y);
+      if (w > 0.5f && h > 0.5f) return true;
+    }
+  }
+  return false;
+}
 
 CPageImageExport::~CPageImageExport() { RemoveTempImageFiles(); }
 

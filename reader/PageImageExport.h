@@ -23,6 +23,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "Common/BaseData/BaseData.h"
 #include "reader/PageRaster.h"
@@ -30,6 +31,13 @@
 // Gives the next capture node number (and advances the counter); numbers new area and table
 // pictures after every node numbered so far.
 using NextNodeNumberFunc = std::function<int()>;
+
+// True when the capture pixmap no longer shows the page's pictures as they must be: a shape that a
+// table or a decoration consumed (its rectangle in page points, as the skip registry holds it)
+// overlaps an image object of the page by more than 0.5 x 0.5 points. The page conversion then
+// renders the page again without the consumed shapes before exporting the page's images; a consumed
+// shape away from every picture costs no second render.
+bool PicturesNeedRerender(const std::vector<nsPDFData::CLayout>& consumedRects, const nsPDFData::CTextPage& page);
 
 // The picture state of one reader; the reader keeps one for the document it has open.
 class CPageImageExport {

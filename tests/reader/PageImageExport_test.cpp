@@ -295,4 +295,27 @@ TEST(PageImageExport, UnwritablePicturesAreReportedAndUnusable) {
   EXPECT_EQ(FileNames(dir.path()), (std::set<std::string>{"1.jpg"}));
 }
 
+// Only a consumed shape lying on a picture (more than half a point each way) asks for a second render.
+TEST(PageImageExport, ConsumedShapeOnAPictureAsksForARerender) {
+  CTextPage page;
+  AddImage(page, Rect(100, 100, 200, 150));  // a photograph
+  struct Case {
+    const char* what;
+    CLayout consumed;
+    bool rerender;
+  };
+  const Case cases[] = {
+      {"table border across the photo", Rect(90, 160, 300, 1), true},
+      {"rule along the top edge, inside by 0.6", Rect(50, 99.4f, 400, 1.2f), true},
+      {"rule along the top edge, inside by 0.4", Rect(50, 99.0f, 400, 1.4f), false},
+      {"border far below the photo", Rect(100, 600, 200, 1), false},
+      {"border touching the right edge", Rect(300, 100, 2, 150), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PicturesNeedRerender({c.consumed}, page), c.rerender) << c.what;
+  EXPECT_FALSE(PicturesNeedRerender({}, page)) << "nothing consumed";
+  CTextPage noPictures;
+  EXPECT_FALSE(PicturesNeedRerender({Rect(90, 160, 300, 1)}, noPictures));
+  EXPECT_TRUE(PicturesNeedRerender({Rect(100, 600, 200, 1), Rect(90, 160, 300, 1)}, page)) << "any one is enough";
+}
+
 }  // namespace
