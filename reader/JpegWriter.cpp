@@ -1,17 +1,14 @@
 #include "reader/JpegWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "Common/FileHelper.h"
 
 extern "C" {
 #include <jerror.h>
@@ -65,25 +62,6 @@ boolean JpegEmptyOutputBuffer(j_compress_ptr cinfo) {
 void JpegTermDestination(j_compress_ptr cinfo) {
   JpegJob* job = JobOf(cinfo);
   job->size = job->capacity - job->dest.free_in_buffer;
-}
-
-// Writes all bytes to a new or truncated regular file (a symbolic link is refused). On failure a
-// file of ours is removed, so no partial picture stays under the name.
-bool WriteWholeFile(const std::string& path, const unsigned char* data, size_t size) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  struct stat st;
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  bool ok = regular;
-  for (size_t done = 0; ok && done < size;) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0) ok = false;
-  if (!ok && regular) unlink(path.c_str());
-  return ok;
 }
 
 // A float pixel coordinate as an integer, truncated toward zero and kept far from int limits.
@@ -234,6 +212,7 @@ EJpegResult CJpegWriter::WriteJpeg(CImageObject* image) {
   image->m_pData = bytes;
   image->m_nDataSize = size;
 
-  if (!m_strPath.empty() && !WriteWholeFile(m_strPath, bytes, size)) return EJpegResult::FileFailed;
+  // Written under a temporary name and renamed into place, so a failure leaves nothing at the path.
+  if (!m_strPath.empty() && !WriteBytesFile(m_strPath, bytes, size)) return EJpegResult::FileFailed;
   return EJpegResult::Ok;
 }

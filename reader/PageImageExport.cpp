@@ -1,9 +1,8 @@
 #include "reader/PageImageExport.h"
 
-#include <algorithm>
-#include <cstdio>
-
 #include "Common/BaseData/TableData.h"
+#include "Common/FileHelper.h"
+#include "layout/RectHelper.h"
 #include "reader/JpegWriter.h"
 
 using nsPDFData::CGrid;
@@ -37,10 +36,8 @@ bool PicturesNeedRerender(const std::vector<nsPDFData::CLayout>& consumedRects, 
   for (const nsPDFData::CLayout& r : consumedRects) {
     for (const CImageObject* image : page.m_lstImages) {
       if (!image) continue;
-      const nsPDFData::CLayout& m = image->m_layout;
-      const float w = std::min(r.pos.x + r.siz.sx, m.pos.x + m.siz.sx) - std::max(r.pos.x, m.pos.x);
-      const float h = std::min(r.pos.y + r.siz.sy, m.pos.y + m.siz.sy) - std::max(r.pos.y, m.pos.y);
-      if (w > 0.5f && h > 0.5f) return true;
+      const nsPDFData::CLayout common = nsPDFData::IntersectRect(r, image->m_layout);
+      if (common.siz.sx > 0.5f && common.siz.sy > 0.5f) return true;
     }
   }
   return false;
@@ -49,7 +46,7 @@ bool PicturesNeedRerender(const std::vector<nsPDFData::CLayout>& consumedRects, 
 CPageImageExport::~CPageImageExport() { RemoveTempImageFiles(); }
 
 void CPageImageExport::RemoveTempImageFiles() {
-  for (const std::string& path : m_lstTempImageFiles) std::remove(path.c_str());  // gone already is fine
+  for (const std::string& path : m_lstTempImageFiles) ShellRemoveFile(path);  // gone already is fine
   m_lstTempImageFiles.clear();
 }
 

@@ -257,7 +257,7 @@ TEST(JpegWriter, FileFailureIsReportedAndLeavesNoPartialFile) {
     EXPECT_GT(im.m_nDataSize, 1000u);
     EXPECT_FALSE(fs::exists(dir / "2.jpg"));
   }
-  {  // a symbolic link planted under the name is not followed
+  {  // a symbolic link planted under the name is replaced, never written through
     const fs::path target = dir / "target.txt";
     { std::ofstream(target) << "keep"; }
     fs::create_symlink(target, dir / "3.jpg");
@@ -265,9 +265,13 @@ TEST(JpegWriter, FileFailureIsReportedAndLeavesNoPartialFile) {
     noisyImage(im);
     CJpegWriter writer;
     writer.SetJpegPath((dir / "3.jpg").string());
-    EXPECT_EQ(writer.WriteJpeg(&im), EJpegResult::FileFailed);
+    EXPECT_EQ(writer.WriteJpeg(&im), EJpegResult::Ok);
     EXPECT_EQ(brisktest::ReadFileBytes(target), "keep");
+    EXPECT_FALSE(fs::is_symlink(dir / "3.jpg"));
+    EXPECT_EQ(brisktest::ReadFileBytes(dir / "3.jpg"), Bytes(im));
   }
+  // Nothing but the planted target and the written picture is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 }  // namespace
