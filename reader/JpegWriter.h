@@ -16,7 +16,7 @@ enum class EJpegResult {
   NoPixels,      // the rectangle covers no pixel of the raster (or the raster is unusable)
   EncodeFailed,  // libjpeg refused the image (e.g. too large) or memory ran out
   FileFailed,    // encoded (the image holds the JPEG bytes) but the file could not be written;
-                 // nothing is left at the path
+                 // the path is left as it was (no partial file)
 };
 
 class CJpegWriter {
