@@ -1,18 +1,16 @@
 #include "DocxLib/DocxGenerate/DocxWriter.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
 
 #include "Common/ConvertContext.h"
 #include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
+#include "Common/WorkDir.h"
 #include "DocxLib/DocxGenerate/PageWriter.h"
 #include "DocxLib/DocxGenerate/SectionWriter.h"
 
 namespace {
 
-const wchar_t kWorkFolderName[] = L"BriskPDFTempDir";
 const wchar_t kSpillFolder[] = L"PagesFile";
 
 // Template parts: source below "Resource/DocxRes/" and name in the package.
@@ -99,25 +97,23 @@ bool CopyFileInto(FILE* out, const std::wstring& path) {
   return ok;
 }
 
-}  // namespace
-
-std::wstring DocxPrivateTempFolder() {
-  static std::once_flag once;
-  static std::string folder;
-  std::call_once(once, [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = (base != nullptr && *base != '\0') ? base : "/tmp";
-    if (pattern.back() != '/') pattern += '/';
-    pattern += "BriskPDF-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    folder = pattern;
-    std::atexit([] { ShellRemoveDir(folder); });
-  });
+// The process's private work folder, with a trailing "/"; empty when it cannot be made.
+std::wstring PrivateWorkFolder() {
+  const std::string folder = GetWorkDir();
   if (folder.empty()) return std::wstring();
   std::wstring wide;
   LocaleMbsToWString(folder, wide);
   return wide + L"/";
 }
+
+// The name of the package's work folder ("BriskPDFTempDir").
+std::wstring WorkFolderName() {
+  std::wstring name;
+  LocaleMbsToWString(kWorkDirTemp, name);
+  return name;
+}
+
+}  // namespace
 
 void removeDsStoreFiles(const std::wstring& packageFolder) {
   for (const wchar_t* sub : {L"", L"/_rels", L"/docProps", L"/word", L"/word/_rels", L"/word/media", L"/word/theme"})
@@ -154,13 +150,13 @@ bool CDocxWriter::startDocument(int pageCount, int mode, int layoutOption, const
   CConvertContext::GetInstance()->m_nWordOption = layoutOption;
   m_bStarted = true;
 
-  std::wstring temp = tempFolder.empty() ? DocxPrivateTempFolder() : tempFolder;
+  std::wstring temp = tempFolder.empty() ? PrivateWorkFolder() : tempFolder;
   if (temp.empty()) {
     m_bFailed = true;
     return false;
   }
   if (temp.back() != L'/') temp += L'/';
-  m_docxPath = temp + kWorkFolderName;
+  m_docxPath = temp + WorkFolderName();
   // A folder left by a conversion that did not finish goes first.
   if (!ShellRemoveDir(m_docxPath) || !createPackageFolders() || !copyTemplateFiles()) m_bFailed = true;
   return !m_bFailed;

@@ -74,7 +74,3 @@ class CDocxWriter {
 
 // Deletes stray ".DS_Store" files from the package folder and its part folders.
 void removeDsStoreFiles(const std::wstring& packageFolder);
-
-// The process's private temporary folder (mode 0700, made on first use and removed at exit),
-// with a trailing "/"; empty when it cannot be made.
-std::wstring DocxPrivateTempFolder();

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Common/FileHelper.h"
+#include "Common/WorkDir.h"
 #include "DocxLib/DocxGenerate/DocxWriter.h"
 #include "DocxLib/DocxGenerate/PageWriter.h"
 #include "support/TestDirs.h"
@@ -272,11 +273,11 @@ TEST(DocxPackage, PrivateWorkFolderByDefault) {
   TempDir temp;
   CDocxWriter writer;
   ASSERT_TRUE(writer.startDocument(1, 1, 1, Wide((temp / "d.docx").string()), ResourceFolder(), L""));
-  const std::wstring folder = DocxPrivateTempFolder();
+  const std::string folder = GetWorkDir();
   ASSERT_FALSE(folder.empty());
-  EXPECT_EQ(writer.m_docxPath, folder + L"BriskPDFTempDir");
+  EXPECT_EQ(writer.m_docxPath, Wide(folder + "/BriskPDFTempDir"));
   struct stat st {};
-  ASSERT_EQ(stat(Narrow(folder).c_str(), &st), 0);
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   WritePages(writer, 1);
   EXPECT_TRUE(writer.endDocument());
