@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <cstdlib>
 #include <cwchar>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "Common/BaseData/BaseData.h"
 #include "Common/BaseData/TableData.h"
 #include "Common/TextHelper.h"
+#include "reader/JpegWriter.h"
 
 namespace docxtest {
 
@@ -139,6 +141,64 @@ inline std::unique_ptr<CTextPage> TextPage(const std::wstring& prefix, int parag
   }
   page->m_lstObjects.push_back(Flow({block}));
   return page;
+}
+
+// The bytes of a real JPEG of width x height pixels (a colour gradient); empty when encoding fails.
+inline std::string JpegBytes(int width = 16, int height = 12) {
+  std::string rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, '\0');
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+      rgb[at] = static_cast<char>(x * 255 / width);
+      rgb[at + 1] = static_cast<char>(y * 255 / height);
+      rgb[at + 2] = static_cast<char>(128);
+    }
+  unsigned char* out = nullptr;
+  size_t size = 0;
+  if (!EncodeRgbJpeg(reinterpret_cast<const unsigned char*>(rgb.data()), width, height, &out, &size)) return {};
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  std::free(out);
+  return bytes;
+}
+
+// A picture at the rectangle holding the given bytes.
+inline nsPDFData::CImageObject* Picture(const CLayout& rect, const std::string& bytes, int paintOrder = 0) {
+  auto* image = new nsPDFData::CImageObject();
+  image->m_layout = rect;
+  image->m_nNodeNum = paintOrder;
+  image->SetData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return image;
+}
+
+// A straight segment from (x0, y0) to (x1, y1) (both control points at the start), stroked black
+// 1 pt wide when `stroked`.
+inline nsPDFData::CLineObject* Segment(float x0, float y0, float x1, float y1, bool stroked = true, int dash = 0) {
+  auto* line = new nsPDFData::CLineObject();
+  line->m_ptStart = {x0, y0};
+  line->m_ptEnd = {x1, y1};
+  line->m_ptCtrl1 = line->m_ptCtrl2 = line->m_ptStart;
+  line->m_bStroked = stroked;
+  line->m_fWidth = 1;
+  line->m_nDashStyle = dash;
+  return line;
+}
+
+// A path of the given segments (owned by the path) with the given bounding box.
+inline nsPDFData::CPathObject* Path(const CLayout& box, std::initializer_list<nsPDFData::CLineObject*> segments,
+                                    bool filled = false, int paintOrder = 0) {
+  auto* path = new nsPDFData::CPathObject();
+  path->m_layout = box;
+  for (nsPDFData::CLineObject* s : segments) path->m_vecLines.push_back(s);
+  path->m_bFilled = filled;
+  path->m_nNodeNum = paintOrder;
+  return path;
+}
+
+// A closed rectangle path of four segments.
+inline nsPDFData::CPathObject* RectanglePath(const CLayout& r, bool filled, int paintOrder = 0) {
+  const float x0 = r.pos.x, y0 = r.pos.y, x1 = r.pos.x + r.siz.sx, y1 = r.pos.y + r.siz.sy;
+  return Path(r, {Segment(x0, y0, x1, y0), Segment(x1, y0, x1, y1), Segment(x1, y1, x0, y1), Segment(x0, y1, x0, y0)},
+              filled, paintOrder);
 }
 
 // A logic cell over rows r1..r2 and columns c1..c2 holding one paragraph of one word (no content
