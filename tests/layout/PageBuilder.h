@@ -90,6 +90,8 @@ inline CTextPage* Page(float w = 600, float h = 800, GetWidthFunc measure = bris
   return page;
 }
 
+inline float Right(const CTextBase* n) { return n->m_layout.pos.x + n->m_layout.siz.sx; }
+
 inline CTextLine* AsLine(CTextBase* n) { return dynamic_cast<CTextLine*>(n); }
 
 inline std::vector<CTextBase*> Children(CTextBase* n) {
