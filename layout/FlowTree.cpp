@@ -34,6 +34,16 @@ void MoveWords(CTextLine* from, CTextLine* to, bool toFront) {
   to->m_lstWords.splice(toFront ? to->m_lstWords.begin() : to->m_lstWords.end(), from->m_lstWords);
 }
 
+CTextLine* NewParagraphLike(const CTextLine* tmpl) {
+  if (const auto* copy = dynamic_cast<const CTextLineCopy*>(tmpl)) {
+    const CTextLine blank(emParagraph);
+    auto* p = new CTextLineCopy(blank);
+    p->m_bOwnWords = copy->m_bOwnWords;
+    return p;
+  }
+  return new CTextLine(emParagraph);
+}
+
 void AddTextBox(CTextPage* page, CTextBase* node, const CLayout& rect, int angle) {
   auto* item = new CTextBoxItem;
   item->m_pText = node;

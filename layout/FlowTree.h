@@ -62,6 +62,11 @@ bool HasWords(const CTextBase* node);
 // Moves every word of `from` to the front or the back of `to`.
 void MoveWords(CTextLine* from, CTextLine* to, bool toFront);
 
+// A new empty paragraph group: a copy-kind node carrying the template's m_bOwnWords when the
+// template is itself a copy (so that word ownership passes down as it does for copies), else a plain
+// paragraph group.
+CTextLine* NewParagraphLike(const CTextLine* tmpl);
+
 // Appends a text box that takes ownership of node, placed at rect.
 void AddTextBox(CTextPage* page, CTextBase* node, const CLayout& rect, int angle = 0);
 

@@ -90,6 +90,15 @@ inline CTextPage* Page(float w = 600, float h = 800, GetWidthFunc measure = bris
   return page;
 }
 
+// A text box item holding node at its own rectangle.
+inline void AddTextBoxForTest(CTextPage* page, CTextBase* node, int angle = 0) {
+  auto* item = new CTextBoxItem;
+  item->m_pText = node;
+  item->m_layout = node->m_layout;
+  item->m_iAngle = angle;
+  page->m_vecTextBoxes.push_back(item);
+}
+
 inline float Right(const CTextBase* n) { return n->m_layout.pos.x + n->m_layout.siz.sx; }
 
 inline CTextLine* AsLine(CTextBase* n) { return dynamic_cast<CTextLine*>(n); }
