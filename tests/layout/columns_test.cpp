@@ -139,6 +139,20 @@ TEST(BuildMultiColumnFlow, BlockInNoColumnGoesToTheNearestColumn) {
   EXPECT_EQ(LineTexts(blocks[1]), (std::vector<std::wstring>{L"right", L"straddling"}));
 }
 
+TEST(LayoutColumns, BlockAtTheEdgeOfATouchingGapIsKept) {
+  // The two bands' middle gaps only touch, so the section's record there has width 0 at x = 310:
+  // the upper right block (x = 310) lies strictly right of no record middle and fits no column.
+  auto page = PageOf({Band({Piece(L"L1", 50, 100, 240, 1), Piece(L"R1", 310, 100, 240, 11)}),
+                      Band({Piece(L"L2", 50, 114, 260, 2), Piece(L"R2", 320, 114, 230, 12)})});
+  LayoutColumns(page.get());
+  auto flows = Objects(page.get());
+  ASSERT_EQ(flows.size(), 1u);
+  auto blocks = Children(flows[0]);
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(LineTexts(blocks[0]), (std::vector<std::wstring>{L"L1", L"L2"}));
+  EXPECT_EQ(LineTexts(blocks[1]), (std::vector<std::wstring>{L"R1", L"R2"}));
+}
+
 TEST(MergeBlockLines, LinesFindTheirRowOrTheirPlace) {
   // K holds rows at 100 and 130; B's lines: one on K's first row, one between the rows, one below.
   std::unique_ptr<CTextLine> K(Block({Line({W(L"k1", 50, 100, 20, 12)}), Line({W(L"k2", 50, 130, 20, 12)})}));
