@@ -272,6 +272,9 @@ class ParagraphGrouper {
   bool tabSeen_ = false;
 };
 
+// A text frame that the spacing pass never set (tables' paragraphs have none).
+bool IsUnsetFrame(const CLayout& t) { return t.siz.sx == 0 && t.siz.sy == 0 && t.pos.x == 0 && t.pos.y == 0; }
+
 bool IsParagraphGroup(const CTextBase* n) {
   const CTextLine* l = Container(n);
   return l && l->m_type == emParagraph && !l->m_bSpaceLine && !l->m_lstChildren.empty();
@@ -376,7 +379,7 @@ void BuildParagraphs(CTextPage* page, bool bWord, bool bPowerPoint, bool bPages)
                                                  bPowerPoint, bPages);
         P->m_fTextRight = textRight;
         prevBottom = bottom;
-        if (bPages) {
+        if (bPages && !IsUnsetFrame(P->m_textLayout)) {  // a table's paragraph has no text frame
           P->m_layout.pos.y = P->m_textLayout.pos.y;
           P->m_layout.siz.sy = P->m_textLayout.siz.sy;
         }
@@ -397,7 +400,7 @@ void BuildParagraphs(CTextPage* page, bool bWord, bool bPowerPoint, bool bPages)
       CLayout frame{};
       for (auto it : groups) {
         const CLayout& t = Container(*it)->m_textLayout;
-        if (t.siz.sx == 0 && t.siz.sy == 0 && t.pos.x == 0 && t.pos.y == 0) continue;
+        if (IsUnsetFrame(t)) continue;
         if (!haveFrame) {
           frame = t;
           haveFrame = true;

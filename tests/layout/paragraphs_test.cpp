@@ -133,6 +133,26 @@ TEST(BuildParagraphs, ThreeLinesAtTwelvePointPitchMeasuredElevenAndAHalf) {
   EXPECT_EQ(page->m_lstObjects.back(), flow);
 }
 
+TEST(BuildParagraphs, PagesRestacksTheLinesByTheirSpacing) {
+  std::unique_ptr<CTextPage> page(Page(300, 800, Measure115));
+  page->m_lstObjects.push_back(Flow({Block({FullLine(100), FullLine(112), FullLine(124)})}));
+  CTextBase* flow = page->m_lstObjects.back();
+  BuildParagraphs(page.get(), false, false, true);
+  auto* P = AsLine(Children(Children(flow)[0])[0]);
+  EXPECT_NEAR(P->m_fLineSpacing, 12.5f, 1e-5);
+  const float step = 11.5f * 12.5f / 12;
+  auto lines = Children(P);
+  ASSERT_EQ(lines.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(lines[i]->m_layout.pos.y, 100 + step * i, 1e-3);
+    EXPECT_NEAR(lines[i]->m_layout.siz.sy, step, 1e-4);
+    EXPECT_NEAR(AsLine(lines[i])->m_lstWords.front()->m_layout.pos.y, 100 + step * i, 1e-3);
+  }
+  // The paragraph takes the vertical extent of its text frame.
+  EXPECT_FLOAT_EQ(P->m_layout.pos.y, P->m_textLayout.pos.y);
+  EXPECT_FLOAT_EQ(P->m_layout.siz.sy, P->m_textLayout.siz.sy);
+}
+
 TEST(BuildParagraphs, GapBetweenFlowsBecomesSpacerLinesBeforeTheLowerFlow) {
   std::unique_ptr<CTextPage> page(Page(300, 800));
   CTextLine* upper = Flow({Block({FullLine(100)})});
