@@ -9,6 +9,7 @@
 #include "layout/LineJoin.h"
 #include "layout/OverlapLines.h"
 #include "layout/RectHelper.h"
+#include "layout/TableDetect.h"
 
 namespace nsPDFData {
 
@@ -19,12 +20,10 @@ namespace {
 using NodeList = std::list<CTextBase*>;
 using NodeIt = NodeList::iterator;
 
-// Takes the table out of its grid: from now on the page owns it.
+// Takes the table out of its grid (from now on the page owns it) and marks it as placed.
 CLogicTable* TakeTable(CGrid* grid) {
-  if (!grid || !grid->m_pLogicTable) return nullptr;
-  CLogicTable* table = grid->m_pLogicTable;
-  grid->m_pLogicTable = nullptr;
-  table->m_nSeqNum = 65535;
+  CLogicTable* table = grid ? TakeLogicTable(grid) : nullptr;
+  if (table) table->m_nSeqNum = 65535;
   return table;
 }
 
