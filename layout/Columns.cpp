@@ -152,7 +152,7 @@ void ComputeFlowGaps(CTextLine* flow, float pageWidth) {
       cur = it++;
     } else {
       if (current->m_lstChildren.empty()) {
-        // Nothing to merge into: the piece's lines simply move over.
+        // Nothing to merge into: the other block's lines simply move over.
         current->m_lstChildren.splice(current->m_lstChildren.end(), B->m_lstChildren);
         UpdateLineBounds(current);
       } else {

@@ -1,8 +1,8 @@
 // Columns and reading order. When this step runs, the page is a list of horizontal bands (flows
-// whose blocks are the pieces of text sharing a vertical extent). The empty gaps between the blocks
+// whose blocks are the stretches of text sharing a vertical extent). The empty gaps between the blocks
 // of every band are measured; consecutive bands whose gaps line up (and whose text continues in
 // drawing order) form a section, rebuilt as one flow with one block per column, read top to bottom.
-// A band that stands alone and holds only single-line pieces becomes one line.
+// A band that stands alone and holds only single-line stretches becomes one line.
 //
 // Gap records are CLayout values of which only x and width are used. A flow's records run from the
 // left margin (x = -10) over each gap between neighbouring blocks to the right margin (up to the page

@@ -1,7 +1,7 @@
 // Flow and block layout: turns the captured page, in which every text line stands alone, into the
 // structure the writers walk - flows from top to bottom, each a horizontal section whose blocks are
 // its columns from left to right, each block holding its lines (and tables) from top to bottom. Text
-// that cannot take part in that order (large initial letters, lines or tables over other text)
+// that cannot follow that order (large initial letters, lines or tables over other text)
 // leaves the flows as positioned text boxes.
 //
 // Placed tables move from their grids into the page (a flow or a text box): the grid's

@@ -78,9 +78,9 @@ inline bool IsCjkChar(wchar_t c) {
 inline bool FirstCharIsCjk(const std::wstring& s) { return !s.empty() && IsCjkChar(s.front()); }
 inline bool LastCharIsCjk(const std::wstring& s) { return !s.empty() && IsCjkChar(s.back()); }
 
-// Integer part of v (toward zero), clamped so that the conversion is always defined.
+// The integer value of v (truncated toward zero), clamped so that the conversion is always defined.
 int TruncToInt(float v);
-// Down to a multiple of 0.05 (toward zero): v x 20, integer part, / 20 - in single precision.
+// Down to a multiple of 0.05 (toward zero): v x 20, truncated toward zero, / 20 - in single precision.
 float RoundDownTo05(float v);
 // Down to a multiple of 1/240 (toward zero).
 float RoundDownTo240th(float v);

@@ -31,8 +31,8 @@ void RememberMismatchFont(const CTextWord* word, CMismatchFontList& list);
 // An entry has an equal name and a size within 0.1 of the word's.
 bool IsMismatchFont(const CTextWord* word, const CMismatchFontList& list);
 
-// Spaces that a gap of m space widths stands for: the integer part of m (toward zero), plus one when
-// the fractional part, in whole hundredths, exceeds roundUpAbove.
+// Spaces that a gap of m space widths stands for: m truncated toward zero, plus one when the
+// fraction left over, in whole hundredths, exceeds roundUpAbove.
 int SpaceCountFor(float m, int roundUpAbove);
 
 }  // namespace nsPDFData

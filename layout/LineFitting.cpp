@@ -228,20 +228,20 @@ void FitLine(CTextLine* line, bool isLastLine, const CMismatchFontList& list, Ge
     spaceExtra = SafeDiv(D, Sp);
   }
 
-  // 6. Lines with position jumps: each piece up to a jump is fitted on its own.
+  // 6. Lines with position jumps: each segment up to a jump is fitted on its own.
   if (hasJumps) {
-    std::vector<CTextWord*> piece;
+    std::vector<CTextWord*> segment;
     for (CTextWord* w : words) {
       if (w->m_nSpaceCount < 0) {
         w->m_fJumpPos -= originX;
-        piece.push_back(w);
-        FitJumpSegment(piece, scale, false, measure);
-        piece.clear();
+        segment.push_back(w);
+        FitJumpSegment(segment, scale, false, measure);
+        segment.clear();
       } else {
-        piece.push_back(w);
+        segment.push_back(w);
       }
     }
-    if (!piece.empty()) FitJumpSegment(piece, scale, true, measure);
+    if (!segment.empty()) FitJumpSegment(segment, scale, true, measure);
     return;
   }
 

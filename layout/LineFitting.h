@@ -19,7 +19,7 @@ namespace nsPDFData {
 void FitLine(CTextLine* line, bool isLastLine, const CMismatchFontList& list, GetWidthFunc measure,
              bool nextStartsNonCjk, bool bWord, float lineRight, float originX, float endAdjust);
 
-// Fits the words of one piece of a line that has position jumps.
+// Fits the words of one segment of a line that has position jumps (up to and including a jump).
 void FitJumpSegment(const std::vector<CTextWord*>& words, int scale, bool isFinal, GetWidthFunc measure);
 
 // A new run holding the first k characters of word (and their boxes), inserted before word in the

@@ -58,7 +58,7 @@ void SetFlowRect(CTextBase* flow, const CLayout& r) {
 // The pair walk shared by both passes; `html` selects the e-book rules.
 void WalkLineFlows(CTextPage* page, bool html) {
   NodeList& objs = page->m_lstObjects;
-  // Only flows whose first block's first line holds a word take part in the walk (the drawing-order
+  // Only flows whose first block's first line holds a word join the walk (the drawing-order
   // sort needs that word); anything else keeps its place at the end of the list untouched.
   NodeList others;
   for (auto it = objs.begin(); it != objs.end();) {
@@ -153,7 +153,7 @@ void WalkLineFlows(CTextPage* page, bool html) {
       }
     }
 
-    // 4. The continuation of one line drawn in consecutive pieces.
+    // 4. The continuation of one line drawn in consecutive fragments.
     int aMin = 0, aMax = 0, bMin = 0, bMax = 0;
     GetFlowSeqRange(A, aMin, aMax);
     GetFlowSeqRange(B, bMin, bMax);

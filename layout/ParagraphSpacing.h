@@ -26,7 +26,7 @@ float LayoutParagraphSpacing(CTextLine* P, CNodeList& parent, CNodeList::iterato
                              float pageHeight, CMismatchFontList& list, bool bWord, GetWidthFunc measure,
                              bool bPowerPoint, bool bPages);
 
-// Space before P (or spacer lines before pos); returns the part of the gap that nothing took.
+// Space before P (or spacer lines before pos); returns the rest of the gap that nothing took.
 float ApplySpaceBefore(CTextLine* P, CNodeList& parent, CNodeList::iterator pos, float prevBottom);
 
 // Inserts spacer lines for gap before pos (10-point ones while 20 or more remain, then one for the

@@ -9,10 +9,10 @@ using namespace pagebuild;
 
 namespace {
 
-// One band: a flow with one block per piece, each piece one line of one word.
-CTextLine* Band(std::initializer_list<std::pair<CTextWord*, CTextWord*>> pieces) {
+// One band: a flow with one block per stretch of text, each one line of one word.
+CTextLine* Band(std::initializer_list<std::pair<CTextWord*, CTextWord*>> stretches) {
   auto* flow = new CTextLine(emFlow);
-  for (const auto& p : pieces) {
+  for (const auto& p : stretches) {
     auto* block = new CTextLine(emBlock);
     block->m_lstChildren.push_back(p.second ? Line({p.first, p.second}) : Line({p.first}));
     UpdateLineBounds(block);
@@ -22,7 +22,7 @@ CTextLine* Band(std::initializer_list<std::pair<CTextWord*, CTextWord*>> pieces)
   return flow;
 }
 
-std::pair<CTextWord*, CTextWord*> Piece(const wchar_t* text, float x, float y, float w, int seq) {
+std::pair<CTextWord*, CTextWord*> Stretch(const wchar_t* text, float x, float y, float w, int seq) {
   return {W(text, x, y, w, 12, 10, seq), nullptr};
 }
 
@@ -34,11 +34,11 @@ std::unique_ptr<CTextPage> PageOf(std::initializer_list<CTextLine*> flows) {
 
 TEST(LayoutColumns, TwoColumnsBetweenTitleAndFooterBecomeOneSection) {
   // Text drawn column by column: the left column's lines have numbers 1..3, the right's 11..13.
-  auto page = PageOf({Band({Piece(L"Title", 50, 50, 500, 0)}),
-                      Band({Piece(L"L1", 50, 100, 240, 1), Piece(L"R1", 310, 100, 240, 11)}),
-                      Band({Piece(L"L2", 50, 114, 240, 2), Piece(L"R2", 310, 114, 240, 12)}),
-                      Band({Piece(L"L3", 50, 128, 240, 3), Piece(L"R3", 310, 128, 240, 13)}),
-                      Band({Piece(L"Footer", 50, 700, 500, 20)})});
+  auto page = PageOf({Band({Stretch(L"Title", 50, 50, 500, 0)}),
+                      Band({Stretch(L"L1", 50, 100, 240, 1), Stretch(L"R1", 310, 100, 240, 11)}),
+                      Band({Stretch(L"L2", 50, 114, 240, 2), Stretch(L"R2", 310, 114, 240, 12)}),
+                      Band({Stretch(L"L3", 50, 128, 240, 3), Stretch(L"R3", 310, 128, 240, 13)}),
+                      Band({Stretch(L"Footer", 50, 700, 500, 20)})});
   LayoutColumns(page.get());
   auto flows = Objects(page.get());
   ASSERT_EQ(flows.size(), 3u);
@@ -63,8 +63,8 @@ TEST(LayoutColumns, ColumnBandsNeedInterleavedOrderOrExactContinuity) {
   } cases[] = {{"continues in both columns", 2, 3, 1}, {"gap in the left column", 5, 6, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto page = PageOf({Band({Piece(L"a", 50, 100, 240, 1), Piece(L"b", 310, 100, 240, 2)}),
-                        Band({Piece(L"c", 50, 114, 240, c.lowerLeft), Piece(L"d", 310, 114, 240, c.lowerRight)})});
+    auto page = PageOf({Band({Stretch(L"a", 50, 100, 240, 1), Stretch(L"b", 310, 100, 240, 2)}),
+                        Band({Stretch(L"c", 50, 114, 240, c.lowerLeft), Stretch(L"d", 310, 114, 240, c.lowerRight)})});
     LayoutColumns(page.get());
     EXPECT_EQ(page->m_lstObjects.size(), c.flows);
   }
@@ -72,7 +72,7 @@ TEST(LayoutColumns, ColumnBandsNeedInterleavedOrderOrExactContinuity) {
 
 TEST(LayoutColumns, SingleColumnBandsJoinIntoOneBlock) {
   CTextLine* upper = Flow({Block({Line({W(L"one", 50, 100, 300, 12, 10, 1)}), Line({W(L"two", 50, 114, 300, 12, 10, 2)})})});
-  auto page = PageOf({upper, Band({Piece(L"three", 60, 160, 280, 3)})});
+  auto page = PageOf({upper, Band({Stretch(L"three", 60, 160, 280, 3)})});
   LayoutColumns(page.get());
   auto flows = Objects(page.get());
   ASSERT_EQ(flows.size(), 1u);
@@ -82,13 +82,13 @@ TEST(LayoutColumns, SingleColumnBandsJoinIntoOneBlock) {
 
 TEST(LayoutColumns, TableBandEndsTheSectionAndIsLeftAlone) {
   CTextLine* tableFlow = Flow({Block({Table(R(50, 200, 500, 100))})});
-  auto page = PageOf({Band({Piece(L"a", 50, 100, 240, 1), Piece(L"b", 310, 100, 240, 3)}), tableFlow,
-                      Band({Piece(L"c", 50, 400, 240, 2), Piece(L"d", 310, 400, 240, 4)})});
+  auto page = PageOf({Band({Stretch(L"a", 50, 100, 240, 1), Stretch(L"b", 310, 100, 240, 3)}), tableFlow,
+                      Band({Stretch(L"c", 50, 400, 240, 2), Stretch(L"d", 310, 400, 240, 4)})});
   LayoutColumns(page.get());
   auto flows = Objects(page.get());
   ASSERT_EQ(flows.size(), 3u);
   EXPECT_EQ(flows[1], tableFlow);
-  // Each lone band of one-line pieces became one line.
+  // Each lone band of one-line stretches became one line.
   EXPECT_EQ(LineTexts(flows[0]), std::vector<std::wstring>{L"a b"});
   EXPECT_EQ(LineTexts(flows[2]), std::vector<std::wstring>{L"c d"});
 }
@@ -112,7 +112,7 @@ TEST(ComputeFlowGaps, TouchingBlocksMergeAndGapsAreRecorded) {
   } cases[] = {{"0.5 apart", 150.5f, 1, 2}, {"1.5 apart", 151.5f, 2, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::unique_ptr<CTextLine> flow(Band({Piece(L"left", 50, 100, 100, 1), Piece(L"right", c.secondX, 100, 100, 2)}));
+    std::unique_ptr<CTextLine> flow(Band({Stretch(L"left", 50, 100, 100, 1), Stretch(L"right", c.secondX, 100, 100, 2)}));
     ComputeFlowGaps(flow.get(), 600);
     EXPECT_EQ(flow->m_lstChildren.size(), c.blocks);
     ASSERT_EQ(flow->m_vecGaps.size(), c.gaps);
@@ -130,8 +130,8 @@ TEST(ComputeFlowGaps, TouchingBlocksMergeAndGapsAreRecorded) {
 TEST(BuildMultiColumnFlow, BlockInNoColumnGoesToTheNearestColumn) {
   // Column 1 runs between x = 20 and 300, column 2 between 300 and 625.
   std::vector<CLayout> gaps = {R(-10, 0, 60, 0), R(290, 0, 20, 0), R(550, 0, 150, 0)};
-  CTextLine* band1 = Band({Piece(L"left", 50, 100, 240, 1), Piece(L"right", 310, 100, 240, 2)});
-  CTextLine* band2 = Band({Piece(L"straddling", 250, 114, 150, 3)});
+  CTextLine* band1 = Band({Stretch(L"left", 50, 100, 240, 1), Stretch(L"right", 310, 100, 240, 2)});
+  CTextLine* band2 = Band({Stretch(L"straddling", 250, 114, 150, 3)});
   std::unique_ptr<CTextLine> rebuilt(BuildMultiColumnFlow({band1, band2}, gaps));
   auto blocks = Children(rebuilt.get());
   ASSERT_EQ(blocks.size(), 2u);
@@ -142,8 +142,8 @@ TEST(BuildMultiColumnFlow, BlockInNoColumnGoesToTheNearestColumn) {
 TEST(LayoutColumns, BlockAtTheEdgeOfATouchingGapIsKept) {
   // The two bands' middle gaps only touch, so the section's record there has width 0 at x = 310:
   // the upper right block (x = 310) lies strictly right of no record middle and fits no column.
-  auto page = PageOf({Band({Piece(L"L1", 50, 100, 240, 1), Piece(L"R1", 310, 100, 240, 11)}),
-                      Band({Piece(L"L2", 50, 114, 260, 2), Piece(L"R2", 320, 114, 230, 12)})});
+  auto page = PageOf({Band({Stretch(L"L1", 50, 100, 240, 1), Stretch(L"R1", 310, 100, 240, 11)}),
+                      Band({Stretch(L"L2", 50, 114, 260, 2), Stretch(L"R2", 320, 114, 230, 12)})});
   LayoutColumns(page.get());
   auto flows = Objects(page.get());
   ASSERT_EQ(flows.size(), 1u);

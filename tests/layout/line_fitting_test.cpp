@@ -100,7 +100,7 @@ TEST(FitLine, SingleWideSpaceTakesItsGap) {
 
 TEST(FitLine, WordTargetScalesAMismatchedLineAndSplitsTheLoneRun) {
   // 20 characters measured 100 wide, placed 90 wide: scale 90, the remainder of -0.4 spread by
-  // splitting the run, its first part one 0.05 step tighter.
+  // splitting the run, its first run one 0.05 step tighter.
   const std::wstring text = L"abcdefghijklmnopqrst";
   std::unique_ptr<CTextLine> line(Line({W(text, 100, 100, 90, 12, 10)}));
   line->m_bWidthMismatch = true;
@@ -133,7 +133,7 @@ TEST(FitLine, MismatchListEnablesScalingForSameFontLines) {
   EXPECT_EQ(Words(line.get()).front()->m_iCharScale, 90);
 }
 
-TEST(FitLine, PiecesAroundAPositionJumpAreFittedApart) {
+TEST(FitLine, SegmentsAroundAPositionJumpAreFittedApart) {
   CTextWord* name = FW(L"Name", 60, 100);
   name->m_nSpaceCount = -1;
   name->m_fJumpPos = 300;  // page x, as the line analysis leaves it
@@ -141,9 +141,9 @@ TEST(FitLine, PiecesAroundAPositionJumpAreFittedApart) {
   CMismatchFontList list;
   FitLine(line.get(), true, list, brisktest::FakeGetWidthOfString, false, false, 325, 50, 0);
   EXPECT_FLOAT_EQ(name->m_fJumpPos, 250);
-  EXPECT_FLOAT_EQ(name->m_fCharSpacing, 0);  // the first piece fits exactly
+  EXPECT_FLOAT_EQ(name->m_fCharSpacing, 0);  // the first segment fits exactly
   auto words = Words(line.get());
-  EXPECT_NEAR(words[1]->m_fCharSpacing, -0.1f, 1e-6);  // the last piece loses its slack of 0.4
+  EXPECT_NEAR(words[1]->m_fCharSpacing, -0.1f, 1e-6);  // the last segment loses its slack of 0.4
 }
 
 TEST(FitLine, TrailingSpaceOnlyBeforeNonCjkText) {

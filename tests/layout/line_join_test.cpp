@@ -16,7 +16,7 @@ std::unique_ptr<CTextPage> PageOf(std::initializer_list<CTextLine*> flows) {
 }
 
 TEST(MergeLineFlows, ConsecutiveFragmentsOfOneRowAreJoinedLeftToRight) {
-  // Drawn right piece first is not possible here: the left piece has the smaller number.
+  // The left fragment was drawn first (it has the smaller number).
   auto page = PageOf({LineFlow(Line({W(L"Hello", 100, 100, 25, 12, 10, 4)})),
                       LineFlow(Line({W(L"world", 128, 100, 25, 12, 10, 5)}))});
   MergeLineFlows(page.get());
@@ -26,7 +26,7 @@ TEST(MergeLineFlows, ConsecutiveFragmentsOfOneRowAreJoinedLeftToRight) {
   EXPECT_TRUE(page->m_vecTextBoxes.empty());
 }
 
-TEST(MergeLineFlows, FragmentsWithAnotherPieceDrawnBetweenStayApart) {
+TEST(MergeLineFlows, FragmentsWithAnotherFragmentDrawnBetweenStayApart) {
   auto page = PageOf({LineFlow(Line({W(L"Hello", 100, 100, 25, 12, 10, 1)})),
                       LineFlow(Line({W(L"world", 128, 100, 25, 12, 10, 3)})),
                       LineFlow(Line({W(L"elsewhere", 100, 400, 45, 12, 10, 2)}))});
