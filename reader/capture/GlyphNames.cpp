@@ -218,7 +218,7 @@ void CopyName(CNameTable* t, int code, const char* name) {
 
 // The glyph name of every code of a simple font: the base encoding (named, or else the names of
 // the glyphs the codes select in the font program, or else the standard encoding for non-symbolic
-// fonts), then /Differences.
+// fonts other than Type 3), then /Differences.
 bool BuildGlyphNames(fz_context* ctx, pdf_font_desc* desc, pdf_obj* fontdict, CNameTable* t) {
   volatile bool ok = false;
   fz_try(ctx) {
@@ -230,7 +230,10 @@ bool BuildGlyphNames(fz_context* ctx, pdf_font_desc* desc, pdf_obj* fontdict, CN
     const bool haveBase = pdf_is_name(ctx, baseName) != 0;
     if (haveBase) pdf_load_encoding(base, pdf_to_name(ctx, baseName));
     FT_Face face = static_cast<FT_Face>(fz_font_ft_face(ctx, desc->font));
-    const bool symbolic = (desc->flags & PDF_FD_SYMBOLIC) != 0;
+    // Type 3 fonts name only what their encoding names; other fonts without a base encoding use
+    // the names of the glyphs their codes select, or the standard encoding.
+    const bool type3 = fz_font_t3_procs(ctx, desc->font) != nullptr;
+    const bool symbolic = type3 || (desc->flags & PDF_FD_SYMBOLIC) != 0;
     for (int code = 0; code < 256; ++code) {
       if (haveBase) {
         CopyName(t, code, base[code]);
