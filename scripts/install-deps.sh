@@ -16,6 +16,7 @@ FONT_PKGS=(
 )
 TEST_PKGS=(
   unzip zip
+  mupdf-tools
 )
 
 want=("${BUILD_PKGS[@]}" "${FONT_PKGS[@]}" "${TEST_PKGS[@]}")

@@ -196,8 +196,10 @@ bool GlyphPixelBox(fz_context* ctx, fz_font* font, int gid, fz_matrix trm, fz_ir
   return ok;
 }
 
+// A Type 3 glyph that sets colours of its own (d0): MuPDF paints it as a picture, not as a
+// coverage mask in the text colour.
 bool IsColourGlyph(fz_context* ctx, fz_font* font, int gid) {
-  return gid >= 0 && fz_font_t3_procs(ctx, font) && !fz_glyph_cacheable(ctx, font, gid);
+  return gid >= 0 && gid < 256 && fz_font_t3_procs(ctx, font) && font->t3flags && (font->t3flags[gid] & FZ_DEVFLAG_COLOR);
 }
 
 // Paints, in capture mode, the Type 3 glyphs that paint colour of their own (they are pictures,
