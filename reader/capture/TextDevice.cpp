@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -68,6 +70,8 @@ struct CTextState {
   int wmode = 0;
   int lastCode = 0;
   bool failed = false;
+  // Styles by font, size and writing mode, in the order they were made.
+  std::unordered_map<std::string, std::vector<int>> styleIndex;
 };
 
 struct CTextDev {
@@ -179,17 +183,25 @@ void FontMetrics(fz_context* ctx, fz_font* font, bool namesDecoded, float* asc, 
 
 // ---- extraction ----
 
+std::string StyleKey(const fz_font* font, float size, int wmode) {
+  char key[sizeof font + sizeof size + sizeof wmode];
+  std::memcpy(key, &font, sizeof font);
+  std::memcpy(key + sizeof font, &size, sizeof size);
+  std::memcpy(key + sizeof font + sizeof size, &wmode, sizeof wmode);
+  return std::string(key, sizeof key);
+}
+
 int FindStyle(fz_context* ctx, CTextState* st, fz_font* font, float size, int wmode, const double* colour,
               bool* created) {
   std::vector<CCapturedTextStyle>& styles = st->page->m_vecStyles;
   *created = false;
-  for (size_t i = 0; i < styles.size(); ++i) {
+  std::vector<int>& candidates = st->styleIndex[StyleKey(font, size, wmode)];
+  for (int i : candidates) {
     const CCapturedTextStyle& s = styles[i];
-    if (s.m_pFontKey != font || s.m_fSize != size || s.m_nWMode != wmode || s.m_nScript != 0) continue;
     if (colour && !(std::fabs(s.m_dColor[0] - colour[0]) < 0.001 && std::fabs(s.m_dColor[1] - colour[1]) < 0.001 &&
                     std::fabs(s.m_dColor[2] - colour[2]) < 0.001))
       continue;
-    return static_cast<int>(i);
+    return i;
   }
   CCapturedTextStyle s;
   s.m_nId = static_cast<int>(styles.size());
@@ -203,6 +215,7 @@ int FindStyle(fz_context* ctx, CTextState* st, fz_font* font, float size, int wm
   s.m_nWMode = wmode;
   if (colour) std::copy(colour, colour + 3, s.m_dColor);
   styles.push_back(std::move(s));
+  candidates.push_back(static_cast<int>(styles.size()) - 1);
   *created = true;
   return static_cast<int>(styles.size()) - 1;
 }

@@ -226,6 +226,49 @@ TEST(CapturePaths, PatternFillAndColourStrokeTakeDistinctNumbers) {
   h->PixelAt(101.5f, 792 - 501.5f, px);  // inside a blue pattern cell
   EXPECT_LT(px[0], 100);
   EXPECT_GT(px[2], 200);
+  // A second render of the list paints the tile again (no tile cache skips its content).
+  CCapturePixmap again;
+  ASSERT_EQ(RunCapturePass(h->ctx(), h->rec, h->cc, nullptr, again), kCaptureOk);
+  again.Pixel(static_cast<int>(101.5f * 120 / 72), static_cast<int>((792 - 501.5f) * 120 / 72), px);
+  EXPECT_LT(px[0], 100);
+  EXPECT_GT(px[2], 200);
+}
+
+TEST(CapturePaths, StrokeThatPaintsAShadingTakesTheFillsNumber) {
+  brisktest::TempDir dir;
+  PdfFixture pdf;
+  pdf.onPage([](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
+    // SP1: a shading pattern (an axial blend from red to blue).
+    pdf_obj* res = pdf_dict_get(ctx, page, PDF_NAME(Resources));
+    pdf_obj* pat = pdf_new_dict(ctx, doc, 2);
+    pdf_dict_put_int(ctx, pat, PDF_NAME(PatternType), 2);
+    pdf_obj* sh = pdf_dict_put_dict(ctx, pat, PDF_NAME(Shading), 4);
+    pdf_dict_put_int(ctx, sh, PDF_NAME(ShadingType), 2);
+    pdf_dict_put(ctx, sh, PDF_NAME(ColorSpace), PDF_NAME(DeviceRGB));
+    pdf_obj* coords = pdf_dict_put_array(ctx, sh, PDF_NAME(Coords), 4);
+    for (int v : {0, 0, 600, 0}) pdf_array_push_int(ctx, coords, v);
+    pdf_obj* fn = pdf_dict_put_dict(ctx, sh, PDF_NAME(Function), 5);
+    pdf_dict_put_int(ctx, fn, PDF_NAME(FunctionType), 2);
+    pdf_obj* domain = pdf_dict_put_array(ctx, fn, PDF_NAME(Domain), 2);
+    pdf_array_push_int(ctx, domain, 0);
+    pdf_array_push_int(ctx, domain, 1);
+    pdf_obj* c0 = pdf_dict_put_array(ctx, fn, PDF_NAME(C0), 3);
+    pdf_obj* c1 = pdf_dict_put_array(ctx, fn, PDF_NAME(C1), 3);
+    for (int v : {1, 0, 0}) pdf_array_push_int(ctx, c0, v);
+    for (int v : {0, 0, 1}) pdf_array_push_int(ctx, c1, v);
+    pdf_dict_put_int(ctx, fn, PDF_NAME(N), 1);
+    pdf_obj* ref = pdf_add_object(ctx, doc, pat);
+    pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, res, PDF_NAME(Pattern), 1), "SP1", ref);
+    pdf_drop_obj(ctx, ref);
+    pdf_drop_obj(ctx, pat);
+  });
+  auto h = Capture(dir, "/Pattern CS /SP1 SCN 0 1 0 rg 10 w 100 500 100 50 re B 0 g 400 400 10 10 re f", pdf);
+  ASSERT_EQ(h->records.m_vecPaths.size(), 2u);
+  ASSERT_EQ(h->records.m_vecImages.size(), 1u);
+  const int64_t fill = h->records.m_vecPaths[0].m_nNodeNumber;
+  EXPECT_EQ(h->records.m_vecImages[0].m_nNodeNumber, fill);
+  EXPECT_EQ(h->records.m_vecPaths[1].m_nNodeNumber, fill + 1);
+  EXPECT_EQ(h->records.m_vecPaths[0].m_vecSegments[0].m_bStroked, 0);  // the stroke is a shading
 }
 
 TEST(CapturePaths, SkippedPathIsMissingFromTheRerender) {

@@ -6,6 +6,7 @@
 #include "Common/BaseData/TableData.h"
 #include "reader/capture/CaptureContext.h"
 #include "reader/capture/CaptureRecords.h"
+#include "reader/capture/PageCapture.h"
 
 namespace {
 
@@ -84,6 +85,30 @@ TEST(CaptureRegistries, SubstantialOverlapOfGridAreas) {
   b.m_layout = R(0, 0, 100, 100);
   grids = {&a, &b};
   EXPECT_TRUE(OverlapsAnyGrid(grids, R(10, 10, 10, 10)));
+}
+
+TEST(CaptureRegistries, OneCaptureAtATimeInTheProcess) {
+  auto lock = LockCapture();
+  EXPECT_FALSE(CaptureMutex().try_lock());
+  lock.unlock();
+  EXPECT_TRUE(CaptureMutex().try_lock());
+  CaptureMutex().unlock();
+}
+
+TEST(CaptureRegistries, CapturePixmapSizeIsBounded) {
+  float dpi = 120;
+  fz_irect box;
+  ASSERT_TRUE(CapturePixelBox(fz_make_rect(0, 0, 612, 792), &dpi, &box));
+  EXPECT_EQ(dpi, 120);
+  EXPECT_EQ(box.x1, 1020);
+  EXPECT_EQ(box.y1, 1320);
+  // A 200-inch poster is captured at a lower resolution instead of a 576-megapixel pixmap.
+  ASSERT_TRUE(CapturePixelBox(fz_make_rect(0, 0, 14400, 14400), &dpi, &box));
+  EXPECT_LT(dpi, 120);
+  EXPECT_LE(static_cast<int64_t>(box.x1 - box.x0) * (box.y1 - box.y0), kMaxCapturePixels);
+  dpi = 120;
+  EXPECT_FALSE(CapturePixelBox(fz_make_rect(0, 0, 0, 0), &dpi, &box));
+  EXPECT_FALSE(CapturePixelBox(fz_infinite_rect, &dpi, &box));
 }
 
 // ---- path recording arithmetic ----
