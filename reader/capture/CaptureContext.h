@@ -4,9 +4,9 @@
 //
 // One CCaptureContext belongs to one reader (one open document). The reader resets the scalars it
 // needs before each pass, hands the context to the passes and reads the registries back when it
-// builds the page model. Passes of a page must run under the process capture lock (LockCapture),
-// held from the reset before the first pass to the last read after it, so that a page conversion,
-// a table-editor analysis and a page-picture render never overlap in the process.
+// builds the page model. Passes of a page run under the process capture lock (CCaptureLock), held
+// from the reset before the first pass to the last read after it, so that a page conversion, a
+// table-editor analysis and a page-picture render never overlap in the process.
 //
 // Node numbers are 64-bit and never reset while the context lives, so they cannot overflow.
 #pragma once
@@ -23,7 +23,17 @@ namespace nsPDFCapture {
 
 // The process-wide lock around each page conversion, table-editor analysis and page-picture render.
 std::mutex& CaptureMutex();
-inline std::unique_lock<std::mutex> LockCapture() { return std::unique_lock<std::mutex>(CaptureMutex()); }
+
+// Holds the process capture lock while it lives. The capture passes take one as proof that the
+// caller holds the lock; the caller keeps it from the reset before the first pass to the last read
+// of the registries after it.
+class CCaptureLock {
+ public:
+  CCaptureLock() : m_lock(CaptureMutex()) {}
+
+ private:
+  std::unique_lock<std::mutex> m_lock;
+};
 
 // Glyph indexes of one text node that the clip cut away, in drawing order.
 struct CClippedGlyphs {

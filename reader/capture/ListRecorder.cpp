@@ -382,7 +382,7 @@ int RunPageIntoList(fz_context* ctx, fz_page* page, CRecorderState* st, fz_displ
 
 }  // namespace
 
-int RecordPage(fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageRecording& out) {
+int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageRecording& out) {
   out.Release();
   if (!ctx || !page) return kCaptureBadInput;
   // The font descriptors stay loaded (and so keep their rewritten tables) until the page has run.

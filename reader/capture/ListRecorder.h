@@ -7,6 +7,9 @@
 // number. Each node is preceded in the list by a marker (a layer that carries the ordinal), so
 // that every replay knows exactly which node it is running even when MuPDF culls nodes.
 //
+// Replaying the list without the replay tracker (ReplayTracker.h) is harmless: devices ignore the
+// markers like any layer.
+//
 // The recorder also notes, for each fill_text node, whether the node that directly follows it is a
 // stroke_text of the same glyphs at the same places (text painted twice to fake a bold face).
 #pragma once
@@ -90,6 +93,6 @@ class CPageRecording {
 // table; before that, gives the page's simple fonts Unicode values from their glyph names where
 // MuPDF has none (see GlyphNames.h). Returns kCaptureOk, or kCaptureMuPdfError when MuPDF cannot
 // run the page (out is then empty).
-int RecordPage(fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageRecording& out);
+int RecordPage(const CCaptureLock& lock, fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageRecording& out);
 
 }  // namespace nsPDFCapture

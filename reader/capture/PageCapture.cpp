@@ -90,7 +90,7 @@ int RunCapture(fz_context* ctx, const CPageRecording* rec, CCaptureContext* cc, 
 
 }  // namespace
 
-int RunTextPass(fz_context* ctx, const CPageRecording& rec, CCaptureContext& cc, CCapturedTextPage& page,
+int RunTextPass(const CCaptureLock&, fz_context* ctx, const CPageRecording& rec, CCaptureContext& cc, CCapturedTextPage& page,
                 CReplayStats* stats) {
   page = CCapturedTextPage();
   if (!ctx || rec.IsEmpty()) return kCaptureBadInput;
@@ -104,7 +104,7 @@ int RunTextPass(fz_context* ctx, const CPageRecording& rec, CCaptureContext& cc,
   return rc;
 }
 
-int RunCapturePass(fz_context* ctx, const CPageRecording& rec, CCaptureContext& cc, CCaptureRecords* records,
+int RunCapturePass(const CCaptureLock&, fz_context* ctx, const CPageRecording& rec, CCaptureContext& cc, CCaptureRecords* records,
                    CCapturePixmap& pixmap, CReplayStats* stats) {
   pixmap.Release();
   if (!ctx || rec.IsEmpty()) return kCaptureBadInput;

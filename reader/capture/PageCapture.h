@@ -1,14 +1,14 @@
 // The page capture as the page conversion calls it:
 //
-//   auto lock = nsPDFCapture::LockCapture();      // one capture at a time in the process
+//   CCaptureLock lock;                                  // one capture at a time in the process
 //   CPageRecording rec;
-//   RecordPage(ctx, page, cc, rec);               // display list + node table
+//   RecordPage(lock, ctx, page, cc, rec);               // display list + node table
 //   CCapturedTextPage text;
-//   RunTextPass(ctx, rec, cc, text);              // spans with ids, ordinals, duplicates
+//   RunTextPass(lock, ctx, rec, cc, text);              // spans with ids, ordinals, duplicates
 //   cc.m_nPaintMode = 0;
 //   cc.ClearPassRegistries();
 //   CCaptureRecords records; CCapturePixmap pix;
-//   RunCapturePass(ctx, rec, cc, &records, pix);  // paths, images, clipped glyphs; page without text
+//   RunCapturePass(lock, ctx, rec, cc, &records, pix);  // paths, images, clipped glyphs; no text
 //
 // Later renders of the same recording (without consumed shapes: sort the skip registry, set
 // m_bSkipListOff = 0; with text: m_nPaintMode = 1) call RunCapturePass again, with or without
@@ -72,7 +72,7 @@ bool CapturePixelBox(fz_rect pageBounds, float* dpi, fz_irect* box);
 
 // Text pass: replays rec (identity matrix, infinite scissor) into a new text page; sets the span
 // counter to 0 and the text-pass flag around the replay.
-int RunTextPass(fz_context* ctx, const CPageRecording& rec, CCaptureContext& cc, CCapturedTextPage& page,
+int RunTextPass(const CCaptureLock& lock, fz_context* ctx, const CPageRecording& rec, CCaptureContext& cc, CCapturedTextPage& page,
                 CReplayStats* stats = nullptr);
 
 // Capture pass: replays rec into a new white RGB pixmap of the page at cc.m_fCaptureDpi (lowered
@@ -80,7 +80,7 @@ int RunTextPass(fz_context* ctx, const CPageRecording& rec, CCaptureContext& cc,
 // into records (which may be null for renders whose records are not wanted). The skip registry
 // and the paint mode of cc apply. The caller empties the drawn-rectangle and clipped-glyph
 // registries before a recording pass (ClearPassRegistries).
-int RunCapturePass(fz_context* ctx, const CPageRecording& rec, CCaptureContext& cc, CCaptureRecords* records,
+int RunCapturePass(const CCaptureLock& lock, fz_context* ctx, const CPageRecording& rec, CCaptureContext& cc, CCaptureRecords* records,
                    CCapturePixmap& pixmap, CReplayStats* stats = nullptr);
 
 }  // namespace nsPDFCapture

@@ -145,7 +145,7 @@ void AddChar(CTextState* st, int style, int code, const CRectF& box) {
 // ---- MuPDF calls, each in its own error scope ----
 
 float Advance(fz_context* ctx, fz_font* font, int gid, int wmode) {
-  float adv = 0;
+  volatile float adv = 0;
   fz_try(ctx) adv = fz_advance_glyph(ctx, font, gid, wmode);
   fz_catch(ctx) adv = 0;
   return adv;

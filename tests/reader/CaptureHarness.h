@@ -55,16 +55,16 @@ class CaptureHarness {
     fz_catch(m_ctx) page = nullptr;
     m_page = page;
     if (!m_page) return false;
-    return nsPDFCapture::RecordPage(m_ctx, m_page, cc, rec) == nsPDFCapture::kCaptureOk;
+    return nsPDFCapture::RecordPage(nsPDFCapture::CCaptureLock(), m_ctx, m_page, cc, rec) == nsPDFCapture::kCaptureOk;
   }
-  int TextPass() { return nsPDFCapture::RunTextPass(m_ctx, rec, cc, text, &textStats); }
+  int TextPass() { return nsPDFCapture::RunTextPass(nsPDFCapture::CCaptureLock(), m_ctx, rec, cc, text, &textStats); }
   // A recording capture pass at dpi, in capture mode (paint mode 1 for a render with text).
   int CapturePass(float dpi = 120, int paintMode = 0) {
     cc.m_fCaptureDpi = dpi;
     cc.m_nPaintMode = paintMode;
     cc.ClearPassRegistries();
     records.Clear();
-    return nsPDFCapture::RunCapturePass(m_ctx, rec, cc, &records, pixmap, &captureStats);
+    return nsPDFCapture::RunCapturePass(nsPDFCapture::CCaptureLock(), m_ctx, rec, cc, &records, pixmap, &captureStats);
   }
   // Records page index and runs the text pass and a capture pass.
   bool RunPage(int index, float dpi = 120) {

@@ -144,7 +144,7 @@ TEST(CaptureCorpus, BothPassesRunOnEveryFileAndMatchMutoolText) {
       CCapturePixmap painted;
       h.cc.m_nPaintMode = 1;
       CCaptureRecords none;
-      EXPECT_EQ(RunCapturePass(h.ctx(), h.rec, h.cc, &none, painted), kCaptureOk);
+      EXPECT_EQ(RunCapturePass(CCaptureLock(), h.ctx(), h.rec, h.cc, &none, painted), kCaptureOk);
       EXPECT_TRUE(none.m_vecPaths.empty() && none.m_vecImages.empty());
       h.cc.m_nPaintMode = 0;
       // Span ids run 0, 1, 2 ... over the non-space spans; ordinals name text nodes of the list.

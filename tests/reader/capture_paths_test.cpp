@@ -228,7 +228,7 @@ TEST(CapturePaths, PatternFillAndColourStrokeTakeDistinctNumbers) {
   EXPECT_GT(px[2], 200);
   // A second render of the list paints the tile again (no tile cache skips its content).
   CCapturePixmap again;
-  ASSERT_EQ(RunCapturePass(h->ctx(), h->rec, h->cc, nullptr, again), kCaptureOk);
+  ASSERT_EQ(RunCapturePass(CCaptureLock(), h->ctx(), h->rec, h->cc, nullptr, again), kCaptureOk);
   again.Pixel(static_cast<int>(101.5f * 120 / 72), static_cast<int>((792 - 501.5f) * 120 / 72), px);
   EXPECT_LT(px[0], 100);
   EXPECT_GT(px[2], 200);
@@ -280,13 +280,13 @@ TEST(CapturePaths, SkippedPathIsMissingFromTheRerender) {
   h->cc.AddSkipNode(rule, nsPDFData::CLayout{{100, 290}, {300, 3}});
   // With the skip list off (the default) the registry does not matter.
   CCapturePixmap again;
-  ASSERT_EQ(RunCapturePass(h->ctx(), h->rec, h->cc, nullptr, again), kCaptureOk);
+  ASSERT_EQ(RunCapturePass(CCaptureLock(), h->ctx(), h->rec, h->cc, nullptr, again), kCaptureOk);
   EXPECT_GT(h->InkIn(again, 200, 291, 210, 293), 0);
   h->cc.SortSkipNodes();
   h->cc.m_bSkipListOff = 0;
   CReplayStats stats;
   CCapturePixmap rerender;
-  ASSERT_EQ(RunCapturePass(h->ctx(), h->rec, h->cc, nullptr, rerender, &stats), kCaptureOk);
+  ASSERT_EQ(RunCapturePass(CCaptureLock(), h->ctx(), h->rec, h->cc, nullptr, rerender, &stats), kCaptureOk);
   h->cc.m_bSkipListOff = 1;
   EXPECT_EQ(stats.m_nNodesSkipped, 1);
   EXPECT_EQ(h->InkIn(rerender, 200, 291, 210, 293), 0);  // the rule is gone

@@ -88,9 +88,10 @@ TEST(CaptureRegistries, SubstantialOverlapOfGridAreas) {
 }
 
 TEST(CaptureRegistries, OneCaptureAtATimeInTheProcess) {
-  auto lock = LockCapture();
-  EXPECT_FALSE(CaptureMutex().try_lock());
-  lock.unlock();
+  {
+    CCaptureLock lock;
+    EXPECT_FALSE(CaptureMutex().try_lock());
+  }
   EXPECT_TRUE(CaptureMutex().try_lock());
   CaptureMutex().unlock();
 }

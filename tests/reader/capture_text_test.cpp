@@ -128,6 +128,22 @@ TEST(CaptureText, GapsAndBaselineShiftsFollowTheLineRules) {
   }
 }
 
+TEST(CaptureText, LinesFarApartStartANewBlock) {
+  brisktest::TempDir dir;
+  // Size 10: the second line 14 points below the first, the third 30 below the second.
+  auto h = Capture(dir, "BT /F1 10 Tf 100 700 Td (One) Tj 0 -14 Td (Two) Tj 0 -30 Td (Three) Tj ET");
+  const auto spans = Spans(h->text);
+  ASSERT_EQ(Joined(spans), "One|Two|Three");
+  EXPECT_NE(spans[0].line, spans[1].line);
+  EXPECT_EQ(spans[0].block, spans[1].block);
+  EXPECT_NE(spans[1].block, spans[2].block);
+  // A turned text starts a block of its own.
+  auto turned = Capture(dir, "BT /F1 10 Tf 100 700 Td (Flat) Tj ET BT /F1 10 Tf 0 1 -1 0 140 700 Tm (Up) Tj ET");
+  const auto ts = Spans(turned->text);
+  ASSERT_EQ(Joined(ts), "Flat|Up");
+  EXPECT_NE(ts[0].block, ts[1].block);
+}
+
 TEST(CaptureText, SpecialSpacesSplitAndOneDotLeaderBecomesAFullStop) {
   brisktest::TempDir dir;
   PdfFixture pdf;
