@@ -16,6 +16,7 @@ FONT_PKGS=(
 )
 TEST_PKGS=(
   unzip zip
+  libtiff-tools
   mupdf-tools
 )
 
