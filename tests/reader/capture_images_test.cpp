@@ -88,6 +88,22 @@ TEST(CaptureImages, ImageRectanglesInPoints) {
   EXPECT_EQ(over->records.m_vecPaths[0].m_bVisible, 1);  // white over the image
 }
 
+TEST(CaptureImages, ImageMaskTakesTheNumberOfTheLastNumberedNode) {
+  brisktest::TempDir dir;
+  std::string content = "0 g 10 10 5 5 re f q 0 0 1 rg 100 0 0 100 100 500 cm BI /IM true /W 8 /H 8 /BPC 1 ID ";
+  content += std::string(8, '\0');
+  content += " EI Q";
+  auto h = Capture(dir, content, PdfFixture());
+  ASSERT_EQ(h->records.m_vecPaths.size(), 1u);
+  ASSERT_EQ(h->records.m_vecImages.size(), 1u);
+  const CCapturedImage& mask = h->records.m_vecImages[0];
+  EXPECT_EQ(h->rec.Node(mask.m_nNodeOrdinal)->m_nCommand, kCmdFillImageMask);
+  EXPECT_EQ(mask.m_nNodeNumber, h->records.m_vecPaths[0].m_nNodeNumber);
+  EXPECT_EQ(mask.m_rcBox.x0, 99);  // pixel 166 of 166.67
+  EXPECT_EQ(mask.m_rcBox.x1, 201);
+  EXPECT_EQ(mask.m_bUnderClip, 0);
+}
+
 TEST(CaptureImages, ShadingIsRecordedUnderClip) {
   PdfFixture pdf;
   pdf.onPage([](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
