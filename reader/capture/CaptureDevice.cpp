@@ -418,7 +418,8 @@ void CapStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const f
   RegisterClippedGlyphs(ctx, d, text, ctm);
 }
 
-// In capture mode text clips nothing through: the clip is empty.
+// In capture mode text clips nothing through: the draw device gets an empty clip. The clip box
+// stays the text's box, so what the text clips is still recorded.
 void CapClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect scissor) {
   CCaptureDev* d = Cap(dev);
   if (d->st->cc->m_nPaintMode > 0) {
@@ -428,7 +429,7 @@ void CapClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix
   }
   RegisterClippedGlyphs(ctx, d, text, ctm);
   FORWARD(fz_clip_path(ctx, d->draw, d->emptyPath, 0, ctm, scissor));
-  PushClip(d->st, fz_empty_irect);
+  PushClip(d->st, TextPixels(ctx, text, nullptr, ctm));
 }
 
 void CapClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
@@ -441,7 +442,7 @@ void CapClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, con
   }
   RegisterClippedGlyphs(ctx, d, text, ctm);
   FORWARD(fz_clip_path(ctx, d->draw, d->emptyPath, 0, ctm, scissor));
-  PushClip(d->st, fz_empty_irect);
+  PushClip(d->st, TextPixels(ctx, text, stroke, ctm));
 }
 
 void CapIgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
@@ -640,6 +641,11 @@ fz_device* NewCaptureDevice(fz_context* ctx, fz_pixmap* pixmap, CCaptureContext*
 bool CaptureDeviceFailed(fz_device* dev) {
   const CCaptureDev* d = Cap(dev);
   return d->st && d->st->failed;
+}
+
+int CaptureDeviceDrawErrors(fz_device* dev) {
+  const CCaptureDev* d = Cap(dev);
+  return d->st ? d->st->drawErrors : 0;
 }
 
 }  // namespace nsPDFCapture

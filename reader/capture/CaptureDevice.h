@@ -28,5 +28,7 @@ fz_device* NewCaptureDevice(fz_context* ctx, fz_pixmap* pixmap, CCaptureContext*
 
 // Whether the capture device met an allocation failure while recording (records are incomplete).
 bool CaptureDeviceFailed(fz_device* dev);
+// Number of draw-device calls that failed (MuPDF then stops painting; the recording goes on).
+int CaptureDeviceDrawErrors(fz_device* dev);
 
 }  // namespace nsPDFCapture

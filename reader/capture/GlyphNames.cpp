@@ -178,7 +178,7 @@ void WalkResources(fz_context* ctx, CFontWalk* w, pdf_obj* rdb, int depth) {
   }
 }
 
-// Collects the simple fonts of the page. Returns false when MuPDF failed part-way (what was found
+// Collects the simple fonts of the page. Returns false when MuPDF failed midway (what was found
 // before stays in w).
 bool CollectPageFonts(fz_context* ctx, pdf_page* page, CFontWalk* w) {
   volatile bool ok = true;

@@ -77,6 +77,7 @@ int RunCapture(fz_context* ctx, const CPageRecording* rec, CCaptureContext* cc, 
     rc = ReplayRecording(ctx, *rec, dev, fz_scale(dpi / 72.0f, dpi / 72.0f), *cc, stats);
     fz_close_device(ctx, dev);
     *failed = CaptureDeviceFailed(dev);
+    stats->m_nErrors += CaptureDeviceDrawErrors(dev);
   }
   fz_always(ctx) fz_drop_device(ctx, dev);
   fz_catch(ctx) {
@@ -112,6 +113,8 @@ int RunCapturePass(const CCaptureLock&, fz_context* ctx, const CPageRecording& r
   fz_irect box;
   if (!CapturePixelBox(rec.m_rcBounds, &dpi, &box)) return kCaptureBadInput;
   cc.m_fCaptureDpi = dpi;
+  CReplayStats local;
+  if (!stats) stats = &local;
   fz_pixmap* pix = nullptr;
   bool failed = false;
   int rc = RunCapture(ctx, &rec, &cc, records, box, dpi, &pix, stats, &failed);

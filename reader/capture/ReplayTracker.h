@@ -20,7 +20,8 @@ namespace nsPDFCapture {
 struct CReplayStats {
   int m_nNodesRun = 0;    // nodes passed to the target
   int m_nNodesSkipped = 0;  // fill/stroke nodes left out through the skip registry
-  int m_nErrors = 0;      // target calls that failed (MuPDF's own rule: the rest of the page goes on)
+  int m_nErrors = 0;      // calls that failed (the rest of the page goes on; the capture pass adds
+                          // the painting failures of its draw device)
   int m_nMismatches = 0;  // nodes whose command differed from the recording (never expected)
 };
 

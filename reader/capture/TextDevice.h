@@ -89,7 +89,7 @@ struct CCapturedTextPage {
   std::u32string AllText() const;
 };
 
-// The character mapping of the text device (control codes and special spaces to U+0020, U+2024 to
+// The character mapping of the text device (control codes and other space characters to U+0020, U+2024 to
 // '.'); other codes unchanged.
 int MapTextChar(int code);
 

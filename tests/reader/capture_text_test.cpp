@@ -144,7 +144,7 @@ TEST(CaptureText, LinesFarApartStartANewBlock) {
   EXPECT_NE(ts[0].block, ts[1].block);
 }
 
-TEST(CaptureText, SpecialSpacesSplitAndOneDotLeaderBecomesAFullStop) {
+TEST(CaptureText, NoBreakSpaceSplitsAndOneDotLeaderBecomesAFullStop) {
   brisktest::TempDir dir;
   PdfFixture pdf;
   pdf.onPage([](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
@@ -266,7 +266,7 @@ TEST(CaptureText, GlyphsMostlyOutsideTheClipAreRegisteredAndNeverPainted) {
   auto partly = Capture(dir, "q 0 690 178.9 20 re W n " + std::string(text) + " Q");
   EXPECT_TRUE(partly->cc.m_vecClippedGlyphs.empty());
 
-  // In paint mode the visible part is painted and nothing is registered.
+  // In paint mode the visible portion is painted and nothing is registered.
   ASSERT_EQ(h->CapturePass(120, 1), kCaptureOk);
   EXPECT_TRUE(h->cc.m_vecClippedGlyphs.empty());
   int ink = 0;
@@ -284,6 +284,11 @@ TEST(CaptureText, TextClipPaintsNothingInCaptureMode) {
   auto h = Capture(dir, "q BT 7 Tr /F1 40 Tf 100 600 Td (HH) Tj ET 1 0 0 rg 90 590 100 60 re f Q 0 g 300 300 20 20 re f");
   EXPECT_EQ(h->InkIn(95, 792 - 640, 180, 792 - 595), 0);
   EXPECT_GT(h->InkIn(300, 792 - 320, 320, 792 - 300), 0);  // the clip stack is balanced afterwards
+  // The clipped box is still recorded, flagged as reaching beyond the text's box.
+  ASSERT_EQ(h->records.m_vecPaths.size(), 2u);
+  EXPECT_NEAR(h->records.m_vecPaths[0].m_fFillR, 254, 0.01);
+  EXPECT_EQ(h->records.m_vecPaths[0].m_bClipped, 1);
+  EXPECT_EQ(h->records.m_vecPaths[1].m_bClipped, 0);
   ASSERT_EQ(h->CapturePass(120, 1), kCaptureOk);
   EXPECT_GT(h->InkIn(95, 792 - 640, 180, 792 - 595), 0);
 }
