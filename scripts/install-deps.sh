@@ -17,6 +17,7 @@ FONT_PKGS=(
 TEST_PKGS=(
   unzip zip
   libtiff-tools
+  libreoffice-writer-nogui poppler-utils python3-docx
   mupdf-tools
 )
 
