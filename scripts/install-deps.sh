@@ -18,6 +18,7 @@ TEST_PKGS=(
   unzip zip
   libtiff-tools
   libreoffice-writer-nogui poppler-utils python3-docx
+  mupdf-tools
 )
 
 want=("${BUILD_PKGS[@]}" "${FONT_PKGS[@]}" "${TEST_PKGS[@]}")
