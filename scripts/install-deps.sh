@@ -17,6 +17,7 @@ FONT_PKGS=(
 )
 TEST_PKGS=(
   unzip zip
+  libtiff-tools
   xvfb xauth imagemagick
 )
 

@@ -1,5 +1,7 @@
 #include "app/Common/TextMeasure.h"
 
+#include "Common/TextHelper.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -117,32 +119,6 @@ const CFontAlias* FindAlias(const std::wstring& name) {
 bool IsScalarValue(wchar_t c) {
   auto u = static_cast<uint32_t>(c);
   return u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF);
-}
-
-// UTF-8 form of a font name (its code points are Unicode scalar values; others become U+FFFD).
-// TODO: use WStringToUtf8 of Common/TextHelper.h once that helper is available.
-std::string NameToUtf8(const std::wstring& name) {
-  std::string out;
-  out.reserve(name.size());
-  for (wchar_t wc : name) {
-    uint32_t c = IsScalarValue(wc) ? static_cast<uint32_t>(wc) : 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 // Family names compared the way fontconfig compares them: ignoring case and blanks.
@@ -325,7 +301,7 @@ class PDFCreator {
       entry.m_strFamily = MatchFamily(entry.m_strFamily, entry.m_bOpened);
       return entry;
     }
-    std::string name = NameToUtf8(fontName);
+    std::string name = WStringToUtf8Lossy(fontName);
     if (FindFace(FC_POSTSCRIPT_NAME, name, entry) || FindFace(FC_FULLNAME, name, entry)) {
       entry.m_bOpened = true;
       return entry;
