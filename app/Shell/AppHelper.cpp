@@ -1,5 +1,7 @@
 #include "app/Shell/AppHelper.h"
 
+#include "Common/WorkDir.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -15,7 +17,6 @@
 
 #include "app/Shell/PdfUnlock.h"
 #include "app/Shell/Settings.h"
-#include "app/Shell/ShellWorkDir.h"
 #include "app/Shell/StringTable.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kOutputDirKey[] = "CustomizeOutputDir";
+// The folder of unlocked copies inside the process's private work folder.
+const char kUnlockedCopiesDir[] = "UnlockedCopies";
 
 std::mutex g_outputMutex;
 std::string g_outputDir;
@@ -191,7 +194,7 @@ void SetRemovePasswordFunc(RemovePasswordFunc func) {
 }
 
 std::string CreateUnlockedTempCopy(const std::string& pdfPath, const std::string& password) {
-  std::string folder = ShellWorkDir();
+  std::string folder = GetWorkSubDir(kUnlockedCopiesDir);
   if (folder.empty() || pdfPath.empty()) return std::string();
   std::string name = fs::path(pdfPath).filename().string();
   if (name.empty()) return std::string();

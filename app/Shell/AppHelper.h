@@ -73,8 +73,8 @@ using RemovePasswordFunc =
 // Replaces the remover CreateUnlockedTempCopy calls (null restores the built-in MuPDF remover).
 void SetRemovePasswordFunc(RemovePasswordFunc func);
 
-// A password-free copy of a locked PDF for the page tools to work on, made in the process's private
-// work folder (mode 0700): named after the source ("a.pdf", then "1a.pdf.pdf", "2a.pdf.pdf", ...
+// A password-free copy of a locked PDF for the page tools to work on, made in the folder
+// "UnlockedCopies" of the process's private work folder (Common/WorkDir.h, mode 0700): named after the source ("a.pdf", then "1a.pdf.pdf", "2a.pdf.pdf", ...
 // while a name is taken), reserved with O_EXCL | O_NOFOLLOW and left readable by the user only.
 // Returns the copy's path, or an empty text when the password is wrong, the source cannot be read
 // or no copy was written (nothing is left behind then). The caller removes the copy when done with

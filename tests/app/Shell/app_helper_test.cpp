@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Common/WorkDir.h"
 #include "app/Shell/AppHelper.h"
 #include "app/Shell/PdfUnlock.h"
 #include "app/Shell/Settings.h"
-#include "app/Shell/ShellWorkDir.h"
 #include "app/Shell/StringTable.h"
 #include "support/PdfFixture.h"
 #include "support/TestDirs.h"
@@ -180,11 +180,13 @@ class UnlockedCopyTest : public ::testing::Test {
 };
 
 TEST_F(UnlockedCopyTest, ACopyOpensWithoutPasswordInThePrivateFolderAndGoesAfterUse) {
-  const std::string work = ShellWorkDir();
+  const std::string work = GetWorkSubDir("UnlockedCopies");
   ASSERT_FALSE(work.empty());
   struct stat st {};
-  ASSERT_EQ(stat(work.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  for (const std::string& folder : {GetWorkDir(), work}) {
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  }
 
   const std::string copy = CreateUnlockedTempCopy(source, "user");
   ASSERT_FALSE(copy.empty());
@@ -215,7 +217,7 @@ TEST_F(UnlockedCopyTest, ACopyOpensWithoutPasswordInThePrivateFolderAndGoesAfter
 }
 
 TEST_F(UnlockedCopyTest, FailuresLeaveNothingBehind) {
-  const std::string work = ShellWorkDir();
+  const std::string work = GetWorkSubDir("UnlockedCopies");
   auto entries = [&]() { return std::distance(fs::directory_iterator(work), fs::directory_iterator()); };
   const auto before = entries();
   EXPECT_EQ(CreateUnlockedTempCopy(source, "wrong"), "");
