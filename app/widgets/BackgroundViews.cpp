@@ -40,6 +40,14 @@ void BriskPDFURLLabel::mouseReleaseEvent(QMouseEvent* event) {
   PlatformServices().openUrl(QUrl(address.trimmed()));
 }
 
+void BriskPDFURLLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setFont(font());
+  p.setPen(palette().color(QPalette::WindowText));
+  const QRect area = contentsRect();
+  p.drawText(area, static_cast<int>(alignment()), fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+}
+
 // ---- Floating view -----------------------------------------------------------------------------------
 
 BriskPDFFloatingView::BriskPDFFloatingView(QWidget* parent) : QWidget(parent) {}

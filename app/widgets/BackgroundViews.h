@@ -7,7 +7,8 @@
 #include <QWidget>
 
 // A blue text label that opens an address when clicked (pointing-hand cursor). Without an address
-// of its own it opens its text as the address. An empty address opens nothing.
+// of its own it opens its text as the address. An empty address opens nothing. A text longer than
+// the label is shortened in the middle.
 class BriskPDFURLLabel : public QLabel {
   Q_OBJECT
  public:
@@ -19,6 +20,7 @@ class BriskPDFURLLabel : public QLabel {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void setUp();

@@ -99,7 +99,9 @@ TEST_F(NavigationTest, EveryTileOpensItsScreenAtItsSizeAndBackReturnsHome) {
       EXPECT_EQ(view->maximumSize(), QSize(c.width, 650));
     }
     EXPECT_EQ(screen->geometry(), QRect(0, c.screenTop, c.resizable ? 1140 : 888, c.screenHeight));
-    if (c.converterType) EXPECT_EQ(screen->converterType(), c.converterType);
+    if (c.converterType) {
+      EXPECT_EQ(screen->converterType(), c.converterType);
+    }
     EXPECT_FALSE(screen->titleText().isEmpty());
 
     // The screen's own back button (action on release inside) brings the home page back.
