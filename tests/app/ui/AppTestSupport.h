@@ -1,4 +1,4 @@
-// Shared pieces of the widget tests: a MuPDF password test standing in for the reader's, a record
+// Shared helpers of the widget tests: a MuPDF password test standing in for the reader's, a record
 // of opened addresses, a file record for the password prompt, and direct mouse events.
 #pragma once
 
