@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Common/BaseData/TableData.h"
+#include "Common/FileHelper.h"
 
 namespace nsPDFData {
 
@@ -15,31 +16,6 @@ namespace {
 [[noreturn]] void InvariantFailed(const char* expr, const char* func) {
   std::fprintf(stderr, "Common/BaseData: %s: assertion \"%s\" failed\n", func, expr);
   std::abort();
-}
-
-// UTF-8 form of a wide path, for removing the page's temporary image file.
-std::string PathToUtf8(const std::wstring& w) {
-  std::string out;
-  for (wchar_t wc : w) {
-    uint32_t c = static_cast<uint32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -141,10 +117,7 @@ void CImageObject::SetData(const unsigned char* data, uint64_t size) {
 // ---- CTextPage ----
 
 CTextPage::~CTextPage() {
-  if (!m_strTempImagePath.empty()) {
-    std::string p = PathToUtf8(m_strTempImagePath);
-    std::remove(p.c_str());  // a missing file is no error
-  }
+  if (!m_strTempImagePath.empty()) ShellRemoveFile(m_strTempImagePath);  // a missing file is no error
   for (CTextBase* o : m_lstObjects) delete o;
   m_lstObjects.clear();
   for (CPathObject* p : m_vecPaths) delete p;

@@ -1,0 +1,6 @@
+#include "Common/ConvertContext.h"
+
+CConvertContext* CConvertContext::GetInstance() {
+  static CConvertContext instance;
+  return &instance;
+}

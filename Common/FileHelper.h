@@ -1,0 +1,80 @@
+// Whole-file writers and the file-system operations that build and pack output packages.
+//
+// Every function takes its paths either as wide text (converted to UTF-8 with WStringToLocaleMbs)
+// or as UTF-8 narrow text. All work in-process, never change the working directory, never throw,
+// and report real success or failure. Writers that create or replace a file write it under a
+// temporary name in the same folder and rename it into place only when it is complete, so a
+// failure (unwritable folder, full disk) never leaves a half-written file under the final name and
+// leaves an existing file there unchanged.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Writes `text` as UTF-8 without a byte-order mark. Returns false, creating nothing, for empty
+// text, for text with a character that has no UTF-8 form, or when writing fails.
+bool WriteUtf8File(const std::wstring& path, const std::wstring& text);
+bool WriteUtf8File(const std::string& path, const std::wstring& text);
+
+// Writes the bytes as they are. Returns false, creating nothing, for empty bytes or on failure.
+bool WriteStringFile(const std::wstring& path, const std::string& bytes);
+bool WriteStringFile(const std::string& path, const std::string& bytes);
+
+// Writes strings[first] .. strings[last - 1] (bounded by the vector), in order, with nothing
+// between them; a range that selects nothing gives an empty file. Returns false, creating nothing,
+// for an empty vector or when writing fails.
+bool WriteStringsFile(const std::wstring& path, const std::vector<std::string>& strings, int first, int last);
+bool WriteStringsFile(const std::string& path, const std::vector<std::string>& strings, int first, int last);
+
+// Appends the byte-order mark EF BB BF and then `text` as UTF-8 (characters without a UTF-8 form
+// become U+FFFD) to the file, creating it when missing. Returns false when the file cannot be
+// opened or written; a failed write leaves the file as long as it was before.
+bool AppendUtf8FileWithBom(const std::wstring& path, const std::wstring& text);
+bool AppendUtf8FileWithBom(const std::string& path, const std::wstring& text);
+
+// Writes `count` bytes (0 gives an empty file). Returns false when writing fails or when `data`
+// is null with a non-zero count.
+bool WriteBytesFile(const std::wstring& path, const void* data, size_t count);
+bool WriteBytesFile(const std::string& path, const void* data, size_t count);
+
+// Whether something exists at the path (false for an empty path).
+bool IsFileExist(const std::wstring& path);
+bool IsFileExist(const std::string& path);
+
+// Removes a file. A missing file counts as success; false when it exists and cannot be removed
+// (or is a folder), and for an empty path.
+bool ShellRemoveFile(const std::wstring& path);
+bool ShellRemoveFile(const std::string& path);
+
+// Removes a folder with everything below it (symbolic links are removed, never followed). A
+// missing folder counts as success; false when something cannot be removed, and for an empty path.
+bool ShellRemoveDir(const std::wstring& path);
+bool ShellRemoveDir(const std::string& path);
+
+// Copies the source file's bytes to the destination, replacing a file there. Returns false, with
+// the destination untouched, when the source cannot be read or the destination cannot be written.
+bool ShellCopyFile(const std::wstring& source, const std::wstring& destination);
+bool ShellCopyFile(const std::string& source, const std::string& destination);
+
+// Creates one folder (the parent must exist). An existing folder counts as success; false when
+// the folder cannot be made or something other than a folder is in the way.
+bool ShellMakeDir(const std::wstring& path);
+bool ShellMakeDir(const std::string& path);
+
+// Packs everything below `folder` into a ZIP archive at `archive` (an existing file there is
+// replaced). Entry names are relative paths with "/" separators and a trailing "/" for folders,
+// in ascending byte order of the names, so each folder comes before its content. Top-level
+// entries whose names begin with "." are left out with everything below them. Files are deflated,
+// or stored when deflating does not make them smaller; every entry carries its modification time.
+// Symbolic links to files are packed as the file; links to folders and special files are skipped.
+//
+// When `firstStoredEntry` is not empty, the top-level file of that name is written first and
+// stored uncompressed with no extra field, as EPUB requires of its "mimetype" file; the call fails
+// when there is no such file.
+//
+// The archive is written under a temporary name next to it and renamed into place when complete:
+// on failure the result is false, no temporary file remains and the archive path is left as it
+// was (nothing there, or the file that was there before).
+bool ShellZipFolder(const std::wstring& folder, const std::wstring& archive, const std::wstring& firstStoredEntry = std::wstring());
+bool ShellZipFolder(const std::string& folder, const std::string& archive, const std::string& firstStoredEntry = std::string());
