@@ -12,6 +12,7 @@ extern "C" {
 #include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
 #include "layout/RectHelper.h"
+#include "reader/FontMatcher.h"
 
 using namespace nsPDFData;
 
@@ -115,8 +116,18 @@ void DeleteTextPage(CTextPage*& page) {
 
 CMuInterface::CMuInterface() : CMuInterface(true) {}
 
+CMuInterface::CMuInterface(bool makeFontMatcher) {
+  if (makeFontMatcher) m_pFontMatcher = new CFontMatcher;
+}
+
 CMuInterface::~CMuInterface() {
+  delete m_pFontMatcher;
+  m_pFontMatcher = nullptr;
   Close();
+}
+
+void CMuInterface::SetGetGlyphCount(GetGlyphCountFunc f) {
+  if (m_pFontMatcher) m_pFontMatcher->SetGetGlyphCount(f);
 }
 
 void CMuInterface::SetDestType(int destType, int wordOption) {
