@@ -16,6 +16,7 @@ FONT_PKGS=(
 )
 TEST_PKGS=(
   unzip zip
+  libtiff-tools
 )
 
 want=("${BUILD_PKGS[@]}" "${FONT_PKGS[@]}" "${TEST_PKGS[@]}")

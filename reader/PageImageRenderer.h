@@ -1,0 +1,91 @@
+// Whole-page pictures: renders pages of a PDF with MuPDF into RGB bitmaps on white and writes
+// them as TIFF files.
+//
+// The reader uses it for the page-image destination (every selected page rendered at the user's
+// resolution into a TIFF that the conversion job re-encodes) and for the first-page picture, a
+// thumbnail of about 256 pixels on the long side. A page of w x h points (crop box, after its
+// /Rotate) rendered at d dots per inch is w x d / 72 by h x d / 72 pixels, each rounded to the
+// nearest whole pixel, and the TIFF carries d as its resolution.
+//
+// The renderer has its own MuPDF context and is used by one thread at a time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "reader/PageRaster.h"
+
+extern "C" {
+typedef struct fz_document fz_document;
+}
+
+// Limits of a rendered page: a page that would be larger is rendered at a lower resolution.
+inline constexpr int kMaxRenderSide = 32767;                 // pixels on either side
+inline constexpr long long kMaxRenderPixels = 150'000'000;   // width x height (450 MB of RGB)
+
+struct CRenderSize {
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  float m_fDpi = 0;  // the resolution actually used (below the one asked for when capped)
+};
+
+// Pixel size of a page of widthPts x heightPts points at `dpi`: each side trunc(points x dpi / 72
+// + 0.5), at least 1. When that exceeds kMaxRenderSide or kMaxRenderPixels the resolution is
+// lowered until the page fits. False for a page or resolution that is not positive and finite.
+bool ComputeRenderSize(double widthPts, double heightPts, double dpi, CRenderSize& out);
+
+// An RGB picture of a page: rows of m_nWidth x 3 bytes, top to bottom.
+struct CPageBitmap {
+  std::vector<unsigned char> m_vecPixels;
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  float m_fDpi = 0;
+  CPageRaster Raster() const;
+};
+
+class CPageImageRenderer {
+ public:
+  // Opens the PDF at `path` (UTF-8) and, when `password` is not empty or the document needs one,
+  // unlocks it with `password`. The outcome shows in GetPageCount.
+  CPageImageRenderer(const std::string& path, const std::string& password);
+  ~CPageImageRenderer();
+  CPageImageRenderer(const CPageImageRenderer&) = delete;
+  CPageImageRenderer& operator=(const CPageImageRenderer&) = delete;
+
+  // True when the document is open and readable: it needs no password or the stored one unlocks it.
+  bool Unlock();
+
+  // The page count (0 or more); -1 when no MuPDF context could be made, -4 when the document needs
+  // a password and the stored one is wrong, -5 when the file cannot be opened as a PDF.
+  int GetPageCount() const { return m_nStatus; }
+
+  // Folder that receives RenderPageToTiff's files (UTF-8); empty: the private work folder.
+  void SetTempDir(const std::string& folder) { m_strTiffDir = folder; }
+
+  // Renders page `pageNumber` (from 1) at `dpi`. False (and `out` emptied) for a page that does
+  // not exist, a bad resolution, or a MuPDF failure.
+  bool RenderPage(int pageNumber, float dpi, CPageBitmap& out);
+
+  // Renders the page at `dpi` into a new TIFF file in the temporary folder and returns its path;
+  // `width` and `height` receive the pixel size. Empty path on any failure (no file is left then;
+  // the size outputs are untouched when no bitmap was made).
+  std::string RenderPageToTiff(int pageNumber, int dpi, int& width, int& height);
+
+  // The first-page picture: as RenderPageToTiff at the resolution that makes the long side about
+  // 256 pixels, into a new file of the private work folder. The size outputs are 0 on failure.
+  std::string RenderPageToTempTiff(int pageNumber, int& width, int& height);
+
+ private:
+  std::string RenderToTiffIn(const std::string& folder, int pageNumber, float dpi, bool thumbnail, int& width,
+                             int& height);
+
+  fz_context* m_pContext = nullptr;
+  fz_document* m_pDocument = nullptr;
+  std::string m_strTiffDir;
+  std::string m_strDocPassword;
+  int m_nStatus = -1;
+};
+
+// Writes packed RGB rows (3 bytes per pixel) as an 8-bit RGB TIFF (contiguous samples, LZW) with
+// `dpi` as its resolution to the open descriptor `fd`, which it closes. False on any libtiff error.
+bool WriteRgbTiff(int fd, const std::string& name, const unsigned char* rgb, int width, int height, float dpi);
