@@ -13,6 +13,7 @@ extern "C" {
 #include "Common/TextHelper.h"
 #include "layout/RectHelper.h"
 #include "reader/FontMatcher.h"
+#include "reader/PageImageRenderer.h"
 
 using namespace nsPDFData;
 
@@ -137,7 +138,8 @@ void CMuInterface::SetDestType(int destType, int wordOption) {
 
 void CMuInterface::SetTempDir(const std::wstring& dir) {
   m_strTempDir = dir;
-  m_strTempDirUtf8 = WStringToUtf8Lossy(dir);
+  m_imageExport.m_strTempDirUtf8 = WStringToUtf8Lossy(dir);
+  if (m_pImageOutputDev) m_pImageOutputDev->SetTempDir(m_imageExport.m_strTempDirUtf8);
 }
 
 void CMuInterface::SetResourcePath(const std::wstring& dir) {
@@ -151,6 +153,16 @@ int CMuInterface::Open(const std::wstring& path, const std::string& userPassword
   m_strFilePath = path;
   m_strPassword = PasswordInUse(userPassword, ownerPassword);
 
+  if (m_nDestType == kDestImages) {
+    // Page images are rendered by the renderer alone; it reports -4 / -5 like MuPDF opening does.
+    std::string narrow;
+    WStringToLocaleMbs(path, narrow);
+    delete m_pImageOutputDev;
+    m_pImageOutputDev = new CPageImageRenderer(narrow, m_strPassword);
+    if (!m_strTempDir.empty()) m_pImageOutputDev->SetTempDir(m_imageExport.m_strTempDirUtf8);
+    return m_pImageOutputDev->GetPageCount();
+  }
+
   m_pContext = NewContext();
   if (!m_pContext) {
     std::fputs("cannot initialise context\n", stderr);
@@ -163,7 +175,7 @@ int CMuInterface::Open(const std::wstring& path, const std::string& userPassword
   m_pDocument = doc;
   if (result < 0) return result;
 
-  m_nNextImageId = 1;
+  m_imageExport.m_nNextImageId = 1;
   m_vecPageLinks.clear();
   m_vecPageLinks.resize(static_cast<size_t>(result));
   m_nNextLinkId = 1;
@@ -186,6 +198,8 @@ int CMuInterface::CheckPassword(const std::wstring& path, const std::string& use
 
 void CMuInterface::Close() {
   DeleteTextPage(m_pTextPage);
+  delete m_pImageOutputDev;
+  m_pImageOutputDev = nullptr;
   for (CTextPage* p : m_lstKeptPages) delete p;
   m_lstKeptPages.clear();
   for (const std::wstring& f : m_vecTempFiles) ShellRemoveFile(f);
@@ -199,12 +213,7 @@ void CMuInterface::Close() {
   }
   m_pDocument = nullptr;
   m_pContext = nullptr;
-  for (const std::string& f : m_lstTempImageFiles) {
-    std::wstring wide;
-    LocaleMbsToWString(f, wide);
-    ShellRemoveFile(wide);
-  }
-  m_lstTempImageFiles.clear();
+  m_imageExport.RemoveTempImageFiles();
 }
 
 void CMuInterface::AddUserGrid(CGrid* grid) {

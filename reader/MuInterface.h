@@ -14,6 +14,7 @@
 #include "Common/BaseData/BaseData.h"
 #include "Common/BaseData/TableData.h"
 #include "Common/MeasureFuncs.h"
+#include "reader/PageImageExport.h"
 
 extern "C" {
 typedef struct fz_context fz_context;
@@ -99,15 +100,13 @@ class CMuInterface {
   std::list<nsPDFData::CTextPage*> m_lstKeptPages;
   std::vector<nsPDFData::CGrid*> m_vecImageAreas;
   std::vector<nsPDFData::CGrid*> m_vecTableAreas;
-  std::list<std::string> m_lstTempImageFiles;
-  int m_nPageImageIndex = 0;
   GetWidthFunc m_pfnGetWidthOfString = nullptr;
   IsConvertibleWStringFunc m_pfnIsConvertibleWString = nullptr;
   std::wstring m_strTempDir;
-  std::string m_strTempDirUtf8;
   std::string m_strResourcePath;
-  std::string m_strEpubImageDir;
-  uint32_t m_nNextImageId = 0;
+  // Picture state of the open document: EPUB image folder and numbering, the temporary iWork
+  // pictures of the current page (removed by Close), the current page's picture count.
+  CPageImageExport m_imageExport;
   std::vector<std::list<nsPDFData::CycleLink*>> m_vecPageLinks;
   uint32_t m_nNextLinkId = 0;
   bool m_bEpubTableToImage = false;

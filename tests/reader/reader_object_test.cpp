@@ -67,11 +67,24 @@ TEST_F(ReaderObject, LongPasswordsBehaveTheSameInOpenAndCheck) {
   EXPECT_EQ(CMuInterface::CheckPassword(W(dir / "long.pdf"), longPw.substr(0, 127), ""), opened);
 }
 
+TEST_F(ReaderObject, PageImageDestinationOpensThroughTheRendererWithTheSameCodes) {
+  for (auto [file, user, expected] : {std::tuple{"plain.pdf", "", 3}, {"locked.pdf", "", -4},
+                                      {"locked.pdf", "ownerpass", 2}, {"junk.pdf", "", -5}}) {
+    SCOPED_TRACE(file);
+    CMuInterface reader;
+    reader.SetDestType(kDestImages, 1);
+    EXPECT_EQ(reader.Open(W(dir / file), user, ""), expected);
+    EXPECT_EQ(reader.m_pContext, nullptr);  // no MuPDF context of the reader for this destination
+    reader.Close();
+    EXPECT_EQ(reader.m_pImageOutputDev, nullptr);
+  }
+}
+
 TEST_F(ReaderObject, OpenResetsCountersAndLinkLists) {
   CMuInterface reader;
   ASSERT_EQ(reader.Open(W(dir / "plain.pdf"), "", ""), 3);
   EXPECT_EQ(reader.m_vecPageLinks.size(), 3u);
-  EXPECT_EQ(reader.m_nNextImageId, 1u);
+  EXPECT_EQ(reader.m_imageExport.m_nNextImageId, 1u);
   EXPECT_EQ(reader.m_nNextLinkId, 1u);
   reader.m_nNextLinkId = 9;
   reader.m_vecPageLinks[0].push_back(new CycleLink);  // owned by the reader: freed by Close
@@ -99,7 +112,7 @@ TEST_F(ReaderObject, UserGridsBySortAndCloseRemovesTempFiles) {
   std::ofstream(dir / "render.tmp") << "x";
   std::ofstream(dir / "pic.jpg") << "x";
   reader.m_vecTempFiles.push_back(W(dir / "render.tmp"));
-  reader.m_lstTempImageFiles.push_back((dir / "pic.jpg").string());
+  reader.m_imageExport.m_lstTempImageFiles.push_back((dir / "pic.jpg").string());
   reader.m_lstKeptPages.push_back(new CTextPage);
   reader.Close();
   EXPECT_FALSE(std::filesystem::exists(dir / "render.tmp"));
