@@ -8,6 +8,7 @@ find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
 find_package(Iconv)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 
 # Debian's mupdf.pc is incomplete (wrong version, no harfbuzz): link the static archives explicitly.
 find_path(MUPDF_INCLUDE_DIR mupdf/fitz.h REQUIRED)

@@ -17,6 +17,8 @@ FONT_PKGS=(
 TEST_PKGS=(
   unzip zip
   libtiff-tools
+  libreoffice-writer-nogui poppler-utils python3-docx
+  mupdf-tools
 )
 
 want=("${BUILD_PKGS[@]}" "${FONT_PKGS[@]}" "${TEST_PKGS[@]}")

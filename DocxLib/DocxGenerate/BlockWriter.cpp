@@ -1,0 +1,57 @@
+#include "DocxLib/DocxGenerate/BlockWriter.h"
+
+#include "DocxLib/DocxGenerate/SectionWriter.h"
+
+using nsPDFData::CLogicTable;
+using nsPDFData::CLogicUnitCell;
+using nsPDFData::CTextBase;
+using nsPDFData::CTextLine;
+
+std::wstring writeBlock(const CTextLine& block, bool severalBlocks, bool firstBlock, bool inTextBox,
+                        CDocxLinkList& linkList) {
+  std::wstring text;
+  bool first = true;
+  for (const CTextBase* child : block.m_lstChildren) {
+    const auto* line = dynamic_cast<const CTextLine*>(child);
+    if (line == nullptr) continue;
+    if (line->m_bSpaceLine)
+      text += writeSpacerParagraph(first && !firstBlock, line->m_fLineSpacing, line->m_fLeftIndent);
+    else
+      text += writeParagraph(*line, first && severalBlocks && !firstBlock, inTextBox, linkList);
+    first = false;
+  }
+  return text;
+}
+
+std::wstring writeRotatedBlock(const CTextLine& block, CDocxLinkList& linkList) {
+  std::wstring text;
+  for (const CTextBase* child : block.m_lstChildren) {
+    const auto* line = dynamic_cast<const CTextLine*>(child);
+    if (line != nullptr) text += writeRotatedParagraph(*line, linkList);
+  }
+  return text;
+}
+
+std::wstring writeCellContent(const CLogicUnitCell& cell, CDocxLinkList& linkList) {
+  const auto* content = dynamic_cast<const CTextLine*>(cell.m_pContent);
+  std::wstring text;
+  if (content != nullptr) text = writeBlock(*content, false, true, false, linkList);
+  // A cell must end with a paragraph: content that writes none, or ends with a table, gets an
+  // empty one.
+  const std::wstring kEmptyParagraph = L"<w:p><w:pPr/></w:p>";
+  const std::wstring kParagraphEnd = L"</w:p>";
+  if (text.size() < kParagraphEnd.size() ||
+      text.compare(text.size() - kParagraphEnd.size(), kParagraphEnd.size(), kParagraphEnd) != 0)
+    text += kEmptyParagraph;
+  return text;
+}
+
+std::wstring writeTableGroup(const CLogicTable& table, bool inTextBox, CDocxLinkList& linkList) {
+  std::wstring text;
+  for (const CLogicUnitCell* cell : table.m_vecLogicCells) {
+    if (cell == nullptr) continue;
+    const auto* content = dynamic_cast<const CTextLine*>(cell->m_pContent);
+    if (content != nullptr) text += writeBlock(*content, false, true, inTextBox, linkList);
+  }
+  return text;
+}

@@ -1,0 +1,211 @@
+#include "DocxLib/DocxGenerate/SectionWriter.h"
+
+#include <iterator>
+
+#include "Common/BaseData/TableData.h"
+#include "Common/TextHelper.h"
+#include "DocxLib/DocxGenerate/BlockWriter.h"
+#include "DocxLib/DocxGenerate/RunWriter.h"
+
+using nsPDFData::CLogicTable;
+using nsPDFData::CTextBase;
+using nsPDFData::CTextLine;
+using nsPDFData::CTextWord;
+
+namespace {
+
+// Characters from the CJK radicals on (U+2E80) switch Word's automatic spacing between Asian and
+// Latin text off for the paragraph.
+constexpr wchar_t kFirstEastAsianChar = 0x2E80;
+
+bool HasEastAsianChar(const std::wstring& text) {
+  for (wchar_t c : text)
+    if (static_cast<uint32_t>(c) >= static_cast<uint32_t>(kFirstEastAsianChar)) return true;
+  return false;
+}
+
+// A column break stands in a run of its own.
+std::wstring ColumnBreak() { return DocxNewLine(2) + L"<w:r><w:br w:type=\"column\"/></w:r>"; }
+
+// w:spacing by the group's line spacing rule: 1 single, 2 exact line height, 3 multiple (the
+// value is the multiple times 12 points, so its twips are 240ths of a line). Space before is
+// never negative. Any other rule writes no spacing.
+std::wstring ParagraphSpacing(const CTextLine& group) {
+  std::wstring line, rule;
+  switch (group.m_nLineSpacingRule) {
+    case 1: line = L"240"; rule = L"auto"; break;
+    case 2: line = DocxTwips(group.m_fLineSpacing); rule = L"exact"; break;
+    case 3: line = DocxTwips(group.m_fLineSpacing); rule = L"auto"; break;
+    default: return std::wstring();
+  }
+  return DocxNewLine(3) + L"<w:spacing w:before=\"" + DocxTwipsNonNegative(group.m_fSpaceBefore) +
+         L"\" w:after=\"0\" w:line=\"" + line + L"\" w:lineRule=\"" + rule + L"\"/>";
+}
+
+// Left and right indents; a first line that starts left of the others is a hanging indent.
+std::wstring ParagraphIndent(const CTextLine& group) {
+  std::wstring first;
+  if (group.m_fFirstLineIndent < 0)
+    first = L"w:hanging=\"" + DocxTwips(-group.m_fFirstLineIndent) + L"\"";
+  else
+    first = L"w:firstLine=\"" + DocxTwips(group.m_fFirstLineIndent) + L"\"";
+  return DocxNewLine(3) + L"<w:ind w:left=\"" + DocxTwips(group.m_fLeftIndent) + L"\" w:right=\"" +
+         DocxTwips(group.m_fRightIndent) + L"\" " + first + L"/> ";
+}
+
+bool IsTable(const CTextBase* node) { return node != nullptr && node->m_type == nsPDFData::emTable; }
+
+// The paragraph of a group: its lines' runs under the group's properties; children that are
+// tables follow the paragraph as tables of their own.
+std::wstring GroupParagraph(const CTextLine& group, bool columnBreak, bool inTextBox, CDocxLinkList& linkList) {
+  if (group.m_lstChildren.empty()) return std::wstring();
+  std::vector<int64_t> tabStops;
+  bool eastAsian = false;
+  std::wstring runs, tables;
+  for (const CTextBase* child : group.m_lstChildren) {
+    if (IsTable(child)) {
+      const auto* table = dynamic_cast<const CLogicTable*>(child);
+      if (table != nullptr) tables += writeTableGroup(*table, inTextBox, linkList);
+      continue;
+    }
+    const auto* line = dynamic_cast<const CTextLine*>(child);
+    if (line != nullptr) runs += writeLineRuns(*line, tabStops, eastAsian, linkList);
+  }
+  // Paragraph properties in the order WordprocessingML requires: tabs, the East Asian switch,
+  // spacing, indents.
+  std::wstring text = DocxNewLine(1) + L"<w:p>" + DocxNewLine(2) + L"<w:pPr>";
+  if (!tabStops.empty()) {
+    text += DocxNewLine(3) + L"<w:tabs>";
+    for (int64_t pos : tabStops) text += DocxNewLine(4) + L"<w:tab w:val=\"left\" w:pos=\"" + DocxNumber(static_cast<long>(pos)) + L"\"/>";
+    text += DocxNewLine(3) + L"</w:tabs>";
+  }
+  if (eastAsian) text += DocxNewLine(3) + L"<w:autoSpaceDE w:val=\"0\" />" + DocxNewLine(3) + L"<w:autoSpaceDN w:val=\"0\"/>";
+  text += ParagraphSpacing(group);
+  text += ParagraphIndent(group);
+  text += DocxNewLine(2) + L"</w:pPr>";
+  if (columnBreak) text += ColumnBreak();
+  text += runs;
+  text += DocxNewLine(1) + L"</w:p>";
+  return text + tables;
+}
+
+std::wstring PageSizeElement(const CDocxPageSize& pageSize) {
+  return DocxNewLine(5) + L"<w:pgSz w:w=\"" + DocxTwipsNonNegative(pageSize.m_fWidth) + L"\" w:h=\"" +
+         DocxTwipsNonNegative(pageSize.m_fHeight) + L"\"/>";
+}
+
+// One column per block, left to right, each as wide as its block and followed by the gap to the
+// next block.
+std::wstring ColumnsElement(const CTextLine& flow) {
+  const auto& blocks = flow.m_lstChildren;
+  if (blocks.size() < 2) return std::wstring();
+  std::wstring text = DocxNewLine(4) + L"<w:cols w:num=\"" + DocxNumber(static_cast<long>(blocks.size())) +
+                      L"\" w:equalWidth=\"0\">";
+  for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+    const CTextBase* block = *it;
+    const float width = block->m_layout.siz.sx;
+    const auto next = std::next(it);
+    if (next == blocks.end()) {
+      text += L"<w:col w:w=\"" + DocxTwipsNonNegative(width) + L"\"/>";
+    } else {
+      const float gap = (*next)->m_layout.pos.x - (block->m_layout.pos.x + width);
+      text += DocxNewLine(5) + L"<w:col w:w=\"" + DocxTwipsNonNegative(width) + L"\" w:space=\"" +
+              DocxTwipsNonNegative(gap) + L"\"/>";
+    }
+  }
+  return text + DocxNewLine(4) + L"</w:cols>";
+}
+
+}  // namespace
+
+std::wstring writeLineRuns(const CTextLine& line, std::vector<int64_t>& tabStops, bool& eastAsian,
+                           CDocxLinkList& linkList) {
+  std::wstring text;
+  for (auto it = line.m_lstWords.begin(); it != line.m_lstWords.end(); ++it) {
+    const auto* word = dynamic_cast<const CTextWord*>(*it);
+    if (word == nullptr) continue;
+    text += writeWordRun(*word, linkList);
+    if (!eastAsian && HasEastAsianChar(word->m_strText)) eastAsian = true;
+    if (word->m_nSpaceCount > 0) {
+      const CTextWord* next = nullptr;
+      for (auto n = std::next(it); n != line.m_lstWords.end() && next == nullptr; ++n)
+        next = dynamic_cast<const CTextWord*>(*n);
+      text += writeSpaceRun(*word, next);
+    } else if (word->m_nSpaceCount < 0) {
+      tabStops.push_back(PointToTwips(word->m_fJumpPos));
+      text += writeTabRun(1);
+    }
+  }
+  return text;
+}
+
+std::wstring writeParagraph(const CTextLine& group, bool columnBreak, bool inTextBox, CDocxLinkList& linkList) {
+  if (group.m_lstChildren.empty()) return std::wstring();
+  if (group.m_lstChildren.size() == 1 && IsTable(group.m_lstChildren.front())) {
+    const auto* table = dynamic_cast<const CLogicTable*>(group.m_lstChildren.front());
+    return table != nullptr ? writeTableGroup(*table, inTextBox, linkList) : std::wstring();
+  }
+  return GroupParagraph(group, columnBreak, inTextBox, linkList);
+}
+
+std::wstring writeRotatedParagraph(const CTextLine& group, CDocxLinkList& linkList) {
+  return GroupParagraph(group, false, true, linkList);
+}
+
+std::wstring writeSpacerParagraph(bool columnBreak, float height, float leftIndent) {
+  std::wstring text = DocxNewLine(1) + L"<w:p>" + DocxNewLine(2) + L"<w:pPr>" + DocxNewLine(3) +
+                      L"<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"" + DocxTwips(height) +
+                      L"\" w:lineRule=\"exact\"/>" + DocxNewLine(3) + L"<w:ind w:left=\"" + DocxTwips(leftIndent) +
+                      L"\" w:right=\"0\"/>" + DocxNewLine(2) + L"</w:pPr>";
+  if (columnBreak) text += ColumnBreak();
+  return text + DocxNewLine(1) + L"</w:p>";
+}
+
+std::wstring writeSectionProperties(const CDocxPageSize& pageSize, bool continuousSection, float leftMargin,
+                                    const CTextLine* columnsFlow) {
+  std::wstring text = DocxNewLine(3) + L"<w:sectPr>";
+  if (continuousSection) text += DocxNewLine(4) + L"<w:type w:val=\"continuous\"/>";
+  text += PageSizeElement(pageSize);
+  text += DocxNewLine(5) + L"<w:pgMar w:header=\"0\" w:footer=\"0\" w:top=\"0\" w:bottom=\"0\" w:left=\"" +
+          DocxTwips(leftMargin) + L"\" w:right=\"0\" w:gutter=\"0\"/>";
+  if (columnsFlow != nullptr) text += ColumnsElement(*columnsFlow);
+  return text + DocxNewLine(3) + L"</w:sectPr>";
+}
+
+std::wstring wrapSectionParagraph(const std::wstring& sectionProperties) {
+  return DocxNewLine(1) + L"<w:p>" + DocxNewLine(2) + L"<w:pPr>" + sectionProperties + DocxNewLine(2) + L"</w:pPr>" +
+         DocxNewLine(1) + L"</w:p>";
+}
+
+std::wstring writeFlowSection(const CDocxPageSize& pageSize, const CTextLine& flow, bool continuousSection,
+                              bool paragraphSection) {
+  const std::wstring section = writeSectionProperties(pageSize, continuousSection, 0, &flow);
+  return paragraphSection ? wrapSectionParagraph(section) : section;
+}
+
+std::wstring writeSpacerSection(bool continuousSection, const CDocxPageSize& pageSize, float height, float leftIndent,
+                                bool paragraphSection) {
+  const std::wstring section = writeSectionProperties(pageSize, continuousSection, leftIndent, nullptr);
+  return writeSpacerParagraph(false, height, 0) + (paragraphSection ? wrapSectionParagraph(section) : section);
+}
+
+std::wstring writePageBookmark(int id, int bookmarkPage) {
+  return DocxNewLine(2) + L"<w:bookmarkStart w:id=\"" + DocxNumber(id) + L"\" w:name=\"PageMark" +
+         DocxNumber(bookmarkPage) + L"\"/>" + DocxNewLine(2) + L"<w:bookmarkEnd w:id=\"" + DocxNumber(id) + L"\"/>";
+}
+
+std::wstring writeEmptyPageSection(const CDocxPageSize& pageSize, bool paragraphSection, int pageNumber) {
+  return writeEmptyPageSection(pageSize, paragraphSection, pageNumber, pageNumber);
+}
+
+std::wstring writeEmptyPageSection(const CDocxPageSize& pageSize, bool paragraphSection, int pageNumber,
+                                   int bookmarkPage) {
+  // An empty line of exactly 12 points, indented by 100 points.
+  std::wstring text = DocxNewLine(1) + L"<w:p>" + DocxNewLine(2) + L"<w:pPr>" + DocxNewLine(3) +
+                      L"<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"exact\"/>" +
+                      DocxNewLine(3) + L"<w:ind w:left=\"2000\" w:right=\"0\"/>" + DocxNewLine(2) + L"</w:pPr>";
+  if (bookmarkPage > 0) text += writePageBookmark(pageNumber - 1, bookmarkPage);
+  text += L"</w:p>";
+  const std::wstring section = writeSectionProperties(pageSize, false, 0, nullptr);
+  return text + (paragraphSection ? wrapSectionParagraph(section) : section);
+}

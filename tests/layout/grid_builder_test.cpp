@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "layout/GridBuilder.h"
+#include "layout/GridCompletion.h"
+#include "layout/ModelHelpers.h"
+#include "layout/RulingLines.h"
+#include "tests/layout/PageFixture.h"
+
+using namespace nsPDFData;
+using namespace layouttest;
+
+namespace {
+
+// Candidate grids of a page's ruling lines; the caller deletes them.
+std::list<CGrid*> Candidates(CTextPage& page) {
+  std::list<CLineObject*> h, v;
+  SplitRulingLines(page.m_vecPaths, h, v, 1000, 1000);
+  std::list<CGrid*> grids;
+  ClusterRulingLines(grids, h, v, page.m_vecPaths);
+  return grids;
+}
+
+size_t CountAndFree(std::list<CGrid*> grids) {
+  size_t n = grids.size();
+  for (CGrid* g : grids) delete g;
+  return n;
+}
+
+TEST(CandidateGrids, TablesApartGiveOneCandidateEach) {
+  struct Case {
+    const char* what;
+    std::vector<float> xsB, ysB;
+    size_t candidates;
+  } cases[] = {
+      {"below, 10 apart", {100, 200, 300}, {171, 201, 231}, 2},
+      {"below, 3 apart", {100, 200, 300}, {164, 194, 224}, 1},
+      // Rows offset by 5 keep the rules of the two tables from joining into one line.
+      {"beside, 4 apart", {305, 405, 505}, {105, 135, 165}, 2},
+      {"beside, 3 apart", {304, 404, 504}, {105, 135, 165}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTextPage page;
+    AddRuledGrid(page, {100, 200, 300}, {100, 130, 160}, 1);  // lines 1 thick: bottom edge at 161
+    AddRuledGrid(page, c.xsB, c.ysB, 100);
+    EXPECT_EQ(CountAndFree(Candidates(page)), c.candidates);
+  }
+}
+
+TEST(CandidateGrids, TooFewLinesTooSmallOrTooDenseGiveNone) {
+  {
+    CTextPage page;  // one horizontal line crossing one vertical line
+    AddStroke(page, 100, 150, 300, 150, 1);
+    AddStroke(page, 200, 100, 200, 200, 2);
+    EXPECT_EQ(CountAndFree(Candidates(page)), 0u);
+  }
+  {
+    CTextPage page;  // 19.5 wide with its stroke
+    AddRuledGrid(page, {100, 109, 118.5f}, {100, 150, 200}, 1);
+    EXPECT_EQ(CountAndFree(Candidates(page)), 0u);
+  }
+  {
+    CTextPage page;  // 11 rows 7 apart: 71 / 11 < 7
+    std::vector<float> ys;
+    for (int i = 0; i <= 10; ++i) ys.push_back(100 + 7.0f * i);
+    AddRuledGrid(page, {100, 300}, ys, 1);
+    EXPECT_EQ(CountAndFree(Candidates(page)), 0u);
+  }
+  {
+    CTextPage page;  // 8 lines 10 apart: 71 / 8 >= 7
+    std::vector<float> ys;
+    for (int i = 0; i <= 7; ++i) ys.push_back(100 + 10.0f * i);
+    AddRuledGrid(page, {100, 300}, ys, 1);
+    EXPECT_EQ(CountAndFree(Candidates(page)), 1u);
+  }
+}
+
+TEST(CandidateGrids, CurvesInsideCancelTheCandidate) {
+  CTextPage page;
+  AddRuledGrid(page, {100, 200, 300}, {100, 150, 200}, 1);
+  CPathObject* pie = AddStroke(page, 150, 120, 180, 140, 50);
+  pie->m_vecLines[0]->m_bCurve = true;
+  pie->m_layout = R(150, 120, 30, 20);
+  EXPECT_EQ(CountAndFree(Candidates(page)), 0u);
+  pie->m_layout = R(95, 120, 30, 20);  // 5 out of the frame still counts
+  EXPECT_EQ(CountAndFree(Candidates(page)), 0u);
+  pie->m_layout = R(90, 120, 30, 20);
+  EXPECT_EQ(CountAndFree(Candidates(page)), 1u);
+}
+
+TEST(CandidateGrids, BordersStandForEdgeLinesAndInnerBoxesGo) {
+  CTextPage page;
+  AddRuledGrid(page, {100, 200, 300}, {100, 150, 200}, 1, 0);
+  AddStroke(page, 103.5f, 100, 103.5f, 200, 20, 0);  // a second rule 3.5 inside the left edge
+  // A closed box inside the right upper cell, drawn as four lines.
+  AddStroke(page, 220, 110, 280, 110, 30, 0);
+  AddStroke(page, 280, 110, 280, 130, 31, 0);
+  AddStroke(page, 220, 130, 280, 130, 32, 0);
+  AddStroke(page, 220, 110, 220, 130, 33, 0);
+  std::list<CGrid*> grids = Candidates(page);
+  ASSERT_EQ(grids.size(), 1u);
+  CGrid* g = grids.front();
+  EXPECT_FLOAT_EQ(g->m_layout.pos.x, 100);
+  EXPECT_FLOAT_EQ(g->m_layout.siz.sx, 200);
+  ASSERT_EQ(g->m_lstHoriLines.size(), 3u);
+  ASSERT_EQ(g->m_lstVertLines.size(), 3u);
+  EXPECT_EQ(g->m_lstHoriLines.front(), g->m_pTopLine);
+  EXPECT_EQ(g->m_lstHoriLines.back(), g->m_pBottomLine);
+  EXPECT_EQ(g->m_lstVertLines.front(), g->m_pLeftLine);
+  EXPECT_EQ(g->m_lstVertLines.back(), g->m_pRightLine);
+  EXPECT_FLOAT_EQ(TL(*std::next(g->m_lstVertLines.begin())).pos.x, 200);
+  EXPECT_FLOAT_EQ(TL(*std::next(g->m_lstHoriLines.begin())).pos.y, 150);
+  EXPECT_FLOAT_EQ(TL(g->m_pBottomLine).pos.y, 200);
+  CountAndFree(grids);
+}
+
+// A grid with the given outer rectangle and inner lines; borders are made as the clustering does.
+std::unique_ptr<CGrid> MakeGrid(CLayout r, const std::vector<CLayout>& hs, const std::vector<CLayout>& vs) {
+  auto g = std::make_unique<CGrid>();
+  g->m_layout = r;
+  g->m_pTopLine = MakeGridLine(r.pos.x, r.pos.y, r.siz.sx, 1);
+  g->m_pBottomLine = MakeGridLine(r.pos.x, r.pos.y + r.siz.sy, r.siz.sx, 1);
+  g->m_pLeftLine = MakeGridLine(r.pos.x, r.pos.y, 1, r.siz.sy);
+  g->m_pRightLine = MakeGridLine(r.pos.x + r.siz.sx, r.pos.y, 1, r.siz.sy);
+  g->m_lstHoriLines = {g->m_pTopLine, g->m_pBottomLine};
+  g->m_lstVertLines = {g->m_pLeftLine, g->m_pRightLine};
+  for (const CLayout& h : hs) g->m_lstHoriLines.push_back(MakeGridLine(h.pos.x, h.pos.y, h.siz.sx, h.siz.sy));
+  for (const CLayout& v : vs) g->m_lstVertLines.push_back(MakeGridLine(v.pos.x, v.pos.y, v.siz.sx, v.siz.sy));
+  g->m_lstHoriLines.sort(CompareLinesByY);
+  g->m_lstVertLines.sort(CompareLinesByX);
+  return g;
+}
+
+struct CellSpan {
+  int r0, c0, r1, c1;
+  bool operator==(const CellSpan&) const = default;
+};
+
+std::vector<CellSpan> Cells(const CLogicTable* t) {
+  std::vector<CellSpan> out;
+  for (const CLogicUnitCell* c : t->m_vecLogicCells)
+    out.push_back({c->m_startUnitCell.m_iRowNum, c->m_startUnitCell.m_iColNum, c->m_endUnitCell.m_iRowNum,
+                   c->m_endUnitCell.m_iColNum});
+  return out;
+}
+
+std::unique_ptr<CLogicTable> Divide(CGrid* g, bool complete = true) {
+  if (complete) CompleteGridLines(g);
+  std::unique_ptr<CLogicTable> t(BuildLogicTable(g));
+  if (t) BuildLogicCells(t.get(), g);
+  return t;
+}
+
+TEST(LogicTables, CellsFollowTheLinesThatSeparateThem) {
+  struct Case {
+    const char* what;
+    std::vector<CLayout> hs, vs;
+    std::vector<CellSpan> cells;
+  } cases[] = {
+      {"2 x 2", {R(0, 50, 200, 1)}, {R(100, 0, 1, 100)}, {{1, 1, 1, 1}, {1, 2, 1, 2}, {2, 1, 2, 1}, {2, 2, 2, 2}}},
+      {"inner vertical only in the lower row", {R(0, 50, 200, 1)}, {R(100, 50, 1, 50)},
+       {{1, 1, 1, 2}, {2, 1, 2, 1}, {2, 2, 2, 2}}},
+      {"inner horizontal only in the left column", {R(0, 50, 100, 1)}, {R(100, 0, 1, 100)},
+       {{1, 1, 1, 1}, {1, 2, 2, 2}, {2, 1, 2, 1}}},
+      {"a 6 long stub does not separate", {R(0, 50, 200, 1)}, {R(100, 50, 1, 50), R(100, 20, 1, 6)},
+       {{1, 1, 1, 2}, {2, 1, 2, 1}, {2, 2, 2, 2}}},
+      {"a 6.5 long stub does", {R(0, 50, 200, 1)}, {R(100, 50, 1, 50), R(100, 20, 1, 6.5f)},
+       {{1, 1, 1, 1}, {1, 2, 1, 2}, {2, 1, 2, 1}, {2, 2, 2, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto g = MakeGrid(R(0, 0, 200, 100), c.hs, c.vs);
+    auto t = Divide(g.get(), false);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->m_vecRowPos, (std::vector<float>{0, 50, 100}));
+    EXPECT_EQ(t->m_vecColPos, (std::vector<float>{0, 100, 200}));
+    EXPECT_EQ(Cells(t.get()), c.cells);
+    EXPECT_FLOAT_EQ(t->m_layout.siz.sx, 200);
+    EXPECT_FLOAT_EQ(t->m_layout.siz.sy, 100);
+  }
+}
+
+TEST(LogicTables, SeparationNeedsALongLineReachingIntoTheColumn) {
+  auto g = MakeGrid(R(0, 0, 200, 100), {R(0, 50, 100, 1)}, {R(100, 0, 1, 100)});
+  // Between the rows' middles of column 2 (x 100..200):
+  EXPECT_TRUE(CanMergeDown(g.get(), 25, 75, 100, 200));  // the line stops at the column's edge
+  g->m_lstHoriLines.push_back(MakeGridLine(150, 50, 6, 1));
+  g->m_lstHoriLines.sort(CompareLinesByY);
+  EXPECT_TRUE(CanMergeDown(g.get(), 25, 75, 100, 200));
+  g->m_lstHoriLines.push_back(MakeGridLine(150, 51, 6.5f, 1));
+  g->m_lstHoriLines.sort(CompareLinesByY);
+  EXPECT_FALSE(CanMergeDown(g.get(), 25, 75, 100, 200));
+  EXPECT_FALSE(CanMergeDown(g.get(), 55, 60, 100, 200));  // no line between: no merge
+}
+
+TEST(LogicTables, NearbyLinesCollapseOntoTheFirstOfTheChain) {
+  auto g = MakeGrid(R(0, 0, 200, 100), {}, {R(100, 0, 1, 100), R(103, 0, 1, 100)});
+  auto t = Divide(g.get(), false);
+  EXPECT_EQ(t->m_vecColPos, (std::vector<float>{0, 100, 200}));
+  auto g2 = MakeGrid(R(0, 0, 200, 100), {}, {R(100, 0, 1, 100), R(103, 0, 1, 100), R(106, 0, 1, 100)});
+  EXPECT_EQ(Divide(g2.get(), false)->m_vecColPos, (std::vector<float>{0, 100, 200}));
+}
+
+TEST(LogicTables, SingleRowPositionGivesNoCells) {
+  CGrid g;
+  g.m_lstHoriLines.push_back(MakeGridLine(0, 0, 100, 1));
+  g.m_lstVertLines.push_back(MakeGridLine(0, 0, 1, 100));
+  g.m_lstVertLines.push_back(MakeGridLine(100, 0, 1, 100));
+  auto t = Divide(&g, false);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->m_vecLogicCells.empty());
+  CGrid empty;
+  EXPECT_EQ(BuildLogicTable(&empty), nullptr);
+}
+
+TEST(LogicTables, CompletionDropsLooseLinesAndClosesHalfOpenOnes) {
+  // A line meeting nothing, an 11 long line on the column line, and a 30 long line from the left
+  // border with a free right end.
+  auto g = MakeGrid(R(0, 0, 200, 100), {R(20, 20, 40, 1), R(89, 40, 11, 1), R(0, 70, 30, 1)}, {R(100, 0, 1, 100)});
+  CompleteGridLines(g.get());
+  ASSERT_EQ(g->m_lstHoriLines.size(), 3u);
+  EXPECT_FLOAT_EQ(TL(*std::next(g->m_lstHoriLines.begin())).pos.y, 70);
+  // The closing line runs at x 30 from the top border down to the line.
+  ASSERT_EQ(g->m_lstVertLines.size(), 4u);
+  const CLineObject* closing = *std::next(g->m_lstVertLines.begin());
+  EXPECT_FLOAT_EQ(TL(closing).pos.x, 30);
+  EXPECT_FLOAT_EQ(TL(closing).pos.y, 0);
+  EXPECT_FLOAT_EQ(TL(closing).siz.sy, 70);
+}
+
+TEST(LogicTables, HangingVerticalLineGetsAFoot) {
+  auto g = MakeGrid(R(0, 0, 300, 100), {}, {R(100, 0, 1, 100), R(150, 0, 1, 20), R(200, 0, 1, 100)});
+  CompleteGridLines(g.get());
+  ASSERT_EQ(g->m_lstHoriLines.size(), 3u);
+  const CLineObject* foot = *std::next(g->m_lstHoriLines.begin());
+  EXPECT_FLOAT_EQ(TL(foot).pos.x, 100);
+  EXPECT_FLOAT_EQ(TL(foot).pos.y, 20);
+  EXPECT_FLOAT_EQ(TL(foot).siz.sx, 100);
+}
+
+}  // namespace
