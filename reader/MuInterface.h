@@ -15,6 +15,7 @@
 #include "Common/BaseData/TableData.h"
 #include "Common/MeasureFuncs.h"
 #include "reader/PageImageExport.h"
+#include "reader/capture/CaptureContext.h"
 
 extern "C" {
 typedef struct fz_context fz_context;
@@ -24,6 +25,10 @@ typedef struct fz_page fz_page;
 
 class CFontMatcher;
 class CPageImageRenderer;
+namespace nsPDFCapture {
+struct CCapturedTextPage;
+struct CCaptureRecords;
+}
 
 // Output type codes shared by the file record, the job and the writers.
 enum {
@@ -83,6 +88,26 @@ class CMuInterface {
   // Turns one MuPDF link address into a web or mail link record (false when it is not usable).
   static bool MakeAddressLink(const std::string& uri, nsPDFData::CycleLink& link);
 
+  // Page conversion: turns page pageNumber (from 1) of the open document into a new page model,
+  // analysed for the destination; null when MuPDF cannot load or run the page. The reader owns the
+  // result until the next page (or Close, when previous pages are kept).
+  nsPDFData::CTextPage* ConvertPage(int pageNumber, bool bTables, bool bBaseOnData, bool bMinimunDivide);
+
+  // Import of what the capture pass recorded: paths become the page's shapes, image records its
+  // image objects; both leave out what lies in the user's image areas. The records are consumed.
+  void ImportPaths(nsPDFCapture::CCaptureRecords& records, nsPDFData::CTextPage* page);
+  void ImportImages(nsPDFCapture::CCaptureRecords& records, nsPDFData::CTextPage* page);
+
+  // Text import: spans of the text pass become words, lines, blocks and flows of the page and text
+  // boxes for vertical text. fillRects are the filled rectangles of the decoration collection;
+  // with bCoverage the font matcher gathers CJK coverage for ChooseCjkFont.
+  void ImportText(const nsPDFCapture::CCapturedTextPage& text, std::vector<nsPDFData::CPathObject*>& fillRects,
+                  nsPDFData::CTextPage* page, bool bCoverage);
+  // Names the CJK words no font row covered with a CJK font that covers them.
+  void ChooseCjkFont(nsPDFData::CTextPage* page);
+  // Gives every word of the same PDF font the names recorded in the page's substitutions.
+  static void ApplyFontSubstitutions(nsPDFData::CTextPage* page);
+
   // Members, as the conversion job and the table editor use them.
   std::wstring m_strFilePath;
   std::string m_strPassword;
@@ -111,4 +136,8 @@ class CMuInterface {
   uint32_t m_nNextLinkId = 0;
   bool m_bEpubTableToImage = false;
   bool m_bEpubNeedImage = false;
+  // Capture state of the open document (node numbers, registries, glyph-name decision).
+  nsPDFCapture::CCaptureContext m_captureContext;
+  // Grids that table detection made for the current page: owned here until the next page or Close.
+  std::vector<nsPDFData::CGrid*> m_vecPageGrids;
 };
