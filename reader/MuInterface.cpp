@@ -171,6 +171,7 @@ int CMuInterface::Open(const std::wstring& path, const std::string& userPassword
   std::string narrow;
   WStringToLocaleMbs(path, narrow);
   fz_document* doc = nullptr;
+  m_captureContext.ResetForDocument();
   int result = OpenInContext(m_pContext, narrow.c_str(), m_strPassword.c_str(), &doc);
   m_pDocument = doc;
   if (result < 0) return result;
@@ -198,6 +199,8 @@ int CMuInterface::CheckPassword(const std::wstring& path, const std::string& use
 
 void CMuInterface::Close() {
   DeleteTextPage(m_pTextPage);
+  for (CGrid* g : m_vecPageGrids) delete g;
+  m_vecPageGrids.clear();
   delete m_pImageOutputDev;
   m_pImageOutputDev = nullptr;
   for (CTextPage* p : m_lstKeptPages) delete p;

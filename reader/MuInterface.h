@@ -28,6 +28,8 @@ class CPageImageRenderer;
 namespace nsPDFCapture {
 struct CCapturedTextPage;
 struct CCaptureRecords;
+class CPageRecording;
+class CCapturePixmap;
 }
 
 // Output type codes shared by the file record, the job and the writers.
@@ -92,6 +94,12 @@ class CMuInterface {
   // analysed for the destination; null when MuPDF cannot load or run the page. The reader owns the
   // result until the next page (or Close, when previous pages are kept).
   nsPDFData::CTextPage* ConvertPage(int pageNumber, bool bTables, bool bBaseOnData, bool bMinimunDivide);
+
+  // The page's pictures: image objects from the capture render (or from a render without the
+  // consumed shapes when one of them lies on a picture), user image areas, EPUB tables and cover
+  // from a render with text.
+  void ExportPictures(const nsPDFCapture::CCaptureLock& lock, const nsPDFCapture::CPageRecording& rec,
+                      nsPDFCapture::CCapturePixmap& pixmap, nsPDFData::CTextPage* page, int pageNumber);
 
   // Import of what the capture pass recorded: paths become the page's shapes, image records its
   // image objects; both leave out what lies in the user's image areas. The records are consumed.
