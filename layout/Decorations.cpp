@@ -20,7 +20,7 @@ double DiagonalAngle(float w, float h) {
 }
 
 // Reports a path's node once: the first box reported for a node number is kept.
-void Register(std::vector<CConsumedNode>& consumed, std::unordered_set<int>& seen, const CPathObject* path) {
+void Register(std::vector<CConsumedNode>& consumed, std::unordered_set<int64_t>& seen, const CPathObject* path) {
   if (!seen.insert(path->m_nNodeNum).second) return;
   CConsumedNode n;
   n.m_nNodeNum = path->m_nNodeNum;
@@ -276,7 +276,7 @@ bool TrimUsedSegment(size_t pos, CPathObject* path, std::vector<CPathObject*>& n
 
 void RemoveConsumedShapes(std::vector<CPathObject*>& paths, std::vector<CConsumedNode>& consumed) {
   std::vector<CPathObject*> newPaths;
-  std::unordered_set<int> seen;
+  std::unordered_set<int64_t> seen;
   for (const CConsumedNode& n : consumed) seen.insert(n.m_nNodeNum);
   for (size_t i = 0; i < paths.size();) {
     CPathObject* p = paths[i];

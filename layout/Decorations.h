@@ -21,7 +21,7 @@ namespace nsPDFData {
 // A display-list node whose drawing was consumed by the layout: its node number and the bounding box
 // of the path, as the skip registry of the capture takes them.
 struct CConsumedNode {
-  int m_nNodeNum = 0;
+  int64_t m_nNodeNum = 0;
   CLayout m_layout;
 };
 

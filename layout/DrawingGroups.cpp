@@ -221,7 +221,7 @@ void GroupPageGraphics(CTextPage* page, OverlapsAnyGridFunc overlapsImageArea) {
         continue;
       }
       if (!(overlapsImageArea && overlapsImageArea(page->m_vecImageAreas, g->rect))) {
-        int node = 65535;
+        int64_t node = INT64_MAX;  // the group always has paths: this becomes their smallest number
         for (const CPathObject* p : g->paths) node = std::min(node, p->m_nNodeNum);
         auto* img = new CImageObject;
         img->m_layout = MakeRect(g->rect.pos.x, g->rect.pos.y, g->rect.siz.sx + 2, g->rect.siz.sy + 2);

@@ -26,7 +26,7 @@ float Length(const CLineObject* l, bool hori) { return hori ? TL(l).siz.sx : TL(
 float End(const CLineObject* l, bool hori) { return Start(l, hori) + Length(l, hori); }
 
 // Classifies one segment of a kept path; appends it to a list when it is a ruling line.
-void ExtractSegment(CLineObject* s, int nodeNum, std::list<CLineObject*>& hori, std::list<CLineObject*>& vert) {
+void ExtractSegment(CLineObject* s, int64_t nodeNum, std::list<CLineObject*>& hori, std::list<CLineObject*>& vert) {
   if (s->m_bCurve) return;
   if (s->m_color.m_dRed > 250 && s->m_color.m_dGreen > 250 && s->m_color.m_dBlue > 250) return;
   const float x1 = s->m_ptStart.x, y1 = s->m_ptStart.y, x2 = s->m_ptEnd.x, y2 = s->m_ptEnd.y;

@@ -30,7 +30,7 @@
 
 // Gives the next capture node number (and advances the counter); numbers new area and table
 // pictures after every node numbered so far.
-using NextNodeNumberFunc = std::function<int()>;
+using NextNodeNumberFunc = std::function<int64_t()>;
 
 // True when the capture pixmap no longer shows the page's pictures as they must be: a shape that a
 // table or a decoration consumed (its rectangle in page points, as the skip registry holds it)

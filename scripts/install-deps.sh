@@ -10,6 +10,7 @@ BUILD_PKGS=(
   libharfbuzz-dev libfreetype-dev libfontconfig-dev
   libjpeg62-turbo-dev zlib1g-dev libzip-dev libpng-dev libtiff-dev libgif-dev
   libpugixml-dev
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
 )
 FONT_PKGS=(
   fonts-liberation2 fonts-dejavu-core fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk
@@ -18,6 +19,8 @@ TEST_PKGS=(
   unzip zip
   libtiff-tools
   libreoffice-writer-nogui poppler-utils python3-docx
+  mupdf-tools
+  xvfb xauth imagemagick
 )
 
 want=("${BUILD_PKGS[@]}" "${FONT_PKGS[@]}" "${TEST_PKGS[@]}")

@@ -188,7 +188,7 @@ class CLineObject {
   bool m_bStroked = false;
   bool m_bConsumed = false;
   int m_nDashStyle = 0;  // 0 solid, 1 dashed, 2 dotted, 3 dash-dot, 4 dash-dot-dot
-  int m_nNodeNum = 0;
+  int64_t m_nNodeNum = 0;
   struTableLine m_tableLine;
   std::list<std::pair<float, float>> m_lstCovered;  // sorted, non-overlapping intervals
 };
@@ -209,7 +209,7 @@ class CPathObject {
   bool m_bVisible = true;
   CLayout m_layout;
   CLayout m_rasterBox;
-  int m_nNodeNum = 0;
+  int64_t m_nNodeNum = 0;
   int m_nNodeOrdinal = 0;
 };
 
@@ -229,7 +229,7 @@ class CImageObject {
   uint64_t m_nDataSize = 0;
   unsigned char* m_pData = nullptr;  // RGB pixels until encoded, then JPEG file bytes
   CLayout m_layout;
-  int m_nNodeNum = 0;
+  int64_t m_nNodeNum = 0;
   int m_iLinkType = -1;
   std::wstring m_strLink;
   int m_nNodeOrdinal = 0;

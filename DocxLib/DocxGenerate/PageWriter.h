@@ -16,7 +16,7 @@
 
 // A shape or picture of a page with its paint-order number. Points into the page; owns nothing.
 struct CZOrderItem {
-  int m_nZOrder = 0;
+  int64_t m_nZOrder = 0;
   bool m_bIsShape = false;
   nsPDFData::CImageObject* m_pImage = nullptr;
   nsPDFData::CPathObject* m_pShape = nullptr;

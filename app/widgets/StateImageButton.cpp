@@ -1,0 +1,329 @@
+#include "app/widgets/StateImageButton.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "app/AppHelperQt.h"
+
+// ---- Shared behaviour ------------------------------------------------------------------------------
+
+StateImageButton::StateImageButton(QWidget* parent) : QAbstractButton(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_Hover, false);
+  setMouseTracking(false);
+}
+
+QSize StateImageButton::sizeHint() const {
+  if (!m_imageNormal.isNull()) return m_imageNormal.size();
+  return QSize(24, 24);
+}
+
+const QImage& StateImageButton::imageOf(Shown which) const {
+  static const QImage none;
+  switch (which) {
+    case Shown::Normal: return m_imageNormal;
+    case Shown::MouseOn: return m_imageOn;
+    case Shown::MouseDown: return m_imageDown;
+    case Shown::Disabled: return m_imageDisable;
+    case Shown::None: break;
+  }
+  return none;
+}
+
+void StateImageButton::showState(Shown which) {
+  m_shown = which;
+  m_displayed = imageOf(which);
+  update();
+}
+
+void StateImageButton::setNormalImage(const QImage& image) {
+  m_imageNormal = image;
+  showState(Shown::Normal);
+}
+
+void StateImageButton::setMouseOnImage(const QImage& image) { m_imageOn = image; }
+void StateImageButton::setMouseDownImage(const QImage& image) { m_imageDown = image; }
+void StateImageButton::setDisableImage(const QImage& image) { m_imageDisable = image; }
+
+bool StateImageButton::contains(const QPointF& p) const {
+  // Half-open like a point-in-rectangle test: the right and bottom edges are outside.
+  return p.x() >= 0 && p.y() >= 0 && p.x() < width() && p.y() < height();
+}
+
+void StateImageButton::paintEvent(QPaintEvent*) {
+  if (m_displayed.isNull()) return;
+  QPainter p(this);
+  QSizeF size = m_displayed.deviceIndependentSize();
+  QPointF at((width() - size.width()) / 2.0, (height() - size.height()) / 2.0);
+  p.drawImage(QPointF(std::floor(at.x()), std::floor(at.y())), m_displayed);
+}
+
+void StateImageButton::enterEvent(QEnterEvent*) {
+  if (!isEnabled()) return;
+  showState(Shown::MouseOn);
+}
+
+void StateImageButton::leaveEvent(QEvent*) {
+  if (!isEnabled()) return;
+  showState(Shown::Normal);
+}
+
+void StateImageButton::mousePressEvent(QMouseEvent* event) {
+  if (!isEnabled() || event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  m_bTracking = true;
+  if (!m_imageDown.isNull()) showState(Shown::MouseDown);
+  event->accept();
+}
+
+void StateImageButton::mouseMoveEvent(QMouseEvent* event) {
+  if (!isEnabled() || !m_bTracking) return;
+  if (isHeldSelected()) {
+    showState(Shown::MouseDown);
+    return;
+  }
+  if (contains(event->position())) {
+    if (m_shown != Shown::MouseDown) showState(Shown::MouseDown);
+  } else {
+    if (m_shown != Shown::Normal) showState(Shown::Normal);
+  }
+}
+
+void StateImageButton::mouseReleaseEvent(QMouseEvent* event) {
+  if (!isEnabled() || !m_bTracking || event->button() != Qt::LeftButton) return;
+  m_bTracking = false;
+  if (isHeldSelected()) {
+    showState(Shown::MouseDown);
+    return;
+  }
+  if (!m_imageOn.isNull()) showState(Shown::MouseOn);
+  if (!contains(event->position())) {
+    showState(Shown::Normal);
+    return;
+  }
+  finishClick(event->position());
+}
+
+void StateImageButton::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    if (!isEnabled()) m_bTracking = false;
+    showState(isEnabled() ? enabledLook() : Shown::Disabled);
+  }
+  QAbstractButton::changeEvent(event);
+}
+
+void StateImageButton::finishClick(const QPointF&) { sendAction(); }
+
+QImage ImageWithOpacity(const QImage& image, double opacity) {
+  if (image.isNull()) return QImage();
+  QImage out = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      QRgb px = line[x];
+      int alpha = static_cast<int>(std::lround(qAlpha(px) * opacity));
+      line[x] = qRgba(qRed(px), qGreen(px), qBlue(px), alpha);
+    }
+  }
+  out = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  out.setDevicePixelRatio(image.devicePixelRatio());
+  return out;
+}
+
+// ---- BriskPDFButton ------------------------------------------------------------------------------------
+
+BriskPDFButton::BriskPDFButton(QWidget* parent) : StateImageButton(parent) {}
+
+void BriskPDFButton::setImage(const QImage& image) {
+  m_imageNormal = QImage();
+  m_imageOn = QImage();
+  m_imageDisable = QImage();
+  if (image.isNull()) return;
+  m_imageNormal = ImageWithOpacity(image, 1.0);
+  m_imageDown = ImageWithOpacity(image, 0.7);
+  m_imageOn = m_imageDown;
+  m_imageDisable = ImageWithOpacity(image, 0.4);
+  showState(Shown::Normal);
+}
+
+void BriskPDFButton::finishClick(const QPointF&) {
+  showState(Shown::Normal);
+  sendAction();
+}
+
+// ---- BriskPDFSelectableButton ----------------------------------------------------------------------------
+
+BriskPDFSelectableButton::BriskPDFSelectableButton(QWidget* parent) : BriskPDFButton(parent) {}
+
+void BriskPDFSelectableButton::setImage(const QImage& image) {
+  BriskPDFButton::setImage(image);
+  if (!image.isNull()) m_imageOn = ImageWithOpacity(image, 1.0);
+}
+
+void BriskPDFSelectableButton::setSelected(bool selected) {
+  m_bSelected = selected;
+  showState(selected ? Shown::MouseDown : Shown::Normal);
+}
+
+void BriskPDFSelectableButton::leaveEvent(QEvent* event) {
+  if (m_bSelected) return;
+  BriskPDFButton::leaveEvent(event);
+}
+
+void BriskPDFSelectableButton::finishClick(const QPointF&) {
+  if (shown() != Shown::MouseOn) showState(Shown::MouseOn);
+  sendAction();
+}
+
+// ---- Colour buttons --------------------------------------------------------------------------------------
+
+QPointF ColorButtonTitleOrigin(QSizeF bounds, QSizeF title, bool pressed) {
+  double x = std::trunc((bounds.width() - title.width()) / 2.0);
+  double y = std::trunc((bounds.height() - title.height()) / 2.0);
+  return pressed ? QPointF(x + 1, y - 1) : QPointF(x, y);
+}
+
+namespace {
+
+// Draws `text` with its line box's lower-left corner at `origin` in y-upward image coordinates.
+void DrawTitleUpward(QPainter& p, const QSizeF& imageSize, const QPointF& origin, const QSizeF& titleSize,
+                     const QString& text) {
+  double top = imageSize.height() - origin.y() - titleSize.height();
+  p.drawText(QRectF(origin.x(), top, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+QImage NewImage(QSize size) {
+  QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  return image;
+}
+
+}  // namespace
+
+BriskPDFColorButton::BriskPDFColorButton(QWidget* parent) : StateImageButton(parent) {}
+
+void BriskPDFColorButton::createImage(const QString& title, const QColor& color, int fontSize, bool bold) {
+  m_imageNormal = QImage();
+  m_imageOn = QImage();
+  m_imageDisable = QImage();
+  const QSize size = this->size();
+  const QSizeF bounds(size);
+  QPainterPath plate;
+  plate.addRoundedRect(QRectF(QPointF(0, 0), bounds), 5, 5);
+  const QFont font = SystemFont(fontSize, bold);
+  const QSizeF titleSize = GetSystemFontTextSize(title, bold, fontSize, QSizeF(1000, 1000));
+
+  struct State {
+    QImage* target;
+    double alpha;
+    bool pressed;
+  };
+  QImage down;
+  const State states[] = {{&m_imageNormal, 1.0, false}, {&m_imageOn, 0.7, false}, {&down, 0.8, true},
+                          {&m_imageDisable, 0.5, false}};
+  for (const State& s : states) {
+    QImage image = NewImage(size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QColor fill = color;
+    fill.setAlphaF(static_cast<float>(s.alpha));
+    p.fillPath(plate, fill);
+    p.setFont(font);
+    p.setPen(QColor(255, 255, 255));
+    DrawTitleUpward(p, bounds, ColorButtonTitleOrigin(bounds, titleSize, s.pressed), titleSize, title);
+    p.end();
+    *s.target = image;
+  }
+  m_imageDown = down;
+  showState(Shown::Normal);
+}
+
+void BriskPDFColorButton::finishClick(const QPointF&) {
+  if (shown() != Shown::MouseOn) showState(Shown::MouseOn);
+  sendAction();
+}
+
+BriskPDFColorMenuButton::BriskPDFColorMenuButton(QWidget* parent) : BriskPDFColorButton(parent) {}
+
+void BriskPDFColorMenuButton::finishClick(const QPointF& releasePoint) {
+  BriskPDFColorButton::finishClick(releasePoint);
+  if (m_menu) m_menu->popup(mapToGlobal(releasePoint.toPoint()));
+}
+
+// ---- Home-page tiles ---------------------------------------------------------------------------------------
+
+TileLayout ImageButtonLayout(QSizeF bounds, QSizeF icon, double titleHeight, int imageWidth, bool pressed) {
+  double ix = std::trunc(2.0 * (imageWidth - icon.width()) / 3.0);
+  double iy = std::trunc((bounds.height() - icon.height()) / 2.0);
+  // The title's y is worked out in single precision.
+  float ty = std::trunc((static_cast<float>(bounds.height()) - static_cast<float>(titleHeight)) / 2.0f);
+  TileLayout layout{QPointF(ix, iy), QPointF(imageWidth, ty)};
+  if (pressed) {
+    layout.icon += QPointF(1, -1);
+    layout.title += QPointF(1, -1);
+  }
+  return layout;
+}
+
+BriskPDFImageButton::BriskPDFImageButton(QWidget* parent) : StateImageButton(parent) {}
+
+void BriskPDFImageButton::setImage(const QImage& icon, const QString& title, const QString& /*fontName*/,
+                                   int fontSize, bool /*bold*/, int imageWidth, int red, int green, int blue) {
+  if (icon.isNull()) return;
+  m_imageNormal = QImage();
+  m_imageOn = QImage();
+  m_imageDisable = QImage();
+  m_plate = QColor(red, green, blue);
+  m_title = title;
+  const QSize size = this->size();
+  const QSizeF bounds(size);
+  const QSizeF iconSize = icon.deviceIndependentSize();
+  const QFont font = SystemFont(fontSize, false);
+  const QSizeF titleSize = GetSystemFontTextSize(title, false, fontSize, QSizeF(1000, 1000));
+
+  struct State {
+    QImage* target;
+    double alpha;
+    bool pressed;
+  };
+  QImage down;
+  const State states[] = {{&m_imageNormal, 1.0, false}, {&m_imageOn, 0.7, false}, {&down, 0.8, true},
+                          {&m_imageDisable, 0.5, false}};
+  for (const State& s : states) {
+    QImage image = NewImage(size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QColor fill = m_plate;
+    fill.setAlphaF(static_cast<float>(s.alpha));
+    p.fillRect(QRectF(QPointF(0, 0), bounds), fill);
+    TileLayout layout = ImageButtonLayout(bounds, iconSize, titleSize.height(), imageWidth, s.pressed);
+    p.setOpacity(s.alpha);
+    p.drawImage(QRectF(QPointF(layout.icon.x(), bounds.height() - layout.icon.y() - iconSize.height()), iconSize),
+                icon);
+    p.setOpacity(1.0);
+    p.setFont(font);
+    QColor white(255, 255, 255);
+    white.setAlphaF(static_cast<float>(s.alpha));
+    p.setPen(white);
+    DrawTitleUpward(p, bounds, layout.title, titleSize, title);
+    p.end();
+    *s.target = image;
+  }
+  m_imageDown = down;
+  showState(Shown::Normal);
+}
+
+void BriskPDFImageButton::resetNormal() { showState(Shown::Normal); }
+
+void BriskPDFImageButton::finishClick(const QPointF&) {
+  if (shown() != Shown::Normal) showState(Shown::Normal);
+  sendAction();
+}

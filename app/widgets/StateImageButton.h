@@ -1,0 +1,175 @@
+// Image buttons with four state images (normal, mouse-on, mouse-down, disabled) and their own click
+// handling: the shown image follows the pointer, the mouse button and the enabled state, and the
+// action (the clicked() signal) is sent only when the mouse is released over the button. Dragging
+// out and back in before releasing still sends it; releasing outside sends nothing.
+//
+//   BriskPDFButton            images derived from one picture, or set one by one
+//   BriskPDFSelectableButton  a toggle for drawing modes: while selected it looks pressed and sends
+//                             nothing; only its owner releases it (setSelected(false))
+//   BriskPDFColorButton       a flat rounded plate with a white title, drawn from a colour
+//   BriskPDFColorMenuButton   a colour button that pops up its menu after sending its action
+//   BriskPDFImageButton       a home-page tile: plate colour, icon column, white title
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+
+#include <QMenu>
+
+class StateImageButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  enum class Shown { None, Normal, MouseOn, MouseDown, Disabled };
+
+  explicit StateImageButton(QWidget* parent = nullptr);
+
+  // Replaces the normal image and shows it at once.
+  void setNormalImage(const QImage& image);
+  // Replace the stored image only; it shows when the state next changes.
+  void setMouseOnImage(const QImage& image);
+  void setMouseDownImage(const QImage& image);
+  void setDisableImage(const QImage& image);
+
+  const QImage& normalImage() const { return m_imageNormal; }
+  const QImage& mouseOnImage() const { return m_imageOn; }
+  const QImage& mouseDownImage() const { return m_imageDown; }
+  const QImage& disableImage() const { return m_imageDisable; }
+  // The image on screen now and which state image it was taken from.
+  const QImage& displayedImage() const { return m_displayed; }
+  Shown shown() const { return m_shown; }
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+  // Shows a state image (its current content) and asks for a redraw.
+  void showState(Shown which);
+  const QImage& imageOf(Shown which) const;
+  // The ending of a click released inside the button; sends the action.
+  virtual void finishClick(const QPointF& releasePoint);
+  // Whether the selectable button's selected state rules (pressed look, no action).
+  virtual bool isHeldSelected() const { return false; }
+  // Shown when the button becomes enabled.
+  virtual Shown enabledLook() const { return Shown::Normal; }
+  bool contains(const QPointF& point) const;
+  void sendAction() { emit clicked(false); }
+
+  QImage m_imageNormal;
+  QImage m_imageOn;
+  QImage m_imageDown;
+  QImage m_imageDisable;
+
+ private:
+  QImage m_displayed;
+  Shown m_shown = Shown::None;
+  bool m_bTracking = false;  // a press inside is being tracked
+};
+
+// The image with every pixel's alpha multiplied by `opacity` (what drawing it with the copy operation
+// at that opacity gives).
+QImage ImageWithOpacity(const QImage& image, double opacity);
+
+class BriskPDFButton : public StateImageButton {
+  Q_OBJECT
+ public:
+  explicit BriskPDFButton(QWidget* parent = nullptr);
+  // Derives the four state images from one: normal = the image, mouse-down = alpha x 0.7,
+  // mouse-on = the mouse-down look, disabled = alpha x 0.4. A null image clears the normal,
+  // mouse-on and disabled images and leaves the rest.
+  virtual void setImage(const QImage& image);
+
+ protected:
+  void finishClick(const QPointF& releasePoint) override;
+};
+
+class BriskPDFSelectableButton : public BriskPDFButton {
+  Q_OBJECT
+ public:
+  explicit BriskPDFSelectableButton(QWidget* parent = nullptr);
+  // As BriskPDFButton::setImage, but the mouse-on image is the given image at full opacity.
+  void setImage(const QImage& image) override;
+  void setSelected(bool selected);
+  bool seleted() const { return m_bSelected; }
+
+ protected:
+  void leaveEvent(QEvent* event) override;
+  void finishClick(const QPointF& releasePoint) override;
+  bool isHeldSelected() const override { return m_bSelected; }
+  Shown enabledLook() const override { return m_bSelected ? Shown::MouseDown : Shown::Normal; }
+
+ private:
+  bool m_bSelected = false;
+};
+
+// Where the title of a colour button goes, in image coordinates with y upward (the drawing flips
+// it): x = (W - w) / 2 and y = (H - h) / 2, each truncated toward zero; pressed one right and one down.
+QPointF ColorButtonTitleOrigin(QSizeF bounds, QSizeF title, bool pressed);
+
+class BriskPDFColorButton : public StateImageButton {
+  Q_OBJECT
+ public:
+  explicit BriskPDFColorButton(QWidget* parent = nullptr);
+  // Draws the four state images at the current size: a rounded plate (radius 5) in `color` with
+  // alpha 1 / 0.7 (mouse-on) / 0.8 (mouse-down) / 0.5 (disabled), the title in opaque white in the
+  // system font of `fontSize` pixels (bold when asked), centred; pressed one right and one down.
+  void createImage(const QString& title, const QColor& color, int fontSize, bool bold);
+
+ protected:
+  void finishClick(const QPointF& releasePoint) override;
+};
+
+class BriskPDFColorMenuButton : public BriskPDFColorButton {
+  Q_OBJECT
+ public:
+  explicit BriskPDFColorMenuButton(QWidget* parent = nullptr);
+  // The menu popped up at the click after the action (not owned; none by default).
+  void setPopupMenu(QMenu* menu) { m_menu = menu; }
+  QMenu* popupMenu() const { return m_menu; }
+
+ protected:
+  void finishClick(const QPointF& releasePoint) override;
+
+ private:
+  QPointer<QMenu> m_menu;
+};
+
+// Layout of a home-page tile, in image coordinates with y upward: icon at
+// (2 x (IW - iw) / 3, (H - ih) / 2) and title at (IW, (H - th) / 2), truncated toward zero; the
+// pressed look moves both one right and one down.
+struct TileLayout {
+  QPointF icon;
+  QPointF title;
+};
+TileLayout ImageButtonLayout(QSizeF bounds, QSizeF icon, double titleHeight, int imageWidth, bool pressed);
+
+class BriskPDFImageButton : public StateImageButton {
+  Q_OBJECT
+ public:
+  explicit BriskPDFImageButton(QWidget* parent = nullptr);
+  // Draws the four state images at the current size: the whole bounds in the plate colour, the icon
+  // in the image column and the title in white, all at alpha 1 / 0.7 (mouse-on) / 0.8 (mouse-down) /
+  // 0.5 (disabled). The title is set in the regular system font of `fontSize` pixels whatever
+  // `fontName` and `bold` say. A null icon changes nothing.
+  void setImage(const QImage& icon, const QString& title, const QString& fontName, int fontSize, bool bold,
+                int imageWidth, int red, int green, int blue);
+  // Shows the normal image.
+  void resetNormal();
+  QColor plateColor() const { return m_plate; }
+  QString title() const { return m_title; }
+
+ protected:
+  void finishClick(const QPointF& releasePoint) override;
+
+ private:
+  QColor m_plate;
+  QString m_title;
+};

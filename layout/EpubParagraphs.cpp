@@ -1,0 +1,156 @@
+#include "layout/EpubParagraphs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+#include "layout/FlowTree.h"
+#include "layout/RectHelper.h"
+
+namespace nsPDFData {
+
+using namespace nsFlowTree;
+
+namespace {
+
+// A line that the three-line rules can look at: a line (not a table) holding words.
+bool Usable(const CTextLine* l) { return l && l->m_type == emLine && !l->m_lstWords.empty(); }
+
+const CTextWord* SecondWord(const CTextLine* l) {
+  return l->m_lstWords.size() >= 2 ? static_cast<const CTextWord*>(*std::next(l->m_lstWords.begin())) : nullptr;
+}
+
+// Fewer than 2 words, the first of fewer than 4 characters.
+bool IsShort(const CTextLine* l) { return l->m_lstWords.size() < 2 && FirstWord(l)->m_strText.size() < 4; }
+
+// The last word's x minus the right edge of the word before it (0 for a line of one word).
+float GapBeforeLastWord(const CTextLine* l) {
+  if (l->m_lstWords.size() < 2) return 0;
+  auto last = std::prev(l->m_lstWords.end());
+  return (*last)->m_layout.pos.x - Right((*std::prev(last))->m_layout);
+}
+
+bool LinkAlike(const CTextWord* a, const CTextWord* b) {
+  if (a->m_iLinkType != b->m_iLinkType) return false;
+  return a->m_iLinkType == 3 ? a->m_iLinkIndex == b->m_iLinkIndex : a->m_strLink == b->m_strLink;
+}
+
+// Whether the line after `upper` starts with a word that would have fitted at the end of `upper`
+// within `far`, or its first word differs in size or link from upper's last one.
+bool BreaksAfter(const CTextLine* upper, const CTextLine* lower, float far) {
+  const CTextWord* q = LastWord(upper);
+  const CTextWord* r = FirstWord(lower);
+  if (far > Right(upper->m_layout) + GapBeforeLastWord(upper) + r->m_layout.siz.sx) return true;
+  if (std::fabs(q->m_fFontSize - r->m_fFontSize) > 0.6f) return true;
+  return !LinkAlike(q, r);
+}
+
+// The two gap conditions between three lines: true when the gaps differ too much.
+bool GapsDiffer(float g1, float g2, bool* upperLarger) {
+  if (g1 > g2) {
+    if (upperLarger) *upperLarger = true;
+    return (g2 < 0.6f * g1 && g2 > 6) || (g2 > 0 ? g1 / g2 > 4 : true);
+  }
+  if (upperLarger) *upperLarger = false;
+  return (g1 > 0 ? g2 / g1 > 4 : g2 > 0) || (g1 < 0.6f * g2 && g1 > 6);
+}
+
+float Far(std::initializer_list<const CTextLine*> lines) {
+  float far = -1e30f;
+  for (const CTextLine* l : lines) far = std::max(far, Right(l->m_layout));
+  return far;
+}
+
+}  // namespace
+
+bool HasLeaderRun(const CTextLine* line) {
+  wchar_t remembered = L'.';
+  int count = 0;
+  for (const CTextBase* n : line->m_lstWords)
+    for (wchar_t c : static_cast<const CTextWord*>(n)->m_strText) {
+      const bool leader = c == L'-' || c == L'.' || c == L'_' || c == 0x00B7;
+      if (!leader) {
+        count = 0;
+      } else if (c == remembered) {
+        if (++count > 6) return true;
+      } else {
+        remembered = c;
+        count = 0;
+      }
+    }
+  return false;
+}
+
+bool CanStartHtmlParagraph(const CTextLine* L0, const CTextLine* L1, const CTextLine* L2, bool& pairAllowed) {
+  pairAllowed = true;
+  if (!Usable(L0) || !Usable(L1) || !Usable(L2) || IsShort(L0) || IsShort(L1)) return false;
+  const float far = Far({L0, L1, L2});
+  if (BreaksAfter(L0, L1, far) || BreaksAfter(L1, L2, far)) return false;
+  const CTextWord* t = FirstWord(L2);
+  const float dx = L2->m_layout.pos.x - L1->m_layout.pos.x;
+  if (L2->m_lstWords.size() < 2) {
+    if (std::fabs(dx) > 4) {
+      const float box = t->m_vecCharRects.empty() ? 0 : t->m_vecCharRects.front().siz.sx;
+      if (!FirstCharIsCjk(t->m_strText) || dx > 2.5f * box) return false;
+    }
+  } else if (L1->m_layout.pos.x > SecondWord(L2)->m_layout.pos.x) {
+    return false;
+  }
+  const float g1 = std::fabs(L1->m_layout.pos.y - Bottom(L0->m_layout));
+  const float g2 = std::fabs(L2->m_layout.pos.y - Bottom(L1->m_layout));
+  bool upperLarger = false;
+  if (GapsDiffer(g1, g2, &upperLarger)) {
+    if (upperLarger) pairAllowed = false;
+    return false;
+  }
+  return !HasLeaderRun(L0) && !HasLeaderRun(L1) && !HasLeaderRun(L2);
+}
+
+bool CanContinueHtmlParagraph(const CTextLine* A, const CTextLine* B, const CTextLine* C) {
+  if (!Usable(A) || !Usable(B) || !Usable(C) || IsShort(A)) return false;
+  if (BreaksAfter(B, C, Far({A, B, C}))) return false;
+  if (C->m_lstWords.size() >= 2 && B->m_layout.pos.x > SecondWord(C)->m_layout.pos.x) return false;
+  const float g1 = std::fabs(B->m_layout.pos.y - Bottom(A->m_layout));
+  const float g2 = std::fabs(C->m_layout.pos.y - Bottom(B->m_layout));
+  if (GapsDiffer(g1, g2, nullptr)) return false;
+  return !HasLeaderRun(B);
+}
+
+bool CanJoinHtmlPair(const CTextLine* A, const CTextLine* B, float blockRight) {
+  if (!Usable(A) || !Usable(B) || IsShort(A)) return false;
+  if (BreaksAfter(A, B, Right(B->m_layout))) return false;
+  return blockRight <= Right(A->m_layout) + 60 && !HasLeaderRun(A) && !HasLeaderRun(B);
+}
+
+void BuildHtmlParagraphs(CTextPage* page) {
+  for (CTextBase* f : page->m_lstObjects) {
+    if (!IsFlow(f)) continue;
+    for (CTextBase* b : Container(f)->m_lstChildren) {
+      CTextLine* block = Container(b);
+      if (!block || block->m_lstChildren.empty()) continue;
+      const std::vector<CTextBase*> nodes(block->m_lstChildren.begin(), block->m_lstChildren.end());
+      block->m_lstChildren.clear();
+      const float blockRight = Right(block->m_layout);
+      auto line = [&](size_t i) -> const CTextLine* { return i < nodes.size() ? Container(nodes[i]) : nullptr; };
+      size_t i = 0;
+      while (i < nodes.size()) {
+        size_t end = i + 1;  // one past the group's last line
+        bool pairAllowed = true;
+        if (CanStartHtmlParagraph(line(i), line(i + 1), line(i + 2), pairAllowed)) {
+          end = i + 3;
+          while (end < nodes.size() && CanContinueHtmlParagraph(line(end - 2), line(end - 1), line(end))) ++end;
+        } else if (line(i + 1) && pairAllowed && CanJoinHtmlPair(line(i), line(i + 1), blockRight)) {
+          end = i + 2;
+        }
+        auto* group = new CTextLine(emParagraph);
+        for (size_t k = i; k < end; ++k) group->m_lstChildren.push_back(nodes[k]);
+        UpdateLineBounds(group);
+        block->m_lstChildren.push_back(group);
+        i = end;
+      }
+    }
+  }
+}
+
+}  // namespace nsPDFData

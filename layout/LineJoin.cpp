@@ -1,0 +1,225 @@
+#include "layout/LineJoin.h"
+
+#include <algorithm>
+#include <iterator>
+#include <list>
+
+#include "layout/FlowTree.h"
+#include "layout/RectHelper.h"
+#include "layout/RepeatedText.h"
+
+namespace nsPDFData {
+
+using namespace nsFlowTree;
+
+namespace {
+
+using NodeList = std::list<CTextBase*>;
+using NodeIt = NodeList::iterator;
+
+// The walk over neighbouring flows A (at a) and B (at b).
+struct FlowWalk {
+  CTextPage* page;
+  NodeList& flows;
+  NodeIt a, b;
+
+  void Advance() {
+    a = b;
+    ++b;
+  }
+  // Destroys B; A stays and meets the flow after B.
+  void RemoveB() {
+    delete *b;
+    b = flows.erase(b);
+  }
+  // Destroys A; B becomes A.
+  void RemoveA() {
+    delete *a;
+    flows.erase(a);
+    a = b;
+    ++b;
+  }
+  // Takes the flow's first line out of its block into a new text box (the flow is removed next).
+  void LineToTextBox(CTextBase* flow) {
+    CTextLine* block = FirstBlock(flow);
+    CTextLine* line = Container(block->m_lstChildren.front());
+    block->m_lstChildren.pop_front();
+    AddTextBox(page, line, line->m_layout);
+  }
+};
+
+// Sets the rectangle of a flow, its first block and its first line.
+void SetFlowRect(CTextBase* flow, const CLayout& r) {
+  FirstLine(flow)->m_layout = r;
+  FirstBlock(flow)->m_layout = r;
+  flow->m_layout = r;
+}
+
+// The pair walk shared by both passes; `html` selects the e-book rules.
+void WalkLineFlows(CTextPage* page, bool html) {
+  NodeList& objs = page->m_lstObjects;
+  // Only flows whose first block's first line holds a word join the walk (the drawing-order
+  // sort needs that word); anything else keeps its place at the end of the list untouched.
+  NodeList others;
+  for (auto it = objs.begin(); it != objs.end();) {
+    CTextLine* line = IsFlow(*it) ? FirstLine(*it) : nullptr;
+    if (line && !IsTable(line) && FirstWord(line)) {
+      ++it;
+    } else {
+      others.push_back(*it);
+      it = objs.erase(it);
+    }
+  }
+  objs.sort(CompareFlowsBySeq);
+
+  FlowWalk w{page, objs, objs.begin(), objs.begin()};
+  if (w.b != objs.end()) ++w.b;
+  while (w.b != objs.end()) {
+    CTextBase* A = *w.a;
+    CTextBase* B = *w.b;
+    const CLayout ra = A->m_layout, rb = B->m_layout;
+    const float v = VerticalOverlap(ra, rb);  // the overlaps measured before any alignment
+    const float h = HorizontalOverlap(ra, rb);
+    float hmin = std::min(ra.siz.sy, rb.siz.sy);
+
+    if (html) {
+      float hmax = std::max(ra.siz.sy, rb.siz.sy);
+      if (v > 0.9f * hmin && SafeDiv(hmax, hmin) > 1.3f) {
+        AlignRepeatedFlows(A, B);
+        hmin = std::min(A->m_layout.siz.sy, B->m_layout.siz.sy);
+      }
+    }
+    const float ha = A->m_layout.siz.sy, hb = B->m_layout.siz.sy;
+    const float wa = A->m_layout.siz.sx, wb = B->m_layout.siz.sx;
+
+    // 1. Not on one text row.
+    if (static_cast<double>(v) <= 0.8 * static_cast<double>(hmin)) {
+      w.Advance();
+      continue;
+    }
+
+    // 2. Overlapping copies or fragments.
+    if (html ? h > 0 : h > 1) {
+      if (MergeOverlappingFlows(A, B, 0)) {
+        w.RemoveB();
+        UpdateLineBounds(A);
+        continue;
+      }
+      bool firstContained = false;
+      if (IsFlowTextContained(A, B, firstContained)) {
+        if (firstContained)
+          w.RemoveA();
+        else
+          w.RemoveB();
+        continue;
+      }
+    }
+
+    CTextLine* lineA = FirstLine(A);
+    CTextLine* lineB = FirstLine(B);
+
+    // 3. Initial letters and other much taller lines.
+    if (html || v <= 0.95f * hmin) {
+      if (SafeDiv(ha, hb) > 1.8f && rb.pos.x > ra.pos.x) {
+        CTextWord* aw = FirstWord(lineA);
+        CTextWord* bw = FirstWord(lineB);
+        if (aw->m_fFontSize >= 18 && h <= 0.7f * std::min(wa, wb)) {
+          const bool lone = lineA->m_lstWords.size() <= 1 &&
+                            (aw->m_strText.size() <= 3 || bw->m_strText.size() > 3);
+          if (!html && lone) {
+            w.LineToTextBox(A);
+            w.RemoveA();
+          } else {
+            CLayout u = UnionRect(lineA->m_layout, lineB->m_layout);
+            if (html && lone) u = MakeRect(u.pos.x, lineB->m_layout.pos.y, u.siz.sx, lineB->m_layout.siz.sy);
+            MoveWords(lineB, lineA, false);
+            SetFlowRect(A, u);
+            w.RemoveB();
+          }
+        } else {
+          w.Advance();
+        }
+        continue;
+      }
+      if (SafeDiv(hb, ha) > 1.8f && rb.pos.x > ra.pos.x) {
+        CTextWord* bw = FirstWord(lineB);
+        if (bw->m_fFontSize >= 18 || (lineB->m_lstWords.size() == 1 && bw->m_strText.size() <= 1)) {
+          w.LineToTextBox(B);
+          w.RemoveB();
+        } else {
+          w.Advance();
+        }
+        continue;
+      }
+    }
+
+    // 4. The continuation of one line drawn in consecutive fragments.
+    int aMin = 0, aMax = 0, bMin = 0, bMax = 0;
+    GetFlowSeqRange(A, aMin, aMax);
+    GetFlowSeqRange(B, bMin, bMax);
+    if (h < 10 && h < 0.2f * std::min(wa, wb) && rb.pos.x > ra.pos.x && bMin == aMax + 1 &&
+        rb.pos.x < Right(ra) + 20) {
+      const float la = lineA->m_layout.siz.sy, lb = lineB->m_layout.siz.sy;
+      if (la > lb && SafeDiv(la, lb) > 2.5f) {
+        w.LineToTextBox(A);
+        w.RemoveA();
+      } else if (la <= lb && SafeDiv(lb, la) > 2.5f) {
+        w.LineToTextBox(B);
+        w.RemoveB();
+      } else {
+        CLayout u = UnionRect(lineA->m_layout, lineB->m_layout);
+        MoveWords(lineB, lineA, lineA->m_layout.pos.x > lineB->m_layout.pos.x);
+        SetFlowRect(A, u);
+        w.RemoveB();
+      }
+      continue;
+    }
+    w.Advance();
+  }
+  objs.splice(objs.end(), others);
+}
+
+// The single text of all words of a one-block, one-line flow, with their largest font size.
+bool UniformFlowText(CTextBase* flow, std::wstring& text, float& size) {
+  CTextLine* f = Container(flow);
+  if (!f || f->m_lstChildren.size() != 1) return false;
+  CTextLine* block = FirstBlock(flow);
+  if (!block || block->m_lstChildren.size() != 1) return false;
+  CTextLine* line = FirstLine(flow);
+  if (!line || IsTable(line) || line->m_lstWords.empty()) return false;
+  text = FirstWord(line)->m_strText;
+  size = -1;
+  for (CTextBase* n : line->m_lstWords) {
+    auto* word = static_cast<CTextWord*>(n);
+    if (word->m_strText != text) return false;
+    size = std::max(size, word->m_fFontSize);
+  }
+  return true;
+}
+
+}  // namespace
+
+void MergeLineFlows(CTextPage* page) { WalkLineFlows(page, false); }
+
+void MergeHtmlLineFlows(CTextPage* page) { WalkLineFlows(page, true); }
+
+void AlignRepeatedFlows(CTextBase* flowA, CTextBase* flowB) {
+  std::wstring textA, textB;
+  float sizeA = 0, sizeB = 0;
+  if (!UniformFlowText(flowA, textA, sizeA) || !UniformFlowText(flowB, textB, sizeB)) return;
+  if (textA != textB || std::fabs(sizeA - sizeB) > 0.1f) return;
+  CTextBase* tall = flowA->m_layout.siz.sy > flowB->m_layout.siz.sy ? flowA : flowB;
+  CTextBase* other = tall == flowA ? flowB : flowA;
+  const float y = other->m_layout.pos.y, hgt = other->m_layout.siz.sy;
+  auto place = [&](CTextBase* n) {
+    n->m_layout.pos.y = y;
+    n->m_layout.siz.sy = hgt;
+  };
+  place(tall);
+  place(FirstBlock(tall));
+  CTextLine* line = FirstLine(tall);
+  place(line);
+  for (CTextBase* word : line->m_lstWords) place(word);
+}
+
+}  // namespace nsPDFData

@@ -1,0 +1,70 @@
+#include "layout/PageWords.h"
+
+#include <cwctype>
+
+#include "Common/BaseData/TableData.h"
+
+namespace nsPDFData {
+
+namespace {
+
+// Calls lineText(text of one line's runs joined) for every line of the node, in walk order.
+template <class F>
+void WalkLines(const CTextBase* node, F&& lineText) {
+  const auto* container = dynamic_cast<const CTextLine*>(node);
+  if (!container) return;
+  if (!container->m_lstWords.empty()) {
+    std::wstring text;
+    for (const CTextBase* w : container->m_lstWords)
+      if (const auto* word = dynamic_cast<const CTextWord*>(w)) text += word->m_strText + L' ';
+    lineText(text, container);
+  }
+  for (const CTextBase* child : container->m_lstChildren) WalkLines(child, lineText);
+  if (const auto* table = dynamic_cast<const CLogicTable*>(node))
+    for (const CLogicUnitCell* cell : table->m_vecLogicCells)
+      if (cell) WalkLines(cell->m_pContent, lineText);
+}
+
+template <class F>
+void WalkPage(const CTextPage* page, F&& lineText) {
+  for (const CTextBase* n : page->m_lstObjects) WalkLines(n, lineText);
+  for (const CTextBoxItem* item : page->m_vecTextBoxes)
+    if (item) WalkLines(item->m_pText, lineText);
+}
+
+bool IsSpace(wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) || c == 0x3000 || c == 0xA0; }
+
+}  // namespace
+
+std::vector<std::wstring> CollectPageWords(const CTextPage* page) {
+  std::vector<std::wstring> words;
+  WalkPage(page, [&](const std::wstring& text, const CTextLine*) {
+    std::wstring current;
+    for (wchar_t c : text) {
+      if (IsSpace(c)) {
+        if (!current.empty()) words.push_back(current);
+        current.clear();
+      } else {
+        current += c;
+      }
+    }
+  });
+  return words;
+}
+
+size_t CountPageWords(const CTextPage* page) { return CollectPageWords(page).size(); }
+
+std::vector<std::wstring> FindLostWords(const std::vector<std::wstring>& before, const CTextPage* page) {
+  std::wstring all;
+  WalkPage(page, [&](const std::wstring&, const CTextLine* line) {
+    for (const CTextBase* w : line->m_lstWords)
+      if (const auto* word = dynamic_cast<const CTextWord*>(w)) all += word->m_strText;
+    all += L'\n';
+  });
+  std::vector<std::wstring> lost;
+  for (const std::wstring& w : before)
+    if (all.find(w) == std::wstring::npos) lost.push_back(w);
+  return lost;
+}
+
+}  // namespace nsPDFData

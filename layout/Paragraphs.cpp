@@ -1,0 +1,463 @@
+#include "layout/Paragraphs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <vector>
+
+#include "layout/FlowTree.h"
+#include "layout/LineFitting.h"
+#include "layout/ParagraphSpacing.h"
+#include "layout/RectHelper.h"
+
+namespace nsPDFData {
+
+using namespace nsFlowTree;
+
+namespace {
+
+bool FontIs(const CTextWord* w, const wchar_t* font) { return w && w->m_fontNames.m_strName == font; }
+
+wchar_t FirstChar(const CTextWord* w) { return w && !w->m_strText.empty() ? w->m_strText.front() : 0; }
+wchar_t LastChar(const CTextWord* w) { return w && !w->m_strText.empty() ? w->m_strText.back() : 0; }
+
+// Characters that mark the start of a list item or another new paragraph.
+bool IsBulletStart(wchar_t c) {
+  return c == L'&' || c == L'-' || c == L'.' || c == L'<' || c == L'>' || c == 0x2022;
+}
+
+float RelativeDifference(float a, float b) { return SafeDiv(std::fabs(a - b), std::max(a, b)); }
+
+// The grouping of one block's lines: the working vectors of one GroupParagraphs call.
+class ParagraphGrouper {
+ public:
+  ParagraphGrouper(CTextLine* block, CMismatchFontList& list, GetWidthFunc measure, float rightLimit, float nextTop)
+      : block_(block), list_(list), measure_(measure), rightLimit_(rightLimit), nextTop_(nextTop) {
+    nodes_.assign(block->m_lstChildren.begin(), block->m_lstChildren.end());
+    block->m_lstChildren.clear();
+    n_ = nodes_.size();
+    heights_.resize(n_);
+    analysed_.assign(n_, false);
+    ratios_.assign(n_, 1.0f);
+    for (size_t i = 0; i < n_; ++i) heights_[i] = GetLineTextHeight(nodes_[i], measure);
+  }
+
+  void Run() {
+    if (n_ == 1 && !IsTableAt(0)) Analyse(0);
+    size_t K = 0;
+    while (K < n_) {
+      Ensure(K);
+      size_t end = Scan(K);
+      // A single line is tried with the next one.
+      if (end == K && K + 1 < n_ && !IsTableAt(K) && !IsTableAt(K + 1) && !FontIs(First(K), L"Symbol") &&
+          !FontIs(First(K + 1), L"Symbol"))
+        end = K + 1;
+      if (end != K && !IsTableAt(K)) {
+        Ensure(K);
+        if (tabSeen_)
+          end = K;
+        else if (K < end)
+          LineEndTest(K, end);
+      }
+      if (end == K + 1) {
+        if (IsTableAt(K) || IsTableAt(end) || Line(K)->m_lstWords.size() < 2 || IsListItem(end)) end = K;
+      } else if (end > K + 1 && IsListItem(end)) {
+        end = K;
+      }
+      if (end == K + 1) TwoLineCheck(K, end);
+      CTextLine* group = NewParagraphLike(block_);
+      for (size_t i = K; i <= end; ++i) group->m_lstChildren.push_back(nodes_[i]);
+      UpdateLineBounds(group);
+      block_->m_lstChildren.push_back(group);
+      K = end + 1;
+    }
+  }
+
+ private:
+  bool IsTableAt(size_t i) const { return IsTable(nodes_[i]) || !Container(nodes_[i]); }
+  CTextLine* Line(size_t i) const { return Container(nodes_[i]); }
+  CTextWord* First(size_t i) const { return IsTableAt(i) ? nullptr : FirstWord(Line(i)); }
+  CTextWord* Last(size_t i) const { return IsTableAt(i) ? nullptr : LastWord(Line(i)); }
+  const CLayout& R(size_t i) const { return nodes_[i]->m_layout; }
+  bool IsListItem(size_t i) const { return !IsTableAt(i) && Line(i)->m_bListItem; }
+
+  void Analyse(size_t i) {
+    ratios_[i] = AnalyzeLine(Line(i), tabSeen_, list_, measure_, 0);
+    analysed_[i] = true;
+  }
+  void Ensure(size_t i) {
+    if (!IsTableAt(i) && !analysed_[i]) Analyse(i);
+  }
+
+  // The candidate group K..end as far as the lines look alike and follow each other evenly.
+  size_t Scan(size_t K) const {
+    size_t end = K;
+    for (size_t L = K; L < n_; ++L) {
+      if (IsTableAt(L)) break;
+      if (L == K) {
+        if (FontIs(First(K), L"Symbol")) break;
+        end = K;
+        continue;
+      }
+      const size_t prev = L - 1;
+      const float gap = R(L).pos.y - Bottom(R(prev));
+      if (gap > 2.1f * std::max(heights_[prev], heights_[L])) return K;
+      if (prev != K && std::fabs(R(prev).pos.x - R(L).pos.x) > 3) break;
+      if (IsBulletStart(FirstChar(First(L)))) break;
+      if (FontIs(First(L), L"Wingdings") || FontIs(First(L), L"Symbol")) break;
+      if (L + 1 < n_) {
+        const size_t next = L + 1;
+        if (prev == K && std::fabs(heights_[prev] - heights_[L]) > 1 && std::fabs(heights_[L] - heights_[next]) < 1 &&
+            std::fabs(R(L).siz.sy - R(next).siz.sy) > 1)
+          break;
+        const float gap2 = R(next).pos.y - Bottom(R(L));
+        const float d = std::fabs(gap - gap2);
+        if (d > 3 && d > 0.3f * std::min(gap, gap2)) {
+          if (std::fabs(heights_[prev] - heights_[L]) >= 1 || std::fabs(heights_[L] - heights_[next]) >= 1)
+            return L;
+          const float a = gap + R(L).siz.sy, b = R(next).siz.sy + gap2;
+          const float a2 = gap + R(prev).siz.sy, b2 = R(L).siz.sy + gap2;
+          if (RelativeDifference(a, b) > 0.1f && RelativeDifference(a2, b2) > 0.1f) return L;
+        }
+      }
+      end = L;
+    }
+    return end;
+  }
+
+  float SpaceWidthOf(CTextWord* w) const {
+    float width = 0, height = 0;
+    GetWordSpaceSize(w, width, height, measure_);
+    return width;
+  }
+
+  // Whether the first word of each following line would have fitted at the end of the line before:
+  // if so, that line ended its paragraph early and end is lowered to it.
+  void LineEndTest(size_t K, size_t& end) {
+    float best = 10000, widest = 0;
+    for (size_t j = K;; ++j) {
+      if (IsTableAt(j + 1)) {
+        end = j;
+        return;
+      }
+      CTextWord* P = Last(j);
+      CTextWord* Q = First(j + 1);
+      if (!P || !Q) {
+        end = j;
+        return;
+      }
+      const wchar_t p = LastChar(P), q = FirstChar(Q);
+      if (p == 0x201C || p == L'$' || p == L'%' || p == L'&' || p == 0x00B7 || q == L'$' || q == L'%' ||
+          q == 0x00B7 || q == 0x2026 || q == 0xFF1A || q == 0xFF1B) {
+        end = j;
+        return;
+      }
+      const bool cjk = (q && IsCjkChar(q)) || (p && IsCjkChar(p));
+      if (Q->m_strText.find(static_cast<wchar_t>(0x2022)) != std::wstring::npos) end = j;
+      float s = SpaceWidthOf(P);
+      Ensure(j + 1);
+      const float ratio = ratios_[j + 1];
+      if (j == K) {
+        widest = Right(P->m_layout) + (cjk ? 0 : s);
+      } else if (IsListItem(j)) {
+        end = j - 1;
+        return;
+      }
+      float f;
+      if (cjk) {
+        float e = 0;
+        if (q && !IsCjkChar(q)) {
+          e = MeasureLeadingText(Line(j + 1), measure_);
+        } else if (measure_ && q) {
+          float h = 0;
+          measure_(std::wstring(1, q), Q->m_fontNames.m_strName, Q->m_bBold, Q->m_bItalic, e, h, Q->m_fFontSize);
+        }
+        f = Right(P->m_layout) + ratio * e;
+      } else {
+        if (Right(P->m_layout) + s > rightLimit_) s = rightLimit_ - Right(P->m_layout);
+        f = Right(P->m_layout) + s + ratio * MeasureLeadingText(Line(j + 1), measure_);
+      }
+      if (f < best) {
+        best = f;
+        if (widest > f - 0.5f) {
+          end = std::min(end, j);
+          return;
+        }
+      }
+      CTextWord* Rw = Last(j + 1);
+      float g = 0;
+      if (j + 1 < end) {
+        g = SpaceWidthOf(Rw);
+        const CTextWord* after = First(j + 2);
+        if ((after && FirstCharIsCjk(after->m_strText)) || LastCharIsCjk(Rw->m_strText)) g = 0;
+      }
+      g = std::min(g + Right(Rw->m_layout), rightLimit_);
+      if (g > widest) {
+        widest = g;
+        if (g > best - 0.5f) {
+          end = std::min(end, j);
+          return;
+        }
+      }
+      if (tabSeen_) {
+        end = std::min(end, j + 1);
+        return;
+      }
+      if (j + 1 >= end) return;
+    }
+  }
+
+  // Whether two lines K and K + 1 really form one paragraph.
+  void TwoLineCheck(size_t K, size_t& end) {
+    const float h0 = heights_[K];
+    if (std::fabs(heights_[K] - heights_[K + 1]) > 1 && R(K + 1).pos.y - R(K).pos.y > 1.3f * h0) end = K;
+    const size_t idx = R(end).pos.y - Bottom(R(K)) > 2.5f * h0 ? K : end;
+    const float t1 = SafeDiv(R(idx).pos.y - Bottom(R(K)), h0);
+    float t0;
+    if (idx + 1 < n_) {
+      t0 = SafeDiv(R(idx + 1).pos.y - Bottom(R(idx)), heights_[idx]);
+    } else {
+      if (nextTop_ < 0) {
+        end = K;
+        return;
+      }
+      t0 = SafeDiv(nextTop_ - Bottom(R(idx)), heights_[idx]);
+    }
+    if (t1 > t0) {
+      end = K;
+      return;
+    }
+    CTextWord* Q = First(K + 1);
+    if (!Q || FontIs(Q, L"Wingdings") || FirstChar(Q) == 0xFF1A || FirstChar(Q) == 0xFF1B) {
+      end = K;
+      return;
+    }
+    const float xK = R(K).pos.x, xK1 = R(K + 1).pos.x;
+    if (std::fabs(xK - xK1) <= 3) {
+      end = idx;
+      return;
+    }
+    const CTextLine* lineK = Line(K);
+    const CTextLine* lineK1 = Line(K + 1);
+    auto second = [](const CTextLine* l) -> CTextWord* {
+      return l->m_lstWords.size() >= 2 ? static_cast<CTextWord*>(*std::next(l->m_lstWords.begin())) : nullptr;
+    };
+    if (FontIs(First(K), L"Wingdings")) {
+      const CTextWord* w2 = second(lineK);
+      const float box = Q->m_vecCharRects.empty() ? 0 : Q->m_vecCharRects.front().siz.sx;
+      end = w2 && std::fabs(xK1 - w2->m_layout.pos.x) <= 0.2f * box ? idx : K;
+    } else if (Q->m_strText.size() >= 2) {
+      end = Q->m_vecCharRects.size() >= 2 && std::fabs(Right(Q->m_vecCharRects[1]) - xK) <= 3 ? idx : K;
+    } else if (lineK1->m_lstWords.size() < 2 || Q->m_nSpaceCount == -1) {
+      end = K;
+    } else if (Q->m_nSpaceCount > 0) {
+      end = idx;
+    } else {
+      const CTextWord* w2 = second(lineK1);
+      end = !w2->m_vecCharRects.empty() && std::fabs(Right(w2->m_vecCharRects.front()) - xK) >= 2 ? idx : K;
+    }
+  }
+
+  CTextLine* block_;
+  CMismatchFontList& list_;
+  GetWidthFunc measure_;
+  float rightLimit_;
+  float nextTop_;
+  std::vector<CTextBase*> nodes_;
+  size_t n_ = 0;
+  std::vector<float> heights_;
+  std::vector<bool> analysed_;
+  std::vector<float> ratios_;
+  bool tabSeen_ = false;
+};
+
+// A text frame that the spacing pass never set (tables' paragraphs have none).
+bool IsUnsetFrame(const CLayout& t) { return t.siz.sx == 0 && t.siz.sy == 0 && t.pos.x == 0 && t.pos.y == 0; }
+
+bool IsParagraphGroup(const CTextBase* n) {
+  const CTextLine* l = Container(n);
+  return l && l->m_type == emParagraph && !l->m_bSpaceLine && !l->m_lstChildren.empty();
+}
+
+}  // namespace
+
+void GroupParagraphs(CTextLine* block, CMismatchFontList& list, GetWidthFunc measure, float rightLimit, float nextTop) {
+  if (block->m_lstChildren.empty()) return;
+  ParagraphGrouper(block, list, measure, rightLimit, nextTop).Run();
+}
+
+float MeasureLeadingText(const CTextLine* line, GetWidthFunc measure) {
+  float result = 0;
+  for (const CTextBase* n : line->m_lstWords) {
+    const auto* w = static_cast<const CTextWord*>(n);
+    std::wstring text;
+    bool metCjk = false;
+    for (wchar_t c : w->m_strText) {
+      if (!IsCjkChar(c)) {
+        text += c;
+        continue;
+      }
+      if (text.empty()) text += c;
+      metCjk = true;
+      break;
+    }
+    if (!text.empty() && measure) {
+      float width = 0, height = 0;
+      measure(text, w->m_fontNames.m_strName, w->m_bBold, w->m_bItalic, width, height, w->m_fFontSize);
+      result += width;
+    }
+    if (metCjk || w->m_nSpaceCount != 0) break;
+  }
+  return result;
+}
+
+void FitParagraphLines(CTextLine* paragraph, const CMismatchFontList& list, GetWidthFunc measure, bool bWord,
+                       float originX, float extraEndAdjust) {
+  std::vector<CTextLine*> lines;
+  for (CTextBase* c : paragraph->m_lstChildren)
+    if (CTextLine* l = Container(c)) lines.push_back(l);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    CTextLine* L = lines[i];
+    const bool isLast = i + 1 == lines.size();
+    bool nextNonCjk = false;
+    if (!isLast) {
+      const CTextWord* w = FirstWord(lines[i + 1]);
+      nextNonCjk = w && !w->m_strText.empty() && !IsCjkChar(w->m_strText.front());
+    }
+    const float right = Right(L);
+    float adjust = 0;
+    if (right < paragraph->m_fTextRight - 3)
+      adjust = 0.3f;
+    else if (right > paragraph->m_fTextRight - 0.4f)
+      adjust = -0.3f;
+    FitLine(L, isLast, list, measure, nextNonCjk, bWord, right, originX, adjust + extraEndAdjust);
+  }
+}
+
+void BuildParagraphs(CTextPage* page, bool bWord, bool bPowerPoint, bool bPages) {
+  CMismatchFontList list;
+  GetWidthFunc measure = page->m_pfnGetWidthOfString;
+  const float pageWidth = page->m_layout.siz.sx;
+  const float pageHeight = page->m_layout.siz.sy;
+  CNodeList& objs = page->m_lstObjects;
+  float flowBottom = 0;
+
+  for (auto fit = objs.begin(); fit != objs.end(); ++fit) {
+    if (!IsFlow(*fit)) continue;
+    CTextLine* F = Container(*fit);
+    const auto nextNode = std::next(fit);
+    const float blocksNextTop = nextNode != objs.end() ? (*nextNode)->m_layout.pos.y : pageHeight - 1;
+    std::vector<CTextLine*> blocks;
+    for (CTextBase* b : F->m_lstChildren)
+      if (CTextLine* block = Container(b)) blocks.push_back(block);
+
+    float fBottom = flowBottom;
+    float fRight = F->m_layout.pos.x;
+    float fTop = F->m_layout.pos.y;
+    for (size_t bi = 0; bi < blocks.size(); ++bi) {
+      CTextLine* B = blocks[bi];
+      const bool lastBlock = bi + 1 == blocks.size();
+      const float leftOrigin = bi == 0 ? 0 : B->m_layout.pos.x;
+      const float rightLimit = lastBlock ? pageWidth : blocks[bi + 1]->m_layout.pos.x;
+      if (B->m_lstChildren.empty()) continue;
+      GroupParagraphs(B, list, measure, rightLimit, blocksNextTop);
+
+      std::vector<CNodeList::iterator> groups;
+      for (auto it = B->m_lstChildren.begin(); it != B->m_lstChildren.end(); ++it) groups.push_back(it);
+      float prevBottom = flowBottom;
+      float minTop = std::numeric_limits<float>::max();
+      float maxTextRight = -std::numeric_limits<float>::max();
+      float maxBottom = -std::numeric_limits<float>::max();
+      float firstTop = 0;
+      for (size_t gi = 0; gi < groups.size(); ++gi) {
+        CTextLine* P = Container(*groups[gi]);
+        const float nextTop = gi + 1 < groups.size() ? (*groups[gi + 1])->m_layout.pos.y : blocksNextTop;
+        float textRight = 0, bottom = 0;
+        const float top = LayoutParagraphSpacing(P, B->m_lstChildren, groups[gi], textRight, bottom, leftOrigin,
+                                                 prevBottom, rightLimit, nextTop, pageHeight, list, bWord, measure,
+                                                 bPowerPoint, bPages);
+        P->m_fTextRight = textRight;
+        prevBottom = bottom;
+        if (bPages && !IsUnsetFrame(P->m_textLayout)) {  // a table's paragraph has no text frame
+          P->m_layout.pos.y = P->m_textLayout.pos.y;
+          P->m_layout.siz.sy = P->m_textLayout.siz.sy;
+        }
+        if (gi == 0) firstTop = top;
+        minTop = std::min(minTop, top);
+        maxTextRight = std::max(maxTextRight, textRight);
+        maxBottom = std::max(maxBottom, bottom);
+      }
+      if (bPages) {
+        for (CTextBase* n : {static_cast<CTextBase*>(B), static_cast<CTextBase*>(F)})
+          if (firstTop < n->m_layout.pos.y) {
+            n->m_layout.siz.sy += n->m_layout.pos.y - firstTop;
+            n->m_layout.pos.y = firstTop;
+          }
+      }
+      // The block's text frame: the paragraphs' frames united (frames never set are left out).
+      bool haveFrame = false;
+      CLayout frame{};
+      for (auto it : groups) {
+        const CLayout& t = Container(*it)->m_textLayout;
+        if (IsUnsetFrame(t)) continue;
+        if (!haveFrame) {
+          frame = t;
+          haveFrame = true;
+        } else {
+          const float left = std::min(frame.pos.x, t.pos.x);
+          const float right = std::max(Right(frame), Right(t));
+          frame.pos.x = left;
+          frame.siz.sx = right - left;
+          frame.siz.sy = Bottom(t) - frame.pos.y;
+        }
+      }
+      if (haveFrame) B->m_textLayout = frame;
+
+      // Right indents.
+      const float slack = lastBlock ? 0 : rightLimit - maxTextRight;
+      for (auto it : groups) {
+        CTextLine* P = Container(*it);
+        if (blocks.size() < 2) {
+          if (P->m_fRightIndent < 0) P->m_fRightIndent = 0;
+        } else {
+          P->m_fRightIndent -= slack;
+        }
+        if (P->m_lstChildren.size() == 1 && P->m_lstChildren.front()->m_type == emLine) P->m_fRightIndent = 0;
+      }
+
+      B->m_layout.pos.x = leftOrigin;
+      B->m_layout.siz.sx = (lastBlock ? pageWidth : maxTextRight) - leftOrigin;
+      B->m_layout.siz.sy = maxBottom - B->m_layout.pos.y;
+      fBottom = std::max(fBottom, maxBottom);
+      fRight = std::max(fRight, Right(B));
+      fTop = std::min(fTop, minTop);
+    }
+
+    // Spacer lines for the gap above the flow, then each block's own space before.
+    float gap = fTop - flowBottom;
+    if (gap > 4) gap = InsertSpacerLines(F, objs, fit, gap);
+    for (CTextLine* B : blocks) {
+      auto first = std::find_if(B->m_lstChildren.begin(), B->m_lstChildren.end(), IsParagraphGroup);
+      if (first != B->m_lstChildren.end()) ApplySpaceBefore(Container(*first), B->m_lstChildren, first, fTop - gap);
+    }
+    F->m_layout.siz.sx = fRight - F->m_layout.pos.x;
+    F->m_layout.siz.sy = fBottom - F->m_layout.pos.y;
+    flowBottom = fBottom;
+  }
+
+  // Line fitting.
+  for (CTextBase* node : objs) {
+    if (!IsFlow(node)) continue;
+    for (CTextBase* b : Container(node)->m_lstChildren) {
+      CTextLine* B = Container(b);
+      if (!B) continue;
+      for (CTextBase* p : B->m_lstChildren)
+        if (IsParagraphGroup(p)) FitParagraphLines(Container(p), list, measure, bWord, B->m_layout.pos.x, 0);
+    }
+  }
+
+  for (CTextBoxItem* item : page->m_vecTextBoxes) LayoutTextBox(item, list, bWord, measure, bPowerPoint, bPages);
+}
+
+}  // namespace nsPDFData

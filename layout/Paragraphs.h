@@ -1,0 +1,26 @@
+// Paragraph building for the word-processor, slide and Pages targets: the lines of every block are
+// grouped into paragraph groups, each group gets its spacing, indents and line spacing, and every
+// line is fitted to its width on the page. Exactly one of the three target flags is true.
+#pragma once
+
+#include "Common/BaseData/BaseData.h"
+#include "layout/LineAnalysis.h"
+
+namespace nsPDFData {
+
+void BuildParagraphs(CTextPage* page, bool bWord, bool bPowerPoint, bool bPages);
+
+// Regroups the children of a block (or of a table cell's content node) into paragraph groups.
+// rightLimit is the x the block's text cannot pass; nextTop the y of whatever follows below.
+void GroupParagraphs(CTextLine* block, CMismatchFontList& list, GetWidthFunc measure, float rightLimit, float nextTop);
+
+// The measured width of the text a line begins with: the non-CJK characters up to the first space,
+// jump or CJK character (a leading CJK character alone when the line starts with one).
+float MeasureLeadingText(const CTextLine* line, GetWidthFunc measure);
+
+// Fits every line of a paragraph group (FitLine), with the end adjustment derived from the
+// paragraph's text right edge plus extraEndAdjust.
+void FitParagraphLines(CTextLine* paragraph, const CMismatchFontList& list, GetWidthFunc measure, bool bWord,
+                       float originX, float extraEndAdjust);
+
+}  // namespace nsPDFData

@@ -1,0 +1,62 @@
+// Unicode values of simple fonts from their glyph names.
+//
+// Simple fonts (Type1, TrueType, Type3) name the glyph of each code (base encoding plus
+// /Differences). Where no ToUnicode map gives a value, MuPDF reads the name through the Adobe
+// Glyph List. Producers often use bare numeric names instead ("g12", "G1A", "31", "c065"); for
+// those the short-name rules below give a value, after a document-wide decision whether two- and
+// three-character names are hexadecimal codes. A code without a name becomes a space.
+//
+// Before a page is interpreted, ApplyPageGlyphNames loads every simple font the page can reach
+// (page resources, forms, patterns, Type3 resources, soft masks, annotation appearances) and
+// rewrites the per-code Unicode table of its MuPDF font descriptor; the loaded descriptors are held
+// until the page has run, so the interpreter uses the rewritten tables.
+#pragma once
+
+#include <vector>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include "reader/capture/CaptureContext.h"
+
+namespace nsPDFCapture {
+
+// Whether the name is evidence of hexadecimal naming: three characters, a letter and two
+// hexadecimal digits, or two hexadecimal digits; in both cases one digit a letter A to F.
+bool IsHexGlyphNameSample(const char* name);
+
+// Value of a glyph name that the glyph list does not hold, by the short-name rules; -1 when no
+// rule gives a value (also for ".notdef" and for values above 65535).
+int DecodeUnlistedGlyphName(const char* name, bool hexNames);
+
+// Unicode value of one code of a simple font. name: the code's glyph name or null; muValue: what
+// MuPDF found (0 or U+FFFD for nothing); allNames/count: every glyph name of the font, for the
+// document-wide decision, which is taken in cc on the first unlisted name. *decoded is set when
+// the value came from the short-name rules.
+//  - no name: MuPDF's value when it has one, else U+0020;
+//  - a name of the glyph list: MuPDF's value;
+//  - another name: the short-name rules' value; when they give none, MuPDF's value when it has
+//    one (so no text is lost), else U+0020.
+int GlyphNameUnicode(const char* name, int muValue, const char* const* allNames, int count, CCaptureContext& cc,
+                     bool* decoded);
+
+// Holds the font descriptors loaded for a page and the fonts whose values were decoded.
+class CPageFontFix {
+ public:
+  explicit CPageFontFix(fz_context* ctx) : m_pCtx(ctx) {}
+  ~CPageFontFix();
+  CPageFontFix(const CPageFontFix&) = delete;
+  CPageFontFix& operator=(const CPageFontFix&) = delete;
+
+  fz_context* m_pCtx;
+  std::vector<pdf_font_desc*> m_vecKept;
+  std::vector<fz_font*> m_vecDecoded;  // kept references
+};
+
+// Rewrites the Unicode tables of the page's simple fonts (see above). MuPDF errors while loading a
+// font skip that font; nothing is reported.
+void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageFontFix& fix);
+
+}  // namespace nsPDFCapture

@@ -1,0 +1,413 @@
+#include "reader/capture/ListRecorder.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "reader/capture/GlyphNames.h"
+#include "reader/capture/NodeMarker.h"
+
+namespace nsPDFCapture {
+
+bool IsNumberedCommand(ENodeCommand cmd) {
+  return cmd == kCmdFillPath || cmd == kCmdStrokePath || cmd == kCmdFillShade || cmd == kCmdFillImage ||
+         cmd == kCmdEndTile;
+}
+
+void CPageRecording::Release() {
+  if (m_pCtx) {
+    for (fz_font* f : m_vecNamesDecodedFonts) fz_drop_font(m_pCtx, f);
+    fz_drop_display_list(m_pCtx, m_pList);
+  }
+  m_vecNamesDecodedFonts.clear();
+  m_vecNodes.clear();
+  m_pList = nullptr;
+  m_pCtx = nullptr;
+  m_rcBounds = fz_rect{0, 0, 0, 0};
+}
+
+bool CPageRecording::IsNamesDecodedFont(const fz_font* font) const {
+  for (const fz_font* f : m_vecNamesDecodedFonts)
+    if (f == font) return true;
+  return false;
+}
+
+namespace {
+
+// Recorder state; lives on the heap of the caller of the page run.
+struct CRecorderState {
+  CCaptureContext* cc = nullptr;
+  std::vector<CNodeInfo>* nodes = nullptr;
+  bool failed = false;  // the node table could not grow
+  // The last fill_path call, kept (with a reference) until the next call, so that a stroke of the
+  // same path object can be recognised as the second half of one painting operator.
+  fz_path* fillPath = nullptr;
+  fz_matrix fillCtm{};
+  int64_t fillNumber = -1;
+  // A fill followed by a clip_stroke_path of the same path: the stroke paints a pattern or a
+  // shading, and the next numbered node takes the fill's number.
+  bool stepBack = false;
+  int64_t stepBackNumber = -1;
+  // The last fill_text call, kept until the next call, and its node index.
+  fz_text* fillText = nullptr;
+  size_t fillTextIndex = 0;
+};
+
+struct CRecorderDevice {
+  fz_device base;
+  fz_device* list;
+  CRecorderState* st;
+};
+
+bool SameMatrix(fz_matrix a, fz_matrix b) {
+  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
+}
+
+// Flattened glyph i of a text: its span and item.
+struct CGlyphRef {
+  const fz_text_span* span;
+  const fz_text_item* item;
+};
+
+int CountItems(const fz_text* text) {
+  int n = 0;
+  for (const fz_text_span* s = text->head; s; s = s->next) n += s->len;
+  return n;
+}
+
+// Fake-bold twin test: same font names, same number of glyphs, same glyph ids and Unicode values,
+// positions (before the node matrix) at most one unit apart on each axis.
+bool IsFakeBoldTwin(fz_context* ctx, const fz_text* fill, const fz_text* stroke) {
+  if (CountItems(fill) != CountItems(stroke)) return false;
+  const fz_text_span* sa = fill->head;
+  const fz_text_span* sb = stroke->head;
+  int ia = 0, ib = 0;
+  for (;;) {
+    while (sa && ia >= sa->len) sa = sa->next, ia = 0;
+    while (sb && ib >= sb->len) sb = sb->next, ib = 0;
+    if (!sa || !sb) return !sa && !sb;
+    if (sa->font != sb->font && std::strcmp(fz_font_name(ctx, sa->font), fz_font_name(ctx, sb->font)) != 0)
+      return false;
+    const fz_text_item& a = sa->items[ia];
+    const fz_text_item& b = sb->items[ib];
+    if (a.gid != b.gid || a.ucs != b.ucs) return false;
+    if (!(std::fabs(a.x - b.x) <= 1.0f) || !(std::fabs(a.y - b.y) <= 1.0f)) return false;
+    ++ia, ++ib;
+  }
+}
+
+// Starts a node: decides its number, compares a pending fill_text with this stroke_text, drops the
+// pending references, appends the node to the table and writes the node's marker into the list.
+// Returns the node index (ordinal - 1), or -1 when the table could not grow.
+long Enter(fz_context* ctx, CRecorderDevice* d, ENodeCommand cmd, const fz_path* path, fz_matrix ctm,
+           const fz_text* text) {
+  CRecorderState* st = d->st;
+  int64_t number = -1;
+  const bool sameAsFill = st->fillPath && path == st->fillPath && SameMatrix(ctm, st->fillCtm);
+  if (cmd == kCmdStrokePath && sameAsFill) {
+    number = st->fillNumber;
+  } else if (IsNumberedCommand(cmd)) {
+    if (st->stepBack) {
+      number = st->stepBackNumber;
+      st->stepBack = false;
+    } else {
+      number = st->cc->NextNodeNumber();
+    }
+  }
+  if (cmd == kCmdClipStrokePath && sameAsFill) {
+    st->stepBack = true;
+    st->stepBackNumber = st->fillNumber;
+  }
+  bool fakeBold = false;
+  if (st->fillText && cmd == kCmdStrokeText && text) fakeBold = IsFakeBoldTwin(ctx, st->fillText, text);
+  if (fakeBold && st->fillTextIndex < st->nodes->size()) (*st->nodes)[st->fillTextIndex].m_bFakeBoldFill = true;
+  fz_drop_path(ctx, st->fillPath);
+  st->fillPath = nullptr;
+  fz_drop_text(ctx, st->fillText);
+  st->fillText = nullptr;
+
+  long index = -1;
+  try {
+    CNodeInfo info;
+    info.m_nCommand = cmd;
+    info.m_nNodeNumber = number;
+    st->nodes->push_back(info);
+    index = static_cast<long>(st->nodes->size()) - 1;
+  } catch (const std::bad_alloc&) {
+    st->failed = true;
+    return -1;
+  }
+  char name[kNodeMarkerSize];
+  FormatNodeMarker(name, static_cast<int>(index + 1));
+  fz_begin_layer(ctx, d->list, name);
+  fz_end_layer(ctx, d->list);
+  return index;
+}
+
+CRecorderDevice* Rec(fz_device* dev) { return reinterpret_cast<CRecorderDevice*>(dev); }
+
+void RecFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm,
+                 fz_colorspace* cs, const float* color, float alpha, fz_color_params cp) {
+  CRecorderDevice* d = Rec(dev);
+  const long index = Enter(ctx, d, kCmdFillPath, path, ctm, nullptr);
+  fz_fill_path(ctx, d->list, path, evenOdd, ctm, cs, color, alpha, cp);
+  if (index < 0) return;
+  fz_path* volatile kept = nullptr;
+  fz_try(ctx) kept = fz_keep_path(ctx, path);
+  fz_catch(ctx) kept = nullptr;
+  d->st->fillPath = kept;
+  d->st->fillCtm = ctm;
+  d->st->fillNumber = (*d->st->nodes)[index].m_nNodeNumber;
+}
+
+void RecStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
+                   fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params cp) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdStrokePath, path, ctm, nullptr);
+  fz_stroke_path(ctx, d->list, path, stroke, ctm, cs, color, alpha, cp);
+}
+
+void RecClipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm, fz_rect scissor) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdClipPath, path, ctm, nullptr);
+  fz_clip_path(ctx, d->list, path, evenOdd, ctm, scissor);
+}
+
+void RecClipStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
+                       fz_matrix ctm, fz_rect scissor) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdClipStrokePath, path, ctm, nullptr);
+  fz_clip_stroke_path(ctx, d->list, path, stroke, ctm, scissor);
+}
+
+void RecFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
+                 const float* color, float alpha, fz_color_params cp) {
+  CRecorderDevice* d = Rec(dev);
+  const long index = Enter(ctx, d, kCmdFillText, nullptr, ctm, text);
+  fz_fill_text(ctx, d->list, text, ctm, cs, color, alpha, cp);
+  if (index < 0) return;
+  d->st->fillText = fz_keep_text(ctx, text);
+  d->st->fillTextIndex = static_cast<size_t>(index);
+}
+
+void RecStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
+                   fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params cp) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdStrokeText, nullptr, ctm, text);
+  fz_stroke_text(ctx, d->list, text, stroke, ctm, cs, color, alpha, cp);
+}
+
+void RecClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect scissor) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdClipText, nullptr, ctm, text);
+  fz_clip_text(ctx, d->list, text, ctm, scissor);
+}
+
+void RecClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
+                       fz_matrix ctm, fz_rect scissor) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdClipStrokeText, nullptr, ctm, text);
+  fz_clip_stroke_text(ctx, d->list, text, stroke, ctm, scissor);
+}
+
+void RecIgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdIgnoreText, nullptr, ctm, text);
+  fz_ignore_text(ctx, d->list, text, ctm);
+}
+
+void RecFillShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float alpha, fz_color_params cp) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdFillShade, nullptr, ctm, nullptr);
+  fz_fill_shade(ctx, d->list, shade, ctm, alpha, cp);
+}
+
+void RecFillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha, fz_color_params cp) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdFillImage, nullptr, ctm, nullptr);
+  fz_fill_image(ctx, d->list, image, ctm, alpha, cp);
+}
+
+void RecFillImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
+                      const float* color, float alpha, fz_color_params cp) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdFillImageMask, nullptr, ctm, nullptr);
+  fz_fill_image_mask(ctx, d->list, image, ctm, cs, color, alpha, cp);
+}
+
+void RecClipImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect scissor) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdClipImageMask, nullptr, ctm, nullptr);
+  fz_clip_image_mask(ctx, d->list, image, ctm, scissor);
+}
+
+void RecPopClip(fz_context* ctx, fz_device* dev) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdPopClip, nullptr, fz_identity, nullptr);
+  fz_pop_clip(ctx, d->list);
+}
+
+void RecBeginMask(fz_context* ctx, fz_device* dev, fz_rect area, int luminosity, fz_colorspace* cs, const float* bc,
+                  fz_color_params cp) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdBeginMask, nullptr, fz_identity, nullptr);
+  fz_begin_mask(ctx, d->list, area, luminosity, cs, bc, cp);
+}
+
+void RecEndMask(fz_context* ctx, fz_device* dev) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdEndMask, nullptr, fz_identity, nullptr);
+  fz_end_mask(ctx, d->list);
+}
+
+void RecBeginGroup(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace* cs, int isolated, int knockout,
+                   int blendmode, float alpha) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdBeginGroup, nullptr, fz_identity, nullptr);
+  fz_begin_group(ctx, d->list, area, cs, isolated, knockout, blendmode, alpha);
+}
+
+void RecEndGroup(fz_context* ctx, fz_device* dev) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdEndGroup, nullptr, fz_identity, nullptr);
+  fz_end_group(ctx, d->list);
+}
+
+int RecBeginTile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, float xstep, float ystep, fz_matrix ctm,
+                 int id) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdBeginTile, nullptr, ctm, nullptr);
+  return fz_begin_tile_id(ctx, d->list, area, view, xstep, ystep, ctm, id);
+}
+
+void RecEndTile(fz_context* ctx, fz_device* dev) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdEndTile, nullptr, fz_identity, nullptr);
+  fz_end_tile(ctx, d->list);
+}
+
+void RecRenderFlags(fz_context* ctx, fz_device* dev, int set, int clear) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdRenderFlags, nullptr, fz_identity, nullptr);
+  fz_render_flags(ctx, d->list, set, clear);
+}
+
+void RecSetDefaultColorspaces(fz_context* ctx, fz_device* dev, fz_default_colorspaces* dcs) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdDefaultColorspaces, nullptr, fz_identity, nullptr);
+  fz_set_default_colorspaces(ctx, d->list, dcs);
+}
+
+void RecBeginLayer(fz_context* ctx, fz_device* dev, const char* name) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdBeginLayer, nullptr, fz_identity, nullptr);
+  fz_begin_layer(ctx, d->list, name);
+}
+
+void RecEndLayer(fz_context* ctx, fz_device* dev) {
+  CRecorderDevice* d = Rec(dev);
+  Enter(ctx, d, kCmdEndLayer, nullptr, fz_identity, nullptr);
+  fz_end_layer(ctx, d->list);
+}
+
+void RecDrop(fz_context* ctx, fz_device* dev) {
+  CRecorderDevice* d = Rec(dev);
+  fz_drop_path(ctx, d->st->fillPath);
+  d->st->fillPath = nullptr;
+  fz_drop_text(ctx, d->st->fillText);
+  d->st->fillText = nullptr;
+}
+
+fz_device* NewRecorderDevice(fz_context* ctx, fz_device* list, CRecorderState* st) {
+  CRecorderDevice* d = fz_new_derived_device(ctx, CRecorderDevice);
+  d->list = list;
+  d->st = st;
+  d->base.drop_device = RecDrop;
+  d->base.fill_path = RecFillPath;
+  d->base.stroke_path = RecStrokePath;
+  d->base.clip_path = RecClipPath;
+  d->base.clip_stroke_path = RecClipStrokePath;
+  d->base.fill_text = RecFillText;
+  d->base.stroke_text = RecStrokeText;
+  d->base.clip_text = RecClipText;
+  d->base.clip_stroke_text = RecClipStrokeText;
+  d->base.ignore_text = RecIgnoreText;
+  d->base.fill_shade = RecFillShade;
+  d->base.fill_image = RecFillImage;
+  d->base.fill_image_mask = RecFillImageMask;
+  d->base.clip_image_mask = RecClipImageMask;
+  d->base.pop_clip = RecPopClip;
+  d->base.begin_mask = RecBeginMask;
+  d->base.end_mask = RecEndMask;
+  d->base.begin_group = RecBeginGroup;
+  d->base.end_group = RecEndGroup;
+  d->base.begin_tile = RecBeginTile;
+  d->base.end_tile = RecEndTile;
+  d->base.render_flags = RecRenderFlags;
+  d->base.set_default_colorspaces = RecSetDefaultColorspaces;
+  d->base.begin_layer = RecBeginLayer;
+  d->base.end_layer = RecEndLayer;
+  return &d->base;
+}
+
+// Runs the page through the recorder into a new display list. On success *listOut owns the list.
+int RunPageIntoList(fz_context* ctx, fz_page* page, CRecorderState* st, fz_display_list** listOut, fz_rect* boundsOut) {
+  fz_display_list* volatile list = nullptr;
+  fz_device* volatile listDev = nullptr;
+  fz_device* volatile recorder = nullptr;
+  volatile int rc = kCaptureOk;
+  fz_try(ctx) {
+    const fz_rect bounds = fz_bound_page(ctx, page);
+    *boundsOut = bounds;
+    list = fz_new_display_list(ctx, bounds);
+    listDev = fz_new_list_device(ctx, list);
+    recorder = NewRecorderDevice(ctx, listDev, st);
+    fz_run_page(ctx, page, recorder, fz_identity, nullptr);
+    fz_close_device(ctx, recorder);
+    fz_close_device(ctx, listDev);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, recorder);
+    fz_drop_device(ctx, listDev);
+  }
+  fz_catch(ctx) {
+    fz_drop_display_list(ctx, list);
+    list = nullptr;
+    rc = kCaptureMuPdfError;
+  }
+  *listOut = list;
+  return rc;
+}
+
+}  // namespace
+
+int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageRecording& out) {
+  out.Release();
+  if (!ctx || !page) return kCaptureBadInput;
+  // The font descriptors stay loaded (and so keep their rewritten tables) until the page has run.
+  CPageFontFix fonts(ctx);
+  ApplyPageGlyphNames(ctx, page, cc, fonts);
+  CRecorderState st;
+  st.cc = &cc;
+  st.nodes = &out.m_vecNodes;
+  fz_display_list* list = nullptr;
+  fz_rect bounds{0, 0, 0, 0};
+  int rc = RunPageIntoList(ctx, page, &st, &list, &bounds);
+  if (rc == kCaptureOk && st.failed) {
+    fz_drop_display_list(ctx, list);
+    list = nullptr;
+    rc = kCaptureNoMemory;
+  }
+  if (rc != kCaptureOk) {
+    out.m_vecNodes.clear();
+    return rc;
+  }
+  out.m_pCtx = ctx;
+  out.m_pList = list;
+  out.m_rcBounds = bounds;
+  out.m_vecNamesDecodedFonts.swap(fonts.m_vecDecoded);
+  return kCaptureOk;
+}
+
+}  // namespace nsPDFCapture

@@ -1,0 +1,98 @@
+// Records a page once as a MuPDF display list and numbers its nodes.
+//
+// A recorder device sits between the PDF interpreter and the list device. Every device call
+// becomes one node of the page's list and receives an ordinal, its 1-based position among the
+// calls. Filled and stroked paths, shadings, images and tile ends also receive a node number from
+// the context's counter; the fill and the stroke of one painting operator (B, B*, b, b*) share one
+// number. Each node is preceded in the list by a marker (a layer that carries the ordinal), so
+// that every replay knows exactly which node it is running even when MuPDF culls nodes.
+//
+// Replaying the list without the replay tracker (ReplayTracker.h) is harmless: devices ignore the
+// markers like any layer.
+//
+// The recorder also notes, for each fill_text node, whether the node that directly follows it is a
+// stroke_text of the same glyphs at the same places (text painted twice to fake a bold face).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+#include "reader/capture/CaptureContext.h"
+
+namespace nsPDFCapture {
+
+// Device calls as they appear in the list.
+enum ENodeCommand : uint8_t {
+  kCmdFillPath,
+  kCmdStrokePath,
+  kCmdClipPath,
+  kCmdClipStrokePath,
+  kCmdFillText,
+  kCmdStrokeText,
+  kCmdClipText,
+  kCmdClipStrokeText,
+  kCmdIgnoreText,
+  kCmdFillShade,
+  kCmdFillImage,
+  kCmdFillImageMask,
+  kCmdClipImageMask,
+  kCmdPopClip,
+  kCmdBeginMask,
+  kCmdEndMask,
+  kCmdBeginGroup,
+  kCmdEndGroup,
+  kCmdBeginTile,
+  kCmdEndTile,
+  kCmdRenderFlags,
+  kCmdDefaultColorspaces,
+  kCmdBeginLayer,
+  kCmdEndLayer,
+};
+
+// What the recorder learnt about one node; entry i describes the node with ordinal i + 1.
+struct CNodeInfo {
+  ENodeCommand m_nCommand = kCmdFillPath;
+  bool m_bFakeBoldFill = false;  // fill_text directly followed by an identical stroke_text
+  int64_t m_nNodeNumber = -1;    // -1 for commands that carry no number
+};
+
+// Whether the command carries a node number.
+bool IsNumberedCommand(ENodeCommand cmd);
+
+// Result codes of the capture functions.
+enum { kCaptureOk = 0, kCaptureMuPdfError = -1, kCaptureBadInput = -2, kCaptureNoMemory = -3 };
+
+// One page's display list with its node table. Owns the list and a reference to every font whose
+// Unicode values were decoded from glyph names; frees them with the context it was made with.
+class CPageRecording {
+ public:
+  CPageRecording() = default;
+  ~CPageRecording() { Release(); }
+  CPageRecording(const CPageRecording&) = delete;
+  CPageRecording& operator=(const CPageRecording&) = delete;
+
+  void Release();
+  bool IsEmpty() const { return m_pList == nullptr; }
+  const CNodeInfo* Node(int ordinal) const {
+    return ordinal >= 1 && static_cast<size_t>(ordinal) <= m_vecNodes.size() ? &m_vecNodes[ordinal - 1] : nullptr;
+  }
+  bool IsNamesDecodedFont(const fz_font* font) const;
+
+  fz_context* m_pCtx = nullptr;
+  fz_display_list* m_pList = nullptr;
+  fz_rect m_rcBounds{0, 0, 0, 0};  // page bounds, origin at the top left, in points
+  std::vector<CNodeInfo> m_vecNodes;
+  std::vector<fz_font*> m_vecNamesDecodedFonts;  // kept references
+};
+
+// Interprets the page into a new display list (identity matrix, no cookie) and fills the node
+// table; before that, gives the page's simple fonts Unicode values from their glyph names where
+// MuPDF has none (see GlyphNames.h). Returns kCaptureOk, or kCaptureMuPdfError when MuPDF cannot
+// run the page (out is then empty).
+int RecordPage(const CCaptureLock& lock, fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageRecording& out);
+
+}  // namespace nsPDFCapture

@@ -1,0 +1,417 @@
+#include "reader/capture/TextDevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace nsPDFCapture {
+
+int MapTextChar(int code) {
+  if (code < 32) return 32;
+  switch (code) {
+    case 0x00A0:
+    case 0x2029:
+    case 0x3000:
+    case 0xD83D:
+    case 0xD83E:
+      return 32;
+    case 0x2024:
+      return '.';
+    default:
+      return code;
+  }
+}
+
+std::u32string CCapturedTextPage::AllText() const {
+  std::u32string out;
+  for (const CCapturedTextBlock& b : m_vecBlocks)
+    for (const CCapturedTextLine& l : b.m_vecLines)
+      for (const CCapturedTextSpan& s : l.m_vecSpans)
+        for (const CCapturedTextChar& c : s.m_vecChars) out.push_back(static_cast<char32_t>(c.m_nCode));
+  return out;
+}
+
+namespace {
+
+// The letters of the Latin ligatures U+FB00 to U+FB06; null for other codes.
+const char* LigatureLetters(int code) {
+  static const char* const kLetters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+  return code >= 0xFB00 && code <= 0xFB06 ? kLetters[code - 0xFB00] : nullptr;
+}
+
+void Include(CRectF& r, const CRectF& b, bool first) {
+  if (first) {
+    r = b;
+    return;
+  }
+  r.x0 = std::min(r.x0, b.x0);
+  r.y0 = std::min(r.y0, b.y0);
+  r.x1 = std::max(r.x1, b.x1);
+  r.y1 = std::max(r.y1, b.y1);
+}
+
+enum ETextKind { kFill, kStroke, kClip, kClipStroke, kIgnore };
+
+struct CTextState {
+  CCapturedTextPage* page = nullptr;
+  CCaptureContext* cc = nullptr;
+  const CPageRecording* rec = nullptr;
+  CCapturedTextBlock block;
+  CCapturedTextLine line;
+  CCapturedTextSpan span;
+  bool havePen = false;
+  fz_point pen{0, 0};  // where the next glyph would start
+  fz_point dir{1, 0};  // unit vector of the writing direction
+  int wmode = 0;
+  int lastCode = 0;
+  bool failed = false;
+  // Styles by font, size and writing mode, in the order they were made.
+  std::unordered_map<std::string, std::vector<int>> styleIndex;
+};
+
+struct CTextDev {
+  fz_device base;
+  CTextState* st;
+};
+
+CTextDev* Txt(fz_device* dev) { return reinterpret_cast<CTextDev*>(dev); }
+
+void FlushSpan(CTextState* st) {
+  CCapturedTextSpan& s = st->span;
+  if (!s.m_vecChars.empty()) {
+    const bool onlySpaces =
+        std::all_of(s.m_vecChars.begin(), s.m_vecChars.end(), [](const CCapturedTextChar& c) { return c.m_nCode == 32; });
+    if (onlySpaces) {
+      s.m_nSpanId = -1;
+      s.m_nNodeOrdinal = -1;
+    } else {
+      s.m_nSpanId = st->cc->m_nNextSpanId++;
+    }
+    Include(st->line.m_rcBox, s.m_rcBox, st->line.m_vecSpans.empty());
+    st->line.m_vecSpans.push_back(std::move(s));
+  }
+  s = CCapturedTextSpan();
+}
+
+void EndLine(CTextState* st) {
+  FlushSpan(st);
+  if (!st->line.m_vecSpans.empty()) {
+    Include(st->block.m_rcBox, st->line.m_rcBox, st->block.m_vecLines.empty());
+    st->block.m_vecLines.push_back(std::move(st->line));
+  }
+  st->line = CCapturedTextLine();
+}
+
+void EndBlock(CTextState* st) {
+  EndLine(st);
+  if (!st->block.m_vecLines.empty()) st->page->m_vecBlocks.push_back(std::move(st->block));
+  st->block = CCapturedTextBlock();
+}
+
+void StartSpan(CTextState* st, int style) {
+  FlushSpan(st);
+  CCapturedTextStyle& s = st->page->m_vecStyles[style];
+  st->span.m_nStyle = style;
+  std::copy(std::begin(s.m_textMatrix), std::end(s.m_textMatrix), st->span.m_textMatrix);
+  s.m_bFirstGlyph = 0;
+}
+
+// Adds one character (also the spaces the device inserts).
+void AddChar(CTextState* st, int style, int code, const CRectF& box) {
+  CCapturedTextStyle& s = st->page->m_vecStyles[style];
+  if (st->span.m_nStyle < 0) {
+    st->span.m_nStyle = style;
+    std::copy(std::begin(s.m_textMatrix), std::end(s.m_textMatrix), st->span.m_textMatrix);
+  }
+  code = MapTextChar(code);
+  if (code == 32 || s.m_bFirstGlyph || (st->span.m_vecChars.size() == 1 && st->span.m_vecChars[0].m_nCode == 32))
+    StartSpan(st, style);
+  CCapturedTextChar c;
+  c.m_nCode = code;
+  c.m_rcBox = box;
+  c.m_nGlyphIndex = st->cc->m_nGlyphIndex;
+  Include(st->span.m_rcBox, box, st->span.m_vecChars.empty());
+  st->span.m_vecChars.push_back(c);
+  st->span.m_nNodeOrdinal = st->cc->m_nCurNodeOrdinal;
+  st->span.m_bDuplicate = st->cc->m_bCurNodeDuplicate;
+  st->lastCode = code;
+}
+
+// ---- MuPDF calls, each in its own error scope ----
+
+float Advance(fz_context* ctx, fz_font* font, int gid, int wmode) {
+  volatile float adv = 0;
+  fz_try(ctx) adv = fz_advance_glyph(ctx, font, gid, wmode);
+  fz_catch(ctx) adv = 0;
+  return adv;
+}
+
+void FillColour(fz_context* ctx, fz_colorspace* cs, const float* color, float alpha, fz_color_params cp, double out[3]) {
+  float rgb[3] = {0, 0, 0};
+  if (cs && color) {
+    fz_try(ctx) fz_convert_color(ctx, cs, color, fz_device_rgb(ctx), rgb, nullptr, cp);
+    fz_catch(ctx) rgb[0] = rgb[1] = rgb[2] = 0;
+  }
+  const int a = static_cast<int>(alpha * 255);
+  for (int i = 0; i < 3; ++i) {
+    const int c = static_cast<int>(rgb[i] * 255);
+    out[i] = static_cast<double>((c * 255) / 256 * a + (255 - a) * 255) / 255.0 / 255.0;
+  }
+}
+
+// Ascender and descender in em units: from the FreeType face in thousandths for fonts whose Unicode
+// values came from glyph names, else MuPDF's (over the face's units per em).
+void FontMetrics(fz_context* ctx, fz_font* font, bool namesDecoded, float* asc, float* desc) {
+  FT_Face face = static_cast<FT_Face>(fz_font_ft_face(ctx, font));
+  if (face && namesDecoded) {
+    *asc = static_cast<float>(face->ascender) / 1000.0f;
+    *desc = static_cast<float>(face->descender) / 1000.0f;
+  } else {
+    *asc = fz_font_ascender(ctx, font);
+    *desc = fz_font_descender(ctx, font);
+  }
+  if (!(*asc - *desc > 0.01f) || !std::isfinite(*asc) || !std::isfinite(*desc)) {
+    *asc = 0.8f;
+    *desc = -0.2f;
+  }
+}
+
+// ---- extraction ----
+
+std::string StyleKey(const fz_font* font, float size, int wmode) {
+  char key[sizeof font + sizeof size + sizeof wmode];
+  std::memcpy(key, &font, sizeof font);
+  std::memcpy(key + sizeof font, &size, sizeof size);
+  std::memcpy(key + sizeof font + sizeof size, &wmode, sizeof wmode);
+  return std::string(key, sizeof key);
+}
+
+int FindStyle(fz_context* ctx, CTextState* st, fz_font* font, float size, int wmode, const double* colour,
+              bool* created) {
+  std::vector<CCapturedTextStyle>& styles = st->page->m_vecStyles;
+  *created = false;
+  std::vector<int>& candidates = st->styleIndex[StyleKey(font, size, wmode)];
+  for (int i : candidates) {
+    const CCapturedTextStyle& s = styles[i];
+    if (colour && !(std::fabs(s.m_dColor[0] - colour[0]) < 0.001 && std::fabs(s.m_dColor[1] - colour[1]) < 0.001 &&
+                    std::fabs(s.m_dColor[2] - colour[2]) < 0.001))
+      continue;
+    return i;
+  }
+  CCapturedTextStyle s;
+  s.m_nId = static_cast<int>(styles.size());
+  s.m_pFontKey = font;
+  s.m_strFontName = fz_font_name(ctx, font);
+  const fz_font_flags_t* flags = fz_font_flags(font);
+  s.m_bSyntheticBold = flags && flags->fake_bold;
+  s.m_bSyntheticItalic = flags && flags->fake_italic;
+  s.m_bNamesDecoded = st->rec && st->rec->IsNamesDecodedFont(font);
+  s.m_fSize = size;
+  s.m_nWMode = wmode;
+  if (colour) std::copy(colour, colour + 3, s.m_dColor);
+  styles.push_back(std::move(s));
+  candidates.push_back(static_cast<int>(styles.size()) - 1);
+  *created = true;
+  return static_cast<int>(styles.size()) - 1;
+}
+
+void SetMatrix(float m[6], fz_matrix trm) {
+  m[0] = trm.a, m[1] = trm.b, m[2] = trm.c, m[3] = trm.d, m[4] = trm.e, m[5] = trm.f;
+}
+
+CRectF BoxOf(fz_rect r) { return CRectF{r.x0, r.y0, r.x1, r.y1}; }
+
+// Box of a glyph cell: the advance along the baseline, from descender to ascender across it.
+CRectF GlyphBox(fz_matrix trm, int wmode, float adv, float asc, float desc) {
+  const fz_rect cell = wmode ? fz_make_rect(-0.5f, -adv, 0.5f, 0) : fz_make_rect(0, desc, adv, asc);
+  return BoxOf(fz_transform_rect(cell, trm));
+}
+
+// Decides, before a glyph at origin p, whether it continues the span, needs a space, starts a
+// span or a line (see the header). Returns the space cell's box in *spaceBox when a space is due.
+void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size, fz_matrix trm, float asc, float desc,
+                int style, bool* spaceDue, CRectF* spaceBox) {
+  *spaceDue = false;
+  if (!st->havePen) {
+    EndBlock(st);
+    return;
+  }
+  if (wmode != st->wmode || std::fabs(dir.x * st->dir.y - dir.y * st->dir.x) > 0.05f || dir.x * st->dir.x + dir.y * st->dir.y < 0) {
+    EndBlock(st);
+    return;
+  }
+  const float dx = p.x - st->pen.x, dy = p.y - st->pen.y;
+  const float along = dx * dir.x + dy * dir.y;
+  const float across = dir.x * dy - dir.y * dx;
+  if (std::fabs(across) > 0.1f * size) {
+    if (std::fabs(across) > 2 * size)
+      EndBlock(st);
+    else
+      EndLine(st);
+    return;
+  }
+  if (std::fabs(along) < 0.2f * size) return;
+  if (along > 0 && along < 0.8f * size) {
+    if (wmode == 0 && st->lastCode != 32) {
+      *spaceDue = true;
+      fz_matrix at = trm;
+      at.e = st->pen.x;
+      at.f = st->pen.y;
+      *spaceBox = GlyphBox(at, wmode, size > 0 ? along / size : 0, asc, desc);
+    }
+    return;
+  }
+  StartSpan(st, style);
+}
+
+void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix ctm, ETextKind kind,
+                 const double* colour) {
+  CCaptureContext& cc = *st->cc;
+  cc.m_nGlyphIndex = 0;
+  int i = 0;  // glyph index within the text object
+  for (const fz_text_span* span = text->head; span; span = span->next) {
+    if (span->len <= 0) continue;
+    fz_font* font = span->font;
+    const fz_matrix trmBase = fz_concat(span->trm, ctm);
+    const float size = fz_matrix_expansion(trmBase);
+    const int wmode = span->wmode;
+    bool created = false;
+    const int style = FindStyle(ctx, st, font, size, wmode, kind == kFill ? colour : nullptr, &created);
+    CCapturedTextStyle& s = st->page->m_vecStyles[style];
+    const fz_point first = fz_transform_point_xy(span->items[0].x, span->items[0].y, ctm);
+    // Filled text stores its matrix in the style; a style first made by other text starts with
+    // that text's matrix.
+    if (kind == kFill || created) {
+      fz_matrix m = trmBase;
+      m.e = first.x;
+      m.f = first.y;
+      SetMatrix(s.m_textMatrix, m);
+    }
+    float asc = 0.8f, desc = -0.2f;
+    FontMetrics(ctx, font, s.m_bNamesDecoded, &asc, &desc);
+    fz_point dir = fz_transform_vector(wmode ? fz_make_point(0, -1) : fz_make_point(1, 0), trmBase);
+    dir = fz_normalize_vector(dir);
+    CRectF lastBox{first.x, first.y, first.x, first.y};
+    for (int k = 0; k < span->len; ++k, ++i) {
+      const fz_text_item& it = span->items[k];
+      st->page->m_vecStyles[style].m_bFirstGlyph = (i == 0 || k == 0) ? 1 : 0;
+      cc.m_nGlyphIndex = i;
+      if (it.gid < 0) {
+        // A further character of the previous glyph.
+        if (it.ucs >= 0) AddChar(st, style, it.ucs, lastBox);
+        continue;
+      }
+      const fz_point p = fz_transform_point_xy(it.x, it.y, ctm);
+      fz_matrix trm = trmBase;
+      trm.e = p.x;
+      trm.f = p.y;
+      const float adv = Advance(ctx, font, it.gid, wmode);
+      bool spaceDue = false;
+      CRectF spaceBox;
+      PlaceGlyph(st, p, dir, wmode, size, trm, asc, desc, style, &spaceDue, &spaceBox);
+      if (spaceDue) AddChar(st, style, 32, spaceBox);
+      lastBox = GlyphBox(trm, wmode, adv, asc, desc);
+      if (it.ucs >= 0) {
+        if (const char* letters = LigatureLetters(it.ucs)) {
+          for (const char* c = letters; *c; ++c) AddChar(st, style, *c, lastBox);
+        } else {
+          AddChar(st, style, it.ucs, lastBox);
+        }
+      }
+      const fz_point step = fz_transform_vector(wmode ? fz_make_point(0, -adv) : fz_make_point(adv, 0), trmBase);
+      st->pen = fz_make_point(p.x + step.x, p.y + step.y);
+      st->dir = dir;
+      st->wmode = wmode;
+      st->havePen = true;
+    }
+  }
+}
+
+void Extract(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, ETextKind kind, const double* colour) {
+  CTextState* st = Txt(dev)->st;
+  try {
+    ExtractText(ctx, st, text, ctm, kind, colour);
+  } catch (const std::bad_alloc&) {
+    st->failed = true;
+  }
+}
+
+void TxFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
+                const float* color, float alpha, fz_color_params cp) {
+  double colour[3];
+  FillColour(ctx, cs, color, alpha, cp, colour);
+  Extract(ctx, dev, text, ctm, kFill, colour);
+}
+
+void TxStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
+                  fz_colorspace*, const float*, float, fz_color_params) {
+  Extract(ctx, dev, text, ctm, kStroke, nullptr);
+}
+
+void TxClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
+  Extract(ctx, dev, text, ctm, kClip, nullptr);
+}
+
+void TxClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
+                      fz_rect) {
+  Extract(ctx, dev, text, ctm, kClipStroke, nullptr);
+}
+
+void TxIgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
+  Extract(ctx, dev, text, ctm, kIgnore, nullptr);
+}
+
+void Finish(CTextState* st) {
+  try {
+    EndBlock(st);
+  } catch (const std::bad_alloc&) {
+    st->failed = true;
+  }
+}
+
+void TxClose(fz_context*, fz_device* dev) { Finish(Txt(dev)->st); }
+
+void TxDrop(fz_context*, fz_device* dev) {
+  CTextDev* d = Txt(dev);
+  if (!d->st) return;
+  Finish(d->st);
+  delete d->st;
+  d->st = nullptr;
+}
+
+}  // namespace
+
+fz_device* NewCaptureTextDevice(fz_context* ctx, CCapturedTextPage* page, CCaptureContext* cc, const CPageRecording* rec) {
+  CTextState* st = new (std::nothrow) CTextState;
+  if (!st) fz_throw(ctx, FZ_ERROR_MEMORY, "cannot allocate text device state");
+  st->page = page;
+  st->cc = cc;
+  st->rec = rec;
+  CTextDev* volatile d = nullptr;
+  fz_try(ctx) d = fz_new_derived_device(ctx, CTextDev);
+  fz_catch(ctx) {
+    delete st;
+    fz_rethrow(ctx);
+  }
+  d->st = st;
+  d->base.close_device = TxClose;
+  d->base.drop_device = TxDrop;
+  d->base.fill_text = TxFillText;
+  d->base.stroke_text = TxStrokeText;
+  d->base.clip_text = TxClipText;
+  d->base.clip_stroke_text = TxClipStrokeText;
+  d->base.ignore_text = TxIgnoreText;
+  return &d->base;
+}
+
+bool TextDeviceFailed(fz_device* dev) {
+  const CTextDev* d = Txt(dev);
+  return d->st && d->st->failed;
+}
+
+}  // namespace nsPDFCapture

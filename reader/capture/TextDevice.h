@@ -1,0 +1,103 @@
+// The text device of the text pass: groups the characters a page draws into blocks, lines, spans
+// and characters, with what the text import needs beyond MuPDF's own structured text.
+//
+// A span is either one space or a run of non-space characters of one text object (one fz_text span,
+// whose font, size and matrix are fixed); it carries an id (0, 1, 2 ... for non-space spans in the
+// order they are completed, -1 for spaces), the ordinal of the display-list node that drew it, the
+// node's duplicate flag (invisible text, stroked fake-bold twin) and the text matrix. Every
+// character carries the index of its glyph within its text object, the same index the capture
+// device uses for clipped glyphs.
+//
+// Line and space rules, all relative to the font size s of the glyph being added (the expansion of
+// its text rendering matrix), with d the offset of its origin from where the previous glyph ended:
+//  - across the baseline: |d| > 0.1 s starts a new line; the line starts a new block when |d| > 2 s;
+//    a change of writing direction or mode starts a new block;
+//  - along the baseline: |d| < 0.2 s continues the span; a forward gap 0.2 s <= d < 0.8 s inserts a
+//    space (horizontal text, unless the last character is a space); anything larger, or going
+//    back by 0.2 s or more, starts a new span on the same line.
+// Characters below U+0020, U+00A0, U+2029, U+3000 and the lone surrogates U+D83D and U+D83E
+// become spaces, U+2024 becomes '.', and the ligatures U+FB00 to U+FB06 become their letters (with
+// the ligature's glyph index).
+#pragma once
+
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+#include "reader/capture/CaptureContext.h"
+#include "reader/capture/ListRecorder.h"
+
+namespace nsPDFCapture {
+
+struct CRectF {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Texts of one font (by identity), size and writing mode share a style; filled texts also need the
+// same colour (within 0.001 on each component).
+struct CCapturedTextStyle {
+  int m_nId = 0;
+  const void* m_pFontKey = nullptr;  // identity of the MuPDF font during the pass; never dereferenced
+  std::string m_strFontName;         // the font's BaseFont name as MuPDF keeps it (at most 31 bytes)
+  bool m_bSyntheticBold = false;     // MuPDF emboldens the substitute font
+  bool m_bSyntheticItalic = false;   // MuPDF slants the substitute font
+  bool m_bNamesDecoded = false;      // Unicode values came from bare numeric glyph names
+  float m_fSize = 0;
+  int m_nWMode = 0;
+  int m_nScript = 0;
+  double m_dColor[3] = {-2, 0, 0};   // fill colour over white, 0..1; (-2, 0, 0) when first made by unfilled text
+  float m_textMatrix[6] = {1, 0, 0, 1, 0, 0};  // text matrix with the device matrix, stored by filled text
+  int m_bFirstGlyph = 0;
+};
+
+struct CCapturedTextChar {
+  int m_nCode = 0;  // Unicode, after the mapping above
+  CRectF m_rcBox;
+  int m_nGlyphIndex = 0;
+};
+
+struct CCapturedTextSpan {
+  int m_nStyle = -1;  // index into the page's styles
+  CRectF m_rcBox;
+  std::vector<CCapturedTextChar> m_vecChars;
+  int m_nSpanId = -1;
+  int m_nNodeOrdinal = -1;
+  float m_textMatrix[6] = {1, 0, 0, 1, 0, 0};
+  int m_bDuplicate = 0;
+};
+
+struct CCapturedTextLine {
+  CRectF m_rcBox;
+  std::vector<CCapturedTextSpan> m_vecSpans;
+};
+
+struct CCapturedTextBlock {
+  CRectF m_rcBox;
+  std::vector<CCapturedTextLine> m_vecLines;
+};
+
+struct CCapturedTextPage {
+  CRectF m_rcBounds;
+  std::vector<CCapturedTextStyle> m_vecStyles;
+  std::vector<CCapturedTextBlock> m_vecBlocks;
+
+  const CCapturedTextStyle& StyleOf(const CCapturedTextSpan& span) const { return m_vecStyles[span.m_nStyle]; }
+  // The text of every span, in order, as UTF-32; spans separated by nothing (their spaces are spans).
+  std::u32string AllText() const;
+};
+
+// The character mapping of the text device (control codes and other space characters to U+0020, U+2024 to
+// '.'); other codes unchanged.
+int MapTextChar(int code);
+
+// Makes a text device filling page; rec tells which fonts had their Unicode values decoded from
+// glyph names. page, cc and rec must outlive the device. Throws MuPDF errors.
+fz_device* NewCaptureTextDevice(fz_context* ctx, CCapturedTextPage* page, CCaptureContext* cc, const CPageRecording* rec);
+
+// Whether the text device met an allocation failure (its page is incomplete).
+bool TextDeviceFailed(fz_device* dev);
+
+}  // namespace nsPDFCapture

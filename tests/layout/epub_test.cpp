@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "PageBuilder.h"
+#include "layout/EpubLayout.h"
+#include "layout/EpubParagraphs.h"
+#include "layout/FlowLayout.h"
+
+using namespace pagebuild;
+
+namespace {
+
+// A line of words, each 5 per character wide, one measured space (2.5) apart, starting at x.
+CTextLine* TextLine(float y, std::initializer_list<const wchar_t*> texts, float x = 50, int seq = 0) {
+  auto* line = new CTextLine(emLine);
+  for (const wchar_t* t : texts) {
+    CTextWord* w = FW(t, x, y, 10, seq++);
+    line->m_lstWords.push_back(w);
+    x += w->m_layout.siz.sx + 2.5f;
+  }
+  UpdateLineBounds(line);
+  return line;
+}
+
+// Five 9-character words from x = 50 to 285.
+CTextLine* FullLine(float y) {
+  return TextLine(y, {L"aaaaaaaaa", L"bbbbbbbbb", L"ccccccccc", L"ddddddddd", L"eeeeeeeee"});
+}
+
+std::vector<size_t> HtmlGroupSizes(std::initializer_list<CTextBase*> lines) {
+  std::unique_ptr<CTextPage> page(Page());
+  page->m_lstObjects.push_back(Flow({Block(lines)}));
+  BuildHtmlParagraphs(page.get());
+  std::vector<size_t> sizes;
+  for (CTextBase* g : Children(Children(page->m_lstObjects.front())[0])) {
+    EXPECT_EQ(g->m_type, emParagraph);
+    sizes.push_back(Children(g).size());
+  }
+  return sizes;
+}
+
+using Sizes = std::vector<size_t>;
+
+TEST(LayoutPasses, InitialLetterIsATextBoxForWordAndJoinsTheLineForEpub) {
+  auto capture = [] {
+    std::unique_ptr<CTextPage> page(Page());
+    page->m_lstObjects = {LineFlow(Line({W(L"T", 50, 100, 24, 48, 40, 0)})),
+                          LineFlow(TextLine(102, {L"he", L"story", L"began"}, 80, 1)),
+                          LineFlow(TextLine(116, {L"long", L"ago", L"and"}, 80, 4)),
+                          LineFlow(TextLine(130, {L"far", L"away", L"from"}, 80, 7))};
+    return page;
+  };
+  auto word = capture();
+  LayoutPageFlows(word.get());
+  ASSERT_EQ(word->m_vecTextBoxes.size(), 1u);
+  EXPECT_EQ(Text(word->m_vecTextBoxes[0]->m_pText), L"T");
+  EXPECT_EQ(LineTexts(word->m_lstObjects.front()).front(), L"he story began");
+
+  auto epub = capture();
+  LayoutHtmlPageFlows(epub.get());
+  EXPECT_TRUE(epub->m_vecTextBoxes.empty());
+  auto lines = LineTexts(epub->m_lstObjects.front());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), L"T he story began");
+}
+
+TEST(LayoutHtmlPageFlows, TablesAreNotPlaced) {
+  CGrid grid;
+  grid.m_pLogicTable = Table(R(50, 100, 100, 50));
+  std::unique_ptr<CTextPage> page(Page());
+  page->m_vecTableGrids = {&grid};
+  LayoutHtmlPageFlows(page.get());
+  EXPECT_TRUE(page->m_lstObjects.empty());
+  EXPECT_EQ(page->m_vecTableGrids.size(), 1u);
+  EXPECT_NE(grid.m_pLogicTable, nullptr);  // still the grid's
+}
+
+TEST(MergeHtmlBlocks, NearbyBlocksOfOneRowMerge) {
+  struct Case {
+    float apart;
+    size_t blocks;
+  } cases[] = {{3, 1}, {5, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.apart);
+    std::unique_ptr<CTextLine> flow(Flow({Block({Line({W(L"left", 50, 100, 50, 10)})}),
+                                          Block({Line({W(L"right", 100 + c.apart, 101, 50, 10)})})}));
+    MergeHtmlBlocks(flow.get());
+    EXPECT_EQ(flow->m_lstChildren.size(), c.blocks);
+  }
+}
+
+TEST(BuildHtmlParagraphs, ThreeLinePatternStartsAndContinuesAParagraph) {
+  EXPECT_EQ(HtmlGroupSizes({FullLine(100)}), Sizes{1});
+  EXPECT_EQ(HtmlGroupSizes({FullLine(100), FullLine(114), FullLine(128), FullLine(142)}), Sizes{4});
+}
+
+TEST(BuildHtmlParagraphs, RoomForTheNextWordEndsTheParagraph) {
+  // The middle line leaves room for the next line's first word: it closes a pair.
+  EXPECT_EQ(HtmlGroupSizes({FullLine(100), TextLine(114, {L"ab", L"cd"}), FullLine(128)}), (Sizes{2, 1}));
+}
+
+TEST(BuildHtmlParagraphs, ContentsLineWithALeaderNeverJoins) {
+  auto contents = [](float y, const wchar_t* leader) {
+    return TextLine(y, {L"Introduction", leader, L"12"});
+  };
+  const wchar_t* seven = L".......................";  // reaches the right edge
+  EXPECT_EQ(HtmlGroupSizes({FullLine(100), contents(114, seven), FullLine(128)}), (Sizes{1, 1, 1}));
+  EXPECT_EQ(HtmlGroupSizes({contents(100, seven), contents(114, seven), contents(128, seven)}), (Sizes{1, 1, 1}));
+  // Six dots in a row are no leader: the lines form one paragraph.
+  EXPECT_EQ(HtmlGroupSizes({FullLine(100), contents(114, L"......-......-......-.."), FullLine(128)}), Sizes{3});
+}
+
+TEST(BuildHtmlParagraphs, PairsWhenThreeLinesFail) {
+  // Two lines, the first reaching the block's right edge.
+  EXPECT_EQ(HtmlGroupSizes({FullLine(100), TextLine(114, {L"short", L"end"})}), Sizes{2});
+  // The first gap over 4 times the second: the first line is not even paired.
+  EXPECT_EQ(HtmlGroupSizes({FullLine(100), FullLine(132), FullLine(148)}), (Sizes{1, 2}));
+  EXPECT_EQ(HtmlGroupSizes({FullLine(100), FullLine(124), FullLine(140)}), Sizes{3});
+}
+
+TEST(BuildHtmlParagraphs, DifferentLinksAreNeverJoined) {
+  CTextLine* first = FullLine(100);
+  CTextLine* second = FullLine(114);
+  auto* q = static_cast<CTextWord*>(first->m_lstWords.back());
+  auto* r = static_cast<CTextWord*>(second->m_lstWords.front());
+  q->m_iLinkType = r->m_iLinkType = 1;
+  q->m_strLink = L"http://a.example";
+  r->m_strLink = L"http://b.example";
+  EXPECT_EQ(HtmlGroupSizes({first, second, FullLine(128)}), (Sizes{1, 2}));
+}
+
+TEST(HasLeaderRun, SevenDotsOrEightOfAnotherLeader) {
+  struct Case {
+    const wchar_t* text;
+    bool leader;
+  } cases[] = {{L".......", true}, {L"......", false}, {L"--------", true}, {L"-------", false},
+               {L"___ ____", false}, {L"\xB7\xB7\xB7\xB7\xB7\xB7\xB7\xB7", true}, {L"...a....", false}};
+  for (const Case& c : cases) {
+    std::unique_ptr<CTextLine> line(Line({FW(c.text, 0, 0)}));
+    EXPECT_EQ(HasLeaderRun(line.get()), c.leader) << testing::PrintToString(std::wstring(c.text));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Unicode values of simple fonts from bare numeric glyph names, and the document-wide decision
+// between hexadecimal and decimal names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reader/CaptureHarness.h"
+#include "reader/capture/GlyphNames.h"
+#include "support/PdfFixture.h"
+#include "support/TestDirs.h"
+
+namespace {
+
+using brisktest::CaptureHarness;
+using brisktest::PdfFixture;
+using namespace nsPDFCapture;
+
+TEST(GlyphNames, ShortNameRules) {
+  struct Case {
+    const char* name;
+    bool hex;
+    int value;
+  } cases[] = {
+      {"g12", true, 0x12},   {"g12", false, 12},     {"G1A", true, 0x1A},  {"G1A", false, -1},
+      {"1A", true, 0x1A},    {"1G", true, -1},       {"31", false, 31},    {"31", true, 0x31},
+      {"c065", false, 65},   {"cid65", false, -1},   {"ab12", false, 12},  {"abc12", false, -1},
+      {"uni0041", false, 0x41}, {"uni00410042", false, -1}, {"uniXY41", false, -1}, {".notdef", false, -1},
+      {"x9", false, -1},     {"G99", true, 0x99},    {"Gzz", true, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeUnlistedGlyphName(c.name, c.hex), c.value) << c.name << " hex=" << c.hex;
+}
+
+TEST(GlyphNames, HexSamples) {
+  EXPECT_TRUE(IsHexGlyphNameSample("g1A"));
+  EXPECT_TRUE(IsHexGlyphNameSample("Gb2"));
+  EXPECT_TRUE(IsHexGlyphNameSample("3F"));
+  EXPECT_FALSE(IsHexGlyphNameSample("g12"));
+  EXPECT_FALSE(IsHexGlyphNameSample("12"));
+  EXPECT_FALSE(IsHexGlyphNameSample("1g"));
+  EXPECT_FALSE(IsHexGlyphNameSample("9AB"));
+  EXPECT_FALSE(IsHexGlyphNameSample(nullptr));
+}
+
+TEST(GlyphNames, ValueOfOneCode) {
+  const char* names[] = {"g1A", "g12", "A", nullptr, "foo"};
+  CCaptureContext cc;
+  bool decoded = false;
+  EXPECT_EQ(GlyphNameUnicode("A", 0x41, names, 5, cc, &decoded), 0x41);
+  EXPECT_FALSE(cc.m_bGlyphNamesDecided);  // a listed name takes no decision
+  EXPECT_EQ(GlyphNameUnicode(nullptr, 0xFFFD, names, 5, cc, &decoded), 0x20);
+  EXPECT_EQ(GlyphNameUnicode(nullptr, 0x2022, names, 5, cc, &decoded), 0x2022);
+  EXPECT_EQ(GlyphNameUnicode("g12", 0xFFFD, names, 5, cc, &decoded), 0x12);
+  EXPECT_TRUE(decoded);
+  EXPECT_TRUE(cc.m_bGlyphNamesDecided);
+  EXPECT_TRUE(cc.m_bHexGlyphNames);
+  // An unlisted name the rules cannot read keeps MuPDF's reading, or becomes a space.
+  EXPECT_EQ(GlyphNameUnicode("foo", 0xFFFD, names, 5, cc, &decoded), 0x20);
+  EXPECT_FALSE(decoded);
+  EXPECT_EQ(GlyphNameUnicode("A.sc", 0x41, names, 5, cc, &decoded), 0x41);
+  // The decision holds for the document until it is reset.
+  const char* decimal[] = {"g12"};
+  EXPECT_EQ(GlyphNameUnicode("g12", 0xFFFD, decimal, 1, cc, &decoded), 0x12);
+  cc.ResetForDocument();
+  EXPECT_EQ(GlyphNameUnicode("g12", 0xFFFD, decimal, 1, cc, &decoded), 12);
+}
+
+// F7: a Type 3 font whose codes 65.. are named by the given /Differences (and nothing else), each
+// glyph a plain box 600 units wide.
+PdfFixture WithDifferences(std::vector<std::string> names) {
+  PdfFixture pdf;
+  pdf.onPage([names](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
+    pdf_obj* fonts = pdf_dict_get(ctx, pdf_dict_get(ctx, page, PDF_NAME(Resources)), PDF_NAME(Font));
+    pdf_obj* f = pdf_new_dict(ctx, doc, 10);
+    pdf_dict_put(ctx, f, PDF_NAME(Type), PDF_NAME(Font));
+    pdf_dict_put(ctx, f, PDF_NAME(Subtype), PDF_NAME(Type3));
+    pdf_dict_put_rect(ctx, f, PDF_NAME(FontBBox), fz_make_rect(0, 0, 600, 700));
+    pdf_dict_put_matrix(ctx, f, PDF_NAME(FontMatrix), fz_scale(0.001f, 0.001f));
+    pdf_dict_put_dict(ctx, f, PDF_NAME(Resources), 1);
+    pdf_obj* procs = pdf_dict_put_dict(ctx, f, PDF_NAME(CharProcs), 8);
+    const char* glyph = "600 0 0 0 500 700 d1 0 0 500 700 re f";
+    for (const std::string& n : names) {
+      fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(glyph), strlen(glyph));
+      pdf_obj* ref = pdf_add_stream(ctx, doc, buf, nullptr, 0);
+      pdf_dict_puts(ctx, procs, n.c_str(), ref);
+      pdf_drop_obj(ctx, ref);
+      fz_drop_buffer(ctx, buf);
+    }
+    pdf_obj* enc = pdf_dict_put_dict(ctx, f, PDF_NAME(Encoding), 2);
+    pdf_obj* diff = pdf_dict_put_array(ctx, enc, PDF_NAME(Differences), 8);
+    pdf_array_push_int(ctx, diff, 65);
+    for (const std::string& n : names) pdf_array_push_name(ctx, diff, n.c_str());
+    pdf_dict_put_int(ctx, f, PDF_NAME(FirstChar), 0);
+    pdf_dict_put_int(ctx, f, PDF_NAME(LastChar), 255);
+    pdf_obj* widths = pdf_dict_put_array(ctx, f, PDF_NAME(Widths), 256);
+    for (int i = 0; i < 256; ++i) pdf_array_push_int(ctx, widths, 600);
+    pdf_obj* ref = pdf_add_object(ctx, doc, f);
+    pdf_dict_puts(ctx, fonts, "F7", ref);
+    pdf_drop_obj(ctx, ref);
+    pdf_drop_obj(ctx, f);
+  });
+  return pdf;
+}
+
+// The Unicode value MuPDF's font descriptor of F7 now gives code (no ToUnicode map).
+int TableValue(CaptureHarness& h, int code) {
+  pdf_document* doc = pdf_specifics(h.ctx(), h.doc());
+  volatile int value = -1;
+  pdf_font_desc* volatile desc = nullptr;
+  fz_try(h.ctx()) {
+    pdf_obj* page = pdf_lookup_page_obj(h.ctx(), doc, 0);
+    pdf_obj* res = pdf_dict_get(h.ctx(), page, PDF_NAME(Resources));
+    pdf_obj* font = pdf_dict_gets(h.ctx(), pdf_dict_get(h.ctx(), res, PDF_NAME(Font)), "F7");
+    desc = pdf_load_font(h.ctx(), doc, res, font);
+    if (desc->cid_to_ucs && static_cast<size_t>(code) < desc->cid_to_ucs_len) value = desc->cid_to_ucs[code];
+  }
+  fz_always(h.ctx()) pdf_drop_font(h.ctx(), desc);
+  fz_catch(h.ctx()) value = -1;
+  return value;
+}
+
+TEST(GlyphNames, DifferencesNamedLikeG1ADecideHexForTheDocument) {
+  brisktest::TempDir dir;
+  // Codes A.. D: g1A, g2B, g12, g41; code 1 has no name.
+  PdfFixture pdf = WithDifferences({"g1A", "g2B", "g12", "g41"});
+  pdf.page("BT /F7 12 Tf 72 700 Td (ABCD\\001D) Tj ET");
+  const std::string file = (dir / "hex.pdf").string();
+  ASSERT_TRUE(pdf.save(file));
+  CaptureHarness h(file);
+  ASSERT_TRUE(h.RunPage(0));
+  EXPECT_TRUE(h.cc.m_bGlyphNamesDecided);
+  EXPECT_TRUE(h.cc.m_bHexGlyphNames);
+  EXPECT_EQ(TableValue(h, 'C'), 0x12);
+  EXPECT_EQ(TableValue(h, 'D'), 0x41);
+  EXPECT_EQ(TableValue(h, 1), 0x20);
+  // The text pass sees the values (below U+0020 shown as spaces); the font is marked decoded.
+  EXPECT_EQ(h.text.AllText(), U" + A A");
+  ASSERT_FALSE(h.text.m_vecBlocks.empty());
+  const CCapturedTextSpan& first = h.text.m_vecBlocks[0].m_vecLines[0].m_vecSpans[0];
+  EXPECT_TRUE(h.text.StyleOf(first).m_bNamesDecoded);
+}
+
+TEST(GlyphNames, WithoutHexSamplesNamesAreDecimal) {
+  brisktest::TempDir dir;
+  PdfFixture pdf = WithDifferences({"g12", "g41", "g65"});
+  pdf.page("BT /F7 12 Tf 72 700 Td (BC) Tj ET");
+  const std::string file = (dir / "dec.pdf").string();
+  ASSERT_TRUE(pdf.save(file));
+  CaptureHarness h(file);
+  ASSERT_TRUE(h.RunPage(0));
+  EXPECT_TRUE(h.cc.m_bGlyphNamesDecided);
+  EXPECT_FALSE(h.cc.m_bHexGlyphNames);
+  EXPECT_EQ(TableValue(h, 'A'), 12);
+  EXPECT_EQ(h.text.AllText(), U")A");
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+// Text pass: spans with ids, ordinals and duplicate flags, glyph indexes, style colours, line and
+// space rules, fake bold, and clipped glyphs of the capture pass.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reader/CaptureHarness.h"
+#include "support/PdfFixture.h"
+#include "support/TestDirs.h"
+
+namespace {
+
+using brisktest::CaptureHarness;
+using brisktest::PdfFixture;
+using namespace nsPDFCapture;
+
+struct FlatSpan {
+  std::string text;
+  int id, ordinal, duplicate, line, block;
+  const CCapturedTextSpan* span;
+};
+
+std::vector<FlatSpan> Spans(const CCapturedTextPage& page) {
+  std::vector<FlatSpan> out;
+  int line = 0, block = 0;
+  for (const CCapturedTextBlock& b : page.m_vecBlocks) {
+    for (const CCapturedTextLine& l : b.m_vecLines) {
+      for (const CCapturedTextSpan& s : l.m_vecSpans) {
+        std::string t;
+        for (const CCapturedTextChar& c : s.m_vecChars) t.push_back(c.m_nCode < 128 ? static_cast<char>(c.m_nCode) : '?');
+        out.push_back({t, s.m_nSpanId, s.m_nNodeOrdinal, s.m_bDuplicate, line, block, &s});
+      }
+      ++line;
+    }
+    ++block;
+  }
+  return out;
+}
+
+std::string Joined(const std::vector<FlatSpan>& spans) {
+  std::string t;
+  for (const FlatSpan& s : spans) t += (t.empty() ? "" : "|") + s.text;
+  return t;
+}
+
+// Ordinal of the n-th node (from 0) with the command.
+int OrdinalOf(const CPageRecording& rec, ENodeCommand cmd, int n = 0) {
+  for (size_t i = 0; i < rec.m_vecNodes.size(); ++i)
+    if (rec.m_vecNodes[i].m_nCommand == cmd && n-- == 0) return static_cast<int>(i) + 1;
+  return -1;
+}
+
+std::unique_ptr<CaptureHarness> Capture(const brisktest::TempDir& dir, const std::string& content,
+                                        PdfFixture pdf = PdfFixture()) {
+  pdf.page(content);
+  const std::string file = (dir / "page.pdf").string();
+  EXPECT_TRUE(pdf.save(file));
+  auto h = std::make_unique<CaptureHarness>(file);
+  EXPECT_TRUE(h->RunPage(0));
+  return h;
+}
+
+TEST(CaptureText, OneTextObjectWithASpaceGivesThreeSpans) {
+  brisktest::TempDir dir;
+  auto h = Capture(dir, "BT /F1 12 Tf 72 700 Td (AB CD) Tj ET");
+  const auto spans = Spans(h->text);
+  ASSERT_EQ(Joined(spans), "AB| |CD");
+  const int ordinal = OrdinalOf(h->rec, kCmdFillText);
+  ASSERT_GT(ordinal, 0);
+  EXPECT_EQ(spans[0].id, 0);
+  EXPECT_EQ(spans[0].ordinal, ordinal);
+  EXPECT_EQ(spans[1].id, -1);
+  EXPECT_EQ(spans[1].ordinal, -1);
+  EXPECT_EQ(spans[2].id, 1);
+  EXPECT_EQ(spans[2].ordinal, ordinal);
+  EXPECT_EQ(spans[0].line, spans[2].line);
+  // Glyph indexes count the glyphs of the text object.
+  const CCapturedTextSpan& cd = *spans[2].span;
+  EXPECT_EQ(cd.m_vecChars[0].m_nGlyphIndex, 3);
+  EXPECT_EQ(cd.m_vecChars[1].m_nGlyphIndex, 4);
+  // Helvetica 12, upright: boxes from the baseline (y 92 from the top) up by the ascender.
+  EXPECT_NEAR(spans[0].span->m_rcBox.x0, 72, 0.01);
+  EXPECT_GT(spans[0].span->m_rcBox.y1, 92);
+  EXPECT_LT(spans[0].span->m_rcBox.y0, 85);
+  const CCapturedTextStyle& style = h->text.StyleOf(*spans[0].span);
+  EXPECT_EQ(style.m_strFontName, "Helvetica");
+  EXPECT_FLOAT_EQ(style.m_fSize, 12);
+  EXPECT_FLOAT_EQ(spans[0].span->m_textMatrix[3], -12);  // y runs down the page
+}
+
+TEST(CaptureText, TwoTextObjectsWithoutASpaceGiveTwoSpans) {
+  brisktest::TempDir dir;
+  auto h = Capture(dir, "BT /F1 12 Tf 72 700 Td (AB) Tj ET BT /F1 12 Tf 85.344 700 Td (CD) Tj ET");
+  const auto spans = Spans(h->text);
+  ASSERT_EQ(Joined(spans), "AB|CD");
+  EXPECT_EQ(spans[0].id, 0);
+  EXPECT_EQ(spans[1].id, 1);
+  EXPECT_EQ(spans[0].line, spans[1].line);
+  EXPECT_EQ(spans[1].span->m_vecChars[0].m_nGlyphIndex, 0);
+  EXPECT_NE(spans[0].ordinal, spans[1].ordinal);
+}
+
+TEST(CaptureText, GapsAndBaselineShiftsFollowTheLineRules) {
+  // Helvetica 10: "A" advances 6.67. The second word starts at a gap of g points.
+  struct Case {
+    float gap;
+    float rise;
+    const char* spans;
+    bool sameLine;
+  } cases[] = {
+      {1.0f, 0, "AB", true},        // 0.1 x size: same span
+      {3.0f, 0, "A| |B", true},     // 0.3 x size: a space is inserted
+      {9.0f, 0, "A|B", true},       // 0.9 x size: a new span, no space
+      {-3.0f, 0, "A|B", true},      // going back: a new span
+      {0, 0.5f, "AB", true},        // 0.05 x size off the baseline: same line
+      {0, 2.0f, "A|B", false},      // 0.2 x size off the baseline: a new line
+  };
+  brisktest::TempDir dir;
+  for (const Case& c : cases) {
+    char content[200];
+    std::snprintf(content, sizeof content, "BT /F1 10 Tf 100 700 Td (A) Tj %.3f %.3f Td (B) Tj ET", 6.67 + c.gap, c.rise);
+    auto h = Capture(dir, content);
+    const auto spans = Spans(h->text);
+    EXPECT_EQ(Joined(spans), c.spans) << content;
+    EXPECT_EQ(spans.front().line == spans.back().line, c.sameLine) << content;
+  }
+}
+
+TEST(CaptureText, LinesFarApartStartANewBlock) {
+  brisktest::TempDir dir;
+  // Size 10: the second line 14 points below the first, the third 30 below the second.
+  auto h = Capture(dir, "BT /F1 10 Tf 100 700 Td (One) Tj 0 -14 Td (Two) Tj 0 -30 Td (Three) Tj ET");
+  const auto spans = Spans(h->text);
+  ASSERT_EQ(Joined(spans), "One|Two|Three");
+  EXPECT_NE(spans[0].line, spans[1].line);
+  EXPECT_EQ(spans[0].block, spans[1].block);
+  EXPECT_NE(spans[1].block, spans[2].block);
+  // A turned text starts a block of its own.
+  auto turned = Capture(dir, "BT /F1 10 Tf 100 700 Td (Flat) Tj ET BT /F1 10 Tf 0 1 -1 0 140 700 Tm (Up) Tj ET");
+  const auto ts = Spans(turned->text);
+  ASSERT_EQ(Joined(ts), "Flat|Up");
+  EXPECT_NE(ts[0].block, ts[1].block);
+}
+
+TEST(CaptureText, NoBreakSpaceSplitsAndOneDotLeaderBecomesAFullStop) {
+  brisktest::TempDir dir;
+  PdfFixture pdf;
+  pdf.onPage([](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
+    // F7: Helvetica whose codes 1, 2 and 3 name a no-break space, a one-dot leader and the fi ligature.
+    pdf_obj* fonts = pdf_dict_get(ctx, pdf_dict_get(ctx, page, PDF_NAME(Resources)), PDF_NAME(Font));
+    pdf_obj* f = pdf_new_dict(ctx, doc, 4);
+    pdf_dict_put(ctx, f, PDF_NAME(Type), PDF_NAME(Font));
+    pdf_dict_put(ctx, f, PDF_NAME(Subtype), PDF_NAME(Type1));
+    pdf_dict_put_name(ctx, f, PDF_NAME(BaseFont), "Helvetica");
+    pdf_obj* enc = pdf_dict_put_dict(ctx, f, PDF_NAME(Encoding), 2);
+    pdf_dict_put(ctx, enc, PDF_NAME(BaseEncoding), PDF_NAME(WinAnsiEncoding));
+    pdf_obj* diff = pdf_dict_put_array(ctx, enc, PDF_NAME(Differences), 4);
+    pdf_array_push_int(ctx, diff, 1);
+    pdf_array_push_name(ctx, diff, "nbspace");
+    pdf_array_push_name(ctx, diff, "onedotenleader");
+    pdf_array_push_name(ctx, diff, "fi");
+    pdf_obj* ref = pdf_add_object(ctx, doc, f);
+    pdf_dict_puts(ctx, fonts, "F7", ref);
+    pdf_drop_obj(ctx, ref);
+    pdf_drop_obj(ctx, f);
+  });
+  auto h = Capture(dir, "BT /F7 12 Tf 72 700 Td (ab\\001cd\\002e\\003x) Tj ET", pdf);
+  const auto spans = Spans(h->text);
+  ASSERT_EQ(Joined(spans), "ab| |cd.efix");
+  const CCapturedTextSpan& last = *spans[2].span;
+  // f and i of the ligature keep the ligature's glyph index (7); x is glyph 8.
+  ASSERT_EQ(last.m_vecChars.size(), 7u);
+  EXPECT_EQ(last.m_vecChars[2].m_nGlyphIndex, 5);
+  EXPECT_EQ(last.m_vecChars[4].m_nGlyphIndex, 7);
+  EXPECT_EQ(last.m_vecChars[5].m_nGlyphIndex, 7);
+  EXPECT_EQ(last.m_vecChars[6].m_nGlyphIndex, 8);
+}
+
+TEST(CaptureText, FillColourIsLaidOverWhite) {
+  brisktest::TempDir dir;
+  PdfFixture pdf;
+  pdf.onPage([](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
+    pdf_obj* res = pdf_dict_get(ctx, page, PDF_NAME(Resources));
+    pdf_obj* gs = pdf_dict_put_dict(ctx, res, PDF_NAME(ExtGState), 1);
+    pdf_obj* half = pdf_dict_puts_dict(ctx, gs, "GH", 1);
+    pdf_dict_put_real(ctx, half, PDF_NAME(ca), 0.5);
+  });
+  auto h = Capture(dir, "BT /F1 12 Tf 1 0 0 rg 72 700 Td (A) Tj ET q /GH gs BT /F1 12 Tf 1 0 0 rg 72 600 Td (B) Tj ET Q",
+                   pdf);
+  const auto spans = Spans(h->text);
+  ASSERT_EQ(spans.size(), 2u);
+  const CCapturedTextStyle& opaque = h->text.StyleOf(*spans[0].span);
+  const CCapturedTextStyle& half = h->text.StyleOf(*spans[1].span);
+  EXPECT_NEAR(opaque.m_dColor[0], 254.0 / 255, 1e-9);
+  EXPECT_NEAR(opaque.m_dColor[1], 0, 1e-9);
+  EXPECT_NEAR(half.m_dColor[0], 64898.0 / 65025, 1e-9);
+  EXPECT_NEAR(half.m_dColor[1], 32640.0 / 65025, 1e-9);
+  EXPECT_NEAR(half.m_dColor[2], 32640.0 / 65025, 1e-9);
+  EXPECT_NE(opaque.m_nId, half.m_nId);
+}
+
+TEST(CaptureText, InvisibleTextIsFlaggedDuplicate) {
+  brisktest::TempDir dir;
+  auto h = Capture(dir, "BT /F1 12 Tf 72 700 Td (Seen) Tj ET BT 3 Tr /F1 12 Tf 72 600 Td (Hidden) Tj ET");
+  const auto spans = Spans(h->text);
+  ASSERT_EQ(Joined(spans), "Seen|Hidden");
+  EXPECT_EQ(spans[0].duplicate, 0);
+  EXPECT_EQ(spans[1].duplicate, 1);
+  EXPECT_EQ(spans[1].ordinal, OrdinalOf(h->rec, kCmdIgnoreText));
+}
+
+TEST(CaptureText, FakeBoldTwinIsRegisteredWithinOneUnit) {
+  struct Case {
+    const char* second;
+    bool fakeBold;
+  } cases[] = {
+      {"BT 1 Tr /F1 12 Tf 72.5 700.5 Td (Bold) Tj ET", true},
+      {"BT 1 Tr /F1 12 Tf 72.9 699.1 Td (Bold) Tj ET", true},
+      {"BT 1 Tr /F1 12 Tf 73.5 700 Td (Bold) Tj ET", false},
+      {"BT 1 Tr /F1 12 Tf 72.5 700 Td (Bolt) Tj ET", false},
+      {"BT 1 Tr /F2 12 Tf 72.5 700 Td (Bold) Tj ET", false},
+      {"q 0 0 612 792 re W n BT 1 Tr /F1 12 Tf 72.5 700 Td (Bold) Tj ET Q", false},  // a clip between
+  };
+  brisktest::TempDir dir;
+  for (const Case& c : cases) {
+    auto h = Capture(dir, std::string("BT /F1 12 Tf 72 700 Td (Bold) Tj ET ") + c.second);
+    const int fill = OrdinalOf(h->rec, kCmdFillText);
+    EXPECT_EQ(h->cc.IsFakeBoldNode(fill), c.fakeBold) << c.second;
+    const auto spans = Spans(h->text);
+    ASSERT_EQ(spans.size(), 2u) << c.second;
+    EXPECT_EQ(spans[0].duplicate, 0);
+    EXPECT_EQ(spans[1].duplicate, c.fakeBold ? 1 : 0) << c.second;
+  }
+}
+
+TEST(CaptureText, FillAndStrokeOfOneTextOperatorIsFakeBold) {
+  brisktest::TempDir dir;
+  auto h = Capture(dir, "BT 2 Tr /F1 12 Tf 72 700 Td (Bold) Tj ET");
+  EXPECT_TRUE(h->cc.IsFakeBoldNode(OrdinalOf(h->rec, kCmdFillText)));
+}
+
+TEST(CaptureText, GlyphsMostlyOutsideTheClipAreRegisteredAndNeverPainted) {
+  brisktest::TempDir dir;
+  // "MMMM" in Helvetica 20 from x 100: each M is inked from 1.46 to 15.22 of its 23.34 advance.
+  const char* text = "BT /F1 20 Tf 100 700 Td (M) Tj 23.34 0 Td (M) Tj 23.34 0 Td (M) Tj 23.34 0 Td (M) Tj ET";
+  // The clip keeps 30 % of the first M's width; the others lie outside.
+  const std::string narrow = "0 600 105.6 200 re W n ";
+  auto h = Capture(dir, "q 0 0 1 rg 50 650 300 100 re f Q q " + narrow + text + " Q");
+  const int ordinal = OrdinalOf(h->rec, kCmdFillText);
+  for (int j = 0; j < 4; ++j) EXPECT_TRUE(h->cc.IsClippedGlyph(ordinal, j)) << j;
+  EXPECT_EQ(h->cc.m_vecClippedGlyphs.size(), 1u);
+  // The capture pixmap holds the blue box but no glyph pixels: every pixel is pure blue.
+  int blue = 0, other = 0;
+  for (float y = 695; y < 722; y += 0.5f)
+    for (float x = 95; x < 190; x += 0.5f) {
+      unsigned char p[3];
+      h->PixelAt(x, 792 - y, p);
+      (p[0] == 0 && p[1] == 0 && p[2] == 255 ? blue : other)++;
+    }
+  EXPECT_GT(blue, 0);
+  EXPECT_EQ(other, 0);
+
+  // Half of the last M's width and 30 % of every M's height cut away: nothing registered.
+  auto partly = Capture(dir, "q 0 690 178.9 20 re W n " + std::string(text) + " Q");
+  EXPECT_TRUE(partly->cc.m_vecClippedGlyphs.empty());
+
+  // In paint mode the visible portion is painted and nothing is registered.
+  ASSERT_EQ(h->CapturePass(120, 1), kCaptureOk);
+  EXPECT_TRUE(h->cc.m_vecClippedGlyphs.empty());
+  int ink = 0;
+  for (float x = 101; x < 105.5f; x += 0.5f) {
+    unsigned char p[3];
+    h->PixelAt(x, 792 - 705, p);
+    if (p[0] < 128 && p[2] < 128) ++ink;  // glyph pixels, not the blue box
+  }
+  EXPECT_GT(ink, 0);
+}
+
+TEST(CaptureText, TextClipPaintsNothingInCaptureMode) {
+  brisktest::TempDir dir;
+  // Text as a clip (Tr 7) around a red box: the box is hidden in capture mode, shown in paint mode.
+  auto h = Capture(dir, "q BT 7 Tr /F1 40 Tf 100 600 Td (HH) Tj ET 1 0 0 rg 90 590 100 60 re f Q 0 g 300 300 20 20 re f");
+  EXPECT_EQ(h->InkIn(95, 792 - 640, 180, 792 - 595), 0);
+  EXPECT_GT(h->InkIn(300, 792 - 320, 320, 792 - 300), 0);  // the clip stack is balanced afterwards
+  // The clipped box is still recorded, flagged as reaching beyond the text's box.
+  ASSERT_EQ(h->records.m_vecPaths.size(), 2u);
+  EXPECT_NEAR(h->records.m_vecPaths[0].m_fFillR, 254, 0.01);
+  EXPECT_EQ(h->records.m_vecPaths[0].m_bClipped, 1);
+  EXPECT_EQ(h->records.m_vecPaths[1].m_bClipped, 0);
+  ASSERT_EQ(h->CapturePass(120, 1), kCaptureOk);
+  EXPECT_GT(h->InkIn(95, 792 - 640, 180, 792 - 595), 0);
+}
+
+TEST(CaptureText, OrdinalsAgreeAcrossPassesWhenContentLeavesThePage) {
+  brisktest::TempDir dir;
+  auto h = Capture(dir,
+                   "0 g -500 -500 100 100 re f q 5000 5000 10 10 re W n 0 0 100 100 re f Q "
+                   "BT /F1 12 Tf -300 700 Td (Off) Tj ET 0 g 100 100 50 50 re f "
+                   "BT /F1 12 Tf 72 700 Td (On) Tj ET 1 0 0 rg 200 200 50 50 re f");
+  const auto spans = Spans(h->text);
+  ASSERT_EQ(Joined(spans), "Off|On");
+  EXPECT_EQ(spans[1].ordinal, OrdinalOf(h->rec, kCmdFillText, 1));
+  // The two on-page fills keep the ordinals of their nodes in the list.
+  ASSERT_EQ(h->records.m_vecPaths.size(), 2u);
+  EXPECT_EQ(h->records.m_vecPaths[0].m_nNodeOrdinal, OrdinalOf(h->rec, kCmdFillPath, 2));
+  EXPECT_EQ(h->records.m_vecPaths[1].m_nNodeOrdinal, OrdinalOf(h->rec, kCmdFillPath, 3));
+  EXPECT_LT(spans[1].ordinal, h->records.m_vecPaths[1].m_nNodeOrdinal);
+  EXPECT_GT(spans[1].ordinal, h->records.m_vecPaths[0].m_nNodeOrdinal);
+  EXPECT_EQ(h->captureStats.m_nMismatches, 0);
+  EXPECT_EQ(h->textStats.m_nMismatches, 0);
+}
+
+}  // namespace
