@@ -287,11 +287,16 @@ void CGrid::RemoveColumn(int index) { RemoveLinesAt(this, false, index); }
 void CGrid::DeleteGridLine(CLineObject* line) {
   // Only an interior line of this grid can go: a border would leave its pointer dangling, and a line
   // the grid does not hold is not the grid's to free.
+  // A line stands in the list its direction flag selects; a very short rule of the page taken into
+  // the horizontal list carries the vertical flag (2 wide or less), so the other list is searched too.
   if (!line || !m_pLogicTable || IsBorderLine(line)) return;
-  std::list<CLineObject*>& lines = line->m_tableLine.m_bHori ? m_lstHoriLines : m_lstVertLines;
-  if (std::find(lines.begin(), lines.end(), line) == lines.end()) return;
-  lines.remove(line);
-  delete line;
+  const bool hori = line->m_tableLine.m_bHori;
+  for (std::list<CLineObject*>* lines : {hori ? &m_lstHoriLines : &m_lstVertLines, hori ? &m_lstVertLines : &m_lstHoriLines}) {
+    if (std::find(lines->begin(), lines->end(), line) == lines->end()) continue;
+    lines->remove(line);
+    delete line;
+    return;
+  }
 }
 
 void CGrid::MoveHorilizeLine(int index, float newY) { MoveLinesAt(this, true, index, newY); }

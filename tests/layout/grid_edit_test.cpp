@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 
 #include "layout/GridEdit.h"
 #include "layout/ModelHelpers.h"
@@ -384,6 +385,79 @@ TEST(GridEdit, MergingRowsJoinsThemAcrossTheWholeTable) {
   RebuildLogicTable(g.get());
   EXPECT_EQ(g->m_pLogicTable->m_vecRowPos, (std::vector<float>{100, 160, 190}));
   EXPECT_EQ(g->m_pLogicTable->m_vecLogicCells.size(), 6u);
+}
+
+// Random edits with lookups, stale indices and selections, rebuilding only now and then as an
+// editor might: the border pointers stay members of the lists and every rebuilt table covers each
+// unit cell once. Under the sanitizers this also checks that no edit frees a line still in use.
+TEST(GridEdit, RandomEditSequencesKeepTheGridConsistent) {
+  std::mt19937 rng(7);
+  auto uni = [&rng](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto pick = [&rng](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  int rebuilds = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<float> xs{uni(0, 100)}, ys{uni(0, 100)};
+    for (int i = pick(1, 5); i > 0; --i) xs.push_back(xs.back() + uni(2, 60));
+    for (int i = pick(1, 5); i > 0; --i) ys.push_back(ys.back() + uni(2, 40));
+    auto g = MakeTableArea(xs, ys);
+    const float x0 = xs.front() - 10, x1 = xs.back() + 10, y0 = ys.front() - 10, y1 = ys.back() + 10;
+    for (int step = 0; step < 30; ++step) {
+      const int rows = static_cast<int>(g->m_pLogicTable ? g->m_pLogicTable->m_vecRowPos.size() : 0);
+      const int cols = static_cast<int>(g->m_pLogicTable ? g->m_pLogicTable->m_vecColPos.size() : 0);
+      switch (pick(0, 9)) {
+        case 0:
+          g->AddGridLine(uni(x0, x1), uni(y0, y1), uni(0, 3) < 1.5f ? 1 : uni(3, 100), uni(1, 80));
+          break;
+        case 1:
+          g->RemoveRow(pick(-1, rows));
+          break;
+        case 2:
+          g->RemoveColumn(pick(-1, cols));
+          break;
+        case 3: {
+          auto& lines = pick(0, 1) ? g->m_lstHoriLines : g->m_lstVertLines;
+          if (!lines.empty()) g->DeleteGridLine(*std::next(lines.begin(), pick(0, int(lines.size()) - 1)));
+          break;
+        }
+        case 4:
+          g->MoveHorilizeLine(pick(-1, rows), uni(y0, y1));
+          break;
+        case 5:
+          g->MoveVerticalLine(pick(-1, cols), uni(x0, x1));
+          break;
+        case 6:
+          g->GetHorilizeRowPos(uni(x0, x1), uni(y0, y1));
+          g->GetVerticalColPos(uni(x0, x1), uni(y0, y1));
+          break;
+        default: {
+          CSelectedCellInfo info = Drag(g.get(), uni(x0, x1), uni(y0, y1), uni(x0, x1), uni(y0, y1));
+          if (pick(0, 3) == 0) info.m_endUnitCell.m_iRowNum += pick(-2, 2);  // a stale selection
+          const int op = pick(0, 2);
+          if (op == 0) g->MergeSelectedCells(&info);
+          if (op == 1) g->SplitSelectedCells(&info);
+          if (op == 2) g->MergeSelectedRows(&info);
+        }
+      }
+      for (CLineObject* b : {g->m_pTopLine, g->m_pBottomLine})
+        EXPECT_NE(std::find(g->m_lstHoriLines.begin(), g->m_lstHoriLines.end(), b), g->m_lstHoriLines.end());
+      for (CLineObject* b : {g->m_pLeftLine, g->m_pRightLine})
+        EXPECT_NE(std::find(g->m_lstVertLines.begin(), g->m_lstVertLines.end(), b), g->m_lstVertLines.end());
+      if (pick(0, 2) == 0) {
+        RebuildLogicTable(g.get());
+        ++rebuilds;
+        ASSERT_TRUE(g->m_pLogicTable);
+        const size_t nr = g->m_pLogicTable->m_vecRowPos.size() - 1, nc = g->m_pLogicTable->m_vecColPos.size() - 1;
+        std::vector<int> cover(nr * nc, 0);
+        for (const CLogicUnitCell* c : g->m_pLogicTable->m_vecLogicCells)
+          for (int i = c->m_startUnitCell.m_iRowNum; i <= c->m_endUnitCell.m_iRowNum; ++i)
+            for (int j = c->m_startUnitCell.m_iColNum; j <= c->m_endUnitCell.m_iColNum; ++j)
+              ++cover[size_t(i - 1) * nc + size_t(j - 1)];
+        for (int n : cover) EXPECT_EQ(n, 1);
+      }
+    }
+  }
+  EXPECT_GT(rebuilds, 100);
 }
 
 }  // namespace
