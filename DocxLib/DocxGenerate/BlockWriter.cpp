@@ -1,6 +1,7 @@
 #include "DocxLib/DocxGenerate/BlockWriter.h"
 
 #include "DocxLib/DocxGenerate/SectionWriter.h"
+#include "DocxLib/DocxGenerate/TableWriter.h"
 
 using nsPDFData::CLogicTable;
 using nsPDFData::CLogicUnitCell;
@@ -38,20 +39,21 @@ std::wstring writeCellContent(const CLogicUnitCell& cell, CDocxLinkList& linkLis
   if (content != nullptr) text = writeBlock(*content, false, true, false, linkList);
   // A cell must end with a paragraph: content that writes none, or ends with a table, gets an
   // empty one.
-  const std::wstring kEmptyParagraph = L"<w:p><w:pPr/></w:p>";
-  const std::wstring kParagraphEnd = L"</w:p>";
-  if (text.size() < kParagraphEnd.size() ||
-      text.compare(text.size() - kParagraphEnd.size(), kParagraphEnd.size(), kParagraphEnd) != 0)
-    text += kEmptyParagraph;
+  if (!DocxEndsWithParagraph(text)) text += kDocxEmptyCellParagraph;
   return text;
 }
 
 std::wstring writeTableGroup(const CLogicTable& table, bool inTextBox, CDocxLinkList& linkList) {
-  std::wstring text;
+  const int rows = static_cast<int>(table.m_vecRowPos.size()) - 1;
+  const int columns = static_cast<int>(table.m_vecColPos.size()) - 1;
+  CDocxTableWriter writer(rows, columns);
+  // The text of cells that have no place in the grid follows the table.
+  std::wstring displaced;
   for (const CLogicUnitCell* cell : table.m_vecLogicCells) {
     if (cell == nullptr) continue;
-    const auto* content = dynamic_cast<const CTextLine*>(cell->m_pContent);
-    if (content != nullptr) text += writeBlock(*content, false, true, inTextBox, linkList);
+    const std::wstring content = writeCellContent(*cell, linkList);
+    if (!writer.writeCell(*cell, content, table.m_vecColPos, table.m_vecRowPos) && cell->m_pContent != nullptr)
+      displaced += content;
   }
-  return text;
+  return writer.writeTableXml(table.m_vecColPos, inTextBox) + displaced;
 }

@@ -24,7 +24,9 @@ std::wstring writeRotatedBlock(const nsPDFData::CTextLine& block, CDocxLinkList&
 // content or its content writes no paragraph (a cell must hold at least one).
 std::wstring writeCellContent(const nsPDFData::CLogicUnitCell& cell, CDocxLinkList& linkList);
 
-// A table of a paragraph group. Until the Word table writer is in place, the table's cells are
-// written one after another as the paragraphs of their content (row by row), so that no text of a
-// table is lost.
+// A table of a paragraph group as a Word table: every cell's content is written by
+// writeCellContent (in the order of the table's cells, so links are numbered in that order) and
+// placed by the table writer. `inTextBox` leaves out the table's indent. The text of a cell that
+// has no place in the table's grid follows the table as paragraphs, so no text is lost; a table
+// whose grid has no row or no column is written that way whole.
 std::wstring writeTableGroup(const nsPDFData::CLogicTable& table, bool inTextBox, CDocxLinkList& linkList);

@@ -26,3 +26,8 @@ std::wstring DocxAttr(const std::wstring& value) {
   EscapeXmlAttr(value, out);
   return out;
 }
+
+bool DocxEndsWithParagraph(const std::wstring& xml) {
+  static const std::wstring kEnd = L"</w:p>";
+  return xml.size() >= kEnd.size() && xml.compare(xml.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
+}

@@ -40,3 +40,9 @@ std::wstring DocxTwipsNonNegative(float points);
 
 // The value escaped for a double-quoted attribute (EscapeXmlAttr).
 std::wstring DocxAttr(const std::wstring& value);
+
+// The paragraph of a table cell or text box that has no text of its own.
+inline constexpr wchar_t kDocxEmptyCellParagraph[] = L"<w:p><w:pPr/></w:p>";
+
+// Whether the text ends with a paragraph ("</w:p>"). Table cells and text boxes must end with one.
+bool DocxEndsWithParagraph(const std::wstring& xml);

@@ -4,6 +4,7 @@
 
 #include "DocxLib/DocxGenerate/BlockWriter.h"
 #include "DocxLib/DocxGenerate/DrawingWriter.h"
+#include "DocxLib/DocxGenerate/TextBoxWriter.h"
 
 using nsPDFData::CLayout;
 using nsPDFData::CTextBase;

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <cstdlib>
 #include <cwchar>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "Common/BaseData/BaseData.h"
 #include "Common/BaseData/TableData.h"
 #include "Common/TextHelper.h"
+#include "reader/JpegWriter.h"
 
 namespace docxtest {
 
@@ -141,6 +143,134 @@ inline std::unique_ptr<CTextPage> TextPage(const std::wstring& prefix, int parag
   return page;
 }
 
+// The bytes of a real JPEG of width x height pixels (a colour gradient); empty when encoding fails.
+inline std::string JpegBytes(int width = 16, int height = 12) {
+  std::string rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, '\0');
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+      rgb[at] = static_cast<char>(x * 255 / width);
+      rgb[at + 1] = static_cast<char>(y * 255 / height);
+      rgb[at + 2] = static_cast<char>(128);
+    }
+  unsigned char* out = nullptr;
+  size_t size = 0;
+  if (!EncodeRgbJpeg(reinterpret_cast<const unsigned char*>(rgb.data()), width, height, &out, &size)) return {};
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  std::free(out);
+  return bytes;
+}
+
+// A picture at the rectangle holding the given bytes.
+inline nsPDFData::CImageObject* Picture(const CLayout& rect, const std::string& bytes, int paintOrder = 0) {
+  auto* image = new nsPDFData::CImageObject();
+  image->m_layout = rect;
+  image->m_nNodeNum = paintOrder;
+  image->SetData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return image;
+}
+
+// A straight segment from (x0, y0) to (x1, y1) (both control points at the start), stroked black
+// 1 pt wide when `stroked`.
+inline nsPDFData::CLineObject* Segment(float x0, float y0, float x1, float y1, bool stroked = true, int dash = 0) {
+  auto* line = new nsPDFData::CLineObject();
+  line->m_ptStart = {x0, y0};
+  line->m_ptEnd = {x1, y1};
+  line->m_ptCtrl1 = line->m_ptCtrl2 = line->m_ptStart;
+  line->m_bStroked = stroked;
+  line->m_fWidth = 1;
+  line->m_nDashStyle = dash;
+  return line;
+}
+
+// A path of the given segments (owned by the path) with the given bounding box.
+inline nsPDFData::CPathObject* Path(const CLayout& box, std::initializer_list<nsPDFData::CLineObject*> segments,
+                                    bool filled = false, int paintOrder = 0) {
+  auto* path = new nsPDFData::CPathObject();
+  path->m_layout = box;
+  for (nsPDFData::CLineObject* s : segments) path->m_vecLines.push_back(s);
+  path->m_bFilled = filled;
+  path->m_nNodeNum = paintOrder;
+  return path;
+}
+
+// A closed rectangle path of four segments.
+inline nsPDFData::CPathObject* RectanglePath(const CLayout& r, bool filled, int paintOrder = 0) {
+  const float x0 = r.pos.x, y0 = r.pos.y, x1 = r.pos.x + r.siz.sx, y1 = r.pos.y + r.siz.sy;
+  return Path(r, {Segment(x0, y0, x1, y0), Segment(x1, y0, x1, y1), Segment(x1, y1, x0, y1), Segment(x0, y1, x0, y0)},
+              filled, paintOrder);
+}
+
+// A logic cell over rows r1..r2 and columns c1..c2 holding one paragraph of one word (no content
+// for an empty text), with solid black borders 1 pt wide.
+inline nsPDFData::CLogicUnitCell* Cell(int r1, int c1, int r2, int c2, const std::wstring& text = L"") {
+  auto* cell = new nsPDFData::CLogicUnitCell();
+  cell->m_startUnitCell = {r1, c1};
+  cell->m_endUnitCell = {r2, c2};
+  for (nsPDFData::CColor* c : {&cell->m_leftBorderColor, &cell->m_rightBorderColor, &cell->m_topBorderColor,
+                               &cell->m_bottomBorderColor})
+    c->m_dAlpha = 255;
+  cell->m_fLeftBorderWidth = cell->m_fRightBorderWidth = cell->m_fTopBorderWidth = cell->m_fBottomBorderWidth = 1;
+  if (!text.empty()) cell->m_pContent = Block(Rect(0, 0, 10, 10), {Group({Line({Word(text, 0)})})});
+  return cell;
+}
+
+// A table on the given grid lines with the given cells (owned by the table).
+inline nsPDFData::CLogicTable* Table(std::vector<float> rowPos, std::vector<float> colPos,
+                                     std::initializer_list<nsPDFData::CLogicUnitCell*> cells) {
+  auto* table = new nsPDFData::CLogicTable();
+  table->m_vecRowPos = std::move(rowPos);
+  table->m_vecColPos = std::move(colPos);
+  for (nsPDFData::CLogicUnitCell* c : cells) table->m_vecLogicCells.push_back(c);
+  if (table->m_vecRowPos.size() > 1 && table->m_vecColPos.size() > 1)
+    table->m_layout = Rect(table->m_vecColPos.front(), table->m_vecRowPos.front(),
+                           table->m_vecColPos.back() - table->m_vecColPos.front(),
+                           table->m_vecRowPos.back() - table->m_vecRowPos.front());
+  return table;
+}
+
+// A paragraph group holding only the table.
+inline CTextLine* TableGroup(nsPDFData::CLogicTable* table) {
+  auto* group = new CTextLine(nsPDFData::emParagraph);
+  group->m_layout = table->m_layout;
+  group->m_lstChildren.push_back(table);
+  return group;
+}
+
+// The problems of the Word tables below `root` (empty when sound): a row whose cells do not fill
+// the grid's columns (each cell counting its w:gridSpan), a cell that does not end with a
+// paragraph, a vertical merge that continues without a start above it in the same grid column.
+inline std::vector<std::string> CheckTables(const pugi::xml_node& root) {
+  std::vector<std::string> problems;
+  for (pugi::xpath_node t : root.select_nodes("//w:tbl")) {
+    const pugi::xml_node tbl = t.node();
+    const size_t columns = tbl.child("w:tblGrid").select_nodes("w:gridCol").size();
+    std::vector<bool> merging(columns, false);
+    int rowNumber = 0;
+    for (pugi::xml_node tr : tbl.children("w:tr")) {
+      ++rowNumber;
+      size_t column = 0;
+      for (pugi::xml_node tc : tr.children("w:tc")) {
+        const pugi::xml_node pr = tc.child("w:tcPr");
+        const size_t span = pr.child("w:gridSpan") ? pr.child("w:gridSpan").attribute("w:val").as_uint() : 1;
+        const pugi::xml_node merge = pr.child("w:vMerge");
+        if (column < columns) {
+          if (merge && std::string(merge.attribute("w:val").value()) != "restart" && !merging[column])
+            problems.push_back("row " + std::to_string(rowNumber) + ": a merge continues without a start");
+          merging[column] = static_cast<bool>(merge);
+        }
+        if (std::string(tc.last_child().name()) != "w:p")
+          problems.push_back("row " + std::to_string(rowNumber) + ": a cell does not end with a paragraph");
+        column += span;
+      }
+      if (column != columns)
+        problems.push_back("row " + std::to_string(rowNumber) + " covers " + std::to_string(column) + " of " +
+                           std::to_string(columns) + " columns");
+    }
+  }
+  return problems;
+}
+
 inline const char* DocumentNamespaces() {
   return " xmlns:ve=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
          " xmlns:o=\"urn:schemas-microsoft-com:office:office\""
@@ -226,7 +356,8 @@ inline bool EndsWith(const std::string& s, const std::string& tail) {
 // The problems found in a WordprocessingML package (empty when it is sound): parts that are not
 // well-formed XML, relationship targets that are missing, parts without a content type or content
 // types naming missing parts, document references to unknown relationship ids, work files in the
-// package, drawings or breaks outside runs, and a body that does not end with its own section.
+// package, drawings or breaks outside runs, unsound tables (CheckTables), and a body that does not
+// end with its own section.
 inline std::vector<std::string> CheckPackage(const std::filesystem::path& archive) {
   std::vector<std::string> problems;
   const auto entries = ReadZip(archive);
@@ -281,6 +412,7 @@ inline std::vector<std::string> CheckPackage(const std::filesystem::path& archiv
   for (pugi::xpath_node n : body.select_nodes("//*[@r:id]"))
     if (documentRels.count(n.node().attribute("r:id").value()) == 0)
       problems.push_back(std::string("unknown relationship id ") + n.node().attribute("r:id").value());
+  for (const std::string& p : CheckTables(body)) problems.push_back(p);
   for (pugi::xpath_node n : body.select_nodes("//w:pict | //w:br | //w:tab[not(parent::w:tabs)]"))
     if (std::string(n.node().parent().name()) != "w:r") problems.push_back(std::string(n.node().name()) + " outside a run");
   for (pugi::xpath_node n : body.select_nodes("//w:sectPr")) {

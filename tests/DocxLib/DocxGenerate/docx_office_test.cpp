@@ -1,7 +1,9 @@
-// Packages written from hand-built pages, opened by real clients: the package check, python-docx,
-// and LibreOffice converting them to PDF (page count, page sizes, text in order).
+// Packages written from hand-built pages, opened by real clients: the package check, python-docx
+// (paragraphs, sections, table cells), and LibreOffice converting them to PDF (page count, page
+// sizes, text in order, pictures).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include <tuple>
 
 #include "DocxLib/DocxGenerate/DocxWriter.h"
+#include "Common/BaseData/TableData.h"
 #include "support/TestDirs.h"
 #include "tests/DocxLib/DocxGenerate/DocxTestSupport.h"
 
@@ -198,4 +201,114 @@ TEST(DocxOffice, PackagesOpenInPythonDocxAndLibreOffice) {
       ASSERT_TRUE(InOrder(expected, actual, &missing)) << d.name << ": " << missing;
     }
   }
+}
+
+namespace {
+
+// A flow of one block at `rect` with the given children.
+CTextLine* OneBlockFlow(const CLayout& rect, std::initializer_list<CTextLine*> children) {
+  return Flow({Block(rect, children)});
+}
+
+CTextLine* TextGroup(std::initializer_list<const wchar_t*> words, float left, const CLayout& rect) {
+  auto* line = new CTextLine(nsPDFData::emLine);
+  size_t i = 0;
+  for (const wchar_t* w : words) line->m_lstWords.push_back(Word(w, ++i == words.size() ? 0 : 1));
+  CTextLine* group = Group({line}, left, 6);
+  group->m_layout = rect;
+  return group;
+}
+
+// A 3 x 3 table at x 72 whose cell over rows 2-3 and columns 2-3 is merged and shaded.
+nsPDFData::CLogicTable* MergedTable(float top, const std::wstring& prefix) {
+  auto* merged = Cell(2, 2, 3, 3, prefix + L"merged");
+  merged->m_fillColor = {192, 192, 192, 255};
+  merged->m_nTopBorderStyle = 1;
+  return Table({top, top + 24, top + 48, top + 72}, {72, 192, 312, 432},
+               {Cell(1, 1, 1, 1, prefix + L"a1"), Cell(1, 2, 1, 2, prefix + L"b1"), Cell(1, 3, 1, 3, prefix + L"c1"),
+                Cell(2, 1, 2, 1, prefix + L"a2"), merged, Cell(3, 1, 3, 1, prefix + L"a3")});
+}
+
+}  // namespace
+
+TEST(DocxOffice, TablesDrawingsAndTextBoxesOpenInPythonDocxAndLibreOffice) {
+  TempDir temp;
+  const fs::path docx = temp / "drawings.docx";
+  const std::string jpeg = JpegBytes(64, 48);
+  ASSERT_FALSE(jpeg.empty());
+  CDocxWriter writer;
+  ASSERT_TRUE(writer.startDocument(2, 1, 1, Wide(docx.string()), ResourceFolder(), Wide(temp.str())));
+
+  // Page 1: a paragraph, a table with a merged cell, a paragraph; a shaded rectangle behind the
+  // text, a dashed rule, a picture, a box of text turned upward and an upright one.
+  auto first = Page(612, 792);
+  first->m_nPageNum = 1;
+  first->m_lstObjects.push_back(OneBlockFlow(
+      Rect(72, 72, 468, 200), {TextGroup({L"opening", L"words"}, 72, Rect(72, 72, 468, 20)),
+                               TableGroup(MergedTable(100, L"p1")), TextGroup({L"closing", L"words"}, 72, Rect(72, 180, 468, 20))}));
+  first->m_vecPaths.push_back(RectanglePath(Rect(60, 60, 492, 150), true, 1));
+  first->m_vecPaths.back()->m_fillColor = {230, 230, 250, 255};
+  first->m_vecPaths.push_back(Path(Rect(72, 300, 468, 0), {Segment(72, 300, 540, 300, true, 2)}, false, 2));
+  first->m_lstImages.push_back(Picture(Rect(350, 500, 120, 90), jpeg, 3));
+  auto* turned = new nsPDFData::CTextBoxItem();
+  turned->m_layout = Rect(20, 400, 20, 150);
+  turned->m_iAngle = 90;
+  turned->m_pText = Block(Rect(20, 400, 20, 150), {TextGroup({L"sideways"}, 0, Rect(20, 400, 20, 150))});
+  first->m_vecTextBoxes.push_back(turned);
+  auto* upright = new nsPDFData::CTextBoxItem();
+  upright->m_pText = Block(Rect(100, 650, 200, 20), {TextGroup({L"floating", L"note"}, 0, Rect(100, 650, 200, 20))});
+  first->m_vecTextBoxes.push_back(upright);
+
+  // Page 2: a table first (the drawings' anchor paragraph stands before it), then text.
+  auto second = Page(612, 792);
+  second->m_nPageNum = 2;
+  second->m_lstObjects.push_back(OneBlockFlow(
+      Rect(72, 72, 468, 200), {TableGroup(MergedTable(72, L"p2")), TextGroup({L"final", L"words"}, 72, Rect(72, 160, 468, 20))}));
+  second->m_vecPaths.push_back(RectanglePath(Rect(400, 400, 50, 50), false, 1));
+
+  ASSERT_TRUE(writer.writePage(first.get(), 1));
+  ASSERT_TRUE(writer.writePage(second.get(), 2));
+  ASSERT_TRUE(writer.endDocument());
+  EXPECT_EQ(CheckPackage(docx), std::vector<std::string>());
+  EXPECT_EQ(ReadZip(docx).at("word/media/image/7.jpeg"), jpeg);
+
+  // python-docx sees two tables whose merged cell covers rows 2-3 and columns 2-3.
+  std::string tables;
+  ASSERT_EQ(RunCommand("/usr/bin/python3 -c 'import docx,sys; d=docx.Document(sys.argv[1]); "
+                       "[print(\"|\".join(c.text for c in r.cells)) for t in d.tables for r in t.rows]' " + Quote(docx),
+                       &tables),
+            0);
+  EXPECT_EQ(tables,
+            "p1a1|p1b1|p1c1\np1a2|p1merged|p1merged\np1a3|p1merged|p1merged\n"
+            "p2a1|p2b1|p2c1\np2a2|p2merged|p2merged\np2a3|p2merged|p2merged\n");
+
+  const fs::path pdfDir = temp / "pdf";
+  const std::string profile = "file://" + (temp / "lo-profile").string();
+  ASSERT_EQ(RunCommand("soffice -env:UserInstallation=" + profile + " --headless --norestore --convert-to pdf --outdir " +
+                       Quote(pdfDir) + " " + Quote(docx)),
+            0);
+  const fs::path pdf = pdfDir / "drawings.pdf";
+  ASSERT_TRUE(fs::exists(pdf));
+  std::string info;
+  ASSERT_EQ(RunCommand("pdfinfo " + Quote(pdf), &info), 0);
+  EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+  std::string text;
+  ASSERT_EQ(RunCommand("pdftotext -layout " + Quote(pdf) + " -", &text), 0);
+  const std::vector<std::string> words = SplitWords(text);
+  std::string missing;
+  EXPECT_TRUE(InOrder({"opening", "p1a1", "p1b1", "p1c1", "p1a2", "p1merged", "p1a3", "closing", "floating", "p2a1",
+                       "p2b1", "p2c1", "p2a2", "p2merged", "p2a3", "final"},
+                      words, &missing))
+      << missing << "\n" << text;
+  EXPECT_NE(text.find("sideways"), std::string::npos);
+  // The picture reaches page 1 with its pixel size.
+  std::string images;
+  ASSERT_EQ(RunCommand("pdfimages -list " + Quote(pdf), &images), 0);
+  const std::vector<std::string> fields = SplitWords(images);
+  const auto row = std::find(fields.begin(), fields.end(), "image");
+  ASSERT_GE(std::distance(row, fields.end()), 4) << images;
+  EXPECT_EQ(*(row - 2), "1");
+  EXPECT_EQ(*(row + 1), "64");
+  EXPECT_EQ(*(row + 2), "48");
+  EXPECT_EQ(std::count(fields.begin(), fields.end(), "image"), 1) << images;
 }
