@@ -71,7 +71,7 @@ std::vector<CLayout> CellRowGaps(const CTextLine* cell, const CLayout& band, Get
   return gaps;
 }
 
-// Splits one band of several cells at the row gaps common to its cells; the pieces are appended to
+// Splits one band of several cells at the row gaps common to its cells; the bands are appended to
 // `out` (new bands first, the old band with the last row after them).
 void SplitBand(CTextLine* band, std::list<CTextBase*>& out, GetWidthFunc measure, bool minDivide) {
   std::vector<std::vector<CLayout>> cellGaps;
@@ -263,29 +263,29 @@ bool CellStraddles(const RowGroup& group, float p) {
   return false;
 }
 
-// Makes the pieces of the column at p one continuous piece over [top, bottom] (4 of tolerance at both
-// ends): a piece covering the range stays; a piece reaching in from above is extended down (to the
-// bottom of a piece reaching in from below, which then goes, or to the range's bottom); a piece
-// reaching in from below alone is extended up; pieces lying inside the range go; a new piece is
+// Makes the segments of the column at p one continuous segment over [top, bottom] (4 of tolerance at both
+// ends): a segment covering the range stays; a segment reaching in from above is extended down (to the
+// bottom of a segment reaching in from below, which then goes, or to the range's bottom); a segment
+// reaching in from below alone is extended up; segments lying inside the range go; a new segment is
 // added when none reaches the range. With `straddled`, a cell crosses the column in this range: the
-// pieces inside the range go and nothing is added.
-void JoinColumnPieces(std::vector<CLineObject*>& pieces, float p, float top, float bottom, bool straddled) {
+// segments inside the range go and nothing is added.
+void JoinColumnSegments(std::vector<CLineObject*>& segments, float p, float top, float bottom, bool straddled) {
   CLineObject* cover = nullptr;
   CLineObject* fromAbove = nullptr;
   CLineObject* fromBelow = nullptr;
   std::vector<CLineObject*> inside;
-  for (CLineObject* piece : pieces) {
-    const float s = TL(piece).pos.y, e = BottomOf(TL(piece));
+  for (CLineObject* segment : segments) {
+    const float s = TL(segment).pos.y, e = BottomOf(TL(segment));
     if (e <= top + kTol || s >= bottom - kTol) continue;  // outside the range
     const bool startsAbove = s <= top + kTol, endsBelow = e >= bottom - kTol;
     if (startsAbove && endsBelow) {
-      if (!cover) cover = piece;
+      if (!cover) cover = segment;
     } else if (startsAbove) {
-      if (!fromAbove) fromAbove = piece;
+      if (!fromAbove) fromAbove = segment;
     } else if (endsBelow) {
-      if (!fromBelow) fromBelow = piece;
+      if (!fromBelow) fromBelow = segment;
     } else {
-      inside.push_back(piece);
+      inside.push_back(segment);
     }
   }
   std::vector<CLineObject*> dropped = inside;
@@ -300,14 +300,14 @@ void JoinColumnPieces(std::vector<CLineObject*>& pieces, float p, float top, flo
       TL(fromBelow).pos.y = top;
       TL(fromBelow).siz.sy = end - top;
     } else {
-      pieces.push_back(MakeGridLine(p, top, 1, bottom - top));
+      segments.push_back(MakeGridLine(p, top, 1, bottom - top));
     }
   }
   for (CLineObject* d : dropped) {
-    pieces.erase(std::find(pieces.begin(), pieces.end(), d));
+    segments.erase(std::find(segments.begin(), segments.end(), d));
     delete d;
   }
-  std::stable_sort(pieces.begin(), pieces.end(), CompareLinesByY);
+  std::stable_sort(segments.begin(), segments.end(), CompareLinesByY);
 }
 
 // Step "rows" of the division: a separator for each row record, either an existing row line in the
@@ -519,13 +519,13 @@ void DivideGridByData(std::list<CTextBase*>& flows, CGrid* grid, std::vector<CRo
 
   // Columns: an interior column line inside a gap is rebuilt; a gap without one gets a new column.
   std::vector<float> chosenCols;
-  std::vector<std::vector<CLineObject*>> pieces;
+  std::vector<std::vector<CLineObject*>> segments;
   for (const CLayout& gap : colGaps) {
     auto q = std::find_if(colPos.begin(), colPos.end(),
                           [&](float c) { return gap.pos.x - kTol <= c && c <= RightOf(gap) + kTol; });
     if (q == colPos.end()) {
       chosenCols.push_back(gap.pos.x + gap.siz.sx / 2);
-      pieces.emplace_back();
+      segments.emplace_back();
       continue;
     }
     if (q == colPos.begin() || q + 1 == colPos.end()) continue;  // a border stays as it is
@@ -541,15 +541,15 @@ void DivideGridByData(std::list<CTextBase*>& flows, CGrid* grid, std::vector<CRo
     }
     std::stable_sort(taken.begin(), taken.end(), CompareLinesByY);
     chosenCols.push_back(*q);
-    pieces.push_back(std::move(taken));
+    segments.push_back(std::move(taken));
   }
 
   // Each chosen column gets one line over every row group that no cell crosses at the column.
   const std::vector<RowGroup> groups = GroupBands(bands, chosenRows, g);
   for (size_t c = 0; c < chosenCols.size(); ++c) {
     for (const RowGroup& group : groups)
-      JoinColumnPieces(pieces[c], chosenCols[c], group.top, group.bottom, CellStraddles(group, chosenCols[c]));
-    grid->m_lstVertLines.insert(grid->m_lstVertLines.end(), pieces[c].begin(), pieces[c].end());
+      JoinColumnSegments(segments[c], chosenCols[c], group.top, group.bottom, CellStraddles(group, chosenCols[c]));
+    grid->m_lstVertLines.insert(grid->m_lstVertLines.end(), segments[c].begin(), segments[c].end());
   }
   grid->m_lstVertLines.sort(CompareLinesByX);
 }

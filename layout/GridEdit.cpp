@@ -54,7 +54,7 @@ int FindInteriorLine(const std::vector<float>& positions, float v) {
   return -1;
 }
 
-// Removes (hori: row, else column) line `index`: every piece at that position goes, the borders
+// Removes (hori: row, else column) line `index`: every segment at that position goes, the borders
 // excepted.
 void RemoveLinesAt(CGrid* grid, bool hori, int index) {
   if (!grid->m_pLogicTable) return;
@@ -77,7 +77,7 @@ void RemoveLinesAt(CGrid* grid, bool hori, int index) {
   }
 }
 
-// Moves every piece of (hori: row, else column) line `index` to the new position; borders included.
+// Moves every segment of (hori: row, else column) line `index` to the new position; borders included.
 void MoveLinesAt(CGrid* grid, bool hori, int index, float to) {
   if (!grid->m_pLogicTable || !std::isfinite(to)) return;
   const std::vector<float>& pos = PositionsOf(grid->m_pLogicTable, hori);
@@ -161,13 +161,13 @@ void ClearBlockInterior(CGrid* grid, bool hori, float p0, float p1, float s0, fl
   }
 }
 
-// Puts the interior line at position p back across the block's span [s0, s1]: the pieces cut at the
+// Puts the interior line at position p back across the block's span [s0, s1]: the segments cut at the
 // block's edges are joined, or a new line is added.
 void RestoreLineAcross(CGrid* grid, bool hori, float p, float s0, float s1) {
   const Axis ax{hori};
   std::list<CLineObject*>& lines = LinesOf(grid, hori);
-  CLineObject* before = nullptr;  // a piece ending at the block's start
-  CLineObject* after = nullptr;   // a piece starting at the block's end
+  CLineObject* before = nullptr;  // a segment ending at the block's start
+  CLineObject* after = nullptr;   // a segment starting at the block's end
   auto it = lines.begin();
   for (; it != lines.end(); ++it) {
     CLineObject* l = *it;
@@ -179,7 +179,7 @@ void RestoreLineAcross(CGrid* grid, bool hori, float p, float s0, float s1) {
     if (before && after) break;
   }
   if (before && after) {
-    // Join the two pieces into one; the piece that survives is a border when one of them is.
+    // Join the two segments into one; the segment that survives is a border when one of them is.
     CLineObject* keep = grid->IsBorderLine(before) ? before : after;
     CLineObject* drop = keep == before ? after : before;
     ax.SetSpan(keep, ax.Start(before), ax.End(after));
@@ -291,7 +291,9 @@ void CGrid::DeleteGridLine(CLineObject* line) {
   // the horizontal list carries the vertical flag (2 wide or less), so the other list is searched too.
   if (!line || !m_pLogicTable || IsBorderLine(line)) return;
   const bool hori = line->m_tableLine.m_bHori;
-  for (std::list<CLineObject*>* lines : {hori ? &m_lstHoriLines : &m_lstVertLines, hori ? &m_lstVertLines : &m_lstHoriLines}) {
+  std::list<CLineObject*>* own = hori ? &m_lstHoriLines : &m_lstVertLines;
+  std::list<CLineObject*>* other = hori ? &m_lstVertLines : &m_lstHoriLines;
+  for (std::list<CLineObject*>* lines : {own, other}) {
     if (std::find(lines->begin(), lines->end(), line) == lines->end()) continue;
     lines->remove(line);
     delete line;

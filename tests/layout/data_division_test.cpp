@@ -82,11 +82,11 @@ TEST(DataDivision, BaseOnDataDividesAnUnruledAreaIntoItsTextRowsAndColumns) {
     EXPECT_EQ(c->m_startUnitCell.m_iRowNum, c->m_endUnitCell.m_iRowNum);
     EXPECT_EQ(c->m_startUnitCell.m_iColNum, c->m_endUnitCell.m_iColNum);
   }
-  // The column line is made of one piece per row group.
-  std::vector<CLayout> pieces = VerticalLinesAt(area, 205);
-  ASSERT_EQ(pieces.size(), 3u);
-  EXPECT_EQ(pieces[0].pos.y, 100);
-  EXPECT_EQ(BottomOf(pieces[2]), 190);
+  // The column line is made of one segment per row group.
+  std::vector<CLayout> segments = VerticalLinesAt(area, 205);
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ(segments[0].pos.y, 100);
+  EXPECT_EQ(BottomOf(segments[2]), 190);
   EXPECT_EQ(area.m_pTopLine, area.m_lstHoriLines.front());
   EXPECT_EQ(area.m_pBottomLine, area.m_lstHoriLines.back());
   EXPECT_EQ(PageWords(page).size(), 6u);  // the analysis leaves the page's text alone
@@ -147,10 +147,10 @@ TEST(DataDivision, ACellCrossingANewColumnKeepsItOpenInItsRowOnly) {
   ASSERT_TRUE(area.m_pLogicTable);
   EXPECT_EQ(area.m_pLogicTable->m_vecRowPos, (std::vector<float>{100, 142, 170}));
   EXPECT_EQ(area.m_pLogicTable->m_vecColPos, (std::vector<float>{100, 205, 400}));
-  std::vector<CLayout> pieces = VerticalLinesAt(area, 205);
-  ASSERT_EQ(pieces.size(), 1u);
-  EXPECT_EQ(pieces[0].pos.y, 100);
-  EXPECT_EQ(BottomOf(pieces[0]), 142);
+  std::vector<CLayout> segments = VerticalLinesAt(area, 205);
+  ASSERT_EQ(segments.size(), 1u);
+  EXPECT_EQ(segments[0].pos.y, 100);
+  EXPECT_EQ(BottomOf(segments[0]), 142);
   ASSERT_EQ(CellCount(area), 3u);
   const CLogicUnitCell* wide = area.m_pLogicTable->m_vecLogicCells[2];
   EXPECT_EQ(wide->m_startUnitCell.m_iColNum, 1);
@@ -249,7 +249,7 @@ TEST(MinimumDivision, RowSeparatorsFromRulesInTheZoneOrNewLinesInTheMiddle) {
   } cases[] = {
       {{}, {0, 30, 100}, {0, 100, 30}},                                      // new line, appended to the list
       {{R(50, 42, 100, 1)}, {0, 42, 100}, {0, 42, 100}},                     // a third into the lower row
-      {{R(0, 30, 100, 1), R(150, 33, 100, 1)}, {0, 30, 100}, {0, 30, 100}},  // two pieces 3 apart: one line
+      {{R(0, 30, 100, 1), R(150, 33, 100, 1)}, {0, 30, 100}, {0, 30, 100}},  // two segments 3 apart: one line
       {{R(0, 45, 300, 1)}, {0, 30, 45, 100}, {0, 45, 100, 30}},              // below the zone: not used
   };
   for (const Case& c : cases) {

@@ -168,9 +168,9 @@ TEST(GridEdit, LineLookupsUseAToleranceOfFourAndNeverFindBorders) {
   EXPECT_EQ(noTable.GetVerticalColPos(200, 150), -1);
 }
 
-TEST(GridEdit, RemovingARowTakesEveryPieceAtItsPositionButNoBorder) {
+TEST(GridEdit, RemovingARowTakesEverySegmentAtItsPositionButNoBorder) {
   auto g = MakeTableArea(kXs, kYs);
-  // Row line 1 drawn as three pieces, and a line exactly 4 below it that stays.
+  // Row line 1 drawn as three segments, and a line exactly 4 below it that stays.
   g->m_lstHoriLines.remove_if([](CLineObject* l) {
     if (TL(l).pos.y != 130) return false;
     delete l;
@@ -198,7 +198,7 @@ TEST(GridEdit, RemovingARowTakesEveryPieceAtItsPositionButNoBorder) {
   EXPECT_EQ(g->m_pRightLine, g->m_lstVertLines.back());
 }
 
-TEST(GridEdit, MovingLinesMovesEveryPieceAndBordersToo) {
+TEST(GridEdit, MovingLinesMovesEverySegmentAndBordersToo) {
   auto g = MakeTableArea(kXs, kYs);
   g->MoveHorilizeLine(0, 95);
   EXPECT_EQ(TL(g->m_pTopLine).pos.y, 95);
