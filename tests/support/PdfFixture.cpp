@@ -51,6 +51,17 @@ PdfFixture& PdfFixture::onPage(PageHook hook) {
   return *this;
 }
 
+PdfFixture& PdfFixture::uriLink(int pageIndex, float x0, float y0, float x1, float y1, std::string uri) {
+  m_links.push_back({pageIndex, x0, y0, x1, y1, std::move(uri), -1, 0});
+  return *this;
+}
+
+PdfFixture& PdfFixture::goToLink(int pageIndex, float x0, float y0, float x1, float y1, int targetIndex,
+                                 float targetTop) {
+  m_links.push_back({pageIndex, x0, y0, x1, y1, std::string(), targetIndex, targetTop});
+  return *this;
+}
+
 namespace {
 
 int CryptCode(PdfFixture::Crypt c) {
@@ -132,6 +143,41 @@ bool PdfFixture::save(const std::filesystem::path& path) const {
         for (const PageHook& h : m_hooks) h(ctx, doc, pageObj, static_cast<int>(i));
       }
       fz_always(ctx) pdf_drop_obj(ctx, pageObj);
+      fz_catch(ctx) fz_rethrow(ctx);
+    }
+    for (const Link& l : m_links) {
+      pdf_obj* pageObj = pdf_lookup_page_obj(ctx, doc, l.page);
+      pdf_obj* annots = pdf_dict_get(ctx, pageObj, PDF_NAME(Annots));
+      if (!annots) annots = pdf_dict_put_array(ctx, pageObj, PDF_NAME(Annots), 2);
+      pdf_obj* annot = pdf_new_dict(ctx, doc, 5);
+      pdf_obj* ref = nullptr;
+      fz_try(ctx) {
+        pdf_dict_put(ctx, annot, PDF_NAME(Type), PDF_NAME(Annot));
+        pdf_dict_put(ctx, annot, PDF_NAME(Subtype), PDF_NAME(Link));
+        pdf_dict_put_rect(ctx, annot, PDF_NAME(Rect), fz_make_rect(l.x0, l.y0, l.x1, l.y1));
+        pdf_obj* border = pdf_dict_put_array(ctx, annot, PDF_NAME(Border), 3);
+        pdf_array_push_int(ctx, border, 0);
+        pdf_array_push_int(ctx, border, 0);
+        pdf_array_push_int(ctx, border, 0);
+        if (!l.uri.empty()) {
+          pdf_obj* action = pdf_dict_put_dict(ctx, annot, PDF_NAME(A), 2);
+          pdf_dict_put(ctx, action, PDF_NAME(S), PDF_NAME(URI));
+          pdf_dict_put_string(ctx, action, PDF_NAME(URI), l.uri.c_str(), l.uri.size());
+        } else {
+          pdf_obj* dest = pdf_dict_put_array(ctx, annot, PDF_NAME(Dest), 5);
+          pdf_array_push(ctx, dest, pdf_lookup_page_obj(ctx, doc, l.target));
+          pdf_array_push(ctx, dest, PDF_NAME(XYZ));
+          pdf_array_push_int(ctx, dest, 0);
+          pdf_array_push_real(ctx, dest, l.top);
+          pdf_array_push_int(ctx, dest, 0);
+        }
+        ref = pdf_add_object(ctx, doc, annot);
+        pdf_array_push(ctx, annots, ref);
+      }
+      fz_always(ctx) {
+        pdf_drop_obj(ctx, ref);
+        pdf_drop_obj(ctx, annot);
+      }
       fz_catch(ctx) fz_rethrow(ctx);
     }
     pdf_write_options opts = pdf_default_write_options;

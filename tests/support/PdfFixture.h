@@ -45,6 +45,11 @@ class PdfFixture {
   // Encrypts the saved file.
   PdfFixture& encrypt(std::string userPassword, std::string ownerPassword, Crypt method = Crypt::AES_256);
   PdfFixture& onPage(PageHook hook);
+  // Adds a link annotation to page pageIndex (from 0); the rectangle is in PDF user space
+  // (x0, y0, x1, y1, y upward). A URI link when uri is not empty, else a go-to link to page
+  // targetIndex (from 0) at the given target top (PDF user space).
+  PdfFixture& uriLink(int pageIndex, float x0, float y0, float x1, float y1, std::string uri);
+  PdfFixture& goToLink(int pageIndex, float x0, float y0, float x1, float y1, int targetIndex, float targetTop);
 
   // Writes the file; false (and a message on stderr) when MuPDF fails.
   bool save(const std::filesystem::path& path) const;
@@ -53,6 +58,8 @@ class PdfFixture {
   struct Page { std::string content; float width, height; int rotate; };
   struct Font { std::string resName, baseFont, subtype, encoding; };
   struct Image { std::string resName; int width, height; std::vector<uint8_t> rgb; };
+  struct Link { int page; float x0, y0, x1, y1; std::string uri; int target; float top; };
+  std::vector<Link> m_links;
   std::vector<Page> m_pages;
   std::vector<Font> m_fonts;
   std::vector<Image> m_images;

@@ -1,0 +1,186 @@
+// One page of the open document becomes a page model analysed for the conversion's destination:
+// the page is recorded once as a display list and replayed through a text pass and a capture pass;
+// paths, images and text are imported; decorations, tables and drawings are analysed; links are
+// attached; the layout of the destination runs; and the page's pictures are cut out of renders.
+#include <vector>
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+#include "Common/TextHelper.h"
+#include "layout/Decorations.h"
+#include "layout/DestinationLayout.h"
+#include "reader/DestinationPasses.h"
+#include "reader/FontMatcher.h"
+#include "reader/MuInterface.h"
+#include "reader/PageImageRenderer.h"
+#include "reader/PageRaster.h"
+#include "reader/capture/PageCapture.h"
+
+using namespace nsPDFData;
+using namespace nsPDFCapture;
+
+namespace {
+
+fz_page* LoadPage(fz_context* ctx, fz_document* doc, int index) {
+  fz_page* volatile page = nullptr;
+  fz_try(ctx) page = fz_load_page(ctx, doc, index);
+  fz_catch(ctx) page = nullptr;
+  return page;
+}
+
+// Owns the loaded MuPDF page for the length of one conversion.
+struct LoadedPage {
+  fz_context* ctx;
+  fz_page* page;
+  ~LoadedPage() {
+    if (page) fz_drop_page(ctx, page);
+  }
+};
+
+bool IsIWork(int dest) { return dest == kDestPages || dest == kDestNumbers || dest == kDestKeynote; }
+
+}  // namespace
+
+CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnData, bool bMinimunDivide) {
+  CCaptureLock lock;  // one page conversion, table analysis or picture render at a time
+  CCaptureContext& cc = m_captureContext;
+  cc.m_fCaptureDpi = 120.0f;
+  cc.m_nPaintMode = 0;
+
+  if (m_bDeletePrevPage) {
+    delete m_pTextPage;
+    for (CGrid* g : m_vecPageGrids) delete g;
+    m_vecPageGrids.clear();
+  } else if (m_pTextPage) {
+    m_lstKeptPages.push_back(m_pTextPage);
+  }
+  m_pTextPage = nullptr;
+
+  auto* page = new CTextPage;
+  m_pTextPage = page;
+  page->m_pfnGetWidthOfString = m_pfnGetWidthOfString;
+  page->m_vecImageAreas = m_vecImageAreas;
+
+  if (m_nDestType == kDestImages) {
+    if (m_pImageOutputDev) {
+      int w = 0, h = 0;
+      std::string tiff = m_pImageOutputDev->RenderPageToTiff(pageNumber, m_nImageDpi, w, h);
+      if (!tiff.empty()) {
+        std::wstring wide;
+        LocaleMbsToWString(tiff, wide);
+        page->m_strTempImagePath = wide;
+        m_vecTempFiles.push_back(wide);
+      }
+    }
+    return page;
+  }
+
+  auto fail = [this]() -> CTextPage* {
+    delete m_pTextPage;
+    m_pTextPage = nullptr;
+    m_captureContext.m_lstSkipNodes.clear();
+    m_captureContext.m_vecClippedGlyphs.clear();
+    m_captureContext.m_vecFakeBoldNodes.clear();
+    return nullptr;
+  };
+  if (!m_pContext || !m_pDocument || pageNumber < 1 || static_cast<size_t>(pageNumber) > m_vecPageLinks.size())
+    return fail();
+  LoadedPage loaded{m_pContext, LoadPage(m_pContext, m_pDocument, pageNumber - 1)};
+  if (!loaded.page) return fail();
+
+  CPageRecording rec;
+  if (RecordPage(lock, m_pContext, loaded.page, cc, rec) != kCaptureOk) return fail();
+  page->m_layout = {{0, 0}, {rec.m_rcBounds.x1 - rec.m_rcBounds.x0, rec.m_rcBounds.y1 - rec.m_rcBounds.y0}};
+
+  CCapturedTextPage text;
+  if (RunTextPass(lock, m_pContext, rec, cc, text) != kCaptureOk) return fail();
+
+  cc.m_nPaintMode = 0;
+  cc.ClearPassRegistries();
+  CCaptureRecords records;
+  CCapturePixmap pixmap;
+  if (RunCapturePass(lock, m_pContext, rec, cc, &records, pixmap) != kCaptureOk) return fail();
+
+  ImportPaths(records, page);
+  if (m_nDestType != kDestEpub || m_bEpubNeedImage) ImportImages(records, page);
+  records.Clear();
+
+  std::vector<CPathObject*> lineCandidates, fillRects;
+  CollectDecorationShapes(page, lineCandidates, fillRects, false);
+
+  if (m_pFontMatcher) m_pFontMatcher->ResetPage();
+  ImportText(text, fillRects, page, true);
+  ChooseCjkFont(page);
+  if (!page->m_vecFontSubstitutions.empty()) ApplyFontSubstitutions(page);
+  if (m_pFontMatcher) m_pFontMatcher->ResetPage();
+  cc.m_vecClippedGlyphs.clear();
+  cc.m_vecFakeBoldNodes.clear();
+
+  CDestinationOptions opt{m_nDestType, m_nWordOption, m_bUseTableAreas, m_bEpubTableToImage, m_bEpubNeedImage};
+  std::vector<CConsumedNode> consumed;
+  RunDecorationAndTableStep(page, opt, m_vecTableAreas, bTables, bBaseOnData, bMinimunDivide, lineCandidates, fillRects,
+                            consumed);
+  for (const CConsumedNode& n : consumed) cc.AddSkipNode(n.m_nNodeNum, n.m_layout);
+  // Grids that the table step made belong to the reader from here on.
+  m_vecPageGrids.insert(m_vecPageGrids.end(), page->m_vecTableGrids.begin(), page->m_vecTableGrids.end());
+  RunGraphicsStep(page, opt);
+
+  ImportLinks(loaded.page, page, m_vecPageLinks, m_nNextLinkId);
+  for (CycleLink* l : m_vecPageLinks[static_cast<size_t>(pageNumber - 1)]) page->m_lstLinks.push_back(l);
+
+  RunLayoutStep(page, m_nDestType, m_nWordOption);
+
+  if (m_nDestType != kDestXlsx) ExportPictures(lock, rec, pixmap, page, pageNumber);
+
+  if (pageNumber == 1 && (m_nDestType == kDestDocx || m_nDestType == kDestPptx || m_nDestType == kDestXlsx ||
+                          m_nDestType == kDestEpub || m_nDestType == kDestDoc)) {
+    if (!m_pImageOutputDev) {
+      std::string narrow;
+      WStringToLocaleMbs(m_strFilePath, narrow);
+      m_pImageOutputDev = new CPageImageRenderer(narrow, m_strPassword);
+      if (!m_strTempDir.empty()) m_pImageOutputDev->SetTempDir(m_imageExport.m_strTempDirUtf8);
+    }
+    int w = 0, h = 0;
+    std::string tiff = m_pImageOutputDev->RenderPageToTempTiff(1, w, h);
+    if (!tiff.empty()) LocaleMbsToWString(tiff, page->m_strTempImagePath);
+  }
+
+  cc.m_lstSkipNodes.clear();
+  return page;
+}
+
+void CMuInterface::ExportPictures(const CCaptureLock& lock, const CPageRecording& rec, CCapturePixmap& pixmap,
+                                  CTextPage* page, int pageNumber) {
+  CCaptureContext& cc = m_captureContext;
+  const bool iwork = IsIWork(m_nDestType);
+  m_imageExport.m_nDestType = m_nDestType;
+
+  std::vector<CLayout> consumedRects;
+  for (const CSkipNode& n : cc.m_lstSkipNodes) consumedRects.push_back(n.m_rect);
+  if (PicturesNeedRerender(consumedRects, *page)) {
+    cc.SortSkipNodes();
+    cc.m_bSkipListOff = 0;
+    CCapturePixmap clean;
+    if (RunCapturePass(lock, m_pContext, rec, cc, nullptr, clean) == kCaptureOk)
+      m_imageExport.ExportPageImages(RasterFromPixmap(m_pContext, clean.Get(), cc.m_fCaptureDpi), *page, iwork);
+    else
+      m_imageExport.ExportPageImages(RasterFromPixmap(m_pContext, pixmap.Get(), cc.m_fCaptureDpi), *page, iwork);
+    cc.m_bSkipListOff = 1;
+  } else {
+    m_imageExport.ExportPageImages(RasterFromPixmap(m_pContext, pixmap.Get(), cc.m_fCaptureDpi), *page, iwork);
+  }
+
+  const bool epub = m_nDestType == kDestEpub;
+  const bool tablePictures = epub && m_bEpubTableToImage && !page->m_vecTableGrids.empty();
+  if (page->m_vecImageAreas.empty() && !(epub && pageNumber == 1) && !tablePictures) return;
+  cc.m_nPaintMode = 1;  // text is painted too; stays on until the next page sets capture mode
+  CCapturePixmap full;
+  if (RunCapturePass(lock, m_pContext, rec, cc, nullptr, full) != kCaptureOk) return;
+  CPageRaster raster = RasterFromPixmap(m_pContext, full.Get(), cc.m_fCaptureDpi);
+  auto next = [&cc]() { return cc.NextNodeNumber(); };
+  if (!page->m_vecImageAreas.empty()) m_imageExport.ExportAreaImages(raster, *page, iwork, next);
+  if (tablePictures) m_imageExport.ExportTableImages(raster, *page, next);
+  if (epub && pageNumber == 1) m_imageExport.ExportEpubCover(raster);
+}

@@ -1,0 +1,503 @@
+// Text import: the spans of the text pass become words, lines, blocks and flows of the page model,
+// vertical text becomes text boxes, and every word gets its size, colour, style and font names.
+#include "reader/TextImport.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "Common/TextHelper.h"
+#include "layout/RectHelper.h"
+#include "reader/FontMatcher.h"
+#include "reader/MuInterface.h"
+#include "reader/capture/TextDevice.h"
+
+using namespace nsPDFData;
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+
+CTextWord* AsWord(CTextBase* node) { return node && node->m_type == emWord ? static_cast<CTextWord*>(node) : nullptr; }
+const CTextWord* AsWord(const CTextBase* node) {
+  return node && node->m_type == emWord ? static_cast<const CTextWord*>(node) : nullptr;
+}
+CTextLine* AsContainer(CTextBase* node, int type) {
+  return node && node->m_type == type ? static_cast<CTextLine*>(node) : nullptr;
+}
+
+// Width of one space in the word's font; false when there is no measurer or it fails.
+bool SpaceWidth(const CTextWord* word, GetWidthFunc measure, float& width) {
+  if (!measure) return false;
+  float height = 0;
+  width = 0;
+  return measure(L" ", word->m_fontNames.m_strName, word->m_bBold, word->m_bItalic, width, height, word->m_fFontSize);
+}
+
+// The union of the word's character boxes (its box stays when it has none).
+void UniteCharBoxes(CTextWord* word) {
+  if (word->m_vecCharRects.empty()) return;
+  CLayout box = word->m_vecCharRects.front();
+  for (size_t i = 1; i < word->m_vecCharRects.size(); ++i) box = UnionRect(box, word->m_vecCharRects[i]);
+  word->m_layout = box;
+}
+
+// Two boxes of the same character overlap when their intersection exceeds 0.7 of the narrower
+// box's width and of the lower box's height.
+bool SameCharPlace(const CLayout& a, const CLayout& b) {
+  const CLayout i = IntersectRect(a, b);
+  return i.siz.sx > 0.7f * std::min(a.siz.sx, b.siz.sx) && i.siz.sy > 0.7f * std::min(a.siz.sy, b.siz.sy);
+}
+
+// Removes from word the characters that the words of line already show at the same place.
+// Returns whether something was removed.
+bool RemoveCharsShownByLine(const CTextLine* line, CTextWord* word) {
+  bool removed = false;
+  for (const CTextBase* node : line->m_lstWords) {
+    const CTextWord* shown = AsWord(node);
+    if (!shown || shown == word) continue;
+    bool removedHere = false;
+    const size_t n = std::min(shown->m_strText.size(), shown->m_vecCharRects.size());
+    for (size_t i = 0; i < n; ++i) {
+      size_t j = 0;
+      while (j < word->m_strText.size() && j < word->m_vecCharRects.size()) {
+        if (shown->m_strText[i] == word->m_strText[j] && SameCharPlace(shown->m_vecCharRects[i], word->m_vecCharRects[j])) {
+          word->m_strText.erase(j, 1);
+          word->m_vecCharRects.erase(word->m_vecCharRects.begin() + static_cast<std::ptrdiff_t>(j));
+          removedHere = removed = true;
+          if (word->m_strText.empty()) return true;
+        } else {
+          ++j;
+        }
+      }
+    }
+    if (removedHere) UniteCharBoxes(word);
+  }
+  return removed;
+}
+
+// The merge candidate: the last line that became a flow of its own at the end of a text-page
+// line, with its block and flow.
+struct CMergeCandidate {
+  CTextLine* line = nullptr;
+  CTextLine* block = nullptr;
+  CTextLine* flow = nullptr;
+};
+
+// Inserts a flow into the page's objects, which are sorted by top, after every object whose top is
+// not below its own: the place a stable sort by top would give it when appended.
+void InsertByTop(std::list<CTextBase*>& objects, CTextBase* flow) {
+  auto it = objects.end();
+  while (it != objects.begin()) {
+    auto prev = std::prev(it);
+    if (!CompareByTop(flow, *prev)) break;
+    it = prev;
+  }
+  objects.insert(it, flow);
+}
+
+// Puts the line (its box already computed) into a new block inside a new flow and files the flow
+// among the page's objects by top. The page owns the line afterwards.
+CMergeCandidate MakeFlow(CTextPage* page, std::unique_ptr<CTextLine> line) {
+  auto flow = std::make_unique<CTextLine>(emFlow);
+  auto block = std::make_unique<CTextLine>(emBlock);
+  CMergeCandidate made{line.get(), block.get(), flow.get()};
+  block->m_layout = line->m_layout;
+  flow->m_layout = line->m_layout;
+  block->m_lstChildren.push_back(line.release());
+  flow->m_lstChildren.push_back(block.release());
+  InsertByTop(page->m_lstObjects, flow.release());
+  return made;
+}
+
+// Rotations within 9 degrees of 90 or 270 count as vertical text.
+bool IsVerticalAngle(int degrees) { return (degrees >= 81 && degrees <= 99) || (degrees >= 261 && degrees <= 279); }
+
+// The angle of a new text box. A span of one character cannot show its direction by the order of
+// its characters, so its matrix decides: text turned counter-clockwise (angle near 270 from
+// GetTextAngle) reads upward (90), text turned clockwise (near 90) reads downward (270).
+int BoxAngle(int degrees) {
+  if (degrees == 90 || degrees == 270) return degrees;
+  return degrees >= 261 && degrees <= 279 ? 90 : 270;
+}
+
+CLayout BoxOf(const nsPDFCapture::CRectF& r) {
+  CLayout l;
+  l.pos.x = r.x0;
+  l.pos.y = r.y0;
+  l.siz.sx = r.x1 - r.x0;
+  l.siz.sy = r.y1 - r.y0;
+  return l;
+}
+
+// The kept characters of the span as text: a code without a UTF-8 form becomes U+FFFD (only that
+// character, the rest of the word stays); soft hyphens become '-' and U+2F00 becomes U+4E00.
+std::wstring WordText(const std::wstring& codes) {
+  std::wstring text;
+  if (!Utf8ToWString(WStringToUtf8Lossy(codes), text)) text.assign(codes.size(), L'\xFFFD');
+  for (wchar_t& c : text) {
+    if (c == 0x00AD) c = L'-';
+    else if (c == 0x2F00) c = 0x4E00;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool IsSpanInImageArea(const std::vector<CGrid*>& imageAreas, const CLayout& spanBox) {
+  return std::any_of(imageAreas.begin(), imageAreas.end(),
+                     [&spanBox](const CGrid* area) { return area && nsPDFCapture::LiesWithin(area->m_layout, spanBox); });
+}
+
+bool IsSpanCovered(const CTextPage* page, const std::vector<CPathObject*>& fillRects, const CLayout& spanBox,
+                   int spanOrdinal) {
+  for (const CImageObject* image : page->m_lstImages)
+    if (image->m_nNodeOrdinal > spanOrdinal && image->m_nKind == 0 && nsPDFCapture::LiesWithin(image->m_layout, spanBox))
+      return true;
+  for (const CPathObject* rect : fillRects)
+    if (rect->m_nNodeOrdinal > spanOrdinal && !rect->m_bBoxOnly && nsPDFCapture::LiesWithin(rect->m_layout, spanBox))
+      return true;
+  return false;
+}
+
+int GetTextAngle(float a, float b, float c, float d) {
+  const float n1 = std::sqrt(a * a + c * c);
+  const float n2 = std::sqrt(b * b + d * d);
+  if (!(n1 > 0) || !(n2 > 0)) return 0;
+  const float cosine = std::clamp(a / n1, -1.0f, 1.0f);
+  const float theta0 = std::acos(cosine);
+  const float s = b / n2;
+  const float theta = s >= 0 ? theta0 : kTwoPi - theta0;
+  int degrees = TruncateToInt(360.0f - theta / kTwoPi * 360.0f);
+  if (degrees > 359) degrees -= 360;
+  return degrees;
+}
+
+float RoundFontSizeToHalf(float size) {
+  const double value = size;
+  const double whole = std::trunc(value);
+  const double fraction = value - whole;
+  if (fraction < 0.3) return static_cast<float>(whole);
+  if (fraction < 0.8) return static_cast<float>(whole + 0.5);
+  return static_cast<float>(whole + 1);
+}
+
+bool IsSameLineWord(const CTextWord* prev, const CTextWord* word, GetWidthFunc measure) {
+  const CLayout& p = prev->m_layout;
+  const CLayout& w = word->m_layout;
+  const float gap = w.pos.x - (p.pos.x + p.siz.sx);
+  if (gap > prev->m_fFontSize) return false;
+  if (w.siz.sy > 1.8f * p.siz.sy || p.siz.sy > 1.8f * w.siz.sy) return false;
+  float space = 0;
+  if (!SpaceWidth(prev, measure, space)) return false;
+  return gap < 2 * space;
+}
+
+bool IsLineContinuation(const CTextLine* prevLine, const CTextLine* line, GetWidthFunc measure) {
+  if (prevLine->m_lstWords.empty() || line->m_lstWords.empty()) return false;
+  const CTextWord* prev = AsWord(prevLine->m_lstWords.back());
+  const CTextWord* word = AsWord(line->m_lstWords.front());
+  if (!prev || !word) return false;
+  const CLayout& p = prev->m_layout;
+  const CLayout& w = word->m_layout;
+  const float gap = w.pos.x - (p.pos.x + p.siz.sx);
+  if (gap < 0 || gap > prev->m_fFontSize) return false;
+  if (w.siz.sy > 1.3f * p.siz.sy || p.siz.sy > 1.3f * w.siz.sy) return false;
+  const CLayout overlap = IntersectRect(prevLine->m_layout, line->m_layout);
+  if (0.8f * std::min(prevLine->m_layout.siz.sy, line->m_layout.siz.sy) > overlap.siz.sy) return false;
+  float space = 0;
+  if (!SpaceWidth(prev, measure, space)) return false;
+  return gap < 1.5f * space;
+}
+
+bool RemoveRepeatedChars(CTextPage* page, CTextLine* line, CTextWord* word) {
+  bool removed = false;
+  for (CTextBase* node : page->m_lstObjects) {
+    CTextLine* flow = AsContainer(node, emFlow);
+    if (!flow) continue;
+    const CLayout& f = flow->m_layout;
+    const CLayout& w = word->m_layout;
+    if (w.pos.y > f.pos.y + f.siz.sy) continue;
+    if (f.pos.y > w.pos.y + w.siz.sy) break;
+    const CLayout overlap = IntersectRect(f, w);
+    if (overlap.siz.sx < 1 || overlap.siz.sy < 1) continue;
+    for (CTextBase* blockNode : flow->m_lstChildren) {
+      const CTextLine* block = AsContainer(blockNode, emBlock);
+      if (!block) continue;
+      for (CTextBase* lineNode : block->m_lstChildren) {
+        const CTextLine* shown = AsContainer(lineNode, emLine);
+        if (!shown) continue;
+        if (RemoveCharsShownByLine(shown, word)) removed = true;
+        if (word->m_strText.empty()) return true;
+      }
+    }
+  }
+  if (line && RemoveCharsShownByLine(line, word)) removed = true;
+  return removed;
+}
+
+void MeasureWordChars(CTextWord* word, GetWidthFunc measure) {
+  if (!measure) return;
+  const size_t n = std::min(word->m_strText.size(), word->m_vecCharRects.size());
+  for (size_t i = 0; i < n; ++i) {
+    float width = 0, height = 0;
+    measure(std::wstring(1, word->m_strText[i]), word->m_fontNames.m_strName, word->m_bBold, word->m_bItalic, width,
+            height, word->m_fFontSize);
+    CLayout& box = word->m_vecCharRects[i];
+    box.siz.sx = width;
+    box.siz.sy = height;
+    if (i == 0)
+      word->m_layout.siz = box.siz;
+    else
+      word->m_layout = UnionRect(word->m_layout, box);
+  }
+}
+
+CLayout GetLineBox(const CTextLine* line) {
+  CLayout box = EmptyBounds();
+  bool first = true;
+  for (const CTextBase* word : line->m_lstWords) {
+    box = first ? word->m_layout : UnionRect(box, word->m_layout);
+    first = false;
+  }
+  return box;
+}
+
+void AddFontSubstitution(const CTextWord* word, CTextPage* page) {
+  const std::wstring& pdfName = word->m_fontNames.m_strPdfName;
+  const bool known = std::any_of(page->m_vecFontSubstitutions.begin(), page->m_vecFontSubstitutions.end(),
+                                 [&pdfName](const CFontNames& r) { return r.m_strPdfName == pdfName; });
+  if (!known) page->m_vecFontSubstitutions.push_back(word->m_fontNames);
+}
+
+void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::vector<CPathObject*>& fillRects,
+                              CTextPage* page, bool bCoverage) {
+  std::stable_sort(fillRects.begin(), fillRects.end(), nsPDFCapture::ComparePathsByOrdinal);
+  page->m_lstImages.sort(nsPDFCapture::CompareImagesByOrdinal);
+  // Flows are filed by top as they are made; objects already on the page are put in that order.
+  page->m_lstObjects.sort(CompareByTop);
+
+  const float pageWidth = page->m_layout.siz.sx;
+  const float pageHeight = page->m_layout.siz.sy;
+  const GetWidthFunc measure = page->m_pfnGetWidthOfString;
+  CMergeCandidate candidate;
+  std::wstring codes;  // the kept characters of one span; its storage is reused for every span
+
+  for (const nsPDFCapture::CCapturedTextBlock& textBlock : text.m_vecBlocks) {
+    for (const nsPDFCapture::CCapturedTextLine& textLine : textBlock.m_vecLines) {
+      auto line = std::make_unique<CTextLine>(emLine);
+      line->m_nSeqNum = -1;
+      CTextBoxItem* vbox = nullptr;
+      bool directionDecided = false;
+
+      for (const nsPDFCapture::CCapturedTextSpan& span : textLine.m_vecSpans) {
+        // Spaces, invisible text and stroked fake-bold twins, text off the page, hairline spans,
+        // text in the user's image areas and text hidden by later drawings are not imported.
+        const nsPDFCapture::CRectF& r = span.m_rcBox;
+        if (span.m_nSpanId < 0 || span.m_bDuplicate > 0) continue;
+        if (r.x1 < 0 || r.y1 < 0 || r.x0 > pageWidth || r.y0 > pageHeight) continue;
+        if (std::fabs(r.x1 - r.x0) < 0.1f) continue;
+        const CLayout spanBox = BoxOf(r);
+        if (IsSpanInImageArea(page->m_vecImageAreas, spanBox)) continue;
+        if (IsSpanCovered(page, fillRects, spanBox, span.m_nNodeOrdinal)) continue;
+        if (span.m_nStyle < 0 || static_cast<size_t>(span.m_nStyle) >= text.m_vecStyles.size()) continue;
+        const nsPDFCapture::CCapturedTextStyle& style = text.StyleOf(span);
+
+        // Characters that a clip cut away are left out.
+        auto word = std::make_unique<CTextWord>();
+        codes.clear();
+        bool leftOut = false;
+        for (const nsPDFCapture::CCapturedTextChar& ch : span.m_vecChars) {
+          if (m_captureContext.IsClippedGlyph(span.m_nNodeOrdinal, ch.m_nGlyphIndex)) {
+            leftOut = true;
+            continue;
+          }
+          const CLayout box = BoxOf(ch.m_rcBox);
+          word->m_layout = codes.empty() ? box : UnionRect(word->m_layout, box);
+          codes.push_back(static_cast<wchar_t>(ch.m_nCode));
+          word->m_vecCharRects.push_back(box);
+        }
+        if (leftOut && codes.empty()) continue;
+        word->m_strText = WordText(codes);
+        MbsToWString(style.m_strFontName.c_str(), word->m_fontNames.m_strName);
+
+        // Direction and size.
+        const float* m = span.m_textMatrix;
+        int degrees = GetTextAngle(m[0], -m[1], -m[2], m[3]);
+        const bool vertical = IsVerticalAngle(degrees);
+        if (vertical && !directionDecided && word->m_vecCharRects.size() > 1) {
+          degrees = word->m_vecCharRects[0].pos.y > word->m_vecCharRects[1].pos.y ? 90 : 270;
+          directionDecided = true;
+        }
+        float size = std::fabs(vertical ? style.m_textMatrix[2] : style.m_textMatrix[3]);
+        if (size < 5 || size > 100) size = style.m_fSize;
+        word->m_fFontSize = RoundFontSizeToHalf(size);
+
+        word->m_dRed = std::clamp(style.m_dColor[0], 0.0, 255.0);
+        word->m_dGreen = std::clamp(style.m_dColor[1], 0.0, 255.0);
+        word->m_dBlue = std::clamp(style.m_dColor[2], 0.0, 255.0);
+        word->m_dAlpha = 255;
+        word->m_nSeqNum = span.m_nSpanId;
+        if (line->m_nSeqNum < 0) line->m_nSeqNum = span.m_nSpanId;
+
+        // The font's name serves as both MuPDF's name and the PDF's BaseFont name.
+        word->m_bBold = style.m_bSyntheticBold || IsBoldFontName(style.m_strFontName);
+        word->m_bItalic = style.m_bSyntheticItalic || IsItalicFontName(style.m_strFontName);
+        if (!word->m_bBold && m_captureContext.IsFakeBoldNode(span.m_nNodeOrdinal)) word->m_bBold = true;
+
+        if (m_pFontMatcher) {
+          CFontNames& names = word->m_fontNames;
+          bool cjk = false;
+          m_pFontMatcher->MatchFont(word.get(), names.m_strName, names.m_strName, names.m_strFamily, names.m_strPSName,
+                                    names.m_strPdfName, word->m_bBold, word->m_bItalic, cjk, word->m_strText,
+                                    bCoverage);
+        }
+        if (word->m_layout.siz.sy < 0.1f) MeasureWordChars(word.get(), measure);
+
+        if (vertical) {
+          if (vbox) {
+            auto* boxLine = static_cast<CTextLine*>(vbox->m_pText);
+            if (!directionDecided) {
+              vbox->m_iAngle = boxLine->m_lstWords.front()->m_layout.pos.y > word->m_layout.pos.y ? 90 : 270;
+              directionDecided = true;
+            }
+            boxLine->m_lstWords.push_back(word.release());
+          } else {
+            auto item = std::make_unique<CTextBoxItem>();
+            auto boxLine = std::make_unique<CTextLine>(emLine);
+            boxLine->m_nSeqNum = word->m_nSeqNum;
+            item->m_iAngle = BoxAngle(degrees);
+            boxLine->m_lstWords.push_back(word.release());
+            item->m_pText = boxLine.release();
+            vbox = item.get();
+            page->m_vecTextBoxes.push_back(item.release());
+          }
+          continue;
+        }
+
+        if (vbox) {
+          static_cast<CTextLine*>(vbox->m_pText)->m_lstWords.push_back(word.release());
+          continue;
+        }
+        if (RemoveRepeatedChars(page, line.get(), word.get()) && word->m_strText.empty()) {
+          // The matcher must not keep a record of a word that is deleted.
+          if (bCoverage && m_pFontMatcher) m_pFontMatcher->RemoveCjkWord(word.get());
+          continue;
+        }
+        if (line->m_lstWords.empty() || IsSameLineWord(AsWord(line->m_lstWords.back()), word.get(), measure)) {
+          line->m_lstWords.push_back(word.release());
+          continue;
+        }
+        // The word starts a new line; the finished one becomes a flow of its own.
+        line->m_layout = GetLineBox(line.get());
+        MakeFlow(page, std::move(line));
+        line = std::make_unique<CTextLine>(emLine);
+        line->m_nSeqNum = word->m_nSeqNum;
+        line->m_lstWords.push_back(word.release());
+        candidate = CMergeCandidate();
+      }
+
+      // End of the text-page line.
+      if (vbox) {
+        auto* boxLine = static_cast<CTextLine*>(vbox->m_pText);
+        boxLine->m_layout = GetLineBox(boxLine);
+        vbox->m_layout = boxLine->m_layout;
+        candidate = CMergeCandidate();
+      }
+      if (line->m_lstWords.empty()) continue;  // the unique_ptr deletes the empty line
+      line->m_layout = GetLineBox(line.get());
+      if (candidate.line && IsLineContinuation(candidate.line, line.get(), measure)) {
+        candidate.line->m_lstWords.splice(candidate.line->m_lstWords.end(), line->m_lstWords);
+        candidate.line->m_layout = GetLineBox(candidate.line);
+        candidate.block->m_layout = candidate.line->m_layout;
+        candidate.flow->m_layout = candidate.line->m_layout;
+        page->m_lstObjects.sort(CompareByTop);
+      } else {
+        candidate = MakeFlow(page, std::move(line));
+      }
+    }
+  }
+}
+
+void CMuInterface::ChooseCjkFont(CTextPage* page) {
+  if (!m_pFontMatcher) return;
+  std::array<bool, kCjkFontCount> pageCovers{};
+  const auto& records =
+      m_pFontMatcher->GetCjkState(pageCovers[emCjkArialUnicodeMS], pageCovers[emCjkSTSong],
+                                  pageCovers[emCjkHiraginoMaruGothic], pageCovers[emCjkHeitiTC],
+                                  pageCovers[emCjkAppleSDGothicNeo]);
+  if (records.empty()) return;
+
+  auto name = [](CTextWord* word, const std::wstring& font) {
+    word->m_fontNames.m_strPSName = font;
+    word->m_fontNames.m_strFamily = font;
+    word->m_fontNames.m_strName = font;
+  };
+  // The order of preference among the fonts that cover words.
+  static constexpr int kPreferred[] = {emCjkSTSong, emCjkHeitiTC, emCjkHiraginoMaruGothic, emCjkAppleSDGothicNeo,
+                                       emCjkArialUnicodeMS};
+
+  for (int font : kPreferred) {
+    if (!pageCovers[static_cast<size_t>(font)]) continue;
+    const std::wstring chosen = kCjkFontNames[font];
+    for (const auto& record : records) {
+      name(record->m_pWord, chosen);
+      AddFontSubstitution(record->m_pWord, page);
+    }
+    return;
+  }
+
+  // No font covers every word: the best font where it covers the word, else the first that does.
+  const std::wstring best = m_pFontMatcher->GetBestCjkFont();
+  size_t bestIndex = emCjkSTSong;
+  for (size_t i = 0; i < kCjkFontCount; ++i)
+    if (best == kCjkFontNames[i]) bestIndex = i;
+  for (const auto& record : records) {
+    std::wstring chosen;
+    if (record->m_bFontCovers[bestIndex]) {
+      chosen = best;
+    } else {
+      chosen = kCjkFontNames[emCjkArialUnicodeMS];
+      for (int font : kPreferred) {
+        if (font == emCjkArialUnicodeMS) break;
+        if (record->m_bFontCovers[static_cast<size_t>(font)]) {
+          chosen = kCjkFontNames[font];
+          break;
+        }
+      }
+    }
+    name(record->m_pWord, chosen);
+    AddFontSubstitution(record->m_pWord, page);
+  }
+}
+
+void CMuInterface::ApplyFontSubstitutions(CTextPage* page) {
+  const std::vector<CFontNames>& records = page->m_vecFontSubstitutions;
+  for (CTextBase* flowNode : page->m_lstObjects) {
+    CTextLine* flow = AsContainer(flowNode, emFlow);
+    if (!flow) continue;
+    for (CTextBase* blockNode : flow->m_lstChildren) {
+      CTextLine* block = AsContainer(blockNode, emBlock);
+      if (!block) continue;
+      for (CTextBase* lineNode : block->m_lstChildren) {
+        CTextLine* line = AsContainer(lineNode, emLine);
+        if (!line) continue;
+        for (CTextBase* node : line->m_lstWords) {
+          CTextWord* word = AsWord(node);
+          if (!word) continue;
+          CFontNames& names = word->m_fontNames;
+          auto it = std::find_if(records.begin(), records.end(),
+                                 [&names](const CFontNames& r) { return r.m_strPdfName == names.m_strPdfName; });
+          if (it == records.end() || names.m_strName == it->m_strName) continue;
+          names.m_strName = it->m_strName;
+          names.m_strFamily = it->m_strFamily;
+          names.m_strPSName = it->m_strPSName;
+        }
+      }
+    }
+  }
+}

@@ -1,0 +1,55 @@
+// Steps of the text import (CMuInterface::ImportText): which spans are hidden, the direction of a
+// span, when two words share a line and two lines continue each other, text drawn twice at the same
+// place, measuring the characters of a word without a usable box, and font substitution records.
+//
+// A box is a word's or line's m_layout ({x, y, width, height}, points, y downward).
+#pragma once
+
+#include <vector>
+
+#include "Common/BaseData/BaseData.h"
+#include "Common/BaseData/TableData.h"
+#include "Common/MeasureFuncs.h"
+
+// Whether the span box lies within one of the user's image areas (up to one point on each axis).
+bool IsSpanInImageArea(const std::vector<nsPDFData::CGrid*>& imageAreas, const nsPDFData::CLayout& spanBox);
+
+// Whether something drawn after the span hides it: an image of the page (not drawn under a clip) or
+// a filled rectangle (not a bare box outline) with a larger node ordinal within which the span box
+// lies. Images are tried first; both lists must be sorted by node ordinal.
+bool IsSpanCovered(const nsPDFData::CTextPage* page, const std::vector<nsPDFData::CPathObject*>& fillRects,
+                   const nsPDFData::CLayout& spanBox, int spanOrdinal);
+
+// The direction, in whole degrees 0..359, of a matrix's first column relative to the page; upright
+// text (b = c = 0, a > 0) gives 0. A degenerate matrix (a zero row or column) gives 0.
+int GetTextAngle(float a, float b, float c, float d);
+
+// A font size rounded to halves: fractions below 0.3 round down, below 0.8 to the half, the rest up.
+float RoundFontSizeToHalf(float size);
+
+// Whether the new word continues the previous word's line: it starts no further than one font size
+// after the previous word's end (an overlap passes), neither height exceeds 1.8 times the other,
+// and the gap is below two spaces of the previous word's font. False when measuring fails.
+bool IsSameLineWord(const nsPDFData::CTextWord* prev, const nsPDFData::CTextWord* word, GetWidthFunc measure);
+
+// Whether the new line continues the previous line on the same baseline: the gap from the previous
+// line's last word to the new line's first word is 0 .. one font size and below one and a half
+// spaces, the two words' heights are within a factor 1.3, and the lines overlap vertically by at
+// least 0.8 of the lower line. False when measuring fails or a line has no words.
+bool IsLineContinuation(const nsPDFData::CTextLine* prev, const nsPDFData::CTextLine* line, GetWidthFunc measure);
+
+// Removes from the new word the characters already shown at the same place (same character, the
+// boxes overlapping by more than 0.7 of the smaller box on both axes) by a word of the page's flows
+// near it or of the current line. The word's box shrinks to its remaining characters. Returns
+// whether anything was removed.
+bool RemoveRepeatedChars(nsPDFData::CTextPage* page, nsPDFData::CTextLine* line, nsPDFData::CTextWord* word);
+
+// Gives every character box (and the word's box) the measured size of its character; x and y stay.
+void MeasureWordChars(nsPDFData::CTextWord* word, GetWidthFunc measure);
+
+// The union of the boxes of the line's words, in order; the empty bounds for a line without words.
+nsPDFData::CLayout GetLineBox(const nsPDFData::CTextLine* line);
+
+// Appends the word's four names to the page's font substitutions unless a record of the same PDF
+// name is already there.
+void AddFontSubstitution(const nsPDFData::CTextWord* word, nsPDFData::CTextPage* page);

@@ -1,0 +1,214 @@
+// Page conversion end to end: a page of a generated or real PDF becomes an analysed page model.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Common/BaseData/TableData.h"
+#include "Common/TextHelper.h"
+#include "app/Common/TextMeasure.h"
+#include "layout/PageWords.h"
+#include "reader/MuInterface.h"
+#include "support/FakeMeasure.h"
+#include "support/PdfFixture.h"
+#include "support/TestDirs.h"
+
+using namespace nsPDFData;
+
+namespace {
+
+std::wstring W(const std::filesystem::path& p) { return p.wstring(); }
+
+void Prepare(CMuInterface& reader, int dest) {
+  reader.SetGetWidthOfString(GetWidthOfString);
+  reader.SetGetGlyphCount(GetGlyphCount);
+  reader.SetDestType(dest, 1);
+}
+
+// Every word of every line of every flow, in walk order.
+std::vector<const CTextWord*> FlowWords(const CTextPage* page) {
+  std::vector<const CTextWord*> out;
+  std::function<void(const CTextBase*)> walk = [&](const CTextBase* n) {
+    if (auto* w = dynamic_cast<const CTextWord*>(n)) {
+      out.push_back(w);
+      return;
+    }
+    if (auto* t = dynamic_cast<const CLogicTable*>(n)) {
+      for (const CLogicUnitCell* c : t->m_vecLogicCells)
+        if (c->m_pContent) walk(c->m_pContent);
+      return;
+    }
+    if (auto* l = dynamic_cast<const CTextLine*>(n)) {
+      for (const CTextBase* w : l->m_lstWords) walk(w);
+      for (const CTextBase* c : l->m_lstChildren) walk(c);
+    }
+  };
+  for (const CTextBase* o : page->m_lstObjects) walk(o);
+  return out;
+}
+
+const CLogicTable* FindTable(const CTextPage* page) {
+  std::function<const CLogicTable*(const CTextBase*)> find = [&](const CTextBase* n) -> const CLogicTable* {
+    if (auto* t = dynamic_cast<const CLogicTable*>(n)) return t;
+    if (auto* l = dynamic_cast<const CTextLine*>(n))
+      for (const CTextBase* c : l->m_lstChildren)
+        if (const CLogicTable* t = find(c)) return t;
+    return nullptr;
+  };
+  for (const CTextBase* o : page->m_lstObjects)
+    if (const CLogicTable* t = find(o)) return t;
+  return nullptr;
+}
+
+TEST(PageConvert, HelloWorldBecomesWordsOfOneLine) {
+  brisktest::TempDir dir;
+  brisktest::PdfFixture pdf;
+  pdf.page("BT /F1 12 Tf 72 720 Td (Hello World) Tj ET");
+  ASSERT_TRUE(pdf.save(dir / "hello.pdf"));
+  CMuInterface reader;
+  Prepare(reader, kDestDocx);
+  ASSERT_EQ(reader.Open(W(dir / "hello.pdf"), "", ""), 1);
+  CTextPage* page = reader.ConvertPage(1, true, false, false);
+  ASSERT_NE(page, nullptr);
+  EXPECT_FLOAT_EQ(page->m_layout.siz.sx, 612);
+  EXPECT_FLOAT_EQ(page->m_layout.siz.sy, 792);
+  auto words = FlowWords(page);
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[0]->m_strText, L"Hello");
+  EXPECT_EQ(words[1]->m_strText, L"World");
+  EXPECT_FLOAT_EQ(words[0]->m_fFontSize, 12);
+  EXPECT_NEAR(words[0]->m_layout.pos.x, 72, 1);
+  EXPECT_FALSE(page->m_strTempImagePath.empty());  // the first-page picture of a Word conversion
+  EXPECT_TRUE(std::filesystem::exists(page->m_strTempImagePath));
+  std::wstring tiff = page->m_strTempImagePath;
+  reader.Close();
+  EXPECT_FALSE(std::filesystem::exists(tiff));  // removed with the page
+}
+
+TEST(PageConvert, BadPageNumbersFailAloneAndTheReaderGoesOn) {
+  brisktest::TempDir dir;
+  ASSERT_TRUE(brisktest::WriteHelloPdf(dir / "two.pdf", 2));
+  CMuInterface reader;
+  Prepare(reader, kDestDocx);
+  ASSERT_EQ(reader.Open(W(dir / "two.pdf"), "", ""), 2);
+  EXPECT_EQ(reader.ConvertPage(0, true, false, false), nullptr);
+  EXPECT_EQ(reader.ConvertPage(3, true, false, false), nullptr);
+  EXPECT_EQ(reader.m_pTextPage, nullptr);
+  EXPECT_NE(reader.ConvertPage(2, true, false, false), nullptr);
+}
+
+TEST(PageConvert, PageImageDestinationRendersATiffAndNothingElse) {
+  brisktest::TempDir dir;
+  ASSERT_TRUE(brisktest::WriteHelloPdf(dir / "one.pdf"));
+  CMuInterface reader;
+  Prepare(reader, kDestImages);
+  reader.SetImageDpi(72);
+  ASSERT_EQ(reader.Open(W(dir / "one.pdf"), "", ""), 1);
+  CTextPage* page = reader.ConvertPage(1, true, false, false);
+  ASSERT_NE(page, nullptr);
+  ASSERT_FALSE(page->m_strTempImagePath.empty());
+  EXPECT_TRUE(std::filesystem::exists(page->m_strTempImagePath));
+  EXPECT_TRUE(page->m_lstObjects.empty());
+  std::wstring tiff = page->m_strTempImagePath;
+  reader.Close();
+  EXPECT_FALSE(std::filesystem::exists(tiff));
+}
+
+TEST(PageConvert, ExcelKeepsEveryPageAndExportsNoPictures) {
+  brisktest::TempDir dir;
+  std::vector<uint8_t> red(8 * 8 * 3);
+  for (size_t i = 0; i < red.size(); i += 3) red[i] = 255;
+  brisktest::PdfFixture pdf;
+  pdf.image("Im1", 8, 8, red);
+  pdf.page("q 100 0 0 100 100 500 cm /Im1 Do Q BT /F1 12 Tf 72 720 Td (one) Tj ET")
+      .page("BT /F1 12 Tf 72 720 Td (two) Tj ET");
+  ASSERT_TRUE(pdf.save(dir / "x.pdf"));
+  CMuInterface reader;
+  Prepare(reader, kDestXlsx);
+  reader.SetDeletePrevPage(false);
+  ASSERT_EQ(reader.Open(W(dir / "x.pdf"), "", ""), 2);
+  CTextPage* first = reader.ConvertPage(1, true, false, false);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->m_lstImages.size(), 1u);
+  EXPECT_EQ(first->m_lstImages.front()->m_nDataSize, 0u);  // Excel embeds no pictures
+  EXPECT_FALSE(first->m_strTempImagePath.empty());          // yet page 1 gets its picture
+  CTextPage* second = reader.ConvertPage(2, true, false, false);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(reader.m_lstKeptPages.size(), 1u);
+  EXPECT_EQ(reader.m_lstKeptPages.front(), first);  // still alive
+}
+
+TEST(PageConvert, WordPicturesAreJpegAndARuledTableIsFound) {
+  brisktest::TempDir dir;
+  std::vector<uint8_t> blue(16 * 16 * 3);
+  for (size_t i = 2; i < blue.size(); i += 3) blue[i] = 200;
+  std::string grid = "0 0 0 RG 1 w ";
+  for (int y : {600, 570, 540, 510}) grid += "100 " + std::to_string(y) + " m 400 " + std::to_string(y) + " l S ";
+  for (int x : {100, 200, 300, 400}) grid += std::to_string(x) + " 510 m " + std::to_string(x) + " 600 l S ";
+  std::string text = "BT /F1 10 Tf 110 580 Td (Name) Tj 100 0 Td (Age) Tj 100 0 Td (City) Tj "
+                     "-200 -30 Td (Ann) Tj 100 0 Td (31) Tj 100 0 Td (Oslo) Tj "
+                     "-200 -30 Td (Bob) Tj 100 0 Td (42) Tj 100 0 Td (Rome) Tj ET ";
+  brisktest::PdfFixture pdf;
+  pdf.image("Im1", 16, 16, blue);
+  pdf.page(grid + text + "q 120 0 0 80 100 300 cm /Im1 Do Q");
+  ASSERT_TRUE(pdf.save(dir / "table.pdf"));
+  CMuInterface reader;
+  Prepare(reader, kDestDocx);
+  ASSERT_EQ(reader.Open(W(dir / "table.pdf"), "", ""), 1);
+  CTextPage* page = reader.ConvertPage(1, true, false, false);
+  ASSERT_NE(page, nullptr);
+  const CLogicTable* table = FindTable(page);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->m_vecRowPos.size(), 4u);
+  EXPECT_EQ(table->m_vecColPos.size(), 4u);
+  EXPECT_EQ(table->m_vecLogicCells.size(), 9u);
+  for (const CPathObject* p : page->m_vecPaths)  // the table's rules left the drawings
+    EXPECT_FALSE(p->m_layout.pos.y > 180 && p->m_layout.pos.y < 290 && p->m_layout.siz.sy < 3);
+  ASSERT_EQ(page->m_lstImages.size(), 1u);
+  const CImageObject* img = page->m_lstImages.front();
+  ASSERT_GT(img->m_nDataSize, 4u);
+  EXPECT_EQ(img->m_pData[0], 0xFF);
+  EXPECT_EQ(img->m_pData[1], 0xD8);
+}
+
+// Every page of every corpus file through every destination: no crash, no sanitizer report, and
+// no word of the captured page lost by the analysis (the Word pass without layout is the baseline).
+TEST(PageConvertCorpus, EveryDestinationKeepsTheWords) {
+  auto corpus = brisktest::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "shared corpus not present";
+  const int dests[] = {kDestDocx, kDestPptx, kDestXlsx, kDestEpub, kDestPages, kDestNumbers, kDestKeynote};
+  int pagesSeen = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+    if (entry.path().extension() != ".pdf") continue;
+    SCOPED_TRACE(entry.path().string());
+    const std::string pw = entry.path().filename() == "health_protected.pdf" ? "userpass" : "";
+    CMuInterface base;
+    Prepare(base, kDestDocx);
+    base.SetDestType(kDestDocx, 0);  // no layout pass: the captured lines as they are
+    int pages = base.Open(W(entry.path()), pw, pw);
+    ASSERT_GE(pages, 0);
+    for (int dest : dests) {
+      CMuInterface reader;
+      Prepare(reader, dest);
+      reader.SetEpubNeedImage(true);
+      reader.SetEpubTableToImage(true);
+      ASSERT_EQ(reader.Open(W(entry.path()), pw, pw), pages);
+      int limit = dest == kDestDocx ? pages : std::min(pages, 2);
+      for (int n = 1; n <= limit; ++n) {
+        SCOPED_TRACE("dest " + std::to_string(dest) + " page " + std::to_string(n));
+        CTextPage* before = base.ConvertPage(n, true, false, false);
+        ASSERT_NE(before, nullptr);
+        std::vector<std::wstring> words = CollectPageWords(before);
+        CTextPage* after = reader.ConvertPage(n, dest != kDestXlsx, false, false);
+        ASSERT_NE(after, nullptr);
+        std::vector<std::wstring> lost = FindLostWords(words, after);
+        EXPECT_TRUE(lost.empty()) << lost.size() << " of " << words.size() << " words lost, first: "
+                                  << WStringToUtf8Lossy(lost.empty() ? L"" : lost.front());
+        ++pagesSeen;
+      }
+    }
+  }
+  EXPECT_GT(pagesSeen, 100);
+}
+
+}  // namespace
