@@ -177,6 +177,8 @@ bool PDFConverterImp::canceled() {
   return _bCanceled;
 }
 
+bool PDFConverterImp::isCanceled() { return canceled(); }
+
 void PDFConverterImp::checkpoint(const PDFFileInfo& record, int position, EJobCheckpoint point) {
   if (m_checkpoint) m_checkpoint(record, position, point);
 }
@@ -351,8 +353,8 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
       cancelled = true;
       break;
     }
-    if (!page) {
-      // No page model means no faithful output: the file fails as a whole.
+    if (!page || (destType == kDestImages && page->m_strTempImagePath.empty())) {
+      // No page model (or no picture of the page) means no faithful output: the file fails whole.
       m_strReason = "page " + std::to_string(p) + " could not be read";
       failed = true;
       unlock();

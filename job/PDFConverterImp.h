@@ -66,6 +66,8 @@ class PDFConverterImp {
   void stop();
   // True from `start` until the job thread is done.
   bool isStarted() const { return _bStarted.load(); }
+  // Whether `stop` was called.
+  bool isCanceled();
 
   IConverterDelegate* delegateObj() const { return m_pDelegate; }
   void setDelegateObj(IConverterDelegate* delegate) { m_pDelegate = delegate; }
