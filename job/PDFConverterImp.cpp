@@ -73,18 +73,19 @@ std::string OpenFailure(int result) {
   }
 }
 
-// A new hidden folder beside `destination` ("<folder>/.<name>.part-<n>") with the default
-// permissions less write access for others. Empty when it cannot be made.
+// A new hidden folder in the folder of `destination` (".brisk-images-<n>", short whatever the
+// destination's name) with the default permissions less write access for others. Empty when it
+// cannot be made.
 std::string MakeStagingFolder(const std::string& destination) {
   const std::string folder = ParentFolder(destination);
-  const std::string name = LastComponent(destination);
   const uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                         (static_cast<uint64_t>(::getpid()) << 20);
   for (uint64_t attempt = 0; attempt < 100; ++attempt) {
-    const std::string path = folder + "/." + name + ".part-" + std::to_string((seed + attempt * 7919) % 1000000007);
+    const std::string path =
+        (folder == "/" ? std::string() : folder) + "/.brisk-images-" + std::to_string((seed + attempt * 7919) % 1000000007);
     if (::mkdir(path.c_str(), 0777) == 0) {
       struct stat st;
-      if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWOTH)) ::chmod(path.c_str(), st.st_mode & 0775);
+      if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWOTH)) ::chmod(path.c_str(), st.st_mode & 07775);
       return path;
     }
     if (errno != EEXIST) return std::string();
@@ -92,9 +93,16 @@ std::string MakeStagingFolder(const std::string& destination) {
   return std::string();
 }
 
-// Renames `from` to `to` unless something is already at `to`.
+// Renames `from` to `to` unless something is already at `to` (errno EEXIST then). On a file system
+// that cannot rename without replacing, the name is tested first.
 bool RenameNoReplace(const std::string& from, const std::string& to) {
-  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (IsFileExist(to)) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 // Every word of a subtree (lines, groups, blocks, flows, table cells).
