@@ -16,6 +16,7 @@
 #include "Common/FileHelper.h"
 #include "job/PDFFileInfo.h"
 #include "layout/RulingLines.h"
+#include "reader/MuInterface.h"
 
 using nsPDFData::CGrid;
 using nsPDFData::CLayout;
@@ -209,7 +210,8 @@ std::unique_ptr<CGrid> BuildArea(const pugi::xml_node& gridNode, int page) {
   });
   if (!ok || !hasLayout) return nullptr;
 
-  // The line lists in order (stable, as lines added one by one keep them), then the borders.
+  // The line lists in order, sorted once (stably) rather than after each line as the editor's line
+  // operation does: the same order, without quadratic work on files with thousands of lines.
   area->m_lstHoriLines.sort(nsPDFData::CompareLinesByY);
   area->m_lstVertLines.sort(nsPDFData::CompareLinesByX);
   if (!area->m_lstHoriLines.empty()) {
@@ -325,7 +327,7 @@ bool PDFFileInfo::LoadArea(int page, const pugi::xml_document& document) {
     if (gathered.empty()) continue;  // the page keeps its areas
     clearGrid(i);
     std::list<CGrid*>& target = m_vecGrids[static_cast<size_t>(i) - 1];
-    for (const auto& g : gathered) target.push_back(new CGrid(*g, i));
+    for (const auto& g : gathered) target.push_back(CMuInterface::CopyGridToPage(g.get(), i));
   }
   return true;
 }

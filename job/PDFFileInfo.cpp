@@ -4,10 +4,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "Common/TextHelper.h"
+#include "app/Common/TextMeasure.h"
 #include "app/Shell/Settings.h"
 #include "app/Shell/StringTable.h"
-#include "layout/RulingLines.h"
-#include "layout/TableDetect.h"
+#include "reader/MuInterface.h"
 
 using nsPDFData::CGrid;
 using nsPDFData::CLineObject;
@@ -309,7 +310,7 @@ int PDFFileInfo::pageImageRotation(int page) const {
 
 // ---- areas ---------------------------------------------------------------------------------------
 
-CGrid* PDFFileInfo::allocGrid() { return new CGrid; }
+CGrid* PDFFileInfo::allocGrid() { return CMuInterface::AllocGrid(); }
 
 bool PDFFileInfo::addGrid(CGrid* area) {
   if (!area || area->m_pageNum < 1 || static_cast<size_t>(area->m_pageNum) > m_vecGrids.size()) return false;
@@ -323,7 +324,7 @@ void PDFFileInfo::deleteGrid(CGrid* area) {
   std::list<CGrid*>& grids = m_vecGrids[static_cast<size_t>(area->m_pageNum) - 1];
   const size_t before = grids.size();
   grids.remove(area);
-  if (grids.size() != before) delete area;
+  if (grids.size() != before) CMuInterface::DeleteGrid(area);
 }
 
 template <class Pred>
@@ -332,7 +333,7 @@ void PDFFileInfo::removeGrids(int page, Pred which) {
   std::list<CGrid*>& grids = m_vecGrids[static_cast<size_t>(page) - 1];
   for (auto it = grids.begin(); it != grids.end();) {
     if (which(*it)) {
-      delete *it;
+      CMuInterface::DeleteGrid(*it);
       it = grids.erase(it);
     } else {
       ++it;
@@ -365,25 +366,73 @@ void PDFFileInfo::setAutoDetectTable(int page, bool value) {
     m_vecAutoDetectTable[static_cast<size_t>(page) - 1] = value ? 1 : 0;
 }
 
-void PDFFileInfo::rebuildTable(CGrid* area) {
-  if (area) nsPDFData::RebuildLogicTable(area);
+void PDFFileInfo::AddGridLine(CGrid* area, const nsPDFData::CLayout& r) {
+  CMuInterface::AddGridLine(area, r.pos.x, r.pos.y, r.siz.sx, r.siz.sy);
+}
+int PDFFileInfo::GetHorilizeRowPos(CGrid* area, const nsPDFData::CPoint& p) {
+  return CMuInterface::GetHorilizeRowPos(area, p.x, p.y);
+}
+int PDFFileInfo::GetVerticalColPos(CGrid* area, const nsPDFData::CPoint& p) {
+  return CMuInterface::GetVerticalColPos(area, p.x, p.y);
+}
+void PDFFileInfo::RemoveRow(CGrid* area, int index) { CMuInterface::RemoveRow(area, index); }
+void PDFFileInfo::RemoveColumn(CGrid* area, int index) { CMuInterface::RemoveColumn(area, index); }
+void PDFFileInfo::DeleteGridLine(CGrid* area, CLineObject* line) { CMuInterface::DeleteGridLine(area, line); }
+void PDFFileInfo::MoveHorilizeLine(CGrid* area, int index, float y) { CMuInterface::MoveHorilizeLine(area, index, y); }
+void PDFFileInfo::MoveVerticalLine(CGrid* area, int index, float x) { CMuInterface::MoveVerticalLine(area, index, x); }
+void PDFFileInfo::GetSelectedCells(CGrid* area, nsPDFData::CSelectedCellInfo* s) {
+  CMuInterface::GetSelectedCells(area, s);
+}
+void PDFFileInfo::MergeSelectedCells(CGrid* area, nsPDFData::CSelectedCellInfo* s) {
+  CMuInterface::MergeSelectedCells(area, s);
+}
+void PDFFileInfo::MergeSelectedRows(CGrid* area, nsPDFData::CSelectedCellInfo* s) {
+  CMuInterface::MergeSelectedRows(area, s);
+}
+void PDFFileInfo::SplitSelectedCells(CGrid* area, nsPDFData::CSelectedCellInfo* s) {
+  CMuInterface::SplitSelectedCells(area, s);
+}
+void PDFFileInfo::rebuildTable(CGrid* area) { CMuInterface::RebuildTable(area); }
+
+CMuInterface* PDFFileInfo::reader(GetWidthFunc measure) {
+  if (!m_pMuInterface) {
+    m_pMuInterface = std::make_unique<CMuInterface>();
+    m_pMuInterface->SetGetWidthOfString(measure ? measure : GetWidthOfString);
+    std::wstring path;
+    LocaleMbsToWString(m_filePathName, path);
+    // A document that does not open gives no page to analyse; the callers handle that.
+    m_pMuInterface->Open(path, m_userPassword, m_ownerPassword);
+  }
+  return m_pMuInterface.get();
+}
+
+void PDFFileInfo::detectTable(int page, GetWidthFunc measure, bool baseOnData, bool minimunDivide) {
+  if (page < 1 || page > areaPages()) return;
+  CMuInterface* r = reader(measure);
+  removeGrids(page, [](const CGrid* g) { return g->m_gridType == 1; });
+  nsPDFData::CTextPage* found = r->DetectTable(page, baseOnData, minimunDivide);
+  if (found) {
+    std::list<CGrid*>& grids = m_vecGrids[static_cast<size_t>(page) - 1];
+    for (CGrid* g : found->m_vecTableGrids) {
+      if (!g) continue;
+      g->m_pageNum = page;
+      grids.push_back(g);
+    }
+    found->m_vecTableGrids.clear();
+  }
+  setAutoDetectTable(page, false);
+  delete found;
+}
+
+void PDFFileInfo::detectTableArea(CGrid* area, bool baseOnData, bool minimunDivide) {
+  if (!area) return;
+  CMuInterface* r = reader(nullptr);
+  nsPDFData::CTextPage* analysed = r->AnalyzeTablePage(area->m_pageNum);
+  if (analysed) CMuInterface::DetectTableArea(analysed, area, baseOnData, minimunDivide);
+  delete analysed;
 }
 
 namespace {
-
-// Adds a grid line to the area (to the row lines when it is wider than 2, else to the column lines),
-// keeping both lists in order. As the editor's line operation, it needs the area's table.
-void InsertGridLine(CGrid* area, float x, float y, float width, float height) {
-  if (!area->m_pLogicTable) return;
-  CLineObject* line = nsPDFData::MakeGridLine(x, y, width, height);
-  if (line->m_tableLine.m_bHori) {
-    area->m_lstHoriLines.push_back(line);
-    area->m_lstHoriLines.sort(nsPDFData::CompareLinesByY);
-  } else {
-    area->m_lstVertLines.push_back(line);
-    area->m_lstVertLines.sort(nsPDFData::CompareLinesByX);
-  }
-}
 
 // Adds a line at `offset` from the area's top (rows) or left edge (columns) when the area is large
 // enough and no line of that direction lies within the tolerance; rebuilds the table then.
@@ -399,10 +448,10 @@ void AddLineToArea(CGrid* area, float offset, bool rows) {
     if (start - kLineTolerance <= at && at <= start + size + kLineTolerance) return;
   }
   if (rows)
-    InsertGridLine(area, r.pos.x, at, r.siz.sx, kAddedLineThickness);
+    CMuInterface::AddGridLine(area, r.pos.x, at, r.siz.sx, kAddedLineThickness);
   else
-    InsertGridLine(area, at, r.pos.y, kAddedLineThickness, r.siz.sy);
-  nsPDFData::RebuildLogicTable(area);
+    CMuInterface::AddGridLine(area, at, r.pos.y, kAddedLineThickness, r.siz.sy);
+  CMuInterface::RebuildTable(area);
 }
 
 }  // namespace
@@ -432,6 +481,6 @@ void PDFFileInfo::copyLayout(int page) {
     removeGrids(q, [](const CGrid* g) { return g->m_gridType == 1; });
     std::list<CGrid*>& target = m_vecGrids[static_cast<size_t>(q) - 1];
     for (const CGrid* g : m_vecGrids[static_cast<size_t>(page) - 1])
-      if (g->m_gridType == 1) target.push_back(new CGrid(*g, q));
+      if (g->m_gridType == 1) target.push_back(CMuInterface::CopyGridToPage(g, q));
   }
 }

@@ -215,8 +215,31 @@ class PDFFileInfo : public IPasswordRecord {
   bool enableAutoDetect() const { return m_bEnableAutoDetect; }
   void setEnableAutoDetect(bool b) { m_bEnableAutoDetect = b; }
 
+  // Editing one area, forwarded to the grid operations of the reader (reader/MuInterface.h). None
+  // of the line and cell edits rebuilds the area's table: call rebuildTable after them.
+  void AddGridLine(nsPDFData::CGrid* area, const nsPDFData::CLayout& rect);
+  int GetHorilizeRowPos(nsPDFData::CGrid* area, const nsPDFData::CPoint& point);
+  int GetVerticalColPos(nsPDFData::CGrid* area, const nsPDFData::CPoint& point);
+  void RemoveRow(nsPDFData::CGrid* area, int index);
+  void RemoveColumn(nsPDFData::CGrid* area, int index);
+  void DeleteGridLine(nsPDFData::CGrid* area, nsPDFData::CLineObject* line);
+  void MoveHorilizeLine(nsPDFData::CGrid* area, int index, float y);
+  void MoveVerticalLine(nsPDFData::CGrid* area, int index, float x);
+  void GetSelectedCells(nsPDFData::CGrid* area, nsPDFData::CSelectedCellInfo* selection);
+  void MergeSelectedCells(nsPDFData::CGrid* area, nsPDFData::CSelectedCellInfo* selection);
+  void MergeSelectedRows(nsPDFData::CGrid* area, nsPDFData::CSelectedCellInfo* selection);
+  void SplitSelectedCells(nsPDFData::CGrid* area, nsPDFData::CSelectedCellInfo* selection);
   // Rebuilds the area's table from its current lines.
   void rebuildTable(nsPDFData::CGrid* area);
+
+  // Finds the tables of the page with the record's own reader (made and opened on first use with
+  // `measure`, GetWidthOfString when null) and makes them the page's table areas in place of its
+  // old ones; image areas stay. The page's flag becomes 0 even when nothing was found or the page
+  // could not be read (the page is then left without table areas).
+  void detectTable(int page, GetWidthFunc measure, bool baseOnData, bool minimunDivide);
+  // Rebuilds one table area's lines and table from what its page holds inside it (plainly, by the
+  // data, or by the minimal division). The area stays as it was when its page cannot be read.
+  void detectTableArea(nsPDFData::CGrid* area, bool baseOnData, bool minimunDivide);
   // Adds a row line `offset` below the top of every table area of every page that is at least
   // offset + 3.5 high and has no row line within 3.5 of that place, and rebuilds its table. The
   // page argument is not used.
@@ -267,6 +290,9 @@ class PDFFileInfo : public IPasswordRecord {
   std::vector<signed char> m_vecAutoDetectTable;         // entry page - 1
   bool m_bEnableAutoDetect = true;
   std::list<nsPDFData::CGrid*> m_noGrids;  // handed out for pages the record does not have
+  std::unique_ptr<CMuInterface> m_pMuInterface;  // the record's own reader, made on first use
+
+  CMuInterface* reader(GetWidthFunc measure);
 
   // Pages 1 .. areaPages() have area lists and flags: the page count, or fewer lists.
   int areaPages() const;
