@@ -255,10 +255,19 @@ void PDFConverterImp::run() {
     setProgress(index, kProgressFileStarted);
     m_strReason.clear();
     bool ok = false;
-    if (destination.empty())
+    if (destination.empty()) {
       m_strReason = "no output folder, or no free output name in it";
-    else
-      ok = convertPDF(rec->filePathName(), destination, password, rec);
+    } else {
+      try {
+        ok = convertPDF(rec->filePathName(), destination, password, rec);
+      } catch (const std::exception& e) {
+        // Typically memory running out on a huge page: this file fails, the job goes on.
+        m_strReason = std::string("the conversion stopped: ") + e.what();
+        std::lock_guard<std::mutex> lock(_locker);
+        m_pMuInterface->Close();
+        discardOutput(rec->destType());
+      }
+    }
 
     if (ok && IsFileExist(destination)) {
       rec->setDestFilePathName(destination);
@@ -290,8 +299,10 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
   bool writerStarted = false;
   bool tables = true;
   m_strImageFolder.clear();
+  // Released by unwinding too, so that an exception (memory running out) cannot leave it held.
+  std::unique_lock<std::mutex> guard(_locker, std::defer_lock);
 
-  lock();
+  guard.lock();
   reader->SetDestType(destType, rec->wordOption());
   SetFixedLineHeight(0);
   openResult = reader->Open(Wide(source), password, password);
@@ -309,15 +320,15 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
     reader->SetEpubTableToImage(false);
   }
   if (openResult >= 0) writerStarted = startWriter(rec, destination, n);
-  unlock();
+  guard.unlock();
   Yield();
   setProgress(index, kProgressWriterStarted);
 
   if (openResult < 0 || !writerStarted) {
     if (openResult < 0) m_strReason = "cannot open the document: " + OpenFailure(openResult);
-    lock();
+    guard.lock();
     reader->Close();
-    unlock();
+    guard.unlock();
     discardOutput(destType);
     return false;
   }
@@ -329,9 +340,9 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
   bool cancelled = false;
   for (int k = 0; k < n && !failed && !cancelled; ++k) {
     checkpoint(*rec, k, EJobCheckpoint::BeforeCapture);
-    lock();
+    guard.lock();
     if (_bCanceled) {
-      unlock();
+      guard.unlock();
       cancelled = true;
       break;
     }
@@ -346,13 +357,13 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
       if (g->m_gridType == 2 || (g->m_gridType == 1 && !autoDetect)) reader->AddUserGrid(g);
     }
     CTextPage* page = reader->ConvertPage(p, tables, false, false);
-    unlock();
+    guard.unlock();
     Yield();
 
     checkpoint(*rec, k, EJobCheckpoint::BeforeWrite);
-    lock();
+    guard.lock();
     if (_bCanceled) {
-      unlock();
+      guard.unlock();
       cancelled = true;
       break;
     }
@@ -360,7 +371,7 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
       // No page model (or no picture of the page) means no faithful output: the file fails whole.
       m_strReason = "page " + std::to_string(p) + " could not be read";
       failed = true;
-      unlock();
+      guard.unlock();
       break;
     }
     page->m_nPageNum = p;
@@ -368,26 +379,26 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
     setProgress(index, PageProgress(2 * k + 1, n));
     if (!writePage(rec, page, k)) {
       failed = true;
-      unlock();
+      guard.unlock();
       break;
     }
     setProgress(index, PageProgress(2 * k + 2, n));
-    unlock();
+    guard.unlock();
     Yield();
   }
 
   if (!failed && !cancelled) checkpoint(*rec, -1, EJobCheckpoint::BeforeFinish);
-  lock();
+  guard.lock();
   if (failed || cancelled || _bCanceled) {
     if (cancelled || _bCanceled) m_strReason = "cancelled";
     reader->Close();
-    unlock();
+    guard.unlock();
     discardOutput(destType);
     return false;
   }
   const bool finished = finishWriter(rec, destination);
   reader->Close();
-  unlock();
+  guard.unlock();
   if (!finished) discardOutput(destType);
   return finished;
 }
