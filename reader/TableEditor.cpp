@@ -15,6 +15,7 @@ extern "C" {
 #include "layout/GridEdit.h"
 #include "layout/TableDetect.h"
 #include "reader/FontMatcher.h"
+#include "reader/LoadedPage.h"
 #include "reader/MuInterface.h"
 #include "reader/capture/PageCapture.h"
 
@@ -25,21 +26,7 @@ namespace {
 
 constexpr float kAnalysisDpi = 72.0f;
 
-fz_page* LoadEditorPage(fz_context* ctx, fz_document* doc, int index) {
-  fz_page* volatile page = nullptr;
-  fz_try(ctx) page = fz_load_page(ctx, doc, index);
-  fz_catch(ctx) page = nullptr;
-  return page;
-}
 
-// Owns the loaded MuPDF page for the length of one analysis.
-struct EditorPage {
-  fz_context* ctx;
-  fz_page* page;
-  ~EditorPage() {
-    if (page) fz_drop_page(ctx, page);
-  }
-};
 
 // The analysed page model, or null when MuPDF cannot load or run the page. The caller holds the
 // capture lock.
@@ -56,10 +43,10 @@ CTextPage* CaptureForTables(CMuInterface& reader, const CCaptureLock& lock, int 
   cc.m_fCaptureDpi = kAnalysisDpi;
   cc.m_nPaintMode = 0;
 
-  EditorPage loaded{reader.m_pContext, LoadEditorPage(reader.m_pContext, reader.m_pDocument, pageNumber - 1)};
-  if (!loaded.page) return fail();
+  CLoadedPage loaded(reader.m_pContext, reader.m_pDocument, pageNumber - 1);
+  if (!loaded.page()) return fail();
   CPageRecording rec;
-  if (RecordPage(lock, reader.m_pContext, loaded.page, cc, rec) != kCaptureOk) return fail();
+  if (RecordPage(lock, reader.m_pContext, loaded.page(), cc, rec) != kCaptureOk) return fail();
   CCapturedTextPage text;
   if (RunTextPass(lock, reader.m_pContext, rec, cc, text) != kCaptureOk) return fail();
   cc.m_fCaptureDpi = kAnalysisDpi;
