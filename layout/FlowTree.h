@@ -11,23 +11,17 @@
 #include <string>
 
 #include "Common/BaseData/BaseData.h"
+#include "layout/RectHelper.h"
 
 namespace nsPDFData {
 namespace nsFlowTree {
 
-inline float Right(const CLayout& r) { return r.pos.x + r.siz.sx; }
-inline float Bottom(const CLayout& r) { return r.pos.y + r.siz.sy; }
+inline float Right(const CLayout& r) { return RightOf(r); }
+inline float Bottom(const CLayout& r) { return BottomOf(r); }
 inline float Right(const CTextBase* n) { return Right(n->m_layout); }
 inline float Bottom(const CTextBase* n) { return Bottom(n->m_layout); }
 
-inline CLayout MakeRect(float x, float y, float w, float h) {
-  CLayout r;
-  r.pos.x = x;
-  r.pos.y = y;
-  r.siz.sx = w;
-  r.siz.sy = h;
-  return r;
-}
+using nsPDFData::MakeRect;
 
 // min(bottoms) - max(tops): positive when the two overlap vertically, minus the gap otherwise.
 inline float VerticalOverlap(const CLayout& a, const CLayout& b) {

@@ -1,22 +1,11 @@
-// Small inline helpers of the table and decoration passes: rectangle edges, the table-line rectangle
+// Small inline helpers of the table and decoration passes: the table-line rectangle
 // of a ruling line, and typed access to the nodes of a page's text tree.
 #pragma once
 
 #include "Common/BaseData/BaseData.h"
+#include "layout/RectHelper.h"
 
 namespace nsPDFData {
-
-inline float RightOf(const CLayout& r) { return r.pos.x + r.siz.sx; }
-inline float BottomOf(const CLayout& r) { return r.pos.y + r.siz.sy; }
-
-inline CLayout MakeRect(float x, float y, float w, float h) {
-  CLayout r;
-  r.pos.x = x;
-  r.pos.y = y;
-  r.siz.sx = w;
-  r.siz.sy = h;
-  return r;
-}
 
 // The line as an axis-parallel rectangle (what x, y, width and height of a ruling or grid line mean).
 inline CLayout& TL(CLineObject* line) { return line->m_tableLine.m_layout; }

@@ -12,6 +12,10 @@
 
 namespace nsPDFData {
 
+inline float RightOf(const CLayout& r) { return r.pos.x + r.siz.sx; }
+inline float BottomOf(const CLayout& r) { return r.pos.y + r.siz.sy; }
+inline CLayout MakeRect(float x, float y, float w, float h) { return CLayout{{x, y}, {w, h}}; }
+
 // The empty bounds value {0, 0, -1, 0}.
 CLayout EmptyBounds();
 // Whether a rectangle holds no bounds (width <= -0.9).
