@@ -241,6 +241,10 @@ CRectF GlyphBox(fz_matrix trm, int wmode, float adv, float asc, float desc) {
   return BoxOf(fz_transform_rect(cell, trm));
 }
 
+// A text matrix whose size or writing-direction step is below this (in points per em) has
+// collapsed its glyphs.
+constexpr float kCollapsed = 1e-3f;
+
 // Along the baseline, a forward gap of at least kSpaceDist x size is a word space. Justified text
 // set in Times-like faces narrows its spaces to about 0.18 em, so a larger threshold glues words
 // together; kerning and tracking inside words stay well below it.
@@ -296,6 +300,14 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
     const fz_matrix trmBase = fz_concat(span->trm, ctm);
     const float size = fz_matrix_expansion(trmBase);
     const int wmode = span->wmode;
+    const fz_point along = fz_transform_vector(wmode ? fz_make_point(0, -1) : fz_make_point(1, 0), trmBase);
+    if (!(size > kCollapsed) || !(std::hypot(along.x, along.y) > kCollapsed)) {
+      // A matrix that collapses the glyphs to a line or a point (a horizontal scale of 0, say)
+      // paints nothing. Such glyphs are left out: with no writing direction every distance to them
+      // would be 0, and they would pull the text after them into the current line wherever it is.
+      i += span->len;
+      continue;
+    }
     bool created = false;
     const int style = FindStyle(ctx, st, font, size, wmode, kind == kFill ? colour : nullptr, &created);
     CCapturedTextStyle& s = st->page->m_vecStyles[style];
@@ -310,8 +322,7 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
     }
     float asc = 0.8f, desc = -0.2f;
     FontMetrics(ctx, font, s.m_bNamesDecoded, &asc, &desc);
-    fz_point dir = fz_transform_vector(wmode ? fz_make_point(0, -1) : fz_make_point(1, 0), trmBase);
-    dir = fz_normalize_vector(dir);
+    const fz_point dir = fz_normalize_vector(along);
     CRectF lastBox{first.x, first.y, first.x, first.y};
     for (int k = 0; k < span->len; ++k, ++i) {
       const fz_text_item& it = span->items[k];

@@ -146,6 +146,21 @@ TEST(CaptureText, LinesFarApartStartANewBlock) {
   EXPECT_NE(ts[0].block, ts[1].block);
 }
 
+TEST(CaptureText, GlyphsOfACollapsedMatrixAreLeftOut) {
+  // A space drawn with a horizontal scale of 0 at the left edge of the next baseline, then a word
+  // far right on that baseline: the collapsed glyph shows nothing and must not carry the word into
+  // the line above.
+  brisktest::TempDir dir;
+  auto h = Capture(dir,
+                   "BT /F1 10 Tf 100 700 Td (A) Tj ET "
+                   "BT /F1 10 Tf 0 Tz 1 0 0 1 0 680 Tm (x) Tj 100 Tz 1 0 0 1 300 680 Tm (B) Tj ET");
+  const auto spans = Spans(h->text);
+  ASSERT_EQ(Joined(spans), "A|B");
+  EXPECT_NE(spans[0].line, spans[1].line);
+  // Glyph indexes still count the collapsed glyph, as the capture device does.
+  EXPECT_EQ(spans[1].span->m_vecChars[0].m_nGlyphIndex, 1);
+}
+
 TEST(CaptureText, NoBreakSpaceSplitsAndOneDotLeaderBecomesAFullStop) {
   brisktest::TempDir dir;
   PdfFixture pdf;
