@@ -15,6 +15,8 @@
 //  - along the baseline: |d| < 0.15 s continues the span; a forward gap 0.15 s <= d < 0.8 s inserts a
 //    space (horizontal text, unless the last character is a space); anything larger, or going
 //    back by 0.15 s or more, starts a new span on the same line.
+// Glyphs whose text matrix collapses them (a horizontal scale of 0, say) paint nothing and are left
+// out; they still count for the glyph indexes.
 // Glyph cells run from the font's descender to its ascender; a font whose metrics put nothing above
 // the baseline or give a cell taller than 3 em gets 0.8 and -0.2 em.
 // Characters below U+0020, U+00A0, U+2029, U+3000 and the lone surrogates U+D83D and U+D83E
