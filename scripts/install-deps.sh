@@ -18,7 +18,7 @@ FONT_PKGS=(
 TEST_PKGS=(
   unzip zip
   libtiff-tools
-  libreoffice-writer-nogui poppler-utils python3-docx
+  libreoffice-writer-nogui poppler-utils poppler-data python3-docx
   mupdf-tools
   xvfb xauth imagemagick
 )

@@ -164,6 +164,10 @@ void FillColour(fz_context* ctx, fz_colorspace* cs, const float* color, float al
   }
 }
 
+// The tallest glyph cell (ascender to descender) taken from a font's metrics, in em units. Real fonts
+// stay well below it (tall CJK and display faces reach about 1.5 em).
+constexpr float kMaxCellEm = 3.0f;
+
 // Ascender and descender in em units: from the FreeType face in thousandths for fonts whose Unicode
 // values came from glyph names, else MuPDF's (over the face's units per em).
 void FontMetrics(fz_context* ctx, fz_font* font, bool namesDecoded, float* asc, float* desc) {
@@ -175,7 +179,12 @@ void FontMetrics(fz_context* ctx, fz_font* font, bool namesDecoded, float* asc, 
     *asc = fz_font_ascender(ctx, font);
     *desc = fz_font_descender(ctx, font);
   }
-  if (!(*asc - *desc > 0.01f) || !std::isfinite(*asc) || !std::isfinite(*desc)) {
+  // Metrics that put no part of the cell above the baseline, or make it taller than kMaxCellEm
+  // (Type 3 fonts whose bounding box is given upside down or in the wrong units by their font
+  // matrix), say nothing about the glyphs: such fonts get a cell of common proportions, so that their
+  // text gets a box of its own size on its own baseline.
+  if (!std::isfinite(*asc) || !std::isfinite(*desc) || !(*asc > 0) || !(*asc - *desc > 0.01f) ||
+      *asc - *desc > kMaxCellEm) {
     *asc = 0.8f;
     *desc = -0.2f;
   }
@@ -232,6 +241,17 @@ CRectF GlyphBox(fz_matrix trm, int wmode, float adv, float asc, float desc) {
   return BoxOf(fz_transform_rect(cell, trm));
 }
 
+// A text matrix whose size or writing-direction step is below this (in points per em) has
+// collapsed its glyphs.
+constexpr float kCollapsed = 1e-3f;
+
+// Along the baseline, a forward gap of at least kSpaceDist x size is a word space. Justified text
+// set in Times-like faces narrows its spaces to about 0.18 em, so a larger threshold glues words
+// together; kerning and tracking inside words stay well below it.
+constexpr float kSpaceDist = 0.15f;
+// From kSpaceMaxDist x size on, a gap is no space but a jump: a new span on the same line.
+constexpr float kSpaceMaxDist = 0.8f;
+
 // Decides, before a glyph at origin p, whether it continues the span, needs a space, starts a
 // span or a line (see the header). Returns the space cell's box in *spaceBox when a space is due.
 void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size, fz_matrix trm, float asc, float desc,
@@ -255,8 +275,8 @@ void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size,
       EndLine(st);
     return;
   }
-  if (std::fabs(along) < 0.2f * size) return;
-  if (along > 0 && along < 0.8f * size) {
+  if (std::fabs(along) < kSpaceDist * size) return;
+  if (along > 0 && along < kSpaceMaxDist * size) {
     if (wmode == 0 && st->lastCode != 32) {
       *spaceDue = true;
       fz_matrix at = trm;
@@ -280,6 +300,14 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
     const fz_matrix trmBase = fz_concat(span->trm, ctm);
     const float size = fz_matrix_expansion(trmBase);
     const int wmode = span->wmode;
+    const fz_point along = fz_transform_vector(wmode ? fz_make_point(0, -1) : fz_make_point(1, 0), trmBase);
+    if (!(size > kCollapsed) || !(std::hypot(along.x, along.y) > kCollapsed)) {
+      // A matrix that collapses the glyphs to a line or a point (a horizontal scale of 0, say)
+      // paints nothing. Such glyphs are left out: with no writing direction every distance to them
+      // would be 0, and they would pull the text after them into the current line wherever it is.
+      i += span->len;
+      continue;
+    }
     bool created = false;
     const int style = FindStyle(ctx, st, font, size, wmode, kind == kFill ? colour : nullptr, &created);
     CCapturedTextStyle& s = st->page->m_vecStyles[style];
@@ -294,8 +322,7 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
     }
     float asc = 0.8f, desc = -0.2f;
     FontMetrics(ctx, font, s.m_bNamesDecoded, &asc, &desc);
-    fz_point dir = fz_transform_vector(wmode ? fz_make_point(0, -1) : fz_make_point(1, 0), trmBase);
-    dir = fz_normalize_vector(dir);
+    const fz_point dir = fz_normalize_vector(along);
     CRectF lastBox{first.x, first.y, first.x, first.y};
     for (int k = 0; k < span->len; ++k, ++i) {
       const fz_text_item& it = span->items[k];

@@ -12,9 +12,13 @@
 // its text rendering matrix), with d the offset of its origin from where the previous glyph ended:
 //  - across the baseline: |d| > 0.1 s starts a new line; the line starts a new block when |d| > 2 s;
 //    a change of writing direction or mode starts a new block;
-//  - along the baseline: |d| < 0.2 s continues the span; a forward gap 0.2 s <= d < 0.8 s inserts a
+//  - along the baseline: |d| < 0.15 s continues the span; a forward gap 0.15 s <= d < 0.8 s inserts a
 //    space (horizontal text, unless the last character is a space); anything larger, or going
-//    back by 0.2 s or more, starts a new span on the same line.
+//    back by 0.15 s or more, starts a new span on the same line.
+// Glyphs whose text matrix collapses them (a horizontal scale of 0, say) paint nothing and are left
+// out; they still count for the glyph indexes.
+// Glyph cells run from the font's descender to its ascender; a font whose metrics put nothing above
+// the baseline or give a cell taller than 3 em gets 0.8 and -0.2 em.
 // Characters below U+0020, U+00A0, U+2029, U+3000 and the lone surrogates U+D83D and U+D83E
 // become spaces, U+2024 becomes '.', and the ligatures U+FB00 to U+FB06 become their letters (with
 // the ligature's glyph index).

@@ -111,6 +111,8 @@ TEST(CaptureText, GapsAndBaselineShiftsFollowTheLineRules) {
     bool sameLine;
   } cases[] = {
       {1.0f, 0, "AB", true},        // 0.1 x size: same span
+      {1.4f, 0, "AB", true},        // 0.14 x size: still kerning
+      {1.8f, 0, "A| |B", true},     // 0.18 x size: the narrowest space of justified text
       {3.0f, 0, "A| |B", true},     // 0.3 x size: a space is inserted
       {9.0f, 0, "A|B", true},       // 0.9 x size: a new span, no space
       {-3.0f, 0, "A|B", true},      // going back: a new span
@@ -142,6 +144,21 @@ TEST(CaptureText, LinesFarApartStartANewBlock) {
   const auto ts = Spans(turned->text);
   ASSERT_EQ(Joined(ts), "Flat|Up");
   EXPECT_NE(ts[0].block, ts[1].block);
+}
+
+TEST(CaptureText, GlyphsOfACollapsedMatrixAreLeftOut) {
+  // A space drawn with a horizontal scale of 0 at the left edge of the next baseline, then a word
+  // far right on that baseline: the collapsed glyph shows nothing and must not carry the word into
+  // the line above.
+  brisktest::TempDir dir;
+  auto h = Capture(dir,
+                   "BT /F1 10 Tf 100 700 Td (A) Tj ET "
+                   "BT /F1 10 Tf 0 Tz 1 0 0 1 0 680 Tm (x) Tj 100 Tz 1 0 0 1 300 680 Tm (B) Tj ET");
+  const auto spans = Spans(h->text);
+  ASSERT_EQ(Joined(spans), "A|B");
+  EXPECT_NE(spans[0].line, spans[1].line);
+  // Glyph indexes still count the collapsed glyph, as the capture device does.
+  EXPECT_EQ(spans[1].span->m_vecChars[0].m_nGlyphIndex, 1);
 }
 
 TEST(CaptureText, NoBreakSpaceSplitsAndOneDotLeaderBecomesAFullStop) {
@@ -176,6 +193,46 @@ TEST(CaptureText, NoBreakSpaceSplitsAndOneDotLeaderBecomesAFullStop) {
   EXPECT_EQ(last.m_vecChars[4].m_nGlyphIndex, 7);
   EXPECT_EQ(last.m_vecChars[5].m_nGlyphIndex, 7);
   EXPECT_EQ(last.m_vecChars[6].m_nGlyphIndex, 8);
+}
+
+TEST(CaptureText, Type3FontWithAFlippedBoundingBoxGetsACellOnItsBaseline) {
+  // T3: a Type 3 font in units of 1/83 em with the y axis turned down by its font matrix, so its
+  // bounding box of 0..1000 lies 12 em below the baseline.
+  brisktest::TempDir dir;
+  PdfFixture pdf;
+  pdf.onPage([](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
+    pdf_obj* fonts = pdf_dict_get(ctx, pdf_dict_get(ctx, page, PDF_NAME(Resources)), PDF_NAME(Font));
+    pdf_obj* f = pdf_new_dict(ctx, doc, 8);
+    pdf_dict_put(ctx, f, PDF_NAME(Type), PDF_NAME(Font));
+    pdf_dict_put(ctx, f, PDF_NAME(Subtype), PDF_NAME(Type3));
+    pdf_obj* bbox = pdf_dict_put_array(ctx, f, PDF_NAME(FontBBox), 4);
+    for (int v : {0, 0, 1000, 1000}) pdf_array_push_int(ctx, bbox, v);
+    pdf_obj* fm = pdf_dict_put_array(ctx, f, PDF_NAME(FontMatrix), 6);
+    for (double v : {0.0120482, 0.0, 0.0, -0.0120482, 0.0, 0.0}) pdf_array_push_real(ctx, fm, v);
+    pdf_dict_put_int(ctx, f, PDF_NAME(FirstChar), 65);
+    pdf_dict_put_int(ctx, f, PDF_NAME(LastChar), 65);
+    pdf_array_push_int(ctx, pdf_dict_put_array(ctx, f, PDF_NAME(Widths), 1), 84);
+    pdf_obj* enc = pdf_dict_put_dict(ctx, f, PDF_NAME(Encoding), 2);
+    pdf_obj* diff = pdf_dict_put_array(ctx, enc, PDF_NAME(Differences), 2);
+    pdf_array_push_int(ctx, diff, 65);
+    pdf_array_push_name(ctx, diff, "A");
+    fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>("84 0 d0 5 -70 70 70 re f"), 24);
+    pdf_obj* proc = pdf_add_stream(ctx, doc, buf, nullptr, 0);
+    fz_drop_buffer(ctx, buf);
+    pdf_dict_put_drop(ctx, pdf_dict_put_dict(ctx, f, PDF_NAME(CharProcs), 1), PDF_NAME(A), proc);
+    pdf_dict_put_dict(ctx, f, PDF_NAME(Resources), 1);
+    pdf_obj* ref = pdf_add_object(ctx, doc, f);
+    pdf_dict_puts(ctx, fonts, "T3", ref);
+    pdf_drop_obj(ctx, ref);
+    pdf_drop_obj(ctx, f);
+  });
+  auto h = Capture(dir, "BT /T3 10 Tf 100 700 Td (A) Tj ET", pdf);
+  const auto spans = Spans(h->text);
+  ASSERT_EQ(Joined(spans), "A");
+  // Baseline at y 92 from the top: a cell of one em (0.8 above, 0.2 below), not 12 em below it.
+  const CRectF& box = spans[0].span->m_rcBox;
+  EXPECT_NEAR(box.y0, 84, 0.05);
+  EXPECT_NEAR(box.y1, 94, 0.05);
 }
 
 TEST(CaptureText, FillColourIsLaidOverWhite) {
