@@ -246,6 +246,11 @@ bool AppendUtf8FileWithBom(const std::string& path, const std::wstring& text) {
   return ok;
 }
 
+bool WriteFileThrough(const std::string& path, const std::function<bool(int fd)>& fill) {
+  if (!fill) return false;
+  return ReplaceFile(path, [&](int fd) { return fill(fd); });
+}
+
 bool WriteBytesFile(const std::string& path, const void* data, size_t count) {
   if (data == nullptr && count > 0) return false;
   return ReplaceFile(path, [&](int fd) { return WriteAll(fd, static_cast<const char*>(data), count); });

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ bool AppendUtf8FileWithBom(const std::string& path, const std::wstring& text);
 // is null with a non-zero count.
 bool WriteBytesFile(const std::wstring& path, const void* data, size_t count);
 bool WriteBytesFile(const std::string& path, const void* data, size_t count);
+
+// Writes a file through `fill`, which receives a descriptor open for writing and returns whether
+// it wrote everything (it must not close the descriptor). The file is made under a temporary name
+// beside `path` (mode 0666 less the umask) and renamed to `path` only when `fill` succeeded and the
+// file closed cleanly; otherwise the temporary file is removed and `path` is left as it was.
+bool WriteFileThrough(const std::string& path, const std::function<bool(int fd)>& fill);
 
 // Whether something exists at the path (false for an empty path).
 bool IsFileExist(const std::wstring& path);

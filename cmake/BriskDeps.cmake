@@ -9,6 +9,12 @@ find_package(Fontconfig REQUIRED)
 find_package(Iconv)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+# giflib ships no pkg-config file: header and library are found directly.
+find_path(GIF_INCLUDE_DIR gif_lib.h REQUIRED)
+find_library(GIF_LIBRARY NAMES gif REQUIRED)
+add_library(brisk_giflib INTERFACE)
+target_include_directories(brisk_giflib SYSTEM INTERFACE ${GIF_INCLUDE_DIR})
+target_link_libraries(brisk_giflib INTERFACE ${GIF_LIBRARY})
 
 # Debian's mupdf.pc is incomplete (wrong version, no harfbuzz): link the static archives explicitly.
 find_path(MUPDF_INCLUDE_DIR mupdf/fitz.h REQUIRED)

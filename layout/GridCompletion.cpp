@@ -138,9 +138,9 @@ void CompleteVerticalLines(CGrid* grid) {
   }
 }
 
-// Positions of a sorted line list: a line within 4 of the previous line (not of the previous
-// position) adds nothing.
-std::vector<float> Positions(const std::list<CLineObject*>& lines, bool useY) {
+}  // namespace
+
+std::vector<float> LinePositions(const std::list<CLineObject*>& lines, bool useY) {
   std::vector<float> out;
   float prev = -100;
   for (const CLineObject* l : lines) {
@@ -150,8 +150,6 @@ std::vector<float> Positions(const std::list<CLineObject*>& lines, bool useY) {
   }
   return out;
 }
-
-}  // namespace
 
 void CompleteGridLines(CGrid* grid) {
   SortGridLines(grid);
@@ -163,8 +161,8 @@ void CompleteGridLines(CGrid* grid) {
 CLogicTable* BuildLogicTable(const CGrid* grid) {
   if (grid->m_lstHoriLines.empty() || grid->m_lstVertLines.empty()) return nullptr;
   auto* table = new CLogicTable;
-  table->m_vecColPos = Positions(grid->m_lstVertLines, false);
-  table->m_vecRowPos = Positions(grid->m_lstHoriLines, true);
+  table->m_vecColPos = LinePositions(grid->m_lstVertLines, false);
+  table->m_vecRowPos = LinePositions(grid->m_lstHoriLines, true);
   const auto& cols = table->m_vecColPos;
   const auto& rows = table->m_vecRowPos;
   table->m_layout = MakeRect(cols.front(), rows.front(), cols.back() - cols.front(), rows.back() - rows.front());

@@ -5,6 +5,7 @@
 // table after the user edited its lines, and building the user's areas as drawn, skip the completion.
 #pragma once
 
+#include <list>
 #include <vector>
 
 #include "Common/BaseData/TableData.h"
@@ -16,6 +17,10 @@ namespace nsPDFData {
 // otherwise closed by a vertical line at its free end; vertical lines likewise. Both lists come out
 // sorted.
 void CompleteGridLines(CGrid* grid);
+
+// The positions of a sorted line list (y of horizontal lines when useY, else x): a line within 4 of
+// the previous line (not of the previous position) adds nothing.
+std::vector<float> LinePositions(const std::list<CLineObject*>& lines, bool useY);
 
 // A new table (the caller owns it) with the row and column positions of the grid's lines (lines within
 // 4 of the previous one collapse onto it) and no cells; null when the grid lacks horizontal or

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "layout/DataDivision.h"
 #include "layout/GridBuilder.h"
 #include "layout/GridCompletion.h"
 #include "layout/ModelHelpers.h"
@@ -80,14 +81,8 @@ void DestroyGridLines(CGrid* grid) {
 
 CLogicTable* DivideTableArea(CGrid* grid, std::list<CTextBase*>& flows, CTextPage* page, bool bBaseOnData,
                              bool bMinimumDivide) {
-  (void)flows;
-  (void)page;
-  if (bMinimumDivide || bBaseOnData) {
-    // The data-based divisions (DivideAreaMinimum when bMinimumDivide, else DivideAreaByData, both on
-    // the grid, its flows and the page) plug in here. Until they exist such an area is divided as
-    // drawn.
-    return BuildTableAsDrawn(grid);
-  }
+  if (bMinimumDivide) return DivideAreaMinimum(grid, flows, page);
+  if (bBaseOnData) return DivideAreaByData(grid, flows, page);
   CompleteGridLines(grid);
   return BuildTableAsDrawn(grid);
 }

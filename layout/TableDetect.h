@@ -9,8 +9,8 @@
 // places a grid's table into the page's text tree takes it with TakeLogicTable, so that the tree owns
 // the table and deleting the grid later cannot free it a second time.
 //
-// The data-based divisions ("BaseOnData", "MinimunDivide") are not part of this step yet: an area
-// asked for one of them is divided as drawn (see DivideTableArea).
+// The data-based divisions ("BaseOnData", "MinimunDivide", DataDivision.h) run only when the table
+// editor asks for them; the conversion passes false for both flags.
 #pragma once
 
 #include <list>
@@ -48,7 +48,8 @@ void RebuildLogicTable(CGrid* grid);
 
 // Divides an area into a new table: the "MinimunDivide" division when its flag is set, else
 // "BaseOnData" when set, else the plain division (CompleteGridLines, BuildLogicTable,
-// BuildLogicCells). Null when the grid lacks lines of one direction.
+// BuildLogicCells). The data-based divisions restructure the flow copies (the caller frees them as
+// usual). Null when the grid lacks lines of one direction.
 CLogicTable* DivideTableArea(CGrid* grid, std::list<CTextBase*>& flows, CTextPage* page, bool bBaseOnData,
                              bool bMinimumDivide);
 

@@ -152,6 +152,13 @@ int CMuInterface::Open(const std::wstring& path, const std::string& userPassword
   m_strPassword.clear();
   m_strFilePath = path;
   m_strPassword = PasswordInUse(userPassword, ownerPassword);
+  // A second Open without Close (a password retry) releases the document opened before.
+  if (m_pContext) {
+    fz_drop_document(m_pContext, m_pDocument);
+    fz_drop_context(m_pContext);
+    m_pDocument = nullptr;
+    m_pContext = nullptr;
+  }
 
   if (m_nDestType == kDestImages) {
     // Page images are rendered by the renderer alone; it reports -4 / -5 like MuPDF opening does.

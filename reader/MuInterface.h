@@ -148,4 +148,47 @@ class CMuInterface {
   nsPDFCapture::CCaptureContext m_captureContext;
   // Grids that table detection made for the current page: owned here until the next page or Close.
   std::vector<nsPDFData::CGrid*> m_vecPageGrids;
+
+  // ---- Table-area editor (reader/TableEditor.cpp) ----
+  // The file record serves the editor's commands through its own reader. The grid operations and
+  // DetectTableArea / RebuildTable use no state of the reader (they may be called before it is
+  // opened); a null grid is ignored (lookups answer -1). AnalyzeTablePage and DetectTable need an
+  // open reader with a measuring callback; they hold the process capture lock while they run.
+
+  // A new empty table area: zero rectangle, page -1, type 1, no lines and no table.
+  static nsPDFData::CGrid* AllocGrid();
+  // A copy of the area (lines deep-copied, no table); null for null.
+  static nsPDFData::CGrid* CopyGrid(const nsPDFData::CGrid* grid);
+  // A copy of the area for another page, with a copy of its table (without cell content).
+  static nsPDFData::CGrid* CopyGridToPage(const nsPDFData::CGrid* grid, int pageNum);
+  static void DeleteGrid(nsPDFData::CGrid* grid);
+
+  // The editing operations of CGrid on the given grid (see Common/BaseData/TableData.h).
+  static void AddGridLine(nsPDFData::CGrid* grid, float x, float y, float width, float height);
+  static int GetHorilizeRowPos(nsPDFData::CGrid* grid, float x, float y);
+  static int GetVerticalColPos(nsPDFData::CGrid* grid, float x, float y);
+  static void RemoveRow(nsPDFData::CGrid* grid, int index);
+  static void RemoveColumn(nsPDFData::CGrid* grid, int index);
+  static void DeleteGridLine(nsPDFData::CGrid* grid, nsPDFData::CLineObject* line);
+  static void MoveHorilizeLine(nsPDFData::CGrid* grid, int index, float newY);
+  static void MoveVerticalLine(nsPDFData::CGrid* grid, int index, float newX);
+  static void GetSelectedCells(nsPDFData::CGrid* grid, nsPDFData::CSelectedCellInfo* info);
+  static void MergeSelectedCells(nsPDFData::CGrid* grid, nsPDFData::CSelectedCellInfo* info);
+  static void MergeSelectedRows(nsPDFData::CGrid* grid, nsPDFData::CSelectedCellInfo* info);
+  static void SplitSelectedCells(nsPDFData::CGrid* grid, nsPDFData::CSelectedCellInfo* info);
+
+  // Page pageNumber (from 1) captured for table analysis: paths, images and text with underlines and
+  // strike-throughs, at 72 dpi, without pictures, links, user areas or layout; no path is removed.
+  // The caller owns the page. Null when MuPDF cannot load or run the page; the reader stays usable.
+  nsPDFData::CTextPage* AnalyzeTablePage(int pageNumber);
+  // AnalyzeTablePage followed by the editor's table detection: the page's m_vecTableGrids holds the
+  // grids found (with their tables and m_pageNum = pageNumber), which the caller takes over. The
+  // division flags make no difference to the detection.
+  nsPDFData::CTextPage* DetectTable(int pageNumber, bool bBaseOnData, bool bMinimunDivide);
+  // Rebuilds the area's lines and table from the analysed page (plainly, "BaseOnData" or
+  // "MinimunDivide"); nothing when the page or the grid is null.
+  static void DetectTableArea(nsPDFData::CTextPage* page, nsPDFData::CGrid* grid, bool bBaseOnData,
+                              bool bMinimunDivide);
+  // Replaces the area's table with one built from its current lines.
+  static void RebuildTable(nsPDFData::CGrid* grid);
 };

@@ -13,6 +13,7 @@ extern "C" {
 #include "layout/DestinationLayout.h"
 #include "reader/DestinationPasses.h"
 #include "reader/FontMatcher.h"
+#include "reader/LoadedPage.h"
 #include "reader/MuInterface.h"
 #include "reader/PageImageRenderer.h"
 #include "reader/PageRaster.h"
@@ -23,21 +24,7 @@ using namespace nsPDFCapture;
 
 namespace {
 
-fz_page* LoadPage(fz_context* ctx, fz_document* doc, int index) {
-  fz_page* volatile page = nullptr;
-  fz_try(ctx) page = fz_load_page(ctx, doc, index);
-  fz_catch(ctx) page = nullptr;
-  return page;
-}
 
-// Owns the loaded MuPDF page for the length of one conversion.
-struct LoadedPage {
-  fz_context* ctx;
-  fz_page* page;
-  ~LoadedPage() {
-    if (page) fz_drop_page(ctx, page);
-  }
-};
 
 bool IsIWork(int dest) { return dest == kDestPages || dest == kDestNumbers || dest == kDestKeynote; }
 
@@ -87,11 +74,11 @@ CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnD
   };
   if (!m_pContext || !m_pDocument || pageNumber < 1 || static_cast<size_t>(pageNumber) > m_vecPageLinks.size())
     return fail();
-  LoadedPage loaded{m_pContext, LoadPage(m_pContext, m_pDocument, pageNumber - 1)};
-  if (!loaded.page) return fail();
+  CLoadedPage loaded(m_pContext, m_pDocument, pageNumber - 1);
+  if (!loaded.page()) return fail();
 
   CPageRecording rec;
-  if (RecordPage(lock, m_pContext, loaded.page, cc, rec) != kCaptureOk) return fail();
+  if (RecordPage(lock, m_pContext, loaded.page(), cc, rec) != kCaptureOk) return fail();
   page->m_layout = {{0, 0}, {rec.m_rcBounds.x1 - rec.m_rcBounds.x0, rec.m_rcBounds.y1 - rec.m_rcBounds.y0}};
 
   CCapturedTextPage text;
@@ -127,7 +114,7 @@ CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnD
   m_vecPageGrids.insert(m_vecPageGrids.end(), page->m_vecTableGrids.begin(), page->m_vecTableGrids.end());
   RunGraphicsStep(page, opt);
 
-  ImportLinks(loaded.page, page, m_vecPageLinks, m_nNextLinkId);
+  ImportLinks(loaded.page(), page, m_vecPageLinks, m_nNextLinkId);
   for (CycleLink* l : m_vecPageLinks[static_cast<size_t>(pageNumber - 1)]) page->m_lstLinks.push_back(l);
 
   RunLayoutStep(page, m_nDestType, m_nWordOption);

@@ -10,6 +10,8 @@
 
 namespace nsPDFData {
 
+struct CSelectedCellInfo;
+
 struct CBaseUnitCellNum {
   int m_iRowNum = 0;
   int m_iColNum = 0;
@@ -76,6 +78,26 @@ class CGrid {
   CLineObject* m_pBottomLine = nullptr;
   CLogicTable* m_pLogicTable = nullptr;  // owned
   bool m_bFromTable = false;
+
+  // Editing operations of the table-area editor (defined with the layout analysis, in
+  // layout/GridEdit.cpp). They change only the logical line lists; the caller rebuilds the table
+  // afterwards. Row and column line indices refer to the positions of the last built table (0 = top
+  // or left border); out-of-range indices, a grid without a table and selections that do not fit the
+  // table are ignored, and border lines are never removed.
+  void AddGridLine(float x, float y, float width, float height);
+  int GetHorilizeRowPos(float x, float y) const;
+  int GetVerticalColPos(float x, float y) const;
+  void RemoveRow(int index);
+  void RemoveColumn(int index);
+  void DeleteGridLine(CLineObject* line);
+  void MoveHorilizeLine(int index, float newY);
+  void MoveVerticalLine(int index, float newX);
+  void GetSelectedCells(CSelectedCellInfo* info) const;
+  void MergeSelectedCells(const CSelectedCellInfo* info);
+  void MergeSelectedRows(const CSelectedCellInfo* info);
+  void SplitSelectedCells(const CSelectedCellInfo* info);
+  // Whether the line is one of the four border lines.
+  bool IsBorderLine(const CLineObject* line) const;
 
  private:
   void CopyLines(const CGrid& other);

@@ -51,6 +51,21 @@ inline CTextLine* MakeFlow(std::vector<CTextWord*> words) {
   return flow;
 }
 
+// A flow holding one block whose lines hold the given words, line by line (bounds recomputed).
+inline CTextLine* MakeFlowOfLines(const std::vector<std::vector<CTextWord*>>& lines) {
+  auto* flow = new CTextLine(emFlow);
+  auto* block = new CTextLine(emBlock);
+  for (const std::vector<CTextWord*>& words : lines) {
+    auto* line = new CTextLine(emLine);
+    for (CTextWord* w : words) line->m_lstWords.push_back(w);
+    line->m_nSeqNum = words.empty() ? -1 : words.front()->m_nSeqNum;
+    block->m_lstChildren.push_back(line);
+  }
+  flow->m_lstChildren.push_back(block);
+  UpdateLineBounds(flow);
+  return flow;
+}
+
 // Adds a one-word flow to the page and returns the word.
 inline CTextWord* AddWord(CTextPage& page, const wchar_t* text, float x, float y, float w, float h, int seq = 0) {
   CTextWord* word = MakeWord(text, x, y, w, h, seq);

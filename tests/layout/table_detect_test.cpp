@@ -241,7 +241,7 @@ TEST(TableDetect, AreaAnalysisRebuildsTheLinesFromThePage) {
   struct Case {
     bool byData;
     size_t rows;
-  } cases[] = {{false, 4}, {true, 5}};  // completion drops the loose rule; a data division keeps the lines as drawn
+  } cases[] = {{false, 4}, {true, 4}};  // every division completes the lines first: the loose rule goes
   for (const Case& c : cases) {
     SCOPED_TRACE(c.byData);
     CGrid area;

@@ -80,6 +80,13 @@ TEST_F(ReaderObject, PageImageDestinationOpensThroughTheRendererWithTheSameCodes
   }
 }
 
+TEST_F(ReaderObject, OpeningAgainWithoutCloseReleasesTheFirstDocument) {
+  CMuInterface reader;
+  EXPECT_EQ(reader.Open(W(dir / "locked.pdf"), "", ""), -4);
+  EXPECT_EQ(reader.Open(W(dir / "locked.pdf"), "userpass", ""), 2);  // the retry; ASan reports a leak otherwise
+  EXPECT_EQ(reader.Open(W(dir / "plain.pdf"), "", ""), 3);
+}
+
 TEST_F(ReaderObject, OpenResetsCountersAndLinkLists) {
   CMuInterface reader;
   ASSERT_EQ(reader.Open(W(dir / "plain.pdf"), "", ""), 3);

@@ -1,0 +1,457 @@
+#include "Common/ImageCodec/ImageCodec.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <gif_lib.h>
+#include <png.h>
+#include <tiffio.h>
+
+extern "C" {
+#include <jerror.h>
+#include <jpeglib.h>
+}
+
+#include "Common/FileHelper.h"
+
+namespace {
+
+bool WriteAllFd(int fd, const void* data, size_t count) {
+  const char* p = static_cast<const char*>(data);
+  while (count > 0) {
+    const ssize_t n = ::write(fd, p, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+float UsableDpi(float dpi) { return std::isfinite(dpi) && dpi > 0 ? dpi : 72.0f; }
+
+// Dots per inch as whole pixels per metre (PNG and BMP), at least 1.
+uint32_t DpiToPixelsPerMetre(float dpi) {
+  const double ppm = std::round(static_cast<double>(UsableDpi(dpi)) / 0.0254);
+  return static_cast<uint32_t>(std::clamp(ppm, 1.0, 2.0e9));
+}
+
+size_t RowBytes(const CRgbImage& image) { return static_cast<size_t>(image.m_nWidth) * 3; }
+
+// ---- PNG -----------------------------------------------------------------------------------------
+
+struct PngSink {
+  int fd;
+};
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  if (!WriteAllFd(sink->fd, data, length)) png_error(png, "write failed");
+}
+
+void PngFlush(png_structp) {}
+
+[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// libpng reports errors by a long jump back here; nothing with a destructor lives in this function.
+bool EncodePng(const CRgbImage& image, int fd) {
+  PngSink sink{fd};
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &sink, PngWrite, PngFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.m_nWidth), static_cast<png_uint_32>(image.m_nHeight), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const png_uint_32 ppm = DpiToPixelsPerMetre(image.m_fDpi);
+  png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  const unsigned char* pixels = image.m_vecPixels.data();
+  const size_t rowBytes = RowBytes(image);
+  for (int r = 0; r < image.m_nHeight; ++r)
+    png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(r) * rowBytes));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// ---- JPEG ----------------------------------------------------------------------------------------
+
+constexpr size_t kJpegBufferSize = 1 << 16;
+
+// Everything one encoding needs, in one heap block of plain C data: libjpeg's error exit jumps back
+// into EncodeJpeg, which then reads only through the unchanged pointer to this block.
+struct JpegJob {
+  jpeg_compress_struct cinfo;  // first member: the callbacks find the job through it
+  jpeg_error_mgr err;
+  jpeg_destination_mgr dest;
+  jmp_buf jump;
+  int fd;
+  unsigned char buffer[kJpegBufferSize];
+};
+
+JpegJob* JobOf(j_common_ptr cinfo) { return reinterpret_cast<JpegJob*>(cinfo); }
+JpegJob* JobOf(j_compress_ptr cinfo) { return reinterpret_cast<JpegJob*>(cinfo); }
+
+[[noreturn]] void JpegErrorExit(j_common_ptr cinfo) { std::longjmp(JobOf(cinfo)->jump, 1); }
+
+void JpegOutputMessage(j_common_ptr) {}
+
+void JpegInitDestination(j_compress_ptr cinfo) {
+  JpegJob* job = JobOf(cinfo);
+  job->dest.next_output_byte = job->buffer;
+  job->dest.free_in_buffer = kJpegBufferSize;
+}
+
+boolean JpegEmptyOutputBuffer(j_compress_ptr cinfo) {
+  JpegJob* job = JobOf(cinfo);
+  if (!WriteAllFd(job->fd, job->buffer, kJpegBufferSize)) ERREXIT(cinfo, JERR_FILE_WRITE);
+  job->dest.next_output_byte = job->buffer;
+  job->dest.free_in_buffer = kJpegBufferSize;
+  return TRUE;
+}
+
+void JpegTermDestination(j_compress_ptr cinfo) {
+  JpegJob* job = JobOf(cinfo);
+  const size_t used = kJpegBufferSize - job->dest.free_in_buffer;
+  if (used > 0 && !WriteAllFd(job->fd, job->buffer, used)) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+bool EncodeJpeg(const CRgbImage& image, int quality, int fd) {
+  JpegJob* const job = static_cast<JpegJob*>(std::calloc(1, sizeof(JpegJob)));
+  if (!job) return false;
+  job->fd = fd;
+  job->cinfo.err = jpeg_std_error(&job->err);
+  job->err.error_exit = JpegErrorExit;
+  job->err.output_message = JpegOutputMessage;
+  if (setjmp(job->jump)) {
+    jpeg_destroy_compress(&job->cinfo);
+    std::free(job);
+    return false;
+  }
+  jpeg_create_compress(&job->cinfo);
+  job->dest.init_destination = JpegInitDestination;
+  job->dest.empty_output_buffer = JpegEmptyOutputBuffer;
+  job->dest.term_destination = JpegTermDestination;
+  job->cinfo.dest = &job->dest;
+  job->cinfo.image_width = static_cast<JDIMENSION>(image.m_nWidth);
+  job->cinfo.image_height = static_cast<JDIMENSION>(image.m_nHeight);
+  job->cinfo.input_components = 3;
+  job->cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&job->cinfo);
+  jpeg_set_quality(&job->cinfo, std::clamp(quality, 1, 100), TRUE);
+  job->cinfo.density_unit = 1;  // dots per inch
+  const UINT16 density = static_cast<UINT16>(std::clamp(std::lround(UsableDpi(image.m_fDpi)), 1L, 65535L));
+  job->cinfo.X_density = density;
+  job->cinfo.Y_density = density;
+  jpeg_start_compress(&job->cinfo, TRUE);
+  const unsigned char* pixels = image.m_vecPixels.data();
+  const size_t rowBytes = RowBytes(image);
+  while (job->cinfo.next_scanline < job->cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(pixels + static_cast<size_t>(job->cinfo.next_scanline) * rowBytes);
+    jpeg_write_scanlines(&job->cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&job->cinfo);
+  jpeg_destroy_compress(&job->cinfo);
+  std::free(job);
+  return true;
+}
+
+// ---- GIF -----------------------------------------------------------------------------------------
+
+int GifWrite(GifFileType* gif, const GifByteType* data, int length) {
+  const int fd = *static_cast<int*>(gif->UserData);
+  return length >= 0 && WriteAllFd(fd, data, static_cast<size_t>(length)) ? length : 0;
+}
+
+// Reduces the bitmap to at most 256 colours (median cut) and writes one GIF image.
+bool EncodeGif(const CRgbImage& image, int fd) {
+  const size_t count = static_cast<size_t>(image.m_nWidth) * static_cast<size_t>(image.m_nHeight);
+  std::vector<GifByteType> red, green, blue, indices;
+  try {
+    red.resize(count);
+    green.resize(count);
+    blue.resize(count);
+    indices.resize(count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const unsigned char* p = image.m_vecPixels.data();
+  for (size_t i = 0; i < count; ++i, p += 3) {
+    red[i] = p[0];
+    green[i] = p[1];
+    blue[i] = p[2];
+  }
+  GifColorType palette[256] = {};
+  int colours = 256;
+  if (GifQuantizeBuffer(static_cast<unsigned>(image.m_nWidth), static_cast<unsigned>(image.m_nHeight), &colours,
+                        red.data(), green.data(), blue.data(), indices.data(), palette) != GIF_OK)
+    return false;
+  // The colour table always has 256 entries (a power of two, as GIF requires); unused ones are black.
+  ColorMapObject* map = GifMakeMapObject(256, palette);
+  if (!map) return false;
+
+  int userFd = fd;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&userFd, GifWrite, &error);
+  bool ok = gif != nullptr;
+  ok = ok && EGifPutScreenDesc(gif, image.m_nWidth, image.m_nHeight, 8, 0, map) == GIF_OK;
+  ok = ok && EGifPutImageDesc(gif, 0, 0, image.m_nWidth, image.m_nHeight, false, nullptr) == GIF_OK;
+  for (int r = 0; ok && r < image.m_nHeight; ++r)
+    ok = EGifPutLine(gif, indices.data() + static_cast<size_t>(r) * static_cast<size_t>(image.m_nWidth),
+                     image.m_nWidth) == GIF_OK;
+  if (gif && EGifCloseFile(gif, &error) != GIF_OK) ok = false;
+  GifFreeMapObject(map);
+  return ok;
+}
+
+// ---- BMP -----------------------------------------------------------------------------------------
+
+void PutLe16(unsigned char* p, uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void PutLe32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// A 24-bit BMP (BITMAPINFOHEADER, no compression): rows bottom to top, blue-green-red, each row
+// padded to a multiple of 4 bytes.
+bool EncodeBmp(const CRgbImage& image, int fd) {
+  const uint64_t stride = (static_cast<uint64_t>(image.m_nWidth) * 3 + 3) / 4 * 4;
+  const uint64_t pixelBytes = stride * static_cast<uint64_t>(image.m_nHeight);
+  constexpr uint32_t kHeaderBytes = 14 + 40;
+  if (pixelBytes + kHeaderBytes > 0xFFFFFFFFull) return false;
+
+  unsigned char header[kHeaderBytes] = {};
+  header[0] = 'B';
+  header[1] = 'M';
+  PutLe32(header + 2, static_cast<uint32_t>(pixelBytes + kHeaderBytes));
+  PutLe32(header + 10, kHeaderBytes);
+  PutLe32(header + 14, 40);
+  PutLe32(header + 18, static_cast<uint32_t>(image.m_nWidth));
+  PutLe32(header + 22, static_cast<uint32_t>(image.m_nHeight));  // positive: bottom-up rows
+  PutLe16(header + 26, 1);                                         // planes
+  PutLe16(header + 28, 24);                                        // bits per pixel
+  PutLe32(header + 30, 0);                                         // BI_RGB
+  PutLe32(header + 34, static_cast<uint32_t>(pixelBytes));
+  const uint32_t ppm = DpiToPixelsPerMetre(image.m_fDpi);
+  PutLe32(header + 38, ppm);
+  PutLe32(header + 42, ppm);
+  if (!WriteAllFd(fd, header, sizeof header)) return false;
+
+  // Rows are gathered into blocks of about 1 MiB before each write.
+  const size_t rowsPerBlock = std::max<size_t>(1, (1u << 20) / stride);
+  std::vector<unsigned char> block;
+  try {
+    block.assign(rowsPerBlock * stride, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const size_t rowBytes = RowBytes(image);
+  size_t used = 0;
+  for (int r = image.m_nHeight - 1; r >= 0; --r) {
+    const unsigned char* src = image.m_vecPixels.data() + static_cast<size_t>(r) * rowBytes;
+    unsigned char* dst = block.data() + used;
+    for (int x = 0; x < image.m_nWidth; ++x, src += 3, dst += 3) {
+      dst[0] = src[2];
+      dst[1] = src[1];
+      dst[2] = src[0];
+    }
+    used += stride;  // the padding bytes of the block stay zero
+    if (used == block.size() || r == 0) {
+      if (!WriteAllFd(fd, block.data(), used)) return false;
+      used = 0;
+    }
+  }
+  return true;
+}
+
+// ---- TIFF ----------------------------------------------------------------------------------------
+
+int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+TIFFOpenOptions* QuietTiffOptions() {
+  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  if (!opts) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffQuiet, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffQuiet, nullptr);
+  return opts;
+}
+
+// An uncompressed 8-bit RGB TIFF. libtiff closes the descriptor it is given, so it gets a copy.
+bool EncodeTiff(const CRgbImage& image, int fd) {
+  const int own = ::dup(fd);
+  if (own < 0) return false;
+  TIFFOpenOptions* opts = QuietTiffOptions();
+  TIFF* tif = opts ? TIFFFdOpenExt(own, "image.tiff", "w", opts) : nullptr;
+  if (opts) TIFFOpenOptionsFree(opts);
+  if (!tif) {
+    ::close(own);
+    return false;
+  }
+  const float dpi = UsableDpi(image.m_fDpi);
+  bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.m_nWidth)) == 1 &&
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.m_nHeight)) == 1 &&
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) == 1 && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3) == 1 &&
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == 1 &&
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
+            TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1 &&
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == 1 &&
+            TIFFSetField(tif, TIFFTAG_XRESOLUTION, dpi) == 1 && TIFFSetField(tif, TIFFTAG_YRESOLUTION, dpi) == 1 &&
+            TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) == 1 &&
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0)) == 1;
+  const size_t rowBytes = RowBytes(image);
+  std::vector<unsigned char> row;
+  if (ok) {
+    try {
+      row.resize(rowBytes);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  for (int r = 0; ok && r < image.m_nHeight; ++r) {
+    std::memcpy(row.data(), image.m_vecPixels.data() + static_cast<size_t>(r) * rowBytes, rowBytes);
+    ok = TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(r), 0) == 1;
+  }
+  ok = ok && TIFFFlush(tif) == 1;
+  TIFFClose(tif);  // closes `own`
+  return ok;
+}
+
+bool SizeWithinLimits(uint64_t width, uint64_t height) {
+  return width >= 1 && height >= 1 && width <= static_cast<uint64_t>(kMaxImageSide) &&
+         height <= static_cast<uint64_t>(kMaxImageSide) && width * height <= static_cast<uint64_t>(kMaxImagePixels);
+}
+
+float TiffDpi(TIFF* tif) {
+  float x = 0;
+  uint16_t unit = RESUNIT_INCH;
+  if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) != 1 || !std::isfinite(x) || x <= 0) return 72;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  if (unit == RESUNIT_CENTIMETER) return x * 2.54f;
+  if (unit == RESUNIT_NONE) return 72;
+  return x;
+}
+
+bool ReadRgbScanlines(TIFF* tif, CRgbImage& out) {
+  const size_t rowBytes = RowBytes(out);
+  if (static_cast<uint64_t>(TIFFScanlineSize64(tif)) != rowBytes) return false;
+  for (int r = 0; r < out.m_nHeight; ++r)
+    if (TIFFReadScanline(tif, out.m_vecPixels.data() + static_cast<size_t>(r) * rowBytes, static_cast<uint32_t>(r),
+                         0) != 1)
+      return false;
+  return true;
+}
+
+bool ReadThroughRgba(TIFF* tif, CRgbImage& out) {
+  std::vector<uint32_t> raster;
+  try {
+    raster.resize(static_cast<size_t>(out.m_nWidth) * static_cast<size_t>(out.m_nHeight));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (TIFFReadRGBAImageOriented(tif, static_cast<uint32_t>(out.m_nWidth), static_cast<uint32_t>(out.m_nHeight),
+                                raster.data(), ORIENTATION_TOPLEFT, 0) != 1)
+    return false;
+  unsigned char* dst = out.m_vecPixels.data();
+  for (uint32_t px : raster) {
+    // The samples come with associated alpha: composite on white by adding the uncovered part.
+    const unsigned uncovered = 255u - TIFFGetA(px);
+    dst[0] = static_cast<unsigned char>(std::min(255u, TIFFGetR(px) + uncovered));
+    dst[1] = static_cast<unsigned char>(std::min(255u, TIFFGetG(px) + uncovered));
+    dst[2] = static_cast<unsigned char>(std::min(255u, TIFFGetB(px) + uncovered));
+    dst += 3;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsEncodableImage(const CRgbImage& image) {
+  if (image.m_nWidth <= 0 || image.m_nHeight <= 0) return false;
+  if (!SizeWithinLimits(static_cast<uint64_t>(image.m_nWidth), static_cast<uint64_t>(image.m_nHeight))) return false;
+  return image.m_vecPixels.size() == RowBytes(image) * static_cast<size_t>(image.m_nHeight);
+}
+
+std::string ImageFormatExtension(int format) {
+  switch (format) {
+    case kImagePng: return "png";
+    case kImageJpeg: return "jpg";
+    case kImageGif: return "gif";
+    case kImageBmp: return "bmp";
+    case kImageTiff: return "tiff";
+    default: return std::string();
+  }
+}
+
+bool EncodeImageToFd(const CRgbImage& image, int format, int jpegQuality, int fd) {
+  if (fd < 0 || !IsEncodableImage(image)) return false;
+  switch (format) {
+    case kImagePng: return EncodePng(image, fd);
+    case kImageJpeg: return EncodeJpeg(image, jpegQuality, fd);
+    case kImageGif: return EncodeGif(image, fd);
+    case kImageBmp: return EncodeBmp(image, fd);
+    case kImageTiff: return EncodeTiff(image, fd);
+    default: return false;
+  }
+}
+
+bool WriteImageFile(const std::string& path, const CRgbImage& image, int format, int jpegQuality) {
+  if (ImageFormatExtension(format).empty() || !IsEncodableImage(image)) return false;
+  return WriteFileThrough(path, [&](int fd) { return EncodeImageToFd(image, format, jpegQuality, fd); });
+}
+
+bool ReadTiffRgb(const std::string& path, CRgbImage& out) {
+  out = CRgbImage();
+  TIFFOpenOptions* opts = QuietTiffOptions();
+  TIFF* tif = opts ? TIFFOpenExt(path.c_str(), "r", opts) : nullptr;
+  if (opts) TIFFOpenOptionsFree(opts);
+  if (!tif) return false;
+  uint32_t width = 0, height = 0;
+  uint16_t bits = 0, samples = 0, photometric = 0, planar = PLANARCONFIG_CONTIG;
+  bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) == 1 &&
+            SizeWithinLimits(width, height);
+  if (ok) {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 1) photometric = 0xFFFF;
+    out.m_nWidth = static_cast<int>(width);
+    out.m_nHeight = static_cast<int>(height);
+    out.m_fDpi = TiffDpi(tif);
+    try {
+      out.m_vecPixels.resize(RowBytes(out) * height);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  if (ok) {
+    const bool plainRgb = bits == 8 && samples == 3 && photometric == PHOTOMETRIC_RGB &&
+                          planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif);
+    ok = plainRgb ? ReadRgbScanlines(tif, out) : ReadThroughRgba(tif, out);
+  }
+  TIFFClose(tif);
+  if (!ok) out = CRgbImage();
+  return ok;
+}

@@ -1,0 +1,514 @@
+#include "job/PDFConverterImp.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <set>
+
+#include "Common/FileHelper.h"
+#include "Common/ImageCodec/ImageCodec.h"
+#include "Common/TextHelper.h"
+#include "Common/WorkDir.h"
+#include "app/Common/TextMeasure.h"
+#include "app/Shell/AppHelper.h"
+#include "reader/MuInterface.h"
+
+using nsPDFData::CTextBase;
+using nsPDFData::CTextPage;
+
+namespace {
+
+constexpr int kMaxNameCounter = 100000;
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring out;
+  LocaleMbsToWString(utf8, out);
+  return out;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  std::string out;
+  WStringToLocaleMbs(wide, out);
+  return out;
+}
+
+void Yield() { std::this_thread::sleep_for(std::chrono::microseconds(1)); }
+
+std::string ParentFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The name of an output kind for failure reasons.
+const char* KindName(int destType) {
+  switch (destType) {
+    case kDestPptx: return "PowerPoint";
+    case kDestXlsx: return "Excel";
+    case kDestEpub: return "EPUB";
+    case kDestDoc: return "Word (.doc)";
+    case kDestPages: return "Pages";
+    case kDestNumbers: return "Numbers";
+    case kDestKeynote: return "Keynote";
+    default: return nullptr;
+  }
+}
+
+std::string OpenFailure(int result) {
+  switch (result) {
+    case -4: return "wrong password";
+    case -1: return "the PDF reader could not start";
+    default: return "the file is damaged or not a PDF";
+  }
+}
+
+// A new hidden folder in the folder of `destination` (".brisk-images-<n>", short whatever the
+// destination's name) with the default permissions less write access for others. Empty when it
+// cannot be made.
+std::string MakeStagingFolder(const std::string& destination) {
+  const std::string folder = ParentFolder(destination);
+  const uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                        (static_cast<uint64_t>(::getpid()) << 20);
+  for (uint64_t attempt = 0; attempt < 100; ++attempt) {
+    const std::string path =
+        (folder == "/" ? std::string() : folder) + "/.brisk-images-" + std::to_string((seed + attempt * 7919) % 1000000007);
+    if (::mkdir(path.c_str(), 0777) == 0) {
+      struct stat st;
+      if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWOTH)) ::chmod(path.c_str(), st.st_mode & 07775);
+      return path;
+    }
+    if (errno != EEXIST) return std::string();
+  }
+  return std::string();
+}
+
+// Renames `from` to `to` unless something is already at `to` (errno EEXIST then). On a file system
+// that cannot rename without replacing, the name is tested first.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (IsFileExist(to)) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Every word of a subtree (lines, groups, blocks, flows, table cells).
+template <class F>
+void ForEachWord(CTextBase* node, F& f) {
+  if (!node) return;
+  if (node->m_type == nsPDFData::emWord) {
+    f(static_cast<nsPDFData::CTextWord*>(node));
+    return;
+  }
+  if (node->m_type == nsPDFData::emPage) return;
+  auto* line = static_cast<nsPDFData::CTextLine*>(node);
+  for (CTextBase* w : line->m_lstWords) ForEachWord(w, f);
+  for (CTextBase* c : line->m_lstChildren) ForEachWord(c, f);
+  if (node->m_type == nsPDFData::emTable)
+    for (nsPDFData::CLogicUnitCell* cell : static_cast<nsPDFData::CLogicTable*>(node)->m_vecLogicCells)
+      if (cell) ForEachWord(cell->m_pContent, f);
+}
+
+}  // namespace
+
+void DropLinksOutsideSelection(CTextPage* page, const std::vector<int>& pages) {
+  if (!page) return;
+  const std::set<int> selected(pages.begin(), pages.end());
+  auto outside = [&](int kind, const std::wstring& target) {
+    if (kind != 3) return false;
+    std::string digits;
+    for (wchar_t c : target) {
+      if (c < L'0' || c > L'9' || digits.size() > 9) return true;
+      digits += static_cast<char>(c);
+    }
+    return digits.empty() || selected.count(std::stoi(digits)) == 0;
+  };
+  auto dropWord = [&](nsPDFData::CTextWord* w) {
+    if (outside(w->m_iLinkType, w->m_strLink)) {
+      w->m_iLinkType = -1;
+      w->m_strLink.clear();
+    }
+  };
+  for (CTextBase* o : page->m_lstObjects) ForEachWord(o, dropWord);
+  for (nsPDFData::CTextBoxItem* box : page->m_vecTextBoxes)
+    if (box) ForEachWord(box->m_pText, dropWord);
+  for (nsPDFData::CImageObject* img : page->m_lstImages) {
+    if (img && outside(img->m_iLinkType, img->m_strLink)) {
+      img->m_iLinkType = -1;
+      img->m_strLink.clear();
+    }
+  }
+}
+
+// ---- construction and threads --------------------------------------------------------------------
+
+PDFConverterImp::PDFConverterImp() : mCurrentDir(FindResourcesFolder()) {}
+
+PDFConverterImp::~PDFConverterImp() {
+  stop();
+  delete m_pMuInterface;  // left only when a run never reached its end
+}
+
+void PDFConverterImp::start() {
+  std::lock_guard<std::mutex> guard(m_threadMutex);
+  if (m_thread.joinable()) return;
+  m_files = m_pDelegate ? m_pDelegate->getFileList() : std::vector<PDFFileInfo*>();
+  // Set before the thread exists, so that a `stop` right after `start` waits for it.
+  _bStarted = true;
+  m_thread = std::thread([this] { run(); });
+}
+
+void PDFConverterImp::stop() {
+  {
+    std::lock_guard<std::mutex> lock(_locker);
+    _bCanceled = true;
+  }
+  std::lock_guard<std::mutex> guard(m_threadMutex);
+  if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+}
+
+bool PDFConverterImp::canceled() {
+  std::lock_guard<std::mutex> lock(_locker);
+  return _bCanceled;
+}
+
+bool PDFConverterImp::isCanceled() { return canceled(); }
+
+void PDFConverterImp::checkpoint(const PDFFileInfo& record, int position, EJobCheckpoint point) {
+  if (m_checkpoint) m_checkpoint(record, position, point);
+}
+
+void PDFConverterImp::setProgress(unsigned int item, int value) {
+  IConverterDelegate* delegate = m_pDelegate;
+  if (!delegate) return;
+  const CProgressMessage message{item, value};
+  if (m_pPoster)
+    m_pPoster->post([delegate, message] { delegate->updateProgress(message); });
+  else
+    delegate->updateProgress(message);
+}
+
+int PDFConverterImp::PageProgress(int a, int n) {
+  if (n <= 0) return 95;
+  const volatile float quotient = static_cast<float>(a) / static_cast<float>(2 * n);
+  const volatile float value = quotient * 90.0f + 5.0f;
+  return static_cast<int>(value);
+}
+
+std::string PDFConverterImp::MakeDestinationPath(const std::string& folderIn, const std::string& fileName, int destType) {
+  std::string folder = folderIn;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty()) return std::string();
+  const std::string ext = GetOutputFormat(destType).value_or(std::string());
+  const size_t dot = fileName.rfind('.');
+  const std::string base = dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  std::string candidate = prefix + base + ext;
+  for (int i = 1; IsFileExist(candidate); ++i) {
+    if (i > kMaxNameCounter) return std::string();
+    candidate = prefix + base + "(" + std::to_string(i) + ")" + ext;
+  }
+  return candidate;
+}
+
+// ---- the run -------------------------------------------------------------------------------------
+
+void PDFConverterImp::run() {
+  m_pMuInterface = new CMuInterface;
+  m_pMuInterface->SetResourcePath(Wide(mCurrentDir));
+  m_pMuInterface->SetGetWidthOfString(GetWidthOfString);
+  m_pMuInterface->SetGetGlyphCount(GetGlyphCount);
+  m_pMuInterface->SetIsConvertibleWString(IsConvertibleWString);
+
+  const std::vector<PDFFileInfo*> files = m_files;
+  if (canceled()) {
+    delete m_pMuInterface;
+    m_pMuInterface = nullptr;
+    _bStarted = false;
+    return;
+  }
+
+  for (PDFFileInfo* rec : files) {
+    if (!rec) continue;
+    const unsigned int index = rec->index();
+    std::string password;
+    if (rec->encrypted()) {
+      password = !rec->userPassword().empty() ? rec->userPassword() : rec->ownerPassword();
+      if (password.empty()) {
+        rec->setStateIndex(kStateSkipped);
+        rec->setFailReason("the file needs a password");
+        setProgress(index, kProgressFileSkipped);
+        continue;
+      }
+    }
+
+    std::string destination = MakeDestinationPath(GetOutputDirectory(), rec->fileName(), rec->destType());
+    rec->setStateIndex(kStateConverting);
+    setProgress(index, kProgressFileStarted);
+    m_strReason.clear();
+    bool ok = false;
+    if (destination.empty()) {
+      m_strReason = "no output folder, or no free output name in it";
+    } else {
+      try {
+        ok = convertPDF(rec->filePathName(), destination, password, rec);
+      } catch (const std::exception& e) {
+        // Typically memory running out on a huge page: this file fails, the job goes on.
+        m_strReason = std::string("the conversion stopped: ") + e.what();
+        std::lock_guard<std::mutex> lock(_locker);
+        m_pMuInterface->Close();
+        discardOutput(rec->destType());
+      }
+    }
+
+    if (ok && IsFileExist(destination)) {
+      rec->setDestFilePathName(destination);
+      rec->setStateIndex(kStateDone);
+    } else {
+      rec->setFailReason(m_strReason.empty() ? "the output was not written" : m_strReason);
+      rec->setStateIndex(kStateFailed);
+    }
+    setProgress(index, kProgressFileDone);
+
+    Yield();
+    checkpoint(*rec, -1, EJobCheckpoint::AfterFile);
+    if (canceled()) break;
+  }
+
+  setProgress(0, kProgressJobEnded);
+  delete m_pMuInterface;
+  m_pMuInterface = nullptr;
+  _bStarted = false;
+}
+
+bool PDFConverterImp::convertPDF(const std::string& source, std::string& destination, const std::string& password,
+                                 PDFFileInfo* rec) {
+  CMuInterface* reader = m_pMuInterface;
+  const int destType = rec->destType();
+  const unsigned int index = rec->index();
+  std::vector<int> pages;
+  int openResult = 0;
+  bool writerStarted = false;
+  bool tables = true;
+  m_strImageFolder.clear();
+  // Released by unwinding too, so that an exception (memory running out) cannot leave it held.
+  std::unique_lock<std::mutex> guard(_locker, std::defer_lock);
+
+  guard.lock();
+  reader->SetDestType(destType, rec->wordOption());
+  SetFixedLineHeight(0);
+  openResult = reader->Open(Wide(source), password, password);
+  rec->getConvertPagesIndex(pages);
+  const int n = static_cast<int>(pages.size());
+  if (destType == kDestXlsx) {
+    tables = rec->excelOption().m_detectMethod == 1;
+  } else if (destType == kDestEpub) {
+    tables = rec->epubOption().m_bTableToImage;
+    reader->SetEpubNeedImage(rec->epubOption().m_bNeedImage);
+    reader->SetEpubTableToImage(rec->epubOption().m_bTableToImage);
+  } else if (destType == kDestImages) {
+    reader->SetImageDpi(std::clamp(rec->imageOption().m_dpi, kMinImageDpi, kMaxImageDpi));
+  } else {
+    reader->SetEpubTableToImage(false);
+  }
+  if (openResult >= 0) writerStarted = startWriter(rec, destination, n);
+  guard.unlock();
+  Yield();
+  setProgress(index, kProgressWriterStarted);
+
+  if (openResult < 0 || !writerStarted) {
+    if (openResult < 0) m_strReason = "cannot open the document: " + OpenFailure(openResult);
+    guard.lock();
+    reader->Close();
+    guard.unlock();
+    discardOutput(destType);
+    return false;
+  }
+
+  const std::wstring tempImages = Wide(GetWorkSubDir(kWorkDirTempImage));
+  const bool usesTempDir = destType == kDestImages || destType == kDestPages || destType == kDestNumbers ||
+                           destType == kDestKeynote;
+  bool failed = false;
+  bool cancelled = false;
+  for (int k = 0; k < n && !failed && !cancelled; ++k) {
+    checkpoint(*rec, k, EJobCheckpoint::BeforeCapture);
+    guard.lock();
+    if (_bCanceled) {
+      guard.unlock();
+      cancelled = true;
+      break;
+    }
+    const int p = pages[static_cast<size_t>(k)];
+    reader->ClearUserGrids();
+    reader->SetDeletePrevPage(destType != kDestXlsx);
+    if (usesTempDir) reader->SetTempDir(tempImages);
+    const bool autoDetect = rec->enableAutoDetect() && rec->autoDetectTable(p);
+    reader->SetUseTableAreas(!autoDetect);
+    for (nsPDFData::CGrid* g : rec->getGrids(p)) {
+      if (!g || g->m_pageNum != p) continue;
+      if (g->m_gridType == 2 || (g->m_gridType == 1 && !autoDetect)) reader->AddUserGrid(g);
+    }
+    CTextPage* page = reader->ConvertPage(p, tables, false, false);
+    guard.unlock();
+    Yield();
+
+    checkpoint(*rec, k, EJobCheckpoint::BeforeWrite);
+    guard.lock();
+    if (_bCanceled) {
+      guard.unlock();
+      cancelled = true;
+      break;
+    }
+    if (!page || (destType == kDestImages && page->m_strTempImagePath.empty())) {
+      // No page model (or no picture of the page) means no faithful output: the file fails whole.
+      m_strReason = "page " + std::to_string(p) + " could not be read";
+      failed = true;
+      guard.unlock();
+      break;
+    }
+    page->m_nPageNum = p;
+    DropLinksOutsideSelection(page, pages);
+    setProgress(index, PageProgress(2 * k + 1, n));
+    if (!writePage(rec, page, k)) {
+      failed = true;
+      guard.unlock();
+      break;
+    }
+    setProgress(index, PageProgress(2 * k + 2, n));
+    guard.unlock();
+    Yield();
+  }
+
+  if (!failed && !cancelled) checkpoint(*rec, -1, EJobCheckpoint::BeforeFinish);
+  guard.lock();
+  if (failed || cancelled || _bCanceled) {
+    if (cancelled || _bCanceled) m_strReason = "cancelled";
+    reader->Close();
+    guard.unlock();
+    discardOutput(destType);
+    return false;
+  }
+  const bool finished = finishWriter(rec, destination);
+  reader->Close();
+  guard.unlock();
+  if (!finished) discardOutput(destType);
+  return finished;
+}
+
+// ---- writers -------------------------------------------------------------------------------------
+
+bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destination, int pageCount) {
+  const int destType = rec->destType();
+  switch (destType) {
+    case kDestDocx:
+      if (!docxCreater.startDocument(pageCount, 1, rec->wordOption(), Wide(destination), Wide(mCurrentDir),
+                                     std::wstring())) {
+        m_strReason = "the Word writer could not start (template parts missing or work folder not writable)";
+        return false;
+      }
+      return true;
+    case kDestImages: {
+      const int format = rec->imageOption().m_imageFormat;
+      if (ImageFormatExtension(format).empty()) {
+        m_strReason = "unknown image format " + std::to_string(format);
+        return false;
+      }
+      m_strImageFolder = MakeStagingFolder(destination);
+      if (m_strImageFolder.empty()) {
+        m_strReason = "cannot create the image folder in " + ParentFolder(destination);
+        return false;
+      }
+      return true;
+    }
+    default:
+      if (const char* kind = KindName(destType))
+        m_strReason = std::string("no ") + kind + " writer in this build yet";
+      else
+        m_strReason = "unknown output kind " + std::to_string(destType);
+      return false;
+  }
+}
+
+bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position) {
+  switch (rec->destType()) {
+    case kDestDocx:
+      if (!docxCreater.writePage(page, position + 1)) {
+        m_strReason = "the Word writer could not write page " + std::to_string(page->m_nPageNum);
+        return false;
+      }
+      return true;
+    case kDestImages:
+      return exportPageImage(rec, page, position);
+    default:
+      return false;
+  }
+}
+
+bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
+  switch (rec->destType()) {
+    case kDestDocx:
+      if (!docxCreater.endDocument()) {
+        m_strReason = "the Word package could not be written to " + destination;
+        return false;
+      }
+      return true;
+    case kDestImages: {
+      // The finished folder takes the destination's name, or the next free one if that was taken
+      // meanwhile.
+      std::string target = destination;
+      for (int attempt = 0; attempt < 10; ++attempt) {
+        if (RenameNoReplace(m_strImageFolder, target)) {
+          destination = target;
+          m_strImageFolder.clear();
+          return true;
+        }
+        if (errno != EEXIST && errno != ENOTEMPTY) break;
+        target = MakeDestinationPath(ParentFolder(destination), rec->fileName(), kDestImages);
+        if (target.empty()) break;
+      }
+      m_strReason = "the image folder could not be moved to " + destination;
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+void PDFConverterImp::discardOutput(int destType) {
+  if (!m_strImageFolder.empty()) {
+    ShellRemoveDir(m_strImageFolder);
+    m_strImageFolder.clear();
+  }
+  if (destType == kDestDocx && !docxCreater.m_docxPath.empty()) ShellRemoveDir(docxCreater.m_docxPath);
+}
+
+bool PDFConverterImp::exportPageImage(const PDFFileInfo* rec, CTextPage* page, int position) {
+  const ImageConvertOption option = rec->imageOption();
+  const std::string tiff = Narrow(page->m_strTempImagePath);
+  if (tiff.empty()) {
+    m_strReason = "page " + std::to_string(page->m_nPageNum) + " could not be rendered";
+    return false;
+  }
+  CRgbImage bitmap;
+  const bool read = ReadTiffRgb(tiff, bitmap);
+  ShellRemoveFile(tiff);
+  if (!read) {
+    m_strReason = "the picture of page " + std::to_string(page->m_nPageNum) + " could not be read";
+    return false;
+  }
+  const std::string path =
+      m_strImageFolder + "/" + std::to_string(position + 1) + "." + ImageFormatExtension(option.m_imageFormat);
+  if (!WriteImageFile(path, bitmap, option.m_imageFormat, std::clamp(option.m_imageQuality, 1, 100))) {
+    m_strReason = "the image of page " + std::to_string(page->m_nPageNum) + " could not be written";
+    return false;
+  }
+  return true;
+}

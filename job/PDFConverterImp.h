@@ -1,0 +1,135 @@
+// The conversion job: converts the converter screen's list of files, one after the other, on a
+// thread of its own, and reports progress to the screen.
+//
+// For every record the job chooses the password, names the output in the output folder ("name.docx",
+// else "name(1).docx", ...), opens the PDF in its one reader, starts the writer of the record's output
+// kind, has the reader turn each selected page into a page model and hands it to the writer (page k
+// of the selection is the writer's page k; the page model keeps its number in the PDF, so that
+// bookmarks and links name real pages), and finishes the writer. The record ends in state 6 (done)
+// only when the writer reported success and the output exists; otherwise in state 7 with a reason,
+// or in state 3 when it needs a password that it does not have.
+//
+// Outputs appear only when complete: the Word package is packed under a temporary name and renamed
+// into place; page images are written into a hidden folder beside the destination that is renamed to
+// the destination's name at the end. A failed or cancelled file leaves nothing under its output name.
+//
+// Threads. `start` and `stop` are called on the screen's (main) thread; everything else runs on the
+// job thread. The job's lock guards the cancel flag and is held around each page's capture and each
+// page's write (the reader's capture state is process-wide); `stop` sets the flag under the lock
+// and waits for the job thread to end, so it is safe at any moment, also right after `start`.
+// Progress messages are posted to the main thread and never awaited.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DocxLib/DocxGenerate/DocxWriter.h"
+#include "job/ConverterServices.h"
+#include "job/PDFFileInfo.h"
+
+class CMuInterface;
+namespace nsPDFData {
+class CTextPage;
+}
+
+// Bounds of the page-image resolution (dots per inch; a page renders at dpi / 72 pixels per point).
+// The renderer also caps the pixel count of a page (reader/PageImageRenderer.h).
+inline constexpr int kMinImageDpi = 1;
+inline constexpr int kMaxImageDpi = 1200;
+
+// Points of a conversion at which the job looks at the cancel flag.
+enum class EJobCheckpoint {
+  BeforeCapture,  // before page k is captured
+  BeforeWrite,    // after page k was captured, before it is written
+  BeforeFinish,   // after the last page, before the writer finishes
+  AfterFile,      // after a file's end message (value 100)
+};
+
+class PDFConverterImp {
+ public:
+  PDFConverterImp();
+  // Stops a job that is still running and waits for its thread.
+  ~PDFConverterImp();
+  PDFConverterImp(const PDFConverterImp&) = delete;
+  PDFConverterImp& operator=(const PDFConverterImp&) = delete;
+
+  // Takes the delegate's file list and runs the job on a new thread; returns at once. Does nothing
+  // while the job's thread exists. A stopped job ends at once when started again.
+  void start();
+  // Cancels the job and returns when its thread has ended. The file in hand ends in state 7 without
+  // output; the files after it keep their states; the end message is still sent unless the job had
+  // not begun yet. Safe at any time and from any thread but the job's own, where it only cancels.
+  void stop();
+  // True from `start` until the job thread is done.
+  bool isStarted() const { return _bStarted.load(); }
+  // Whether `stop` was called.
+  bool isCanceled();
+
+  IConverterDelegate* delegateObj() const { return m_pDelegate; }
+  void setDelegateObj(IConverterDelegate* delegate) { m_pDelegate = delegate; }
+  // Where progress messages go to reach the main thread. Without a poster the delegate is called on
+  // the job thread, under the job's lock: such a delegate must not call `stop`.
+  void setMainThreadPoster(IMainThreadPoster* poster) { m_pPoster = poster; }
+  // The folder that holds "Resource/" (FindResourcesFolder by default).
+  void setResourcesFolder(const std::string& folder) { mCurrentDir = folder; }
+  const std::string& resourcesFolder() const { return mCurrentDir; }
+
+  // Called on the job thread, holding no lock, just before the job looks at the cancel flag: the
+  // record in hand, the page position k (from 0; -1 outside the page loop) and the point. Lets a
+  // tool or a test act at an exact point of a conversion.
+  using CheckpointFunc = std::function<void(const PDFFileInfo& record, int position, EJobCheckpoint point)>;
+  void setCheckpointHook(CheckpointFunc hook) { m_checkpoint = std::move(hook); }
+
+  // ---- the job's steps (job thread) ----------------------------------------------------------------
+  void run();
+  // Converts one file. `destination` may change for the page-image folder when its name was taken
+  // while the file was converted. True when the writer finished and reported success.
+  bool convertPDF(const std::string& source, std::string& destination, const std::string& password,
+                  PDFFileInfo* record);
+  void setProgress(unsigned int item, int value);
+  void lock() { _locker.lock(); }
+  void unlock() { _locker.unlock(); }
+
+  // Page progress P(a) for n selected pages: trunc(a / 2n x 90 + 5) in single precision.
+  static int PageProgress(int a, int n);
+  // The first free output path: "<folder>/<base><ext>", else "<folder>/<base>(1)<ext>", ... where
+  // base is the file name without its extension and ext the output kind's (none for page images).
+  // Empty when the folder is empty or no free name is found.
+  static std::string MakeDestinationPath(const std::string& folder, const std::string& fileName, int destType);
+
+ private:
+  std::atomic<bool> _bStarted{false};
+  bool _bCanceled = false;  // guarded by _locker
+  std::mutex _locker;
+  CMuInterface* m_pMuInterface = nullptr;
+  std::string mCurrentDir;
+  CDocxWriter docxCreater;
+  IConverterDelegate* m_pDelegate = nullptr;
+  IMainThreadPoster* m_pPoster = nullptr;
+  CheckpointFunc m_checkpoint;
+
+  std::vector<PDFFileInfo*> m_files;  // taken by start
+  std::thread m_thread;
+  std::mutex m_threadMutex;  // guards m_thread
+
+  // State of the file in hand.
+  std::string m_strImageFolder;  // hidden folder receiving the page images
+  std::string m_strReason;       // why the file failed
+
+  bool canceled();
+  void checkpoint(const PDFFileInfo& record, int position, EJobCheckpoint point);
+  bool startWriter(PDFFileInfo* record, const std::string& destination, int pageCount);
+  bool writePage(PDFFileInfo* record, nsPDFData::CTextPage* page, int position);
+  bool finishWriter(PDFFileInfo* record, std::string& destination);
+  // Leaves nothing of a failed or cancelled file: the image folder and the writer's work folder.
+  void discardOutput(int destType);
+  bool exportPageImage(const PDFFileInfo* record, nsPDFData::CTextPage* page, int position);
+};
+
+// Removes the page links of the page model (words and pictures) whose target page is not one of
+// `pages`: they would lead nowhere in the output.
+void DropLinksOutsideSelection(nsPDFData::CTextPage* page, const std::vector<int>& pages);

@@ -1,0 +1,69 @@
+// The corpus's table files converted to Word: every package passes the package check and opens in
+// LibreOffice, and the ruled tables come out as Word tables whose cells hold the PDF's cell texts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/TestDirs.h"
+#include "tests/DocxLib/DocxGenerate/DocxConvertSupport.h"
+
+namespace fs = std::filesystem;
+using namespace docxtest;
+
+namespace {
+
+// The cell texts of every table of a package, one line per row, cells separated by " | ".
+std::string TableText(const fs::path& docx) {
+  std::string out;
+  RunShell(
+      "/usr/bin/python3 -c 'import docx,sys\n"
+      "for t in docx.Document(sys.argv[1]).tables:\n"
+      "  for r in t.rows: print(\" | \".join(c.text.strip() for c in r.cells))\n"
+      "  print(\"--\")' " +
+          ShellQuote(docx),
+      &out);
+  return out;
+}
+
+TEST(DocxCorpusPackages, EveryFileConvertsOpensAndTablesKeepTheirCells) {
+  auto corpus = brisktest::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "shared corpus not present";
+  brisktest::TempDir temp;
+  std::string list;
+  std::vector<fs::path> made;
+  for (const char* folder : {"tables", "docs"})
+    for (const auto& entry : fs::directory_iterator(corpus / folder)) {
+      if (entry.path().extension() != ".pdf" || entry.path().filename() == "empty.pdf") continue;
+      SCOPED_TRACE(entry.path().filename().string());
+      const std::string pw = entry.path().filename() == "health_protected.pdf" ? "userpass" : "";
+      fs::path docx = temp / (std::string(folder) + "-" + entry.path().stem().string() + ".docx");
+      ASSERT_TRUE(ConvertPdfToDocx(entry.path(), docx, pw));
+      EXPECT_EQ(CheckPackage(docx), std::vector<std::string>());
+      made.push_back(docx);
+      list += " " + ShellQuote(docx);
+    }
+  const std::string profile = "file://" + (temp / "lo-profile").string();
+  ASSERT_EQ(RunShell("soffice -env:UserInstallation=" + profile + " --headless --norestore --convert-to pdf --outdir " +
+                     ShellQuote(temp / "out") + list),
+            0);
+  for (const fs::path& docx : made) EXPECT_TRUE(fs::exists(temp / "out" / (docx.stem().string() + ".pdf"))) << docx;
+
+  // Cells checked by hand against the PDFs.
+  struct Expect {
+    const char* file;
+    std::vector<const char*> rows;
+  } expectations[] = {
+      {"tables-row_span_2.docx",
+       {"1 | Kerala | Kollam | i.", " | 19 | 0 | 31/12/13 | 03/01/14 | Under", "4 | West Bengal | Birbhum | v.",
+        " | 85 | 0 | 26/12/13 | 27/12/13 | Under"}},
+      {"tables-multiple_tables.docx",
+       {"1 | Ghfhbdhj | 1 | Hgfdhgjsdhjdsf", "Hjdhshj | Hjhjhh | Ddnj | dsxv", "--\nTrtrt | H | Gh\n",
+        "Hv | Bhjb | hg\n--"}},
+  };
+  for (const Expect& e : expectations) {
+    std::string text = TableText(temp / e.file);
+    for (const char* row : e.rows) EXPECT_NE(text.find(row), std::string::npos) << e.file << ": " << row;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The whole corpus through the conversion job: every file to Word and to PNG pages ends done (the
+// protected one with its password), with one image per page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Common/ImageCodec/ImageCodec.h"
+#include "job/JobHarness.h"
+
+namespace {
+
+std::vector<std::filesystem::path> CorpusPdfs() {
+  std::vector<std::filesystem::path> pdfs;
+  const std::filesystem::path dir = brisktest::CorpusDir();
+  if (dir.empty()) return pdfs;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && e.path().extension() == ".pdf") pdfs.push_back(e.path());
+  std::sort(pdfs.begin(), pdfs.end());
+  return pdfs;
+}
+
+void ConvertCorpus(int destType) {
+  const auto pdfs = CorpusPdfs();
+  if (pdfs.empty()) GTEST_SKIP() << "corpus not found";
+  jobtest::CJobHarness h;
+  for (const auto& pdf : pdfs) {
+    PDFFileInfo* rec = h.Add(pdf, destType, pdf.filename() == "health_protected.pdf" ? "userpass" : "");
+    ImageConvertOption opt = rec->imageOption();
+    opt.m_imageFormat = kImagePng;
+    opt.m_dpi = 72;
+    rec->setImageOption(opt);
+  }
+  h.Run();
+  ASSERT_TRUE(h.m_delegate.m_bEnded);
+  for (const auto& rec : h.m_records) {
+    SCOPED_TRACE(rec->filePathName());
+    ASSERT_EQ(rec->stateIndex(), kStateDone) << rec->failReason();
+    EXPECT_EQ(h.m_delegate.ValuesFor(rec->index()).back(), kProgressFileDone);
+    const std::filesystem::path out = rec->destFilePathName();
+    if (destType == kDestImages) {
+      size_t images = 0;
+      for (const auto& e : std::filesystem::directory_iterator(out)) images += e.path().extension() == ".png";
+      EXPECT_EQ(images, static_cast<size_t>(rec->pageCount()));
+    } else {
+      EXPECT_EQ(brisktest::ReadFileBytes(out).rfind("PK", 0), 0u);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(CorpusJob, EveryFileToWord) { ConvertCorpus(kDestDocx); }
+
+TEST(CorpusJob, EveryFileToPngPages) { ConvertCorpus(kDestImages); }
