@@ -6,8 +6,9 @@ namespace {
 
 class CDialogFileChooser : public IFileChooser {
  public:
-  void chooseFiles(QWidget* window, const QString& startFolder, std::function<void(QStringList)> done) override {
-    auto* dialog = new QFileDialog(window, QString(), startFolder, "PDF (*.pdf *.PDF)");
+  void chooseFiles(QWidget* window, const QString& title, const QString& startFolder,
+                   std::function<void(QStringList)> done) override {
+    auto* dialog = new QFileDialog(window, title, startFolder, "PDF (*.pdf *.PDF)");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -19,9 +20,9 @@ class CDialogFileChooser : public IFileChooser {
     dialog->open();
   }
 
-  void chooseFolder(QWidget* window, const QString& startFolder, const QString& acceptText,
+  void chooseFolder(QWidget* window, const QString& title, const QString& startFolder, const QString& acceptText,
                     std::function<void(QString)> done) override {
-    auto* dialog = new QFileDialog(window, QString(), startFolder);
+    auto* dialog = new QFileDialog(window, title, startFolder);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);

@@ -15,12 +15,13 @@ class IFileChooser {
  public:
   virtual ~IFileChooser() = default;
   // Files only, several at once, links not resolved, only names ending in .pdf offered; starts in
-  // `startFolder`. `done` receives the chosen paths in the panel's order.
-  virtual void chooseFiles(QWidget* window, const QString& startFolder, std::function<void(QStringList)> done) = 0;
+  // `startFolder`; `title` names the panel. `done` receives the chosen paths in the panel's order.
+  virtual void chooseFiles(QWidget* window, const QString& title, const QString& startFolder,
+                           std::function<void(QStringList)> done) = 0;
   // Folders only, one at a time, new folders may be made, links not resolved; the accept button
   // reads `acceptText`. `done` receives the chosen folder.
-  virtual void chooseFolder(QWidget* window, const QString& startFolder, const QString& acceptText,
-                            std::function<void(QString)> done) = 0;
+  virtual void chooseFolder(QWidget* window, const QString& title, const QString& startFolder,
+                            const QString& acceptText, std::function<void(QString)> done) = 0;
 };
 
 // The process's chooser: Qt's file dialogs until SetFileChooser installs another.

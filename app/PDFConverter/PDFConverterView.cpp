@@ -148,7 +148,8 @@ class CConverterFileModel : public QAbstractTableModel {
   }
 
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 3) return QVariant();
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_titles.size())
+      return QVariant();
     return m_titles[section];
   }
 
@@ -676,7 +677,7 @@ void PDFConverterView::clickAdd() {
   const QString stored = QString::fromStdString(AppSettings().GetString(kOpenDirectory));
   const QString start = !stored.isEmpty() && QFileInfo(stored).isDir() ? stored : QString::fromStdString(HomeDirectory());
   QPointer<PDFConverterView> self(this);
-  FileChooser().chooseFiles(window(), start, [self](QStringList paths) {
+  FileChooser().chooseFiles(window(), LoadQString("IDS_BTN_ADD"), start, [self](QStringList paths) {
     if (!self || paths.isEmpty() || self->_bConverting) return;
     self->addFiles(paths, -1);
     AppSettings().SetString(kOpenDirectory, QFileInfo(paths.first()).absolutePath().toStdString());
@@ -1104,7 +1105,8 @@ void PDFConverterView::endShowInvalidOutputFolder() {
 
 void PDFConverterView::clickBtnBrowse(bool startWhenChosen) {
   QPointer<PDFConverterView> self(this);
-  FileChooser().chooseFolder(window(), QString::fromStdString(GetOutputDirectory()), LoadQString("IDS_OK"),
+  FileChooser().chooseFolder(window(), LoadQString("IDS_SELECTOUTPUTFOLDER"),
+                             QString::fromStdString(GetOutputDirectory()), LoadQString("IDS_OK"),
                              [self, startWhenChosen](QString path) {
                                if (!self || path.isEmpty()) return;
                                if (!IsWritableFolder(path)) {
