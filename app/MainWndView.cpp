@@ -14,9 +14,11 @@
 #include "app/AppHelperQt.h"
 #include "app/HomepageView.h"
 #include "app/NotificationCenter.h"
+#include "app/PDFConverter/PDFConverterView.h"
 #include "app/PlaceholderScreen.h"
 #include "app/Shell/Settings.h"
 #include "app/ToolScreen.h"
+#include "reader/MuInterface.h"
 
 namespace {
 
@@ -57,6 +59,9 @@ MainWndView::MainWndView(QWidget* parent) : QWidget(parent) {
     const ScreenInfo& info = kScreenInfo[i];
     setScreen(static_cast<Screen>(i), new CPlaceholderScreen(info.titleKey, info.image, QSize(info.width, info.height)));
   }
+  setScreen(kConverter, new PDFConverterView);
+  // The prompt tests passwords with the reader.
+  m_checkPassword = &CMuInterface::CheckPassword;
   connect(m_homepageView, &HomepageView::clickToWord, this, &MainWndView::clickToWord);
   connect(m_homepageView, &HomepageView::clickToExcel, this, &MainWndView::clickToExcel);
   connect(m_homepageView, &HomepageView::clickToPpt, this, &MainWndView::clickToPpt);

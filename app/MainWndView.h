@@ -59,7 +59,7 @@ class MainWndView : public QWidget {
   // Sizes the window again for the current screen (after the window's menu bar was made).
   void refreshWindowGeometry() { applyWindowGeometry(m_targetSize, m_bResizable); }
 
-  // The reader's password test used by the prompt (none: every file counts as unreadable).
+  // The password test the prompt uses (the reader's, CMuInterface::CheckPassword, by default).
   void setPasswordChecker(CheckPasswordFunc checker) { m_checkPassword = std::move(checker); }
 
   // The prompt, its field and the latest notice, for the screens' tests.

@@ -219,10 +219,20 @@ void PDFFileInfo::setPageCount(int n) {
   if (m_vecAutoDetectTable.size() < count) m_vecAutoDetectTable.resize(count, 1);
 }
 
-std::string PDFFileInfo::convertPages() const { return IsAllSelection(m_convertPages) ? "All" : "Part"; }
+std::string PDFFileInfo::convertPages() const { return IsAllSelection(convertRealPages()) ? "All" : "Part"; }
+
+std::string PDFFileInfo::convertRealPages() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_convertPages;
+}
+
+void PDFFileInfo::setConvertPages(const std::string& selection) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_convertPages = selection;
+}
 
 void PDFFileInfo::getConvertPagesIndex(std::vector<int>& pages) const {
-  ExpandPageRange(m_convertPages, m_pageCount, pages);
+  ExpandPageRange(convertRealPages(), m_pageCount, pages);
 }
 
 void PDFFileInfo::setDestType(int code) {

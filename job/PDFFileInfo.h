@@ -5,8 +5,9 @@
 // The screen makes, edits and draws records on its main thread; the worker of a job reads them and
 // updates their state, state text, output path and failure reason on its own thread. Those fields,
 // and the Excel and image options, are guarded by the record's lock, so the screen may read them at
-// any time. Everything else (selection, passwords, areas, other options) is changed only while no
-// job runs on the record.
+// any time. The page selection is guarded too: the screen may replace it while a job runs, and the
+// job reads it whole when it starts the file. Everything else (passwords, areas, other options) is
+// changed only while no job runs on the record.
 //
 // Paths, names, passwords and texts are UTF-8.
 #pragma once
@@ -144,8 +145,8 @@ class PDFFileInfo : public IPasswordRecord {
 
   // "All" when the selection is "All" in any case, otherwise "Part".
   std::string convertPages() const;
-  const std::string& convertRealPages() const { return m_convertPages; }
-  void setConvertPages(const std::string& selection) { m_convertPages = selection; }
+  std::string convertRealPages() const;
+  void setConvertPages(const std::string& selection);
   // Appends the selected pages (ExpandPageRange with pageCount).
   void getConvertPagesIndex(std::vector<int>& pages) const;
 
@@ -266,7 +267,7 @@ class PDFFileInfo : public IPasswordRecord {
   std::string m_userPassword;
   std::string m_ownerPassword;
   int m_pageCount = 0;
-  std::string m_convertPages = "All";
+  std::string m_convertPages = "All";  // guarded
   std::string m_fileSize;
   std::string m_compressedSize = "N/A";
   std::string m_reduction = "0%";

@@ -239,6 +239,17 @@ bool RenderInto(fz_context* ctx, fz_document* doc, int pageCount, int pageNumber
 
 }  // namespace
 
+bool CPageImageRenderer::GetPageSize(int pageNumber, double& width, double& height) {
+  if (!m_pContext || !m_pDocument || pageNumber < 1 || pageNumber > m_nStatus) return false;
+  fz_rect bounds;
+  fz_page* page = LoadPdfPage(m_pContext, m_pDocument, pageNumber - 1, &bounds);
+  if (!page) return false;
+  fz_drop_page(m_pContext, page);
+  width = static_cast<double>(bounds.x1) - bounds.x0;
+  height = static_cast<double>(bounds.y1) - bounds.y0;
+  return width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height);
+}
+
 bool CPageImageRenderer::RenderPage(int pageNumber, float dpi, CPageBitmap& out) {
   if (!(dpi > 0)) {
     out = CPageBitmap();

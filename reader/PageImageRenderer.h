@@ -62,6 +62,10 @@ class CPageImageRenderer {
   // Folder that receives RenderPageToTiff's files (UTF-8); empty: the private work folder.
   void SetTempDir(const std::string& folder) { m_strTiffDir = folder; }
 
+  // Size in points of page `pageNumber` (from 1): its crop box after /Rotate. False for a page that
+  // does not exist or that MuPDF cannot load.
+  bool GetPageSize(int pageNumber, double& width, double& height);
+
   // Renders page `pageNumber` (from 1) at `dpi`. False (and `out` emptied) for a page that does
   // not exist, a bad resolution, or a MuPDF failure.
   bool RenderPage(int pageNumber, float dpi, CPageBitmap& out);

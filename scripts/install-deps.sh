@@ -20,7 +20,7 @@ TEST_PKGS=(
   libtiff-tools
   libreoffice-writer-nogui poppler-utils poppler-data python3-docx
   mupdf-tools
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick xdotool
 )
 
 want=("${BUILD_PKGS[@]}" "${FONT_PKGS[@]}" "${TEST_PKGS[@]}")

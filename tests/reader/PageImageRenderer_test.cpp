@@ -148,7 +148,15 @@ TEST(PageImageRenderer, PixelSizeFollowsCropBoxRotationAndDpi) {
     EXPECT_EQ(bitmap.m_nHeight, c.height) << "page " << c.page << " at " << c.dpi;
     EXPECT_EQ(bitmap.m_vecPixels.size(), static_cast<size_t>(c.width) * c.height * 3);
     EXPECT_FLOAT_EQ(bitmap.m_fDpi, c.dpi);
+    // The page size in points is the picture's size at 72 dpi.
+    double w = 0, h = 0;
+    ASSERT_TRUE(renderer.GetPageSize(c.page, w, h));
+    EXPECT_EQ(std::lround(w * c.dpi / 72), c.width);
+    EXPECT_EQ(std::lround(h * c.dpi / 72), c.height);
   }
+  double w = -1, h = -1;
+  EXPECT_FALSE(renderer.GetPageSize(0, w, h));
+  EXPECT_FALSE(renderer.GetPageSize(5, w, h));
   // 180 degrees: the box is top-right; the page is white elsewhere.
   CPageBitmap b;
   ASSERT_TRUE(renderer.RenderPage(3, 72, b));

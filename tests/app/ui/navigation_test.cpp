@@ -68,6 +68,9 @@ void ExpectHome(const BriskPDFMainWindow& window) {
 class NavigationTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The converter kinds share one screen; a placeholder in its place shows what navigation sends it.
+    window.mainView()->setScreen(MainWndView::kConverter,
+                                 new CPlaceholderScreen("IDS_TOWORD", "word", QSize(1140, 635)));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   }

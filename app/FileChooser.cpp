@@ -1,0 +1,49 @@
+#include "app/FileChooser.h"
+
+#include <QFileDialog>
+
+namespace {
+
+class CDialogFileChooser : public IFileChooser {
+ public:
+  void chooseFiles(QWidget* window, const QString& title, const QString& startFolder,
+                   std::function<void(QStringList)> done) override {
+    auto* dialog = new QFileDialog(window, title, startFolder, "PDF (*.pdf *.PDF)");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setOption(QFileDialog::DontResolveSymlinks, true);
+    dialog->setWindowModality(Qt::WindowModal);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
+      done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+    });
+    dialog->open();
+  }
+
+  void chooseFolder(QWidget* window, const QString& title, const QString& startFolder, const QString& acceptText,
+                    std::function<void(QString)> done) override {
+    auto* dialog = new QFileDialog(window, title, startFolder);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setOption(QFileDialog::DontResolveSymlinks, true);
+    dialog->setLabelText(QFileDialog::Accept, acceptText);
+    dialog->setWindowModality(Qt::WindowModal);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
+      const QStringList chosen = dialog->selectedFiles();
+      done(result == QDialog::Accepted && !chosen.isEmpty() ? chosen.first() : QString());
+    });
+    dialog->open();
+  }
+};
+
+IFileChooser* g_chooser = nullptr;
+
+}  // namespace
+
+IFileChooser& FileChooser() {
+  static CDialogFileChooser dialogs;
+  return g_chooser ? *g_chooser : dialogs;
+}
+
+void SetFileChooser(IFileChooser* chooser) { g_chooser = chooser; }

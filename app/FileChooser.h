@@ -1,0 +1,30 @@
+// The open panels of the screens (choosing PDF files to add, choosing a folder), behind an
+// interface so that tests answer them with paths instead of driving a file dialog. Both are
+// window-modal on the screen's window and shown without a nested event loop: the answer arrives
+// later through the callback, on the main thread. A cancelled panel answers with nothing (an
+// empty list, an empty path).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+class IFileChooser {
+ public:
+  virtual ~IFileChooser() = default;
+  // Files only, several at once, links not resolved, only names ending in .pdf offered; starts in
+  // `startFolder`; `title` names the panel. `done` receives the chosen paths in the panel's order.
+  virtual void chooseFiles(QWidget* window, const QString& title, const QString& startFolder,
+                           std::function<void(QStringList)> done) = 0;
+  // Folders only, one at a time, new folders may be made, links not resolved; the accept button
+  // reads `acceptText`. `done` receives the chosen folder.
+  virtual void chooseFolder(QWidget* window, const QString& title, const QString& startFolder,
+                            const QString& acceptText, std::function<void(QString)> done) = 0;
+};
+
+// The process's chooser: Qt's file dialogs until SetFileChooser installs another.
+IFileChooser& FileChooser();
+// Installs a chooser (the caller keeps ownership); null restores the file dialogs.
+void SetFileChooser(IFileChooser* chooser);

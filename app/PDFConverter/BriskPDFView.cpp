@@ -1,0 +1,195 @@
+#include "app/PDFConverter/BriskPDFView.h"
+
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "reader/PageImageRenderer.h"
+
+namespace {
+constexpr double kPageGap = 4;       // below and right of every page
+constexpr size_t kCachedPages = 12;  // rendered pages kept around the current one
+const QColor kBackground(236, 236, 236);
+const QColor kPageEdge(188, 188, 188);
+}  // namespace
+
+BriskPDFView::BriskPDFView(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setFocusPolicy(Qt::StrongFocus);
+  verticalScrollBar()->setSingleStep(20);
+}
+
+BriskPDFView::~BriskPDFView() = default;
+
+void BriskPDFView::setDocument(const QString& path, bool /*needRotate*/, const QString& password) {
+  const int oldCount = m_pageCount;
+  const int oldCurrent = m_currentPage;
+  m_renderer.reset();
+  m_cache.clear();
+  m_pageSizes.clear();
+  m_pageCount = 0;
+  m_currentPage = -1;
+  m_renderCount = 0;
+  m_path.clear();
+  if (!path.isEmpty()) {
+    auto renderer = std::make_unique<CPageImageRenderer>(path.toStdString(), password.toStdString());
+    const int count = renderer->GetPageCount();
+    if (count > 0) {
+      m_pageSizes.reserve(static_cast<size_t>(count));
+      for (int page = 1; page <= count; ++page) {
+        double w = 0, h = 0;
+        // A page MuPDF cannot load keeps a letter-sized place (it renders as an empty frame).
+        if (!renderer->GetPageSize(page, w, h)) {
+          w = 612;
+          h = 792;
+        }
+        m_pageSizes.emplace_back(w, h);
+      }
+      m_renderer = std::move(renderer);
+      m_pageCount = count;
+      m_currentPage = 0;
+      m_path = path;
+    }
+  }
+  layOutPages();
+  m_bScrollingToPage = true;
+  verticalScrollBar()->setValue(0);
+  m_bScrollingToPage = false;
+  viewport()->update();
+  if (m_pageCount != oldCount) emit pageCountChanged(m_pageCount);
+  if (m_currentPage != oldCurrent || m_pageCount != oldCount) emit pageChanged(m_currentPage + 1);
+}
+
+QRectF BriskPDFView::pageRect(int index) const {
+  if (index < 0 || index >= m_pageCount) return QRectF();
+  const QSizeF size = m_pageSizes[static_cast<size_t>(index)] * m_scale;
+  const double x = std::max(0.0, (viewport()->width() - kPageGap - size.width()) / 2);
+  return QRectF(x, m_pageTops[static_cast<size_t>(index)], size.width(), size.height());
+}
+
+void BriskPDFView::layOutPages() {
+  const double oldScale = m_scale;
+  double widest = 0;
+  for (const QSizeF& s : m_pageSizes) widest = std::max(widest, s.width());
+  const double available = viewport()->width() - kPageGap;
+  m_scale = widest > 0 && available > 0 ? std::clamp(available / widest, 0.02, 20.0) : 1.0;
+  if (m_scale != oldScale) m_cache.clear();
+  m_pageTops.assign(m_pageSizes.size(), 0);
+  double y = 0;
+  for (size_t i = 0; i < m_pageSizes.size(); ++i) {
+    m_pageTops[i] = y;
+    y += m_pageSizes[i].height() * m_scale + kPageGap;
+  }
+  m_contentHeight = y;
+  updateScrollBar();
+}
+
+void BriskPDFView::updateScrollBar() {
+  QScrollBar* bar = verticalScrollBar();
+  const int page = std::max(1, viewport()->height());
+  bar->setPageStep(page);
+  bar->setRange(0, std::max(0, static_cast<int>(std::ceil(m_contentHeight)) - page));
+}
+
+int BriskPDFView::pageAtContentY(double y) const {
+  if (m_pageCount == 0) return -1;
+  auto it = std::upper_bound(m_pageTops.begin(), m_pageTops.end(), y);
+  const int index = static_cast<int>(it - m_pageTops.begin()) - 1;
+  return std::clamp(index, 0, m_pageCount - 1);
+}
+
+void BriskPDFView::setCurrentPage(int index) {
+  if (index == m_currentPage) return;
+  m_currentPage = index;
+  emit pageChanged(m_currentPage + 1);
+}
+
+void BriskPDFView::goToPage(int index) {
+  if (index < 0 || index >= m_pageCount) return;
+  m_bScrollingToPage = true;
+  verticalScrollBar()->setValue(static_cast<int>(std::floor(m_pageTops[static_cast<size_t>(index)])));
+  m_bScrollingToPage = false;
+  setCurrentPage(index);
+  viewport()->update();
+}
+
+void BriskPDFView::goToPreviousPage() {
+  if (canGoToPreviousPage()) goToPage(m_currentPage - 1);
+}
+
+void BriskPDFView::goToNextPage() {
+  if (canGoToNextPage()) goToPage(m_currentPage + 1);
+}
+
+void BriskPDFView::scrollContentsBy(int, int) {
+  viewport()->update();
+  if (m_bScrollingToPage || m_pageCount == 0) return;
+  const QScrollBar* bar = verticalScrollBar();
+  const double top = bar->value();
+  // At the very end the last page that shows is current; otherwise the page a third down the view.
+  if (bar->maximum() > 0 && bar->value() == bar->maximum())
+    setCurrentPage(pageAtContentY(top + viewport()->height() - 1));
+  else
+    setCurrentPage(pageAtContentY(top + viewport()->height() / 3.0));
+}
+
+void BriskPDFView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  const int keep = m_currentPage;
+  const double oldScale = m_scale;
+  const double offset = keep >= 0 ? verticalScrollBar()->value() - m_pageTops[static_cast<size_t>(keep)] : 0;
+  layOutPages();
+  if (keep >= 0) {
+    m_bScrollingToPage = true;
+    verticalScrollBar()->setValue(
+        static_cast<int>(std::floor(m_pageTops[static_cast<size_t>(keep)] + offset * m_scale / oldScale)));
+    m_bScrollingToPage = false;
+  }
+}
+
+const QImage* BriskPDFView::pageImage(int index) {
+  auto found = m_cache.find(index);
+  if (found != m_cache.end()) return found->second.isNull() ? nullptr : &found->second;
+  QImage image;
+  const double ratio = devicePixelRatioF();
+  CPageBitmap bitmap;
+  if (m_renderer && m_renderer->RenderPage(index + 1, static_cast<float>(m_scale * 72.0 * ratio), bitmap)) {
+    image = QImage(bitmap.m_vecPixels.data(), bitmap.m_nWidth, bitmap.m_nHeight, bitmap.m_nWidth * 3,
+                   QImage::Format_RGB888)
+                .copy();
+    image.setDevicePixelRatio(ratio);
+  }
+  ++m_renderCount;
+  // Keep the pages nearest to this one.
+  while (m_cache.size() >= kCachedPages) {
+    auto farthest = std::max_element(m_cache.begin(), m_cache.end(), [index](const auto& a, const auto& b) {
+      return std::abs(a.first - index) < std::abs(b.first - index);
+    });
+    m_cache.erase(farthest);
+  }
+  auto inserted = m_cache.emplace(index, std::move(image)).first;
+  return inserted->second.isNull() ? nullptr : &inserted->second;
+}
+
+void BriskPDFView::paintEvent(QPaintEvent* event) {
+  QPainter p(viewport());
+  p.fillRect(event->rect(), kBackground);
+  if (m_pageCount == 0) return;
+  const double top = verticalScrollBar()->value();
+  const double bottom = top + viewport()->height();
+  for (int i = pageAtContentY(top); i >= 0 && i < m_pageCount; ++i) {
+    QRectF r = pageRect(i);
+    if (r.top() >= bottom) break;
+    r.translate(0, -top);
+    if (!r.intersects(QRectF(event->rect()))) continue;
+    p.fillRect(r, Qt::white);
+    if (const QImage* image = pageImage(i)) p.drawImage(r, *image);
+    p.setPen(QPen(kPageEdge, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(-0.5, -0.5, 0.5, 0.5));
+  }
+}

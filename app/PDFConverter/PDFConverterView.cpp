@@ -1,0 +1,1273 @@
+#include "app/PDFConverter/PDFConverterView.h"
+
+#include <unistd.h>
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+
+#include "app/AppHelperQt.h"
+#include "app/FileChooser.h"
+#include "app/MainWndView.h"
+#include "app/NotificationCenter.h"
+#include "app/PDFConverter/BriskPDFView.h"
+#include "app/PlatformServices.h"
+#include "app/Shell/AppHelper.h"
+#include "app/Shell/Settings.h"
+#include "app/widgets/BackgroundViews.h"
+#include "app/widgets/FileTableView.h"
+#include "app/widgets/StateImageButton.h"
+#include "job/PDFConverterImp.h"
+#include "reader/MuInterface.h"
+
+namespace {
+
+const char kDetectMethod[] = "Detect Method";
+const char kOpenDirectory[] = "Open Directory";
+const char kCloseOptionView[] = "closeOptionView";
+
+constexpr int kLeftPanelWidth = 485;  // the divider's x
+constexpr int kRightPanelX = 486;
+constexpr int kHeaderBottom = 69;     // the separator under the title
+constexpr int kTableX = 32;
+constexpr int kTableY = 127;
+constexpr int kTableWidth = 404;
+constexpr int kRowHeight = 56;
+constexpr int kIndexColumnWidth = 70;
+constexpr int kWideStateColumn = 135;
+constexpr int kNarrowStateColumn = 120;
+constexpr int kMarkRightLimit = 425;
+const QColor kDividerGrey(192, 192, 192);
+
+struct TargetInfo {
+  int type;
+  const char* image;
+  const char* titleKey;
+  int red, green, blue;
+  bool areaToolbar;
+  int rows;
+};
+const TargetInfo kTargets[] = {
+    {1, "word-small", "IDS_TOWORD", 22, 105, 174, true, 4},
+    {2, "powerpoint-small", "IDS_TOPPT", 225, 63, 49, true, 5},
+    {3, "excel-small", "IDS_TOEXCEL", 123, 184, 65, true, 4},
+    {6, "epub-small", "IDS_TOEPUB", 211, 145, 38, true, 4},
+    {8, "images-small", "IDS_TOIMAGES", 253, 172, 39, false, 4},
+    {11, "pages-small", "IDS_TOPAGES", 22, 87, 143, true, 4},
+    {12, "numbers-small", "IDS_TONUMBERS", 103, 154, 57, true, 4},
+    {13, "keynote-small", "IDS_TOKEYNOTE", 185, 56, 43, true, 5},
+};
+
+const TargetInfo& TargetOf(int type) {
+  for (const TargetInfo& t : kTargets)
+    if (t.type == type) return t;
+  return kTargets[0];
+}
+
+// A folder the user may write into: it exists, is a folder, and the process may create entries in it.
+bool IsWritableFolder(const QString& path) {
+  if (path.isEmpty()) return false;
+  const QFileInfo info(path);
+  if (!info.exists() || !info.isDir()) return false;
+  return access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
+}
+
+QString PathOf(const PDFFileInfo* item) { return QString::fromStdString(item->filePathName()); }
+
+// The password a listed file opens with: its owner password when it has one, else its user password.
+QString PasswordOf(const PDFFileInfo* item) {
+  if (!item->ownerPassword().empty()) return QString::fromStdString(item->ownerPassword());
+  return QString::fromStdString(item->userPassword());
+}
+
+bool IsLockedWithoutPassword(const PDFFileInfo* item) {
+  return item->encrypted() && item->userPassword().empty() && item->ownerPassword().empty();
+}
+
+void SetRadio(QRadioButton* radio, bool on) {
+  radio->setChecked(on);
+}
+
+}  // namespace
+
+QString PageRangePlaceholder(const QString& hint) {
+  qsizetype open = hint.indexOf(QChar('('));
+  if (open < 0) open = hint.indexOf(QChar(0xFF08));  // full-width opening bracket
+  if (open < 0) return QString();
+  const qsizetype close = std::max(hint.lastIndexOf(QChar(')')), hint.lastIndexOf(QChar(0xFF09)));
+  if (close <= open) return QString("");
+  return hint.mid(open + 1, close - open - 1);
+}
+
+// ---- The file table's model ------------------------------------------------------------------------
+
+class CConverterFileModel : public QAbstractTableModel {
+ public:
+  explicit CConverterFileModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+  }
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 3; }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount()) return QVariant();
+    const PDFFileInfo* item = m_items[static_cast<size_t>(index.row())].get();
+    switch (role) {
+      case Qt::DisplayRole:
+        if (index.column() == 0) return QString::number(item->index());
+        if (index.column() == 1) return QString::fromStdString(item->fileName());
+        return QString::fromStdString(item->state());
+      case Qt::DecorationRole:
+        if (index.column() == 0 && item->encrypted())
+          return IsLockedWithoutPassword(item) ? m_imageLock : m_imageUnlock;
+        return QVariant();
+      case kHasImageRole:
+        return index.column() == 0;
+      case kNeedUnderlineRole:
+        return index.column() == 2 && item->stateIndex() == kStateDone;
+      default:
+        return QVariant();
+    }
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_titles.size())
+      return QVariant();
+    return m_titles[section];
+  }
+
+  void setTitles(const QStringList& titles) {
+    m_titles = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, 2);
+  }
+  void setLockImages(const QImage& locked, const QImage& unlocked) {
+    m_imageLock = locked;
+    m_imageUnlock = unlocked;
+  }
+
+  PDFFileInfo* at(int row) const {
+    return row >= 0 && row < rowCount() ? m_items[static_cast<size_t>(row)].get() : nullptr;
+  }
+  int rowOf(const PDFFileInfo* item) const {
+    for (size_t i = 0; i < m_items.size(); ++i)
+      if (m_items[i].get() == item) return static_cast<int>(i);
+    return -1;
+  }
+  std::vector<PDFFileInfo*> items() const {
+    std::vector<PDFFileInfo*> out;
+    out.reserve(m_items.size());
+    for (const auto& i : m_items) out.push_back(i.get());
+    return out;
+  }
+
+  // Inserts at `row`, or appends for a negative row or one past the end; returns the row used.
+  int insert(std::unique_ptr<PDFFileInfo> item, int row) {
+    const int at = (row < 0 || row > rowCount()) ? rowCount() : row;
+    beginInsertRows(QModelIndex(), at, at);
+    m_items.insert(m_items.begin() + at, std::move(item));
+    endInsertRows();
+    return at;
+  }
+  void remove(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_items.erase(m_items.begin() + row);
+    endRemoveRows();
+  }
+  void clear() {
+    if (m_items.empty()) return;
+    beginResetModel();
+    m_items.clear();
+    endResetModel();
+  }
+  // The rows' texts changed (states, indexes, locks).
+  void reload() {
+    if (!m_items.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 2));
+  }
+
+ private:
+  std::vector<std::unique_ptr<PDFFileInfo>> m_items;
+  QStringList m_titles;
+  QImage m_imageLock;
+  QImage m_imageUnlock;
+};
+
+// ---- The job's way onto the main thread --------------------------------------------------------------
+
+// Queues the job's calls into the screen's event loop, tagged with the job's number: a call arrives
+// only while the screen still listens to that job.
+class CJobPoster : public IMainThreadPoster {
+ public:
+  CJobPoster(PDFConverterView* screen, unsigned generation) : m_screen(screen), m_generation(generation) {}
+  void post(std::function<void()> task) override {
+    PDFConverterView* screen = m_screen;
+    const unsigned generation = m_generation;
+    QMetaObject::invokeMethod(
+        screen,
+        [screen, generation, task = std::move(task)] {
+          if (screen->m_jobGeneration == generation) task();
+        },
+        Qt::QueuedConnection);
+  }
+
+ private:
+  PDFConverterView* m_screen;
+  unsigned m_generation;
+};
+
+// ---- A sheet's window ----------------------------------------------------------------------------------
+
+namespace {
+// The window-modal dialog that shows one sheet. Escape and the close box count as the sheet's
+// Cancel (OK for the help sheet); the screen closes the window when the sheet reports.
+class COptionSheetWindow : public QDialog {
+ public:
+  COptionSheetWindow(QWidget* parent, ConverterOptionView* sheet) : QDialog(parent, Qt::Sheet | Qt::Dialog), m_sheet(sheet) {
+    setWindowModality(Qt::WindowModal);
+    setAutoFillBackground(true);
+  }
+  void reject() override {
+    if (!m_sheet) return;
+    if (qobject_cast<DrawGridTipsView*>(m_sheet))
+      m_sheet->clickBtnOK();
+    else
+      m_sheet->clickBtnCancel();
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    reject();
+  }
+
+ private:
+  QPointer<ConverterOptionView> m_sheet;
+};
+}  // namespace
+
+// ---- Toolbar backgrounds ---------------------------------------------------------------------------------
+
+namespace {
+void SetStateImages(BriskPDFButton* button, const QString& base) {
+  button->setNormalImage(NamedImage(base + "-normal"));
+  button->setMouseOnImage(NamedImage(base + "-normal"));
+  button->setMouseDownImage(NamedImage(base + "-down"));
+  button->setDisableImage(NamedImage(base + "-disable"));
+}
+}  // namespace
+
+DrawToolsView::DrawToolsView(QWidget* parent) : QWidget(parent) {
+  resize(24, 24);
+  m_btnHelp = new BriskPDFButton(this);
+  m_btnHelp->setGeometry(0, 0, 24, 24);
+  SetStateImages(m_btnHelp, "info");
+  m_btnHelp->setToolTip(LoadQString("IDS_HELPGRID"));
+}
+
+void DrawToolsView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+}
+
+PDFPreviewTools::PDFPreviewTools(QWidget* parent) : QWidget(parent) {
+  resize(168, 24);
+  m_btnPrevious = new BriskPDFButton(this);
+  m_btnPrevious->setGeometry(0, 0, 24, 24);
+  SetStateImages(m_btnPrevious, "prev");
+  m_btnPrevious->setToolTip(LoadQString("IDS_PREVPAGE"));
+  m_tfCurrentPage = new BriskPDFNumberField(this);
+  m_tfCurrentPage->setGeometry(30, 0, 46, 24);
+  m_tfCurrentPage->setAlignment(Qt::AlignCenter);
+  m_lbSlash = new QLabel("/", this);
+  m_lbSlash->setGeometry(80, 0, 10, 24);
+  m_lbSlash->setAlignment(Qt::AlignCenter);
+  m_tfTotalPage = new QLineEdit(this);
+  m_tfTotalPage->setGeometry(92, 0, 46, 24);
+  m_tfTotalPage->setReadOnly(true);
+  m_tfTotalPage->setFrame(false);
+  m_tfTotalPage->setFocusPolicy(Qt::NoFocus);
+  m_btnNext = new BriskPDFButton(this);
+  m_btnNext->setGeometry(144, 0, 24, 24);
+  SetStateImages(m_btnNext, "next");
+  m_btnNext->setToolTip(LoadQString("IDS_NEXTPAGE"));
+}
+
+void PDFPreviewTools::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+}
+
+// ---- Set-up ------------------------------------------------------------------------------------------------
+
+PDFConverterView::PDFConverterView(QWidget* parent) : CToolScreen(parent) { awakeFromNib(); }
+
+PDFConverterView::~PDFConverterView() {
+  // The job reads the records: it ends before they go.
+  if (m_pPDFConverterImp) m_pPDFConverterImp->stop();
+  releaseJob();
+  // A sheet still shown goes with its window (it must not report to a screen that is gone).
+  delete m_sheetWindow;
+}
+
+void PDFConverterView::awakeFromNib() {
+  resize(1140, 635);
+  setAutoFillBackground(false);
+
+  _btnBack = new BriskPDFButton(this);
+  _titleImage = new QLabel(this);
+  _titleImage->setGeometry(56, 15, 40, 40);
+  _lbTitle = new QLabel(this);
+  _lbTitle->setFont(SystemFont(20, true));
+  _lbTitle->setStyleSheet("color: rgb(55,55,55);");
+  _lbTitle->move(106, 22);
+
+  _btnAdd = new BriskPDFColorButton(this);
+  _btnRemove = new BriskPDFColorButton(this);
+  _btnConvert = new BriskPDFColorButton(this);
+  _btnCancel = new BriskPDFColorButton(this);
+  _btnOutputSetting = new BriskPDFColorButton(this);
+
+  _filesArray = new CConverterFileModel(this);
+  _tableView = new BriskPDFTableView(this);
+  _tableView->setModel(_filesArray);
+  _tableView->setGeometry(kTableX, kTableY, kTableWidth, 276);
+  _tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  _tableView->horizontalHeader()->setFixedHeight(51);
+  _tableView->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  _tableView->setVerticalScrollBar(new BriskPDFScroller(Qt::Vertical, _tableView));
+  _tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QHeaderView* header = _tableView->horizontalHeader();
+  header->setSectionResizeMode(0, QHeaderView::Fixed);
+  header->setSectionResizeMode(1, QHeaderView::Stretch);
+  header->setSectionResizeMode(2, QHeaderView::Fixed);
+  header->resizeSection(0, kIndexColumnWidth);
+  header->resizeSection(2, kWideStateColumn);
+
+  _prgConvert = new QProgressBar(this);
+  _prgConvert->setGeometry(kTableX, kTableY + 276 + 2, kTableWidth, 8);
+  _prgConvert->hide();
+
+  _lbPageSetting = new QLabel(this);
+  _lbPageSetting->move(kTableX, 478);
+  _btnAllPages = new QRadioButton(this);
+  _btnAllPages->move(kTableX, 502);
+  _btnSelectedPages = new QRadioButton(this);
+  _btnSelectedPages->move(kTableX, 530);
+  // The two radios act as a pair through their actions.
+  _btnAllPages->setAutoExclusive(false);
+  _btnSelectedPages->setAutoExclusive(false);
+  _tfSelectedPages = new BriskSyntaxCheckingTextField(this);
+  _tfSelectedPages->setGeometry(150, 527, 150, 24);
+  _tfPageRangeValid = new QLabel(this);
+  _tfPageRangeValid->setStyleSheet("color: rgb(208,2,27);");
+  _tfPageRangeValid->move(304, 531);
+
+  _lbOutputFolder = new QLabel(this);
+  _lbOutputFolder->move(kTableX, 572);
+  _tfOutputFolder = new QLineEdit(this);
+  _tfOutputFolder->setReadOnly(true);
+  _btnBrowse = new BriskPDFButton(this);
+  _btnOpen = new BriskPDFButton(this);
+
+  _pdfview = new BriskPDFView(this);
+  _drawToolsView = new DrawToolsView(this);
+  _previewToolsView = new PDFPreviewTools(this);
+  _tfCurrentPage = _previewToolsView->currentPageField();
+  _tfTotalPage = _previewToolsView->pageCountField();
+
+  _wordOptionView = new WordOptionView(this);
+  _excelOptionView = new ExcelOptionView(this);
+  _imageOptionView = new ImageOptionView(this);
+  _pagesOptionView = new PagesOptionView(this);
+  _epubOptionView = new EPUBOptionView(this);
+  _numbersOptionView = new NumbersOptionView(this);
+  _drawGridTipsView = new DrawGridTipsView(this);
+  for (QWidget* sheet : std::initializer_list<QWidget*>{_wordOptionView, _excelOptionView, _imageOptionView,
+                                                        _pagesOptionView, _epubOptionView, _numbersOptionView,
+                                                        _drawGridTipsView})
+    sheet->hide();
+
+  // Actions.
+  connect(_btnBack, &QAbstractButton::clicked, this, [this] { clickBtnBack(); });
+  connect(_btnAdd, &QAbstractButton::clicked, this, [this] { clickAdd(); });
+  connect(_btnRemove, &QAbstractButton::clicked, this, [this] { clickRemove(); });
+  connect(_btnConvert, &QAbstractButton::clicked, this, [this] { clickConvert(); });
+  connect(_btnCancel, &QAbstractButton::clicked, this, [this] { clickConvert(); });
+  connect(_btnOutputSetting, &QAbstractButton::clicked, this, [this] { clickBtnOutputSetting(); });
+  connect(_btnBrowse, &QAbstractButton::clicked, this, [this] { clickBtnBrowse(false); });
+  connect(_btnOpen, &QAbstractButton::clicked, this, [this] { clickBtnOpen(); });
+  connect(_btnAllPages, &QAbstractButton::clicked, this, [this] { clickBtnAllPages(); });
+  connect(_btnSelectedPages, &QAbstractButton::clicked, this, [this] { clickBtnSelectedPages(); });
+  connect(_tableView, &BriskPDFTableView::clickedLock, this, [this](int row) { clickedLock(row); });
+  connect(_tableView, &BriskPDFTableView::clickedDest, this, [this](int row) { clickedDest(row); });
+  connect(_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { tableViewSelectionDidChange(); });
+  connect(_pdfview, &BriskPDFView::pageChanged, this, [this](int page) { updatePageNumberField(page); });
+  connect(_pdfview, &BriskPDFView::pageCountChanged, this, [this](int count) { updatePageCountField(count); });
+  connect(_previewToolsView->previousButton(), &QAbstractButton::clicked, this, [this] {
+    _pdfview->goToPreviousPage();
+  });
+  connect(_previewToolsView->nextButton(), &QAbstractButton::clicked, this, [this] { _pdfview->goToNextPage(); });
+  connect(_tfCurrentPage, &QLineEdit::returnPressed, this, [this] { gotoPage(); });
+  connect(_drawToolsView->helpButton(), &QAbstractButton::clicked, this, [this] { clickHelp(); });
+  _tableView->viewport()->installEventFilter(this);
+
+  m_bInitInterface = false;
+  m_converterType = 1;
+  m_iListCtrlLineCount = 4;
+}
+
+void PDFConverterView::initView() {
+  // 1. No job from an earlier visit.
+  releaseJob();
+  // 2. An empty list.
+  clickClear();
+  setStateColumnWidth(kWideStateColumn);
+  // 3. Buttons and flags.
+  _btnAdd->setEnabled(true);
+  _btnRemove->setEnabled(false);
+  _btnConvert->setEnabled(false);
+  _btnOutputSetting->setEnabled(false);
+  _btnBrowse->setEnabled(true);
+  _bLoading = false;
+  _bConverting = false;
+  // 4. The output folder.
+  const std::string folder = GetOutputDirectory();
+  if (!folder.empty()) _tfOutputFolder->setText(QString::fromStdString(folder));
+  // 5. Page range.
+  m_iListCtrlLineCount = 4;
+  SetRadio(_btnAllPages, true);
+  SetRadio(_btnSelectedPages, false);
+  _tfSelectedPages->setEnabled(false);
+  _tfSelectedPages->clear();
+  _tfPageRangeValid->hide();
+  // 6. The converter kind.
+  const TargetInfo& target = TargetOf(m_converterType);
+  const QImage icon = NamedImage(target.image);
+  if (!icon.isNull())
+    _titleImage->setPixmap(QPixmap::fromImage(icon));
+  else
+    _titleImage->clear();
+  _lbTitle->setText(LoadQString(target.titleKey));
+  _drawToolsView->setVisible(target.areaToolbar);
+  m_iListCtrlLineCount = target.rows;
+  m_buttonColor = QColor(target.red, target.green, target.blue);
+  _prgConvert->setStyleSheet(QString("QProgressBar { border: none; background: rgb(225,225,225); }"
+                                     "QProgressBar::chunk { background: rgb(%1,%2,%3); }")
+                                 .arg(target.red)
+                                 .arg(target.green)
+                                 .arg(target.blue));
+  // 7. The coloured buttons.
+  layOutButtons();
+  _btnCancel->hide();
+  _btnConvert->show();
+  // 8. Once per run.
+  if (!m_bInitInterface) setUpOnce();
+  // 9. Title, output settings and table height.
+  _lbTitle->adjustSize();
+  _lbTitle->move(_lbTitle->x(), (kHeaderBottom - _lbTitle->height()) / 2);
+  if (m_iListCtrlLineCount < 5) {
+    _btnOutputSetting->show();
+    _tableView->setGeometry(kTableX, kTableY, kTableWidth, 276);
+  } else {
+    _btnOutputSetting->hide();
+    _tableView->setGeometry(kTableX, kTableY, kTableWidth, 332);
+  }
+  // 10. The progress bar under the table; the toolbars centred.
+  _prgConvert->move(_prgConvert->x(), _tableView->y() + _tableView->height() + 2);
+  _prgConvert->hide();
+  centreToolbars();
+  // 11. Preview and page fields.
+  _pdfview->hide();
+  _tfSelectedPages->setCheckEnd(true);
+  _tfSelectedPages->clear();
+  _tfCurrentPage->clear();
+  _tfTotalPage->clear();
+  updateNavigationButtons();
+  update();
+}
+
+void PDFConverterView::layOutButtons() {
+  const bool bold = UseBoldFont();
+  const QString titles[] = {LoadQString("IDS_BTN_ADD"), LoadQString("IDS_BTN_REMOVE"), LoadQString("IDS_BTN_START"),
+                            LoadQString("IDS_CANCEL")};
+  double widest = 0;
+  for (const QString& t : titles)
+    widest = std::max(widest, GetSystemFontTextSize(t, bold, 13, QSizeF(1000, 1000)).width());
+  const double b = widest + 30;
+  const int width = static_cast<int>(std::ceil(b));
+  const int xR = static_cast<int>(32 + b + 30);
+  const int xS = static_cast<int>(xR + b + 30);
+  _btnAdd->setGeometry(32, 79, width, 36);
+  _btnRemove->setGeometry(xR, 79, width, 36);
+  _btnConvert->setGeometry(xS, 79, width, 36);
+  _btnCancel->setGeometry(xS, 79, width, 36);
+  BriskPDFColorButton* buttons[] = {_btnAdd, _btnRemove, _btnConvert, _btnCancel};
+  for (int i = 0; i < 4; ++i) buttons[i]->createImage(titles[i], m_buttonColor, 13, bold);
+  const QString setting = LoadQString("IDS_BTN_OUTPUTSETTING");
+  const double t = GetSystemFontTextSize(setting, bold, 13, QSizeF(1000, 1000)).width();
+  _btnOutputSetting->setGeometry(32, 433, static_cast<int>(std::ceil(t + 30)), 30);
+  _btnOutputSetting->createImage(setting, m_buttonColor, 13, bold);
+}
+
+void PDFConverterView::setUpOnce() {
+  // 8.1
+  m_bFirstOpen = true;
+  // 8.2 Captions and radios.
+  _lbPageSetting->setText(LoadQString("IDS_LABEL_PAGESTTINGS"));
+  _lbPageSetting->adjustSize();
+  _btnAllPages->setText(LoadQString("IDS_ALLPAGES"));
+  _btnAllPages->adjustSize();
+  _btnSelectedPages->setText(LoadQString("IDS_SELECTED_PAGES"));
+  _btnSelectedPages->adjustSize();
+  // 8.3 The hint inside the brackets of the split tool's page text.
+  const QString placeholder = PageRangePlaceholder(LoadQString("IDS_SPLIT_SPECIFY_METHOD"));
+  if (!placeholder.isNull()) _tfSelectedPages->setPlaceholderText(placeholder);
+  // 8.4 The field right of the selected-pages radio, the mark right of the field, never past 425.
+  _tfSelectedPages->move(_btnSelectedPages->x() + _btnSelectedPages->width() + 6, _tfSelectedPages->y());
+  _tfSelectedPages->setDelegateObject(this);
+  _tfPageRangeValid->setText(LoadQString("IDS_INVALIDPAGERANGE"));
+  _tfPageRangeValid->adjustSize();
+  const int fieldRight = _tfSelectedPages->x() + _tfSelectedPages->width();
+  _tfPageRangeValid->move(fieldRight + 4, _tfPageRangeValid->y());
+  if (_tfPageRangeValid->x() + _tfPageRangeValid->width() > kMarkRightLimit) {
+    _tfPageRangeValid->move(kMarkRightLimit - _tfPageRangeValid->width(), _tfPageRangeValid->y());
+    _tfSelectedPages->resize(std::max(0, _tfPageRangeValid->x() - 4 - _tfSelectedPages->x()), _tfSelectedPages->height());
+  }
+  // 8.5 Back button.
+  _btnBack->setGeometry(20, 23, 23, 23);
+  _btnBack->setNormalImage(NamedImage("back-normal"));
+  _btnBack->setMouseOnImage(NamedImage("back-hover"));
+  _btnBack->setMouseDownImage(NamedImage("back-hover"));
+  _btnBack->setDisableImage(NamedImage("back-disable"));
+  _btnBack->setToolTip(LoadQString("IDS_TOOLTIP_GOBACKHOME"));
+  // 8.6 Output folder row.
+  _lbOutputFolder->setText(LoadQString("IDS_OUTPUT_FOLDER"));
+  _lbOutputFolder->adjustSize();
+  _tfOutputFolder->setGeometry(32, 595, 300, 36);
+  _btnBrowse->setGeometry(344, 595, 40, 36);
+  _btnBrowse->setImage(NamedImage("select-folder"));
+  _btnBrowse->setToolTip(LoadQString("IDS_SELECTOUTPUTFOLDER"));
+  _btnOpen->setGeometry(384, 595, 41, 36);
+  _btnOpen->setImage(NamedImage("open-folder"));
+  _btnOpen->setToolTip(LoadQString("IDS_TOOLTIP_OPENFOLDER"));
+  // 8.7 File table: drops, lock images, columns.
+  _tableView->setAcceptDrops(true);
+  _tableView->viewport()->setAcceptDrops(true);
+  _imageLock = NamedImage("locked");
+  _imageUnlock = NamedImage("unlocked");
+  _filesArray->setLockImages(_imageLock, _imageUnlock);
+  _tableView->setHasImage(true);
+  _tableView->setDestinationColumn(2);
+  _filesArray->setTitles({LoadQString("IDS_FILELIST_INDEX"), LoadQString("IDS_FILELIST_FILENAME"),
+                          LoadQString("IDS_FILELIST_STATUS")});
+  // 8.8 Decoration and progress bar.
+  m_decoration = new BriskPDFFloatingView(this);
+  m_decoration->setGeometry(436, 127, 18, 51);
+  m_decoration->show();
+  _prgConvert->setRange(0, 100);
+  _prgConvert->setValue(0);
+  _prgConvert->setTextVisible(false);
+  // 8.9 Option defaults and the sheets' closing.
+  setFormatOption();
+  NotificationCenter::defaultCenter().observe(kCloseOptionView, this, [this](QObject* sender, const QVariantMap& info) {
+    if (sender != this) return;
+    if (auto* view = qobject_cast<QWidget*>(info.value("optionView").value<QObject*>())) handleCloseOptionView(view);
+  });
+  m_bInitInterface = true;
+}
+
+void PDFConverterView::setFormatOption() {
+  _wordOptionView->setFileType(1);
+  ExcelConvertOption excel;
+  ISettings& settings = AppSettings();
+  excel.m_detectMethod = settings.Contains(kDetectMethod) && settings.GetInt(kDetectMethod, 2) == 1 ? 1 : 2;
+  excel.m_bAllInOneSheet = false;
+  excel.m_bRetainAttr = false;
+  excel.m_bWriteTableOnly = false;
+  _excelOptionView->setExcelOption(excel);
+  _imageOptionView->setImageOption(ImageConvertOption{96, 2, 100});
+  _pagesOptionView->setUseTextbox(true);
+  _numbersOptionView->setNumbersOption(NumbersOption{true, 1, true, true});
+  _epubOptionView->setEPUBOption(EPUBConvertOption{true, true, true});
+  for (ConverterOptionView* sheet : std::initializer_list<ConverterOptionView*>{
+           _wordOptionView, _excelOptionView, _imageOptionView, _pagesOptionView, _epubOptionView, _numbersOptionView,
+           _drawGridTipsView})
+    sheet->setDelegateObj(this);
+}
+
+void PDFConverterView::releaseView() {
+  if (_bConverting && m_pPDFConverterImp) {
+    m_pPDFConverterImp->stop();
+    _prgConvert->hide();
+  }
+  releaseJob();
+  openPDF(QString(), QString(), false);
+}
+
+void PDFConverterView::clickBtnBack() {
+  // Only a window in full screen leaves it; a maximised window stays as it is.
+  if (QWidget* win = window(); win && win->isFullScreen()) win->showNormal();
+  emit goBackHome();
+}
+
+void PDFConverterView::centreToolbars() {
+  const int w = width();
+  const int h = height();
+  _drawToolsView->move(static_cast<int>((w - kRightPanelX - _drawToolsView->width()) * 0.5 + kRightPanelX),
+                       (kHeaderBottom - _drawToolsView->height()) / 2);
+  _previewToolsView->move(static_cast<int>((w - kRightPanelX - _previewToolsView->width()) * 0.5 + kRightPanelX),
+                          h - 32);
+  _pdfview->setGeometry(kRightPanelX, kHeaderBottom + 1, std::max(0, w - kRightPanelX),
+                        std::max(0, h - 40 - kHeaderBottom - 1));
+}
+
+void PDFConverterView::resizeEvent(QResizeEvent*) {
+  centreToolbars();
+  update();
+}
+
+void PDFConverterView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+  const int w = width(), h = height();
+  p.fillRect(QRect(kLeftPanelWidth, 0, 1, h), kDividerGrey);
+  p.fillRect(QRect(0, kHeaderBottom, w, 1), kDividerGrey);
+  p.fillRect(QRect(kRightPanelX, h - 40, w - kRightPanelX, 1), kDividerGrey);
+}
+
+// ---- File list -----------------------------------------------------------------------------------------------
+
+int PDFConverterView::fileCount() const { return _filesArray->rowCount(); }
+
+PDFFileInfo* PDFConverterView::fileAt(int row) const { return _filesArray->at(row); }
+
+bool PDFConverterView::hasItem(const PDFFileInfo* item) const { return item && _filesArray->rowOf(item) >= 0; }
+
+std::vector<PDFFileInfo*> PDFConverterView::getFileList() { return _filesArray->items(); }
+
+int PDFConverterView::stateColumnWidth() const { return _tableView->horizontalHeader()->sectionSize(2); }
+
+void PDFConverterView::setStateColumnWidth(int width) { _tableView->horizontalHeader()->resizeSection(2, width); }
+
+void PDFConverterView::updateStateColumn() {
+  setStateColumnWidth(fileCount() > m_iListCtrlLineCount ? kNarrowStateColumn : kWideStateColumn);
+  update();
+}
+
+void PDFConverterView::clickAdd() {
+  if (_bConverting) return;
+  const QString stored = QString::fromStdString(AppSettings().GetString(kOpenDirectory));
+  const QString start = !stored.isEmpty() && QFileInfo(stored).isDir() ? stored : QString::fromStdString(HomeDirectory());
+  QPointer<PDFConverterView> self(this);
+  FileChooser().chooseFiles(window(), LoadQString("IDS_BTN_ADD"), start, [self](QStringList paths) {
+    if (!self || paths.isEmpty() || self->_bConverting) return;
+    self->addFiles(paths, -1);
+    AppSettings().SetString(kOpenDirectory, QFileInfo(paths.first()).absolutePath().toStdString());
+    AppSettings().Sync();
+  });
+}
+
+int PDFConverterView::checkPassword(PDFFileInfo* item, const QString& password) {
+  const std::wstring path = QStringToWString(PathOf(item));
+  const std::string pw = QStringToString(password);
+  const int result = CMuInterface::CheckPassword(path, pw, std::string());
+  if (result > 0) {
+    if (!password.isEmpty()) item->setUserPassword(pw);
+    item->setPageCount(result);
+  }
+  return result;
+}
+
+void PDFConverterView::addFiles(const QStringList& paths, int row) {
+  _bLoading = true;
+  m_bHasEncryptedFile = false;
+  QStringList damaged;
+  PDFFileInfo* last = nullptr;
+  for (const QString& path : paths) {
+    auto item = std::make_unique<PDFFileInfo>();
+    item->setIndex(static_cast<unsigned>(fileCount() + 1));
+    item->setFilePathName(path.toStdString());
+    item->setConvertPages("All");
+    item->setDestType(m_converterType == 1 ? _wordOptionView->fileType() : m_converterType);
+    switch (m_converterType) {
+      case 3: item->setExcelOption(_excelOptionView->excelOption()); break;
+      case 6: item->setEpubOption(_epubOptionView->EPUBOption()); break;
+      case 8: item->setImageOption(_imageOptionView->imageOption()); break;
+      case 11: item->setPagesUseTextbox(_pagesOptionView->useTextbox()); break;
+      case 12: item->setNumbersOption(_numbersOptionView->numbersOption()); break;
+      default: break;
+    }
+    const int result = checkPassword(item.get(), QString());
+    if (result == -4) {
+      item->setEncrypted(true);
+      item->setPageCount(1);
+      m_bHasEncryptedFile = true;
+    } else if (result < 0) {
+      damaged << path;
+      continue;
+    }
+    last = item.get();
+    const int at = _filesArray->insert(std::move(item), row);
+    if (row >= 0) row = at + 1;
+    if (fileCount() > m_iListCtrlLineCount) updateStateColumn();
+  }
+  // The list selects the file added last, as it shows in the preview below.
+  if (last) selectRow(_filesArray->rowOf(last));
+  _bLoading = false;
+  if (fileCount() > 0) {
+    _btnRemove->setEnabled(true);
+    _btnConvert->setEnabled(true);
+  }
+  if (last) {
+    if (m_bFirstOpen) {
+      // The first file of the run is loaded once more after the screen has settled.
+      QTimer::singleShot(0, this, [this, last] {
+        if (hasItem(last)) reopen(last);
+      });
+      m_bFirstOpen = false;
+    }
+    openPDF(PathOf(last), QString(), false);
+    setItemInfo(last);
+  }
+  if (!damaged.isEmpty())
+    showBadFiles(damaged);
+  else if (m_bHasEncryptedFile)
+    QTimer::singleShot(0, this, [this] { showEncryptedFiles(); });
+}
+
+QMessageBox* PDFConverterView::showAlert(const QString& text) {
+  QMessageBox* box = ShowNotice(window(), text);
+  m_lastAlert = box;
+  return box;
+}
+
+void PDFConverterView::showBadFiles(const QStringList& badFiles) {
+  QString text = LoadQString("IDS_DAMAGEDFILES");
+  text.replace("xx", "PDF");
+  text += "\r\n";
+  for (const QString& path : badFiles) text += "    " + path + "\r\n";
+  QMessageBox* box = showAlert(text);
+  // The notice about locked files always follows the damaged-files alert.
+  connect(box, &QDialog::finished, this, [this](int) {
+    if (m_bHasEncryptedFile) QTimer::singleShot(0, this, [this] { showEncryptedFiles(); });
+  });
+}
+
+void PDFConverterView::showEncryptedFiles() {
+  if (auto* main = qobject_cast<MainWndView*>(parentWidget())) main->showEncryptedFile();
+}
+
+void PDFConverterView::reindexFiles() {
+  for (int row = 0; row < fileCount(); ++row) fileAt(row)->setIndex(static_cast<unsigned>(row + 1));
+  _filesArray->reload();
+}
+
+void PDFConverterView::selectRow(int row) {
+  if (row < 0 || row >= fileCount()) return;
+  const QModelIndex index = _filesArray->index(row, 0);
+  _tableView->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+int PDFConverterView::selectedRow() const {
+  const QItemSelectionModel* selection = _tableView->selectionModel();
+  const QModelIndex current = selection->currentIndex();
+  if (current.isValid() && selection->isRowSelected(current.row(), QModelIndex())) return current.row();
+  const QModelIndexList rows = selection->selectedRows();
+  int first = -1;
+  for (const QModelIndex& i : rows)
+    if (first < 0 || i.row() < first) first = i.row();
+  return first;
+}
+
+PDFFileInfo* PDFConverterView::selectedFileInfo() const { return fileAt(selectedRow()); }
+
+void PDFConverterView::clickedLock(int row) {
+  if (_bConverting) return;
+  selectRow(row);
+  PDFFileInfo* item = fileAt(row);
+  if (item && IsLockedWithoutPassword(item))
+    if (auto* main = qobject_cast<MainWndView*>(parentWidget())) main->showInputPasswordView(item);
+}
+
+void PDFConverterView::checkPasswordSucceed(IPasswordRecord* record) {
+  auto* item = dynamic_cast<PDFFileInfo*>(record);
+  if (!hasItem(item)) return;
+  const QString password = !item->userPassword().empty() ? QString::fromStdString(item->userPassword())
+                                                         : QString::fromStdString(item->ownerPassword());
+  openPDF(PathOf(item), password, false);
+  setItemInfo(item);
+  _filesArray->reload();
+}
+
+void PDFConverterView::removeInvalidFile(IPasswordRecord* record) {
+  auto* item = dynamic_cast<PDFFileInfo*>(record);
+  const int row = _filesArray->rowOf(item);
+  if (row < 0) return;
+  _filesArray->remove(row);
+  reindexFiles();
+  if (fileCount() <= m_iListCtrlLineCount) updateStateColumn();
+  if (fileCount() == 0) {
+    _btnRemove->setEnabled(false);
+    _btnConvert->setEnabled(false);
+  }
+}
+
+void PDFConverterView::clickRemove() {
+  if (_bConverting) return;
+  std::vector<int> rows;
+  for (const QModelIndex& i : _tableView->selectionModel()->selectedRows()) rows.push_back(i.row());
+  if (rows.empty()) return;
+  std::sort(rows.rbegin(), rows.rend());
+  const int firstRemoved = rows.back();
+  _bLoading = true;
+  for (int r : rows) _filesArray->remove(r);
+  _bLoading = false;
+  _tableView->setFocus();
+  if (fileCount() == 0) {
+    _btnRemove->setEnabled(false);
+    _btnConvert->setEnabled(false);
+    _btnOutputSetting->setEnabled(false);
+    _pdfview->hide();
+    openPDF(QString(), QString(), false);
+    return;
+  }
+  reindexFiles();
+  if (fileCount() <= m_iListCtrlLineCount) updateStateColumn();
+  // The row that took the place of the first removed one is selected.
+  _bLoading = true;
+  selectRow(std::min(firstRemoved, fileCount() - 1));
+  _bLoading = false;
+  if (PDFFileInfo* item = selectedFileInfo()) {
+    if (IsLockedWithoutPassword(item))
+      openPDF(QString(), QString(), false);
+    else
+      openPDF(PathOf(item), PasswordOf(item), false);
+    setItemInfo(item);
+  }
+}
+
+void PDFConverterView::clickClear() {
+  _filesArray->clear();
+  _btnRemove->setEnabled(false);
+  _btnConvert->setEnabled(false);
+}
+
+int PDFConverterView::dropRowAt(const QPoint& pos) const {
+  const int row = _tableView->rowAt(pos.y());
+  if (row < 0) return -1;
+  // Above the row under the pointer, or above the next one in its lower half.
+  const int top = _tableView->rowViewportPosition(row);
+  return pos.y() > top + _tableView->rowHeight(row) / 2 ? row + 1 : row;
+}
+
+bool PDFConverterView::acceptDrop(const QMimeData* data, int row) {
+  if (_bConverting) return false;
+  if (!data || !data->hasUrls()) return true;  // not files: taken and ignored
+  QStringList accepted;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir() && info.suffix().toLower() == "pdf") accepted << path;
+  }
+  if (accepted.isEmpty()) return false;
+  addFiles(accepted, row >= fileCount() ? -1 : row);
+  reindexFiles();
+  return true;
+}
+
+bool PDFConverterView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _tableView->viewport()) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (acceptDrop(drop->mimeData(), dropRowAt(drop->position().toPoint()))) {
+          drop->setDropAction(Qt::CopyAction);
+          drop->accept();
+        } else {
+          drop->ignore();
+        }
+        return true;
+      }
+      default:
+        break;
+    }
+  }
+  return CToolScreen::eventFilter(watched, event);
+}
+
+// ---- Preview and page range --------------------------------------------------------------------------------
+
+void PDFConverterView::tableViewSelectionDidChange() {
+  if (_bLoading) return;
+  showSelectedItem();
+}
+
+void PDFConverterView::showSelectedItem() {
+  PDFFileInfo* item = selectedFileInfo();
+  if (!item) return;
+  openPDF(PathOf(item), PasswordOf(item), false);
+  setItemInfo(item);
+}
+
+void PDFConverterView::openPDF(const QString& path, const QString& password, bool needRotate) {
+  if (path.isEmpty()) {
+    _pdfview->clearDocument();
+    return;
+  }
+  _pdfview->setDocument(path, needRotate, password);
+  if (_pdfview->isHidden()) _pdfview->show();
+}
+
+void PDFConverterView::reopen(PDFFileInfo* item) { openPDF(PathOf(item), QString(), false); }
+
+void PDFConverterView::setItemInfo(PDFFileInfo* item) {
+  if (!item) return;
+  if (IsLockedWithoutPassword(item))
+    _pdfview->hide();
+  else
+    _pdfview->show();
+  setEnableBtnOption();
+  _tfCurrentPage->setText("1");
+  _tfTotalPage->setText(QString::number(item->pageCount()));
+  const QString range = QString::fromStdString(item->convertRealPages());
+  if (range.toUpper() == "ALL") {
+    SetRadio(_btnAllPages, true);
+    SetRadio(_btnSelectedPages, false);
+    _tfSelectedPages->setEnabled(false);
+    _tfSelectedPages->clear();
+    _tfPageRangeValid->hide();
+  } else {
+    SetRadio(_btnAllPages, false);
+    SetRadio(_btnSelectedPages, true);
+    _tfSelectedPages->setEnabled(true);
+    _tfSelectedPages->setText(range);
+    _tfPageRangeValid->setVisible(!IsValidPageRange(range.toStdString(), item->pageCount()));
+  }
+  updateNavigationButtons();
+}
+
+void PDFConverterView::setEnableBtnOption() {
+  _btnOutputSetting->setEnabled(!_bConverting);
+  _pdfview->setShowGridWithoutModify(_bConverting);
+  if (const PDFFileInfo* item = selectedFileInfo())
+    _pdfview->setCanModifyTableGrid(m_converterType != 3 || item->excelOption().m_detectMethod == 1);
+}
+
+void PDFConverterView::updateNavigationButtons() {
+  _previewToolsView->previousButton()->setEnabled(_pdfview->canGoToPreviousPage());
+  _previewToolsView->nextButton()->setEnabled(_pdfview->canGoToNextPage());
+}
+
+void PDFConverterView::updatePageNumberField(unsigned pageNumber) {
+  _tfCurrentPage->setText(pageNumber > 0 ? QString::number(pageNumber) : QString());
+  updateNavigationButtons();
+}
+
+void PDFConverterView::updatePageCountField(unsigned pageCount) {
+  _tfTotalPage->setText(pageCount > 0 ? QString::number(pageCount) : QString());
+  updateNavigationButtons();
+}
+
+void PDFConverterView::gotoPage() {
+  bool ok = false;
+  const long long n = _tfCurrentPage->text().toLongLong(&ok);
+  if (ok && n >= 1 && n <= _pdfview->pageCount())
+    _pdfview->goToPage(static_cast<int>(n - 1));
+  else
+    _tfCurrentPage->setText(_pdfview->hasDocument() ? QString::number(_pdfview->currentPageIndex() + 1) : QString());
+  _pdfview->setFocus();
+}
+
+void PDFConverterView::clickBtnAllPages() {
+  SetRadio(_btnAllPages, true);
+  SetRadio(_btnSelectedPages, false);
+  _tfSelectedPages->setEnabled(false);
+  _tfSelectedPages->clear();
+  _tfPageRangeValid->hide();
+  for (const QModelIndex& i : _tableView->selectionModel()->selectedRows())
+    if (PDFFileInfo* item = fileAt(i.row())) item->setConvertPages("All");
+}
+
+void PDFConverterView::clickBtnSelectedPages() {
+  SetRadio(_btnSelectedPages, true);
+  SetRadio(_btnAllPages, false);
+  _tfSelectedPages->setEnabled(true);
+}
+
+void PDFConverterView::editPageRange() {
+  PDFFileInfo* item = selectedFileInfo();
+  if (!item) return;
+  const std::string text = QStringToString(_tfSelectedPages->text());
+  if (IsValidPageRange(text, item->pageCount())) {
+    _tfPageRangeValid->hide();
+    item->setConvertPages(text);
+  } else {
+    _tfPageRangeValid->show();
+  }
+}
+
+// ---- Conversion ----------------------------------------------------------------------------------------------
+
+void PDFConverterView::clickConvert() {
+  if (_bConverting) {
+    // Cancel: the job's thread has ended when stop returns.
+    if (m_pPDFConverterImp) m_pPDFConverterImp->stop();
+    _prgConvert->hide();
+    releaseJob();
+    setIdleControls();
+    _filesArray->reload();
+    return;
+  }
+  const QString folder = QString::fromStdString(GetOutputDirectory());
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    connect(showAlert(LoadQString("IDS_FOLDERNOTEXIST")), &QDialog::finished, this,
+            [this](int) { endShowInvalidOutputFolderWithNil(); });
+    return;
+  }
+  if (!IsWritableFolder(folder)) {
+    connect(showAlert(LoadQString("IDS_FOLDER_READONLY")), &QDialog::finished, this,
+            [this](int) { endShowInvalidOutputFolderWithNil(); });
+    return;
+  }
+  if (!m_pPDFConverterImp) {
+    m_pPDFConverterImp = std::make_unique<PDFConverterImp>();
+    m_pPDFConverterImp->setDelegateObj(this);
+    m_jobPoster = std::make_unique<CJobPoster>(this, ++m_jobGeneration);
+    m_pPDFConverterImp->setMainThreadPoster(m_jobPoster.get());
+    if (m_jobCreatedHook) m_jobCreatedHook(*m_pPDFConverterImp);
+  }
+  _btnAdd->setEnabled(false);
+  _btnRemove->setEnabled(false);
+  _btnOutputSetting->setEnabled(false);
+  _btnBrowse->setEnabled(false);
+  _btnConvert->hide();
+  _btnCancel->show();
+  _pdfview->setShowGridWithoutModify(true);
+  _bConverting = true;
+  _prgConvert->setValue(0);
+  _prgConvert->show();
+  _prgConvert->repaint();
+  m_pPDFConverterImp->start();
+}
+
+void PDFConverterView::releaseJob() {
+  // Calls the job queued before this point are dropped.
+  ++m_jobGeneration;
+  m_pPDFConverterImp.reset();
+  m_jobPoster.reset();
+}
+
+void PDFConverterView::setIdleControls() {
+  _btnAdd->setEnabled(true);
+  _btnRemove->setEnabled(true);
+  _btnOutputSetting->setEnabled(true);
+  _btnBrowse->setEnabled(true);
+  _btnConvert->show();
+  _btnCancel->hide();
+  _pdfview->setShowGridWithoutModify(false);
+  _bConverting = false;
+}
+
+void PDFConverterView::endShowInvalidOutputFolderWithNil() {
+  QTimer::singleShot(0, this, [this] { clickBtnBrowse(true); });
+}
+
+void PDFConverterView::endShowInvalidOutputFolder() {
+  QTimer::singleShot(0, this, [this] { clickBtnBrowse(false); });
+}
+
+void PDFConverterView::clickBtnBrowse(bool startWhenChosen) {
+  QPointer<PDFConverterView> self(this);
+  FileChooser().chooseFolder(window(), LoadQString("IDS_SELECTOUTPUTFOLDER"),
+                             QString::fromStdString(GetOutputDirectory()), LoadQString("IDS_OK"),
+                             [self, startWhenChosen](QString path) {
+                               if (!self || path.isEmpty()) return;
+                               if (!IsWritableFolder(path)) {
+                                 QTimer::singleShot(0, self, [self, startWhenChosen] {
+                                   if (self) self->showReadonlyDirectoryWarning(startWhenChosen);
+                                 });
+                                 return;
+                               }
+                               self->_tfOutputFolder->setText(path);
+                               SetOutputDirectory(path.toStdString());
+                               if (startWhenChosen) self->clickConvert();
+                             });
+}
+
+void PDFConverterView::showReadonlyDirectoryWarning(bool startWhenChosen) {
+  connect(showAlert(LoadQString("IDS_FOLDER_READONLY")), &QDialog::finished, this, [this, startWhenChosen](int) {
+    if (startWhenChosen)
+      endShowInvalidOutputFolderWithNil();
+    else
+      endShowInvalidOutputFolder();
+  });
+}
+
+void PDFConverterView::clickBtnOpen() { OpenOutputDirectory(window()); }
+
+void PDFConverterView::updateProgress(const CProgressMessage& message) {
+  if (message.m_nValue == kProgressJobEnded) {
+    _prgConvert->hide();
+    releaseJob();
+    setIdleControls();
+    _filesArray->reload();
+    if (auto* main = qobject_cast<MainWndView*>(parentWidget())) main->showRateWnd();
+    return;
+  }
+  _filesArray->reload();
+  if (message.m_nValue == kProgressFileStarted) {
+    const int row = static_cast<int>(message.m_nItem) - 1;
+    if (row >= 0 && row < fileCount()) {
+      selectRow(row);
+      _tableView->scrollTo(_filesArray->index(row, 0));
+    }
+  }
+  _prgConvert->setValue(std::clamp(message.m_nValue, 0, 100));
+  _prgConvert->repaint();
+}
+
+void PDFConverterView::clickedDest(int row) {
+  const PDFFileInfo* item = fileAt(row);
+  if (!item || item->stateIndex() != kStateDone) return;
+  PlatformServices().openUrl(QUrl::fromLocalFile(QString::fromStdString(item->destFilePathName())));
+}
+
+// ---- Option sheets -------------------------------------------------------------------------------------------
+
+void PDFConverterView::clickBtnOutputSetting() {
+  ConverterOptionView* sheet = nullptr;
+  switch (m_converterType) {
+    case 1: sheet = _wordOptionView; break;
+    case 3: sheet = _excelOptionView; break;
+    case 6: sheet = _epubOptionView; break;
+    case 8: sheet = _imageOptionView; break;
+    case 11: sheet = _pagesOptionView; break;
+    case 12: sheet = _numbersOptionView; break;
+    default: return;  // PowerPoint and Keynote have no options
+  }
+  showOptionSheet(sheet);
+}
+
+void PDFConverterView::clickHelp() { showOptionSheet(_drawGridTipsView); }
+
+void PDFConverterView::showOptionSheet(ConverterOptionView* sheet) {
+  if (m_sheetWindow) return;  // one sheet at a time
+  auto* dialog = new COptionSheetWindow(window(), sheet);
+  dialog->setWindowTitle(_lbTitle->text());
+  sheet->setParent(dialog);
+  sheet->move(0, 0);
+  sheet->show();
+  dialog->setFixedSize(sheet->size());
+  m_sheetWindow = dialog;
+  dialog->open();
+}
+
+void PDFConverterView::postCloseOptionView(QWidget* optionView) {
+  NotificationCenter::defaultCenter().post(kCloseOptionView, this,
+                                           {{"optionView", QVariant::fromValue(static_cast<QObject*>(optionView))}});
+}
+
+void PDFConverterView::handleCloseOptionView(QWidget* optionView) {
+  auto* dialog = qobject_cast<QDialog*>(optionView->window());
+  // The sheet stays with the screen for the next showing; its window goes.
+  optionView->hide();
+  optionView->setParent(this);
+  if (dialog && dialog != window()) {
+    dialog->hide();
+    dialog->deleteLater();
+  }
+  if (m_sheetWindow == dialog) m_sheetWindow = nullptr;
+}
+
+void PDFConverterView::closeWordOption(bool ok, QWidget*) {
+  if (ok) {
+    const int type = _wordOptionView->fileType();
+    for (PDFFileInfo* item : getFileList()) item->setDestType(type);
+    _filesArray->reload();
+  } else {
+    _wordOptionView->setFileType(_wordOptionView->fileType());
+  }
+  postCloseOptionView(_wordOptionView);
+}
+
+void PDFConverterView::closeExcelOption(bool ok, QWidget*) {
+  const ExcelConvertOption option = _excelOptionView->excelOption();
+  if (ok) {
+    AppSettings().SetInt(kDetectMethod, option.m_detectMethod);
+    AppSettings().Sync();
+    for (PDFFileInfo* item : getFileList()) item->setExcelOption(option);
+    _pdfview->setCanModifyTableGrid(option.m_detectMethod == 1);
+  } else {
+    _excelOptionView->setExcelOption(option);
+  }
+  postCloseOptionView(_excelOptionView);
+}
+
+void PDFConverterView::closeImageOption(bool ok, QWidget*) {
+  const ImageConvertOption option = _imageOptionView->imageOption();
+  if (ok) {
+    for (PDFFileInfo* item : getFileList()) item->setImageOption(option);
+  } else {
+    _imageOptionView->setImageOption(option);
+  }
+  postCloseOptionView(_imageOptionView);
+}
+
+void PDFConverterView::closePagesOption(bool ok, QWidget*) {
+  const bool useTextbox = _pagesOptionView->useTextbox();
+  if (ok) {
+    for (PDFFileInfo* item : getFileList()) item->setPagesUseTextbox(useTextbox);
+  } else {
+    _pagesOptionView->setUseTextbox(useTextbox);
+  }
+  postCloseOptionView(_pagesOptionView);
+}
+
+void PDFConverterView::closeNumbersOption(bool ok, QWidget*) {
+  const NumbersOption option = _numbersOptionView->numbersOption();
+  if (ok) {
+    for (PDFFileInfo* item : getFileList()) item->setNumbersOption(option);
+  } else {
+    _numbersOptionView->setNumbersOption(option);
+  }
+  postCloseOptionView(_numbersOptionView);
+}
+
+void PDFConverterView::closeEPUBOption(bool ok, QWidget*) {
+  const EPUBConvertOption option = _epubOptionView->EPUBOption();
+  if (ok) {
+    for (PDFFileInfo* item : getFileList()) item->setEpubOption(option);
+  } else {
+    _epubOptionView->setEPUBOption(option);
+  }
+  postCloseOptionView(_epubOptionView);
+}
+
+void PDFConverterView::closeDrawGridTipsView(bool, QWidget*) { postCloseOptionView(_drawGridTipsView); }

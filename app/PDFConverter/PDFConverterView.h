@@ -1,0 +1,289 @@
+// The converter screen: one screen for the eight converter kinds (1 Word, 2 PowerPoint, 3 Excel,
+// 6 EPUB, 8 page images, 11 Pages, 12 Numbers, 13 Keynote). The left panel holds the title, the
+// Add / Remove / Start (Cancel) buttons, the file table, the output-settings button, the page-range
+// controls and the output folder; the right panel shows the selected file's pages.
+//
+// Files enter the list through the Add panel or by dropping them on the table. Each file's password
+// is tested with the screen's own reader: damaged files are named in one alert, locked files are
+// listed with a lock and get their password through the main window's shared prompt. The selected
+// file shows in the preview and its page range in the page-range controls, where a range is checked
+// as it is typed. Start checks the output folder (leading the user to a usable one and starting
+// once it is chosen), runs the conversion job and follows its progress; Cancel stops it. The option
+// sheets set what every listed file and every file added later converts with.
+//
+// Everything here runs on the main thread. The job runs on its own thread and reaches the screen
+// only through queued calls; each job's calls carry the job's number, and calls of a job the screen
+// has let go (cancelled or ended) are dropped, so a late end message never touches a newer job.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/PDFConverter/ConverterOptionViews.h"
+#include "app/ToolScreen.h"
+#include "app/widgets/TextFields.h"
+#include "job/ConverterServices.h"
+#include "job/PDFFileInfo.h"
+
+class BriskPDFButton;
+class BriskPDFColorButton;
+class BriskPDFFloatingView;
+class BriskPDFTableView;
+class BriskPDFView;
+class CConverterFileModel;
+class PDFConverterImp;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QMimeData;
+class QProgressBar;
+class QRadioButton;
+
+// The text inside the brackets of the page-range hint ("Pages (for example 1,3,5-8)" gives
+// "for example 1,3,5-8"): from after the first "(" (or, without one, the first full-width "（") to
+// the last closing bracket after it. A null string when the text has no opening bracket; an empty
+// one when no closing bracket follows it.
+QString PageRangePlaceholder(const QString& hint);
+
+// White backgrounds of the preview's two toolbars: the area tools above the preview (for now its
+// help button) and the page navigation below it.
+class DrawToolsView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit DrawToolsView(QWidget* parent = nullptr);
+  BriskPDFButton* helpButton() const { return m_btnHelp; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  BriskPDFButton* m_btnHelp = nullptr;
+};
+
+class PDFPreviewTools : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PDFPreviewTools(QWidget* parent = nullptr);
+  BriskPDFButton* previousButton() const { return m_btnPrevious; }
+  BriskPDFButton* nextButton() const { return m_btnNext; }
+  BriskPDFNumberField* currentPageField() const { return m_tfCurrentPage; }
+  QLineEdit* pageCountField() const { return m_tfTotalPage; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  BriskPDFButton* m_btnPrevious = nullptr;
+  BriskPDFNumberField* m_tfCurrentPage = nullptr;
+  QLabel* m_lbSlash = nullptr;
+  QLineEdit* m_tfTotalPage = nullptr;
+  BriskPDFButton* m_btnNext = nullptr;
+};
+
+class PDFConverterView : public CToolScreen,
+                         public ICheckPasswordSucceed,
+                         public IRemoveInvalidFile,
+                         public IPageRangeEditDelegate,
+                         public IConverterOptionDelegate,
+                         public IConverterDelegate {
+  Q_OBJECT
+ public:
+  explicit PDFConverterView(QWidget* parent = nullptr);
+  ~PDFConverterView() override;
+
+  // ---- set-up and teardown
+  void setConverterType(int type) override { m_converterType = type; }
+  int converterType() const { return m_converterType; }
+  // Rebuilds the screen for the converter kind; the once-per-run part (texts, fixed frames, option
+  // defaults) only on the first opening.
+  void initView() override;
+  // Stops a running job (waiting for its thread), lets it go and empties the preview.
+  void releaseView() override;
+  // Puts every option sheet back to its default and makes the screen its delegate.
+  void setFormatOption();
+  // Back home; a window in full screen leaves it first.
+  void clickBtnBack();
+
+  // ---- file list
+  void clickAdd();
+  // Adds the paths: appended for a negative row, otherwise inserted from that row on in order.
+  void addFiles(const QStringList& paths, int row);
+  void clickRemove();
+  void clickClear();
+  void reindexFiles();
+  // The reader's password test of the file: its page count (stored, with the password), -1, -4
+  // (a password is needed or it is wrong) or -5 (unreadable).
+  int checkPassword(PDFFileInfo* item, const QString& password);
+  void clickedLock(int row);
+  void checkPasswordSucceed(IPasswordRecord* record) override;
+  void removeInvalidFile(IPasswordRecord* record) override;
+  void showBadFiles(const QStringList& badFiles);
+  void showEncryptedFiles();
+  void selectRow(int row);
+  PDFFileInfo* selectedFileInfo() const;
+  int selectedRow() const;
+  // Whether a drop of this data above `row` (-1: after the last row) is taken; adds its PDF files.
+  bool acceptDrop(const QMimeData* data, int row);
+  std::vector<PDFFileInfo*> getFileList() override;
+  int fileCount() const;
+  PDFFileInfo* fileAt(int row) const;
+
+  // ---- preview and page range
+  void tableViewSelectionDidChange();
+  void openPDF(const QString& path, const QString& password, bool needRotate);
+  void reopen(PDFFileInfo* item);
+  void setItemInfo(PDFFileInfo* item);
+  void setEnableBtnOption();
+  void updatePageNumberField(unsigned pageNumber);
+  void updatePageCountField(unsigned pageCount);
+  void gotoPage();
+  void clickBtnAllPages();
+  void clickBtnSelectedPages();
+  void editPageRange() override;
+  void endEditPageRange() override {}
+
+  // ---- conversion
+  // Start, or Cancel while a job runs.
+  void clickConvert();
+  // The folder chooser; with `startWhenChosen` the job starts once a writable folder is chosen.
+  void clickBtnBrowse(bool startWhenChosen);
+  void showReadonlyDirectoryWarning(bool startWhenChosen);
+  void endShowInvalidOutputFolder();
+  void endShowInvalidOutputFolderWithNil();
+  void clickBtnOpen();
+  void updateProgress(const CProgressMessage& message) override;
+  void clickedDest(int row);
+  bool isConverting() const { return _bConverting; }
+  PDFConverterImp* job() const { return m_pPDFConverterImp.get(); }
+  // Called with every new job before it starts (tests watch the job through its hooks).
+  void setJobCreatedHook(std::function<void(PDFConverterImp&)> hook) { m_jobCreatedHook = std::move(hook); }
+
+  // ---- option sheets
+  void clickBtnOutputSetting();
+  void clickHelp();
+  void closeWordOption(bool ok, QWidget* window) override;
+  void closePagesOption(bool ok, QWidget* window) override;
+  void closeNumbersOption(bool ok, QWidget* window) override;
+  void closeEPUBOption(bool ok, QWidget* window) override;
+  void closeExcelOption(bool ok, QWidget* window) override;
+  void closeImageOption(bool ok, QWidget* window) override;
+  void closeDrawGridTipsView(bool ok, QWidget* window) override;
+  void handleCloseOptionView(QWidget* optionView);
+  // The window showing a sheet now (null when none is shown).
+  QDialog* sheetWindow() const { return m_sheetWindow; }
+
+  // ---- controls, for the tests
+  BriskPDFColorButton* addButton() const { return _btnAdd; }
+  BriskPDFColorButton* removeButton() const { return _btnRemove; }
+  BriskPDFColorButton* startButton() const { return _btnConvert; }
+  BriskPDFColorButton* cancelButton() const { return _btnCancel; }
+  BriskPDFColorButton* outputSettingButton() const { return _btnOutputSetting; }
+  BriskPDFButton* backButton() const { return _btnBack; }
+  BriskPDFButton* browseButton() const { return _btnBrowse; }
+  BriskPDFButton* openFolderButton() const { return _btnOpen; }
+  QLabel* titleLabel() const { return _lbTitle; }
+  QLabel* titleImage() const { return _titleImage; }
+  BriskPDFTableView* tableView() const { return _tableView; }
+  QRadioButton* allPagesRadio() const { return _btnAllPages; }
+  QRadioButton* selectedPagesRadio() const { return _btnSelectedPages; }
+  BriskSyntaxCheckingTextField* pageRangeField() const { return _tfSelectedPages; }
+  QLabel* pageRangeMark() const { return _tfPageRangeValid; }
+  QLineEdit* outputFolderField() const { return _tfOutputFolder; }
+  QProgressBar* progressBar() const { return _prgConvert; }
+  BriskPDFView* preview() const { return _pdfview; }
+  DrawToolsView* drawToolsView() const { return _drawToolsView; }
+  PDFPreviewTools* previewToolsView() const { return _previewToolsView; }
+  WordOptionView* wordOptionView() const { return _wordOptionView; }
+  ExcelOptionView* excelOptionView() const { return _excelOptionView; }
+  ImageOptionView* imageOptionView() const { return _imageOptionView; }
+  PagesOptionView* pagesOptionView() const { return _pagesOptionView; }
+  EPUBOptionView* epubOptionView() const { return _epubOptionView; }
+  NumbersOptionView* numbersOptionView() const { return _numbersOptionView; }
+  DrawGridTipsView* drawGridTipsView() const { return _drawGridTipsView; }
+  // The latest alert the screen showed (null once it is closed).
+  QMessageBox* lastAlert() const { return m_lastAlert; }
+  int listLineCount() const { return m_iListCtrlLineCount; }
+  int stateColumnWidth() const;
+  QColor buttonColor() const { return m_buttonColor; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void awakeFromNib();
+  void setUpOnce();
+  void layOutButtons();
+  void centreToolbars();
+  void setStateColumnWidth(int width);
+  void updateStateColumn();
+  void setIdleControls();
+  void releaseJob();
+  void showOptionSheet(ConverterOptionView* sheet);
+  void postCloseOptionView(QWidget* optionView);
+  QMessageBox* showAlert(const QString& text);
+  void showSelectedItem();
+  void updateNavigationButtons();
+  int dropRowAt(const QPoint& viewportPos) const;
+  bool hasItem(const PDFFileInfo* item) const;
+
+  // Controls (the nib's outlets).
+  BriskPDFColorButton* _btnAdd = nullptr;
+  BriskPDFColorButton* _btnRemove = nullptr;
+  BriskPDFColorButton* _btnConvert = nullptr;
+  BriskPDFColorButton* _btnCancel = nullptr;
+  BriskPDFColorButton* _btnOutputSetting = nullptr;
+  BriskPDFButton* _btnBack = nullptr;
+  QLabel* _lbPageSetting = nullptr;
+  QRadioButton* _btnAllPages = nullptr;
+  QRadioButton* _btnSelectedPages = nullptr;
+  BriskSyntaxCheckingTextField* _tfSelectedPages = nullptr;
+  QLabel* _tfPageRangeValid = nullptr;
+  QLabel* _lbTitle = nullptr;
+  QLabel* _titleImage = nullptr;
+  BriskPDFTableView* _tableView = nullptr;
+  CConverterFileModel* _filesArray = nullptr;
+  BriskPDFButton* _btnBrowse = nullptr;
+  BriskPDFButton* _btnOpen = nullptr;
+  QLabel* _lbOutputFolder = nullptr;
+  QLineEdit* _tfOutputFolder = nullptr;
+  QProgressBar* _prgConvert = nullptr;
+  DrawToolsView* _drawToolsView = nullptr;
+  PDFPreviewTools* _previewToolsView = nullptr;
+  BriskPDFView* _pdfview = nullptr;
+  BriskPDFNumberField* _tfCurrentPage = nullptr;
+  QLineEdit* _tfTotalPage = nullptr;
+  ExcelOptionView* _excelOptionView = nullptr;
+  WordOptionView* _wordOptionView = nullptr;
+  ImageOptionView* _imageOptionView = nullptr;
+  PagesOptionView* _pagesOptionView = nullptr;
+  EPUBOptionView* _epubOptionView = nullptr;
+  NumbersOptionView* _numbersOptionView = nullptr;
+  DrawGridTipsView* _drawGridTipsView = nullptr;
+  BriskPDFFloatingView* m_decoration = nullptr;
+
+  QImage _imageLock;
+  QImage _imageUnlock;
+  bool _bLoading = false;
+  bool _bConverting = false;
+  bool m_bInitInterface = false;
+  std::unique_ptr<PDFConverterImp> m_pPDFConverterImp;
+  std::unique_ptr<IMainThreadPoster> m_jobPoster;
+  unsigned m_jobGeneration = 0;  // number of the job the screen listens to
+  std::function<void(PDFConverterImp&)> m_jobCreatedHook;
+  int m_iListCtrlLineCount = 4;
+  bool m_bHasEncryptedFile = false;
+  bool m_bFirstOpen = true;
+  int m_converterType = 1;
+  QColor m_buttonColor;
+  QPointer<QDialog> m_sheetWindow;
+  QPointer<QMessageBox> m_lastAlert;
+
+  friend class CJobPoster;
+};
