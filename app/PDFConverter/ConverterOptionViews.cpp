@@ -15,6 +15,7 @@
 #include "app/AppHelperQt.h"
 #include "app/widgets/BackgroundViews.h"
 #include "app/widgets/TextFields.h"
+#include "job/PDFConverterImp.h"
 
 // ---- Restacking ----------------------------------------------------------------------------------
 
@@ -442,7 +443,7 @@ void ImageOptionView::readControls() {
   if (!ok) {
     m_option.m_dpi = kImageSheetMinDpi;
   } else {
-    m_option.m_dpi = static_cast<int>(std::min<qulonglong>(dpi, kImageSheetMaxDpi));
+    m_option.m_dpi = static_cast<int>(std::min<qulonglong>(dpi, kMaxImageDpi));
     if (m_option.m_dpi < kImageSheetMinDpi) m_option.m_dpi = kImageSheetMinDpi;
   }
   _tfImageResolution->setText(QString::number(m_option.m_dpi));

@@ -4,7 +4,6 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -98,10 +97,6 @@ QString PasswordOf(const PDFFileInfo* item) {
 
 bool IsLockedWithoutPassword(const PDFFileInfo* item) {
   return item->encrypted() && item->userPassword().empty() && item->ownerPassword().empty();
-}
-
-void SetRadio(QRadioButton* radio, bool on) {
-  radio->setChecked(on);
 }
 
 }  // namespace
@@ -453,8 +448,8 @@ void PDFConverterView::initView() {
   if (!folder.empty()) _tfOutputFolder->setText(QString::fromStdString(folder));
   // 5. Page range.
   m_iListCtrlLineCount = 4;
-  SetRadio(_btnAllPages, true);
-  SetRadio(_btnSelectedPages, false);
+  _btnAllPages->setChecked(true);
+  _btnSelectedPages->setChecked(false);
   _tfSelectedPages->setEnabled(false);
   _tfSelectedPages->clear();
   _tfPageRangeValid->hide();
@@ -958,14 +953,14 @@ void PDFConverterView::setItemInfo(PDFFileInfo* item) {
   _tfTotalPage->setText(QString::number(item->pageCount()));
   const QString range = QString::fromStdString(item->convertRealPages());
   if (range.toUpper() == "ALL") {
-    SetRadio(_btnAllPages, true);
-    SetRadio(_btnSelectedPages, false);
+    _btnAllPages->setChecked(true);
+    _btnSelectedPages->setChecked(false);
     _tfSelectedPages->setEnabled(false);
     _tfSelectedPages->clear();
     _tfPageRangeValid->hide();
   } else {
-    SetRadio(_btnAllPages, false);
-    SetRadio(_btnSelectedPages, true);
+    _btnAllPages->setChecked(false);
+    _btnSelectedPages->setChecked(true);
     _tfSelectedPages->setEnabled(true);
     _tfSelectedPages->setText(range);
     _tfPageRangeValid->setVisible(!IsValidPageRange(range.toStdString(), item->pageCount()));
@@ -1006,8 +1001,8 @@ void PDFConverterView::gotoPage() {
 }
 
 void PDFConverterView::clickBtnAllPages() {
-  SetRadio(_btnAllPages, true);
-  SetRadio(_btnSelectedPages, false);
+  _btnAllPages->setChecked(true);
+  _btnSelectedPages->setChecked(false);
   _tfSelectedPages->setEnabled(false);
   _tfSelectedPages->clear();
   _tfPageRangeValid->hide();
@@ -1016,8 +1011,8 @@ void PDFConverterView::clickBtnAllPages() {
 }
 
 void PDFConverterView::clickBtnSelectedPages() {
-  SetRadio(_btnSelectedPages, true);
-  SetRadio(_btnAllPages, false);
+  _btnSelectedPages->setChecked(true);
+  _btnAllPages->setChecked(false);
   _tfSelectedPages->setEnabled(true);
 }
 
