@@ -940,7 +940,11 @@ void PDFConverterView::openPDF(const QString& path, const QString& password, boo
   if (_pdfview->isHidden()) _pdfview->show();
 }
 
-void PDFConverterView::reopen(PDFFileInfo* item) { openPDF(PathOf(item), QString(), false); }
+void PDFConverterView::reopen(PDFFileInfo* item) {
+  // A locked file without its password has nothing to show (its preview stays hidden).
+  if (IsLockedWithoutPassword(item)) return;
+  openPDF(PathOf(item), QString(), false);
+}
 
 void PDFConverterView::setItemInfo(PDFFileInfo* item) {
   if (!item) return;
