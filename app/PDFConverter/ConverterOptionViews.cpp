@@ -15,6 +15,7 @@
 #include "app/AppHelperQt.h"
 #include "app/widgets/BackgroundViews.h"
 #include "app/widgets/TextFields.h"
+#include "job/PDFConverterImp.h"
 
 // ---- Restacking ----------------------------------------------------------------------------------
 
@@ -124,6 +125,26 @@ void FitTexts(std::initializer_list<std::pair<QWidget*, const char*>> items) {
   }
 }
 
+// The sheet as laid out for its texts before they are given: controls that fit their text are at
+// their natural size and labels that wrap are one line high, so the restack grows the sheet by
+// exactly the extra lines that the texts need.
+void LayOutNib(const std::vector<CRestackItem>& items) {
+  for (const CRestackItem& item : items) {
+    if (item.m_sizing == ERestackSizing::MoveOnly) continue;
+    SetControlText(item.m_control, item.m_text);
+    if (item.m_sizing == ERestackSizing::Fit)
+      item.m_control->resize(item.m_control->sizeHint());
+    else
+      item.m_control->resize(item.m_control->width(), QFontMetrics(item.m_control->font()).height());
+  }
+}
+
+// Lays out the nib, then restacks the controls for their texts.
+void Restack(QWidget* sheet, const std::vector<CRestackItem>& lowestFirst) {
+  LayOutNib(lowestFirst);
+  RestackControls(sheet, lowestFirst);
+}
+
 void SelectRow(QButtonGroup* matrix, int row) {
   if (QAbstractButton* b = matrix->button(row)) b->setChecked(true);
 }
@@ -172,7 +193,7 @@ PagesOptionView::PagesOptionView(QWidget* parent) : ConverterOptionView(parent) 
   connect(_btnOption1, &QRadioButton::clicked, this, [this] { clickBtnOption1(); });
   connect(_btnOption2, &QRadioButton::clicked, this, [this] { clickBtnOption2(); });
   placeButtons(152);
-  RestackControls(this, {{_lbOption2, LoadQString("IDS_PAGES_OPTION_UNSELECTABLE"), ERestackSizing::Wrap},
+  Restack(this, {{_lbOption2, LoadQString("IDS_PAGES_OPTION_UNSELECTABLE"), ERestackSizing::Wrap},
                          {_btnOption2, LoadQString("IDC_RADIO_UNSELECTABLE"), ERestackSizing::Fit},
                          {_lbOption1, LoadQString("IDS_PAGES_OPTION_SELECTABLE"), ERestackSizing::Wrap},
                          {_btnOption1, LoadQString("IDC_RADIO_SELECTABLE"), ERestackSizing::Fit},
@@ -277,7 +298,7 @@ EPUBOptionView::EPUBOptionView(QWidget* parent) : ConverterOptionView(parent) {
   _lbTableAsImage = makeLabel(40, 126, 360);
   placeButtons(156);
   // The table box has its own text (the keep-images text would give two boxes the same label).
-  RestackControls(this, {{_lbTableAsImage, LoadQString("IDS_TABLEASIMAGE_TIPS"), ERestackSizing::Wrap},
+  Restack(this, {{_lbTableAsImage, LoadQString("IDS_TABLEASIMAGE_TIPS"), ERestackSizing::Wrap},
                          {_btnTableAsImage, LoadQString("IDS_CHECK_TABLEASIMAGE"), ERestackSizing::Fit},
                          {_lbKeepImage, LoadQString("IDS_KEEPIMAGE_TIPS"), ERestackSizing::Wrap},
                          {_btnKeepImage, LoadQString("IDS_CHECK_KEEPIMAGE"), ERestackSizing::Fit},
@@ -346,7 +367,7 @@ ExcelOptionView::ExcelOptionView(QWidget* parent) : ConverterOptionView(parent) 
   connect(m_btnBaseOnTable, &QRadioButton::clicked, this, [this] { clickBtnBaseOnTable(); });
   connect(m_btnBaseOnData, &QRadioButton::clicked, this, [this] { clickBtnBaseOnData(); });
   placeButtons(268);
-  RestackControls(this, {{_lbDetectionTips, LoadQString("IDS_TIPS_TABLE_MANUALLY"), ERestackSizing::Wrap},
+  Restack(this, {{_lbDetectionTips, LoadQString("IDS_TIPS_TABLE_MANUALLY"), ERestackSizing::Wrap},
                          {_lbBaseOnDataTips, LoadQString("IDS_LABEL_BASEONDATA"), ERestackSizing::Wrap},
                          {m_btnBaseOnData, LoadQString("IDS_RADIO_BASEONDATA"), ERestackSizing::Fit},
                          {_lbBaseOnTableTips, LoadQString("IDS_LABEL_BASEONBORDER"), ERestackSizing::Wrap},
@@ -442,7 +463,7 @@ void ImageOptionView::readControls() {
   if (!ok) {
     m_option.m_dpi = kImageSheetMinDpi;
   } else {
-    m_option.m_dpi = static_cast<int>(std::min<qulonglong>(dpi, kImageSheetMaxDpi));
+    m_option.m_dpi = static_cast<int>(std::min<qulonglong>(dpi, kMaxImageDpi));
     if (m_option.m_dpi < kImageSheetMinDpi) m_option.m_dpi = kImageSheetMinDpi;
   }
   _tfImageResolution->setText(QString::number(m_option.m_dpi));
@@ -480,7 +501,7 @@ DrawGridTipsView::DrawGridTipsView(QWidget* parent) : ConverterOptionView(parent
   const QImage imagePicture = NamedImage("image-areas-help");
   if (!imagePicture.isNull()) _imageAreasImageView->setPixmap(QPixmap::fromImage(imagePicture));
   placeButtons(276);
-  RestackControls(this, {{_lbImageAreasContent, LoadQString("IDS_IMAGEAREA_TIPS"), ERestackSizing::Fit},
+  Restack(this, {{_lbImageAreasContent, LoadQString("IDS_IMAGEAREA_TIPS"), ERestackSizing::Fit},
                          {_lbImageAreasTitle, LoadQString("IDS_LABEL_IMAGE_AREAS"), ERestackSizing::Fit},
                          {_tableAreasImageView, QString(), ERestackSizing::MoveOnly},
                          {_lbTableAreasContent, LoadQString("IDS_TABLEAREA_TIPS"), ERestackSizing::Wrap},

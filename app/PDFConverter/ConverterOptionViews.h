@@ -220,10 +220,10 @@ class ExcelOptionView : public ConverterOptionView {
   ExcelConvertOption m_option;
 };
 
-// Bounds of the page-image resolution the sheet accepts (dots per inch): a lower value becomes the
-// minimum, a higher one the maximum, so a page never renders into a gigantic picture.
+// The lowest page-image resolution the sheet accepts (dots per inch); a lower value is raised to it.
+// A value above the job's highest resolution (kMaxImageDpi, job/PDFConverterImp.h) is lowered to
+// that, so a page never renders into a gigantic picture.
 inline constexpr int kImageSheetMinDpi = 36;
-inline constexpr int kImageSheetMaxDpi = 1200;
 
 // Page images: format, resolution and (for JPEG) quality.
 class ImageOptionView : public ConverterOptionView {

@@ -4,7 +4,6 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -98,10 +97,6 @@ QString PasswordOf(const PDFFileInfo* item) {
 
 bool IsLockedWithoutPassword(const PDFFileInfo* item) {
   return item->encrypted() && item->userPassword().empty() && item->ownerPassword().empty();
-}
-
-void SetRadio(QRadioButton* radio, bool on) {
-  radio->setChecked(on);
 }
 
 }  // namespace
@@ -453,8 +448,8 @@ void PDFConverterView::initView() {
   if (!folder.empty()) _tfOutputFolder->setText(QString::fromStdString(folder));
   // 5. Page range.
   m_iListCtrlLineCount = 4;
-  SetRadio(_btnAllPages, true);
-  SetRadio(_btnSelectedPages, false);
+  _btnAllPages->setChecked(true);
+  _btnSelectedPages->setChecked(false);
   _tfSelectedPages->setEnabled(false);
   _tfSelectedPages->clear();
   _tfPageRangeValid->hide();
@@ -945,7 +940,11 @@ void PDFConverterView::openPDF(const QString& path, const QString& password, boo
   if (_pdfview->isHidden()) _pdfview->show();
 }
 
-void PDFConverterView::reopen(PDFFileInfo* item) { openPDF(PathOf(item), QString(), false); }
+void PDFConverterView::reopen(PDFFileInfo* item) {
+  // A locked file without its password has nothing to show (its preview stays hidden).
+  if (IsLockedWithoutPassword(item)) return;
+  openPDF(PathOf(item), QString(), false);
+}
 
 void PDFConverterView::setItemInfo(PDFFileInfo* item) {
   if (!item) return;
@@ -958,14 +957,14 @@ void PDFConverterView::setItemInfo(PDFFileInfo* item) {
   _tfTotalPage->setText(QString::number(item->pageCount()));
   const QString range = QString::fromStdString(item->convertRealPages());
   if (range.toUpper() == "ALL") {
-    SetRadio(_btnAllPages, true);
-    SetRadio(_btnSelectedPages, false);
+    _btnAllPages->setChecked(true);
+    _btnSelectedPages->setChecked(false);
     _tfSelectedPages->setEnabled(false);
     _tfSelectedPages->clear();
     _tfPageRangeValid->hide();
   } else {
-    SetRadio(_btnAllPages, false);
-    SetRadio(_btnSelectedPages, true);
+    _btnAllPages->setChecked(false);
+    _btnSelectedPages->setChecked(true);
     _tfSelectedPages->setEnabled(true);
     _tfSelectedPages->setText(range);
     _tfPageRangeValid->setVisible(!IsValidPageRange(range.toStdString(), item->pageCount()));
@@ -1006,8 +1005,8 @@ void PDFConverterView::gotoPage() {
 }
 
 void PDFConverterView::clickBtnAllPages() {
-  SetRadio(_btnAllPages, true);
-  SetRadio(_btnSelectedPages, false);
+  _btnAllPages->setChecked(true);
+  _btnSelectedPages->setChecked(false);
   _tfSelectedPages->setEnabled(false);
   _tfSelectedPages->clear();
   _tfPageRangeValid->hide();
@@ -1016,8 +1015,8 @@ void PDFConverterView::clickBtnAllPages() {
 }
 
 void PDFConverterView::clickBtnSelectedPages() {
-  SetRadio(_btnSelectedPages, true);
-  SetRadio(_btnAllPages, false);
+  _btnSelectedPages->setChecked(true);
+  _btnAllPages->setChecked(false);
   _tfSelectedPages->setEnabled(true);
 }
 

@@ -8,7 +8,8 @@
 set -u
 APP=$1
 SHOT=$2
-CORPUS=${3:-}
+# The corpus folder: $BRISK_CORPUS when set, else the third argument.
+CORPUS=${BRISK_CORPUS:-${3:-}}
 for tool in xvfb-run xdotool import convert; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done

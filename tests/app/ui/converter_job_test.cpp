@@ -6,6 +6,7 @@
 
 #include <QMimeData>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -225,6 +226,11 @@ TEST_F(ConverterJob, WhileAJobRunsTheListCannotChange) {
   screen->selectRow(0);
   screen->clickRemove();
   EXPECT_EQ(screen->fileCount(), 2);
+  // Page ranges stay open for editing and are stored at once (the job reads them as it starts a file).
+  QTest::mouseClick(screen->selectedPagesRadio(), Qt::LeftButton);
+  ASSERT_TRUE(screen->pageRangeField()->isEnabled());
+  QTest::keyClicks(screen->pageRangeField(), "1");
+  EXPECT_EQ(screen->fileAt(0)->convertRealPages(), "1");
   gate.release = true;
   ASSERT_TRUE(WaitForEnd());
   // The locked file without a password was skipped; the bar and rows are idle again.

@@ -224,9 +224,10 @@ TEST_F(ConverterFiles, ALockedFileGetsItsPasswordThroughTheSharedPrompt) {
   const QImage lockedIcon = model->data(model->index(0, 0), Qt::DecorationRole).value<QImage>();
   EXPECT_FALSE(lockedIcon.isNull());
 
-  // The notice about locked files comes once the screen has settled.
+  // The notice about locked files comes once the screen has settled; the preview stays hidden.
   EXPECT_TRUE(VisibleAlerts().empty());
   Settle();
+  EXPECT_FALSE(screen->preview()->isVisible());
   ASSERT_NE(view()->lastNotice(), nullptr);
   EXPECT_TRUE(view()->lastNotice()->isVisible());
   EXPECT_EQ(view()->lastNotice()->informativeText(), LoadQString("IDS_ENCRYPTEDFILE"));
