@@ -2,6 +2,7 @@
 // capture pass, keeping everything for the test to inspect.
 #pragma once
 
+#include <memory>
 #include <string>
 
 extern "C" {
@@ -10,6 +11,8 @@ extern "C" {
 }
 
 #include "reader/capture/PageCapture.h"
+#include "support/PdfFixture.h"
+#include "support/TestDirs.h"
 
 namespace brisktest {
 
@@ -109,5 +112,34 @@ class CaptureHarness {
   fz_page* m_page = nullptr;
   int m_pages = -1;
 };
+
+// Writes a one-page PDF (612 x 792) with the content and runs the capture on it.
+inline std::unique_ptr<CaptureHarness> CaptureContent(const TempDir& dir, const std::string& content,
+                                                      PdfFixture pdf = PdfFixture()) {
+  pdf.page(content);
+  const std::string file = (dir / "page.pdf").string();
+  EXPECT_TRUE(pdf.save(file));
+  auto h = std::make_unique<CaptureHarness>(file);
+  EXPECT_TRUE(h->RunPage(0));
+  return h;
+}
+
+// Fills sh as an axial shading (type 2) blending from red to blue along x from 0 to 600.
+inline void FillRedToBlueAxialShading(fz_context* ctx, pdf_obj* sh) {
+  pdf_dict_put_int(ctx, sh, PDF_NAME(ShadingType), 2);
+  pdf_dict_put(ctx, sh, PDF_NAME(ColorSpace), PDF_NAME(DeviceRGB));
+  pdf_obj* coords = pdf_dict_put_array(ctx, sh, PDF_NAME(Coords), 4);
+  for (int v : {0, 0, 600, 0}) pdf_array_push_int(ctx, coords, v);
+  pdf_obj* fn = pdf_dict_put_dict(ctx, sh, PDF_NAME(Function), 5);
+  pdf_dict_put_int(ctx, fn, PDF_NAME(FunctionType), 2);
+  pdf_obj* domain = pdf_dict_put_array(ctx, fn, PDF_NAME(Domain), 2);
+  pdf_array_push_int(ctx, domain, 0);
+  pdf_array_push_int(ctx, domain, 1);
+  pdf_obj* c0 = pdf_dict_put_array(ctx, fn, PDF_NAME(C0), 3);
+  pdf_obj* c1 = pdf_dict_put_array(ctx, fn, PDF_NAME(C1), 3);
+  for (int v : {1, 0, 0}) pdf_array_push_int(ctx, c0, v);
+  for (int v : {0, 0, 1}) pdf_array_push_int(ctx, c1, v);
+  pdf_dict_put_int(ctx, fn, PDF_NAME(N), 1);
+}
 
 }  // namespace brisktest

@@ -16,13 +16,9 @@ using brisktest::CaptureHarness;
 using brisktest::PdfFixture;
 using namespace nsPDFCapture;
 
-std::unique_ptr<CaptureHarness> Capture(const brisktest::TempDir& dir, const std::string& content, PdfFixture pdf) {
-  pdf.page(content);
-  const std::string file = (dir / "page.pdf").string();
-  EXPECT_TRUE(pdf.save(file));
-  auto h = std::make_unique<CaptureHarness>(file);
-  EXPECT_TRUE(h->RunPage(0));
-  return h;
+std::unique_ptr<CaptureHarness> Capture(const brisktest::TempDir& dir, const std::string& content,
+                                        PdfFixture pdf = PdfFixture()) {
+  return brisktest::CaptureContent(dir, content, std::move(pdf));
 }
 
 PdfFixture WithImages() {
@@ -109,20 +105,7 @@ TEST(CaptureImages, ShadingIsRecordedUnderClip) {
   pdf.onPage([](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
     pdf_obj* res = pdf_dict_get(ctx, page, PDF_NAME(Resources));
     pdf_obj* sh = pdf_new_dict(ctx, doc, 6);
-    pdf_dict_put_int(ctx, sh, PDF_NAME(ShadingType), 2);
-    pdf_dict_put(ctx, sh, PDF_NAME(ColorSpace), PDF_NAME(DeviceRGB));
-    pdf_obj* coords = pdf_dict_put_array(ctx, sh, PDF_NAME(Coords), 4);
-    for (int v : {0, 0, 600, 0}) pdf_array_push_int(ctx, coords, v);
-    pdf_obj* fn = pdf_dict_put_dict(ctx, sh, PDF_NAME(Function), 5);
-    pdf_dict_put_int(ctx, fn, PDF_NAME(FunctionType), 2);
-    pdf_obj* domain = pdf_dict_put_array(ctx, fn, PDF_NAME(Domain), 2);
-    pdf_array_push_int(ctx, domain, 0);
-    pdf_array_push_int(ctx, domain, 1);
-    pdf_obj* c0 = pdf_dict_put_array(ctx, fn, PDF_NAME(C0), 3);
-    pdf_obj* c1 = pdf_dict_put_array(ctx, fn, PDF_NAME(C1), 3);
-    for (int v : {1, 0, 0}) pdf_array_push_int(ctx, c0, v);
-    for (int v : {0, 0, 1}) pdf_array_push_int(ctx, c1, v);
-    pdf_dict_put_int(ctx, fn, PDF_NAME(N), 1);
+    brisktest::FillRedToBlueAxialShading(ctx, sh);
     pdf_obj* extend = pdf_dict_put_array(ctx, sh, PDF_NAME(Extend), 2);
     pdf_array_push_bool(ctx, extend, 1);
     pdf_array_push_bool(ctx, extend, 1);

@@ -54,12 +54,7 @@ int OrdinalOf(const CPageRecording& rec, ENodeCommand cmd, int n = 0) {
 
 std::unique_ptr<CaptureHarness> Capture(const brisktest::TempDir& dir, const std::string& content,
                                         PdfFixture pdf = PdfFixture()) {
-  pdf.page(content);
-  const std::string file = (dir / "page.pdf").string();
-  EXPECT_TRUE(pdf.save(file));
-  auto h = std::make_unique<CaptureHarness>(file);
-  EXPECT_TRUE(h->RunPage(0));
-  return h;
+  return brisktest::CaptureContent(dir, content, std::move(pdf));
 }
 
 TEST(CaptureText, OneTextObjectWithASpaceGivesThreeSpans) {
