@@ -18,7 +18,9 @@ FONT_PKGS=(
 TEST_PKGS=(
   unzip zip
   libtiff-tools
-  libreoffice-writer-nogui poppler-utils poppler-data python3-docx
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
+  poppler-utils poppler-data python3-docx python3-openpyxl
+  libetonyek-tools epubcheck qpdf
   mupdf-tools
   xvfb xauth imagemagick xdotool
 )
