@@ -2,67 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "Common/FileHelper.h"
+#include "Common/ImageCodec/ImageCodec.h"
 
-extern "C" {
-#include <jerror.h>
-#include <jpeglib.h>
-}
 
 using nsPDFData::CImageObject;
 
 namespace {
-
-// Everything one encoding needs, in one heap block: libjpeg's error exit jumps back into
-// EncodeRgbJpeg, and only memory reached through a pointer that does not change after setjmp is
-// read there. Plain C data only: the jump destroys nothing.
-struct JpegJob {
-  jpeg_compress_struct cinfo;  // first member: libjpeg's callbacks find the job through it
-  jpeg_error_mgr err;
-  jpeg_destination_mgr dest;
-  jmp_buf jump;
-  unsigned char* memory;  // every byte written so far, malloc'ed
-  size_t capacity;
-  size_t size;
-};
-
-JpegJob* JobOf(j_common_ptr cinfo) { return reinterpret_cast<JpegJob*>(cinfo); }
-JpegJob* JobOf(j_compress_ptr cinfo) { return reinterpret_cast<JpegJob*>(cinfo); }
-
-void JpegErrorExit(j_common_ptr cinfo) { std::longjmp(JobOf(cinfo)->jump, 1); }
-
-void JpegOutputMessage(j_common_ptr) {}  // failures are reported by the result, not on stderr
-
-void JpegInitDestination(j_compress_ptr cinfo) {
-  JpegJob* job = JobOf(cinfo);
-  job->dest.next_output_byte = job->memory;
-  job->dest.free_in_buffer = job->capacity;
-}
-
-// The whole buffer is full: double it and hand libjpeg the new half.
-boolean JpegEmptyOutputBuffer(j_compress_ptr cinfo) {
-  JpegJob* job = JobOf(cinfo);
-  const size_t used = job->capacity;
-  if (used > SIZE_MAX / 2) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
-  unsigned char* grown = static_cast<unsigned char*>(std::realloc(job->memory, used * 2));
-  if (!grown) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
-  job->memory = grown;
-  job->capacity = used * 2;
-  job->dest.next_output_byte = grown + used;
-  job->dest.free_in_buffer = job->capacity - used;
-  return TRUE;
-}
-
-void JpegTermDestination(j_compress_ptr cinfo) {
-  JpegJob* job = JobOf(cinfo);
-  job->size = job->capacity - job->dest.free_in_buffer;
-}
 
 // A float pixel coordinate as an integer, truncated toward zero and kept far from int limits.
 int64_t TruncCoord(float v) {
@@ -71,62 +22,6 @@ int64_t TruncCoord(float v) {
 }
 
 }  // namespace
-
-bool EncodeRgbJpeg(const unsigned char* rgb, int width, int height, unsigned char** out, size_t* outSize) {
-  *out = nullptr;
-  *outSize = 0;
-  if (!rgb || width <= 0 || height <= 0) return false;
-  const size_t raw = static_cast<size_t>(width) * static_cast<size_t>(height);  // < 2^62
-  if (raw > SIZE_MAX / 6) return false;
-
-  JpegJob* const job = static_cast<JpegJob*>(std::calloc(1, sizeof(JpegJob)));
-  if (!job) return false;
-  // First allocation: twice the raw pixel bytes, at least 10 KiB; it grows when full.
-  job->capacity = std::max<size_t>(10240, raw * 3 * 2);
-  job->memory = static_cast<unsigned char*>(std::malloc(job->capacity));
-  if (!job->memory) {
-    std::free(job);
-    return false;
-  }
-  job->cinfo.err = jpeg_std_error(&job->err);
-  job->err.error_exit = JpegErrorExit;
-  job->err.output_message = JpegOutputMessage;
-
-  if (setjmp(job->jump)) {
-    jpeg_destroy_compress(&job->cinfo);
-    std::free(job->memory);
-    std::free(job);
-    return false;
-  }
-
-  jpeg_create_compress(&job->cinfo);
-  job->dest.init_destination = JpegInitDestination;
-  job->dest.empty_output_buffer = JpegEmptyOutputBuffer;
-  job->dest.term_destination = JpegTermDestination;
-  job->cinfo.dest = &job->dest;
-  job->cinfo.image_width = static_cast<JDIMENSION>(width);
-  job->cinfo.image_height = static_cast<JDIMENSION>(height);
-  job->cinfo.input_components = 3;
-  job->cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&job->cinfo);
-  jpeg_set_quality(&job->cinfo, 100, TRUE);
-  job->cinfo.density_unit = 1;  // dots per inch
-  job->cinfo.X_density = 72;
-  job->cinfo.Y_density = 72;
-  jpeg_start_compress(&job->cinfo, TRUE);
-  const size_t rowBytes = static_cast<size_t>(width) * 3;
-  while (job->cinfo.next_scanline < job->cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgb + job->cinfo.next_scanline * rowBytes);
-    jpeg_write_scanlines(&job->cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&job->cinfo);
-  jpeg_destroy_compress(&job->cinfo);
-
-  *out = job->memory;
-  *outSize = job->size;
-  std::free(job);
-  return true;
-}
 
 EJpegResult CJpegWriter::CropAndWriteJpeg(const CPageRaster& raster, CImageObject* image) {
   if (!image) return EJpegResult::NoPixels;
@@ -199,7 +94,7 @@ EJpegResult CJpegWriter::WriteJpeg(CImageObject* image) {
 
   unsigned char* jpeg = nullptr;
   size_t size = 0;
-  const bool encoded = EncodeRgbJpeg(image->m_pData, width, height, &jpeg, &size);
+  const bool encoded = EncodeJpegToMemory(image->m_pData, width, height, 100, 72, &jpeg, &size);
   image->FreeData();  // the raw pixels never outlive the encoding, whatever its outcome
   if (!encoded) return EJpegResult::EncodeFailed;
   unsigned char* bytes = new (std::nothrow) unsigned char[size];

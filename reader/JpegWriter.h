@@ -40,9 +40,3 @@ class CJpegWriter {
  private:
   std::string m_strPath;
 };
-
-// Encodes packed RGB rows (3 bytes per pixel, rows `width` x 3 bytes apart) as a baseline JPEG of
-// quality 100 with a JFIF header of 72 dots per inch. On success `out` receives a malloc'ed
-// buffer (free it with std::free) and `outSize` its length. False on any libjpeg error or when
-// memory runs out; nothing is allocated then.
-bool EncodeRgbJpeg(const unsigned char* rgb, int width, int height, unsigned char** out, size_t* outSize);

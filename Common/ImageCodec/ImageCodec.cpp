@@ -99,13 +99,17 @@ bool EncodePng(const CRgbImage& image, int fd) {
 constexpr size_t kJpegBufferSize = 1 << 16;
 
 // Everything one encoding needs, in one heap block of plain C data: libjpeg's error exit jumps back
-// into EncodeJpeg, which then reads only through the unchanged pointer to this block.
+// into EncodeJpegRows, which then reads only through the unchanged pointer to this block. The bytes
+// go either to a descriptor (fd >= 0, through `buffer`) or into a growing malloc'ed block (`memory`).
 struct JpegJob {
   jpeg_compress_struct cinfo;  // first member: the callbacks find the job through it
   jpeg_error_mgr err;
   jpeg_destination_mgr dest;
   jmp_buf jump;
   int fd;
+  unsigned char* memory;  // memory mode: every byte written so far
+  size_t capacity;
+  size_t size;
   unsigned char buffer[kJpegBufferSize];
 };
 
@@ -118,34 +122,55 @@ void JpegOutputMessage(j_common_ptr) {}
 
 void JpegInitDestination(j_compress_ptr cinfo) {
   JpegJob* job = JobOf(cinfo);
-  job->dest.next_output_byte = job->buffer;
-  job->dest.free_in_buffer = kJpegBufferSize;
+  if (job->fd >= 0) {
+    job->dest.next_output_byte = job->buffer;
+    job->dest.free_in_buffer = kJpegBufferSize;
+  } else {
+    job->dest.next_output_byte = job->memory;
+    job->dest.free_in_buffer = job->capacity;
+  }
 }
 
 boolean JpegEmptyOutputBuffer(j_compress_ptr cinfo) {
   JpegJob* job = JobOf(cinfo);
-  if (!WriteAllFd(job->fd, job->buffer, kJpegBufferSize)) ERREXIT(cinfo, JERR_FILE_WRITE);
-  job->dest.next_output_byte = job->buffer;
-  job->dest.free_in_buffer = kJpegBufferSize;
+  if (job->fd >= 0) {
+    if (!WriteAllFd(job->fd, job->buffer, kJpegBufferSize)) ERREXIT(cinfo, JERR_FILE_WRITE);
+    job->dest.next_output_byte = job->buffer;
+    job->dest.free_in_buffer = kJpegBufferSize;
+    return TRUE;
+  }
+  // The whole block is full: double it and hand libjpeg the new half.
+  const size_t used = job->capacity;
+  if (used > SIZE_MAX / 2) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  unsigned char* grown = static_cast<unsigned char*>(std::realloc(job->memory, used * 2));
+  if (!grown) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  job->memory = grown;
+  job->capacity = used * 2;
+  job->dest.next_output_byte = grown + used;
+  job->dest.free_in_buffer = job->capacity - used;
   return TRUE;
 }
 
 void JpegTermDestination(j_compress_ptr cinfo) {
   JpegJob* job = JobOf(cinfo);
-  const size_t used = kJpegBufferSize - job->dest.free_in_buffer;
-  if (used > 0 && !WriteAllFd(job->fd, job->buffer, used)) ERREXIT(cinfo, JERR_FILE_WRITE);
+  if (job->fd >= 0) {
+    const size_t used = kJpegBufferSize - job->dest.free_in_buffer;
+    if (used > 0 && !WriteAllFd(job->fd, job->buffer, used)) ERREXIT(cinfo, JERR_FILE_WRITE);
+  } else {
+    job->size = job->capacity - job->dest.free_in_buffer;
+  }
 }
 
-bool EncodeJpeg(const CRgbImage& image, int quality, int fd) {
-  JpegJob* const job = static_cast<JpegJob*>(std::calloc(1, sizeof(JpegJob)));
-  if (!job) return false;
-  job->fd = fd;
+// Encodes width x height packed RGB rows through the job's destination. The job is freed by the
+// caller; on failure its memory block is freed here.
+bool EncodeJpegRows(JpegJob* const job, const unsigned char* pixels, int width, int height, int quality, float dpi) {
   job->cinfo.err = jpeg_std_error(&job->err);
   job->err.error_exit = JpegErrorExit;
   job->err.output_message = JpegOutputMessage;
   if (setjmp(job->jump)) {
     jpeg_destroy_compress(&job->cinfo);
-    std::free(job);
+    std::free(job->memory);
+    job->memory = nullptr;
     return false;
   }
   jpeg_create_compress(&job->cinfo);
@@ -153,27 +178,34 @@ bool EncodeJpeg(const CRgbImage& image, int quality, int fd) {
   job->dest.empty_output_buffer = JpegEmptyOutputBuffer;
   job->dest.term_destination = JpegTermDestination;
   job->cinfo.dest = &job->dest;
-  job->cinfo.image_width = static_cast<JDIMENSION>(image.m_nWidth);
-  job->cinfo.image_height = static_cast<JDIMENSION>(image.m_nHeight);
+  job->cinfo.image_width = static_cast<JDIMENSION>(width);
+  job->cinfo.image_height = static_cast<JDIMENSION>(height);
   job->cinfo.input_components = 3;
   job->cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&job->cinfo);
   jpeg_set_quality(&job->cinfo, std::clamp(quality, 1, 100), TRUE);
   job->cinfo.density_unit = 1;  // dots per inch
-  const UINT16 density = static_cast<UINT16>(std::clamp(std::lround(UsableDpi(image.m_fDpi)), 1L, 65535L));
+  const UINT16 density = static_cast<UINT16>(std::clamp(std::lround(UsableDpi(dpi)), 1L, 65535L));
   job->cinfo.X_density = density;
   job->cinfo.Y_density = density;
   jpeg_start_compress(&job->cinfo, TRUE);
-  const unsigned char* pixels = image.m_vecPixels.data();
-  const size_t rowBytes = RowBytes(image);
+  const size_t rowBytes = static_cast<size_t>(width) * 3;
   while (job->cinfo.next_scanline < job->cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(pixels + static_cast<size_t>(job->cinfo.next_scanline) * rowBytes);
     jpeg_write_scanlines(&job->cinfo, &row, 1);
   }
   jpeg_finish_compress(&job->cinfo);
   jpeg_destroy_compress(&job->cinfo);
-  std::free(job);
   return true;
+}
+
+bool EncodeJpeg(const CRgbImage& image, int quality, int fd) {
+  JpegJob* const job = static_cast<JpegJob*>(std::calloc(1, sizeof(JpegJob)));
+  if (!job) return false;
+  job->fd = fd;
+  const bool ok = EncodeJpegRows(job, image.m_vecPixels.data(), image.m_nWidth, image.m_nHeight, quality, image.m_fDpi);
+  std::free(job);
+  return ok;
 }
 
 // ---- GIF -----------------------------------------------------------------------------------------
@@ -453,5 +485,30 @@ bool ReadTiffRgb(const std::string& path, CRgbImage& out) {
   }
   TIFFClose(tif);
   if (!ok) out = CRgbImage();
+  return ok;
+}
+
+bool EncodeJpegToMemory(const unsigned char* rgb, int width, int height, int quality, float dpi, unsigned char** out,
+                        size_t* outSize) {
+  *out = nullptr;
+  *outSize = 0;
+  if (!rgb || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
+  const size_t raw = static_cast<size_t>(width) * static_cast<size_t>(height);  // < 2^32
+  JpegJob* const job = static_cast<JpegJob*>(std::calloc(1, sizeof(JpegJob)));
+  if (!job) return false;
+  job->fd = -1;
+  // First block: the raw pixel bytes, at least 10 KiB; it grows when full.
+  job->capacity = std::max<size_t>(10240, raw * 3);
+  job->memory = static_cast<unsigned char*>(std::malloc(job->capacity));
+  if (!job->memory) {
+    std::free(job);
+    return false;
+  }
+  const bool ok = EncodeJpegRows(job, rgb, width, height, quality, dpi);
+  if (ok) {
+    *out = job->memory;
+    *outSize = job->size;
+  }
+  std::free(job);
   return ok;
 }

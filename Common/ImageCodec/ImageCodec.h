@@ -48,6 +48,13 @@ std::string ImageFormatExtension(int format);
 // write error.
 bool EncodeImageToFd(const CRgbImage& image, int format, int jpegQuality, int fd);
 
+// Encodes packed RGB rows (3 bytes per pixel, no padding) as a baseline JPEG of `quality` (clamped
+// to 1..100) with a JFIF header of `dpi` dots per inch, in memory. On success `out` receives a
+// malloc'ed buffer (free it with std::free) and `outSize` its length. False for sides outside
+// 1..kMaxImageSide, on any libjpeg error or when memory runs out; nothing is allocated then.
+bool EncodeJpegToMemory(const unsigned char* rgb, int width, int height, int quality, float dpi, unsigned char** out,
+                        size_t* outSize);
+
 // Writes the bitmap as an image file at `path` (UTF-8) through EncodeImageToFd; atomically (see
 // above). The file gets the default permissions (0666 less the process's umask).
 bool WriteImageFile(const std::string& path, const CRgbImage& image, int format, int jpegQuality);

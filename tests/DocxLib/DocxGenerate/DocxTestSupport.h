@@ -19,6 +19,7 @@
 #include "Common/BaseData/BaseData.h"
 #include "Common/BaseData/TableData.h"
 #include "Common/TextHelper.h"
+#include "Common/ImageCodec/ImageCodec.h"
 #include "reader/JpegWriter.h"
 
 namespace docxtest {
@@ -155,7 +156,7 @@ inline std::string JpegBytes(int width = 16, int height = 12) {
     }
   unsigned char* out = nullptr;
   size_t size = 0;
-  if (!EncodeRgbJpeg(reinterpret_cast<const unsigned char*>(rgb.data()), width, height, &out, &size)) return {};
+  if (!EncodeJpegToMemory(reinterpret_cast<const unsigned char*>(rgb.data()), width, height, 100, 72, &out, &size)) return {};
   std::string bytes(reinterpret_cast<const char*>(out), size);
   std::free(out);
   return bytes;
