@@ -70,6 +70,20 @@ CTextWord* LastSpacedFrom(const std::vector<CTextWord*>& words, size_t from) {
   return nullptr;
 }
 
+// The width of the last character of every run that a condensed line writes: the word runs and
+// the runs of blanks after them (each counted at its measured share of one character). Some word
+// processors (LibreOffice among them) leave a negative character spacing out after the last
+// character of a run, so that this part of the line does not take its share of the condensing.
+float RunEndWidth(const std::vector<CTextWord*>& words, GetWidthFunc measure) {
+  float width = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    CTextWord* w = words[i];
+    if (!w->m_strText.empty()) width += MeasuredWidth(w, measure) / static_cast<float>(w->m_strText.size());
+    if (i + 1 < words.size() && w->m_nSpaceCount > 0) width += SpaceWidth(w, measure);
+  }
+  return width;
+}
+
 // The integer percentage of the text's measured width that the room allows (0 when nothing was
 // measured), bounded so that the integer conversion is always defined.
 int ScaleFor(float room, float text) { return TruncToInt(SafeDiv(room, text) * 100.0f); }
@@ -197,28 +211,32 @@ void FitLine(CTextLine* line, bool isLastLine, const CMismatchFontList& list, Ge
 
   // 3.-5. The scale and the extras per unit of measured text and space width.
   const float T = M + S;
-  const bool scaling =
-      bWord && T > 0 && (line->m_bWidthMismatch || (line->m_bSameFont && IsMismatchFont(words.front(), list)));
   const float X = std::min(line->m_layout.siz.sx, W + G);
   const float slack = (isLastLine ? 0.4f : 0.2f) - endAdjust;
   float D = X - T - slack;
   const float Sp = S - sL;
+  // A condensed line made mostly of the last characters of runs (runs of one or two characters)
+  // cannot be condensed by spacing alike in every word processor (see below): it is scaled.
+  const float runEnds = bWord && D < 0 ? RunEndWidth(words, measure) : 0;
+  const bool scaling = bWord && T > 0 &&
+                       (line->m_bWidthMismatch || (line->m_bSameFont && IsMismatchFont(words.front(), list)) ||
+                        runEnds > 0.5f * (M + Sp));
   int scale = 100;
   float textExtra = 0, spaceExtra = 0;
-  if (scaling && D > 0) {
+  if (scaling) {
+    // The scale takes the line to the room or just below it, and what is left is a small
+    // widening: a condensing spacing is not applied alike by every word processor (see below).
     scale = ScaleFor(X - slack, T);
     const float rest = X - static_cast<float>(scale) / 100.0f * T - slack;
     if (U >= 1)
       spaceExtra = SafeDiv(rest, Sp);
     else
       textExtra = SafeDiv(rest, M);
-  } else if (scaling) {
-    scale = std::min(ScaleFor(X - slack, T) + 1, 100);
-    D += static_cast<float>(100 - scale) / 100.0f * T;
-    if (U >= 1)
-      spaceExtra = SafeDiv(D, Sp);
-    else
-      textExtra = SafeDiv(D, M);
+  } else if (bWord && D < 0) {
+    // A condensed line: text and blanks share the difference. The last character of each run may
+    // not take its share in the reader's word processor, so the rest of the line takes it too: the
+    // line is then never wider than the page's, and at most that much narrower elsewhere.
+    textExtra = spaceExtra = SafeDiv(D, M + Sp - runEnds);
   } else if (U == 1 && lastSpaced) {
     spaceExtra = GapRatioAfterWord(line, lastSpaced, S);
     textExtra = SafeDiv(D - spaceExtra * S, M);

@@ -34,6 +34,18 @@ void EndOneChild(CTextLine* P, CTextBase* child, float leftOrigin, float rightLi
   if (Right(child) > rightLimit) child->m_layout.siz.sx = rightLimit - child->m_layout.pos.x;
 }
 
+// A table whose rows run past the page's foot ends 1 point above it, as a line does: a word
+// processor never lets a table run off the page (it would carry the rest over to a new page),
+// and the paragraph that must follow a table needs that room. Rows wholly below the limit keep no
+// height; what lies below the page edge is not shown by the PDF either.
+void CutTableAtPageFoot(CLogicTable* table, float pageHeight) {
+  if (!(pageHeight > 0)) return;
+  const float limit = pageHeight - 1 - std::max(0.0f, table->m_fBottomBorderWidth);
+  if (!(Bottom(table) > limit) || !(table->m_layout.pos.y < limit)) return;
+  for (float& y : table->m_vecRowPos) y = std::min(y, limit);
+  table->m_layout.siz.sy = limit - table->m_layout.pos.y;
+}
+
 // Case B: a paragraph of one line.
 void LayoutOneLine(CTextLine* P, CTextLine* L, bool isFirst, CNodeList& parent, CNodeList::iterator pos, float& bottom,
                    float prevBottom, float nextTop, float pageHeight, GetWidthFunc measure, bool bSmallSteps) {
@@ -256,6 +268,7 @@ float LayoutParagraphSpacing(CTextLine* P, CNodeList& parent, CNodeList::iterato
     const float g = isFirst ? 0 : ApplySpaceBefore(P, parent, pos, prevBottom);
     table->m_layout.pos.y -= g;
     table->m_layout.siz.sy += g;
+    if (bWord) CutTableAtPageFoot(table, pageHeight);
     bottom = LayoutTableCellParagraphs(table, list, bWord, measure, bPowerPoint, bPages);
     EndOneChild(P, first, leftOrigin, rightLimit, textRight);
     SetRule(P, 2, table->m_layout.siz.sy);

@@ -248,7 +248,18 @@ void CDocxWriter::closeBody() {
   // leaves its paragraph and becomes the body's own.
   const std::wstring wrapped = wrapSectionParagraph(m_lastSection);
   if (EndsWith(m_docStr, wrapped)) {
-    m_docStr.replace(m_docStr.size() - wrapped.size(), wrapped.size(), m_lastSection);
+    m_docStr.resize(m_docStr.size() - wrapped.size());
+    // A table cannot end the body: a thin paragraph follows it.
+    if (!m_docStr.empty() && !DocxEndsWithParagraph(m_docStr)) m_docStr += writeThinParagraph();
+    m_docStr += m_lastSection;
+    m_bBodySection = true;
+    return;
+  }
+  // A section held by a paragraph of content (a spacer) leaves it; the paragraph stays.
+  const size_t held = m_docStr.rfind(m_lastSection);
+  if (held != std::wstring::npos && DocxEndsWithParagraph(m_docStr)) {
+    m_docStr.erase(held, m_lastSection.size());
+    m_docStr += m_lastSection;
     m_bBodySection = true;
   }
 }

@@ -51,9 +51,8 @@ std::wstring PlaceLead(const std::wstring& body, const std::wstring& lead) {
       return text;
     }
   }
-  return paragraphStart + DocxNewLine(2) + L"<w:pPr>" + DocxNewLine(3) +
-         L"<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"1\" w:lineRule=\"exact\"/>" + DocxNewLine(2) +
-         L"</w:pPr>" + lead + DocxNewLine(1) + L"</w:p>" + body;
+  return paragraphStart + DocxNewLine(2) + L"<w:pPr>" + writeThinParagraphSpacing() + DocxNewLine(2) + L"</w:pPr>" +
+         lead + DocxNewLine(1) + L"</w:p>" + body;
 }
 
 }  // namespace
@@ -104,6 +103,8 @@ std::wstring writeFlow(const CTextLine& flow, bool continuousSection, bool parag
     if (block != nullptr) text += writeBlock(*block, severalBlocks, first, false, linkList);
     first = false;
   }
+  // A table cannot end the body: the paragraph that has to follow it is made as thin as possible.
+  if (!paragraphSection && !text.empty() && !DocxEndsWithParagraph(text)) text += writeThinParagraph();
   return text + writeFlowSection(pageSize, flow, continuousSection, paragraphSection);
 }
 

@@ -172,9 +172,20 @@ std::wstring writeSectionProperties(const CDocxPageSize& pageSize, bool continuo
   return text + DocxNewLine(3) + L"</w:sectPr>";
 }
 
+std::wstring writeThinParagraphSpacing() {
+  return DocxNewLine(3) + L"<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"1\" w:lineRule=\"exact\"/>";
+}
+
+std::wstring writeThinParagraph() {
+  return DocxNewLine(1) + L"<w:p>" + DocxNewLine(2) + L"<w:pPr>" + writeThinParagraphSpacing() + DocxNewLine(2) +
+         L"</w:pPr>" + DocxNewLine(1) + L"</w:p>";
+}
+
 std::wstring wrapSectionParagraph(const std::wstring& sectionProperties) {
-  return DocxNewLine(1) + L"<w:p>" + DocxNewLine(2) + L"<w:pPr>" + sectionProperties + DocxNewLine(2) + L"</w:pPr>" +
-         DocxNewLine(1) + L"</w:p>";
+  // The paragraph is only there to hold the section: a line of one twip keeps it from taking
+  // room that the page's layout did not plan (the default line would add more than a point).
+  return DocxNewLine(1) + L"<w:p>" + DocxNewLine(2) + L"<w:pPr>" + writeThinParagraphSpacing() + sectionProperties +
+         DocxNewLine(2) + L"</w:pPr>" + DocxNewLine(1) + L"</w:p>";
 }
 
 std::wstring writeFlowSection(const CDocxPageSize& pageSize, const CTextLine& flow, bool continuousSection,
@@ -186,7 +197,13 @@ std::wstring writeFlowSection(const CDocxPageSize& pageSize, const CTextLine& fl
 std::wstring writeSpacerSection(bool continuousSection, const CDocxPageSize& pageSize, float height, float leftIndent,
                                 bool paragraphSection) {
   const std::wstring section = writeSectionProperties(pageSize, continuousSection, leftIndent, nullptr);
-  return writeSpacerParagraph(false, height, 0) + (paragraphSection ? wrapSectionParagraph(section) : section);
+  std::wstring spacer = writeSpacerParagraph(false, height, 0);
+  if (!paragraphSection) return spacer + section;
+  // The spacer paragraph itself ends the section, so the section adds no height of its own
+  // beyond the spacer's.
+  const std::wstring propertiesEnd = DocxNewLine(2) + L"</w:pPr>";
+  spacer.insert(spacer.rfind(propertiesEnd), section);
+  return spacer;
 }
 
 std::wstring writePageBookmark(int id, int bookmarkPage) {

@@ -47,8 +47,8 @@ std::wstring writeSpacerParagraph(bool columnBreak, float height, float leftInde
 std::wstring writeFlowSection(const CDocxPageSize& pageSize, const nsPDFData::CTextLine& flow, bool continuousSection,
                               bool paragraphSection);
 
-// A spacer paragraph of `height` points, then a paragraph holding a section whose left margin is
-// `leftIndent`.
+// A spacer paragraph of `height` points that ends a section whose left margin is `leftIndent`;
+// without `paragraphSection` the section follows the spacer as the body's own.
 std::wstring writeSpacerSection(bool continuousSection, const CDocxPageSize& pageSize, float height, float leftIndent,
                                 bool paragraphSection = true);
 
@@ -68,5 +68,10 @@ std::wstring writePageBookmark(int id, int bookmarkPage);
 std::wstring writeSectionProperties(const CDocxPageSize& pageSize, bool continuousSection, float leftMargin,
                                     const nsPDFData::CTextLine* columnsFlow);
 
-// `sectionProperties` inside an empty paragraph.
+// `sectionProperties` inside an empty paragraph whose line is one twip high exactly.
 std::wstring wrapSectionParagraph(const std::wstring& sectionProperties);
+
+// An empty paragraph whose line is one twip high exactly: what must follow a table that ends a
+// section takes (almost) no room on the page. writeThinParagraphSpacing is its w:spacing.
+std::wstring writeThinParagraph();
+std::wstring writeThinParagraphSpacing();

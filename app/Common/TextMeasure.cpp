@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -116,6 +117,16 @@ const CFontAlias* FindAlias(const std::wstring& name) {
   return nullptr;
 }
 
+// The CJK names are aliased for their coverage, not for their metrics: the aliased family draws
+// their ideographs, but a renderer that does not have the font draws the other characters with the
+// font that fontconfig matches for the name itself (its default font). Such characters are
+// measured as the wider of the two, so that text written in these names never comes out wider
+// than measured, whichever of the two draws it.
+bool IsCoverageAlias(const CFontAlias& alias) { return std::strstr(alias.m_pszFamily, "CJK") != nullptr; }
+
+// Characters from the CJK radicals on are drawn by the coverage alias alone.
+constexpr uint32_t kFirstCjkChar = 0x2E80;
+
 bool IsScalarValue(wchar_t c) {
   auto u = static_cast<uint32_t>(c);
   return u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF);
@@ -209,6 +220,10 @@ struct CNameEntry {
   bool m_bOpened = false;
   std::array<CFace*, 4> m_faces{};
   std::array<bool, 4> m_bFaceResolved{};
+  // For a coverage alias (see IsCoverageAlias): the name as fontconfig matches it, per traits.
+  std::string m_strMatchName;
+  std::array<CFace*, 4> m_matchFaces{};
+  std::array<bool, 4> m_bMatchFaceResolved{};
 };
 
 }  // namespace
@@ -238,10 +253,23 @@ class PDFCreator {
     std::lock_guard<std::mutex> lock(m_mutex);
     CFace* face = FaceFor(fontName, bold, italic);
     if (!face) return {};
+    CFace* matched = MatchFaceFor(fontName, bold, italic);
     int64_t units = 0;
-    for (wchar_t c : text) units += face->GetGlyph(static_cast<uint32_t>(c)).m_nAdvance;
-    double scale = fontSize / face->UnitsPerEm();
-    return {static_cast<double>(units) * scale, static_cast<double>(face->LineUnits()) * scale};
+    double extra = 0;  // points by which the matched face draws characters wider
+    const double scale = fontSize / face->UnitsPerEm();
+    for (wchar_t c : text) {
+      const uint32_t code = static_cast<uint32_t>(c);
+      const CFace::Glyph& g = face->GetGlyph(code);
+      units += g.m_nAdvance;
+      if (matched != nullptr && code < kFirstCjkChar) {
+        const CFace::Glyph& m = matched->GetGlyph(code);
+        if (m.m_nIndex != 0) {
+          const double wider = m.m_nAdvance * (fontSize / matched->UnitsPerEm()) - g.m_nAdvance * scale;
+          if (wider > 0) extra += wider;
+        }
+      }
+    }
+    return {static_cast<double>(units) * scale + extra, static_cast<double>(face->LineUnits()) * scale};
   }
 
   int32_t glyphCount(const std::wstring& fontName, const std::wstring& text) {
@@ -299,6 +327,7 @@ class PDFCreator {
       entry.m_nSlant = (alias->m_nTraits & kItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
       // When the replacement is missing, whatever fontconfig substitutes for it measures.
       entry.m_strFamily = MatchFamily(entry.m_strFamily, entry.m_bOpened);
+      if (IsCoverageAlias(*alias)) entry.m_strMatchName = WStringToUtf8Lossy(fontName);
       return entry;
     }
     std::string name = WStringToUtf8Lossy(fontName);
@@ -387,6 +416,21 @@ class PDFCreator {
       entry.m_bFaceResolved[slot] = true;
     }
     return entry.m_faces[slot];
+  }
+
+  // For a coverage alias: the face fontconfig matches for the name itself with the traits (null
+  // for every other name, or when that face is the alias's own).
+  CFace* MatchFaceFor(const std::wstring& fontName, bool bold, bool italic) {
+    CNameEntry& entry = Resolve(fontName);
+    if (entry.m_strMatchName.empty()) return nullptr;
+    const int slot = (bold ? 1 : 0) | (italic ? 2 : 0);
+    if (!entry.m_bMatchFaceResolved[slot]) {
+      CFace* face = LoadMatch(entry.m_strMatchName, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR,
+                              italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+      entry.m_matchFaces[slot] = face == FaceFor(fontName, bold, italic) ? nullptr : face;
+      entry.m_bMatchFaceResolved[slot] = true;
+    }
+    return entry.m_matchFaces[slot];
   }
 
   CFace* LoadMatch(const std::string& family, int weight, int slant, int width = FC_WIDTH_NORMAL) {

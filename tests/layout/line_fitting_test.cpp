@@ -99,8 +99,9 @@ TEST(FitLine, SingleWideSpaceTakesItsGap) {
 }
 
 TEST(FitLine, WordTargetScalesAMismatchedLineAndSplitsTheLoneRun) {
-  // 20 characters measured 100 wide, placed 90 wide: scale 90, the remainder of -0.4 spread by
-  // splitting the run, its first run one 0.05 step tighter.
+  // 20 characters measured 100 wide, placed 90 wide (89.6 less the slack): scale 89, just below
+  // the room, and the remainder of +0.6 spread by splitting the run, its first run one 0.05 step
+  // wider. The remainder is a widening: a condensing spacing is not applied alike everywhere.
   const std::wstring text = L"abcdefghijklmnopqrst";
   std::unique_ptr<CTextLine> line(Line({W(text, 100, 100, 90, 12, 10)}));
   line->m_bWidthMismatch = true;
@@ -109,12 +110,12 @@ TEST(FitLine, WordTargetScalesAMismatchedLineAndSplitsTheLoneRun) {
   ASSERT_EQ(words.size(), 2u);
   EXPECT_EQ(words[0]->m_strText + words[1]->m_strText, text);
   const size_t k = words[0]->m_strText.size();
-  EXPECT_TRUE(k == 8 || k == 9) << k;
+  EXPECT_TRUE(k == 12 || k == 13) << k;
   EXPECT_EQ(words[0]->m_vecCharRects.size(), k);
   EXPECT_EQ(words[1]->m_vecCharRects.size(), 20 - k);
-  EXPECT_NEAR(words[0]->m_fCharSpacing, -0.05f, 1e-6);
+  EXPECT_NEAR(words[0]->m_fCharSpacing, 0.05f, 1e-6);
   EXPECT_FLOAT_EQ(words[1]->m_fCharSpacing, 0);
-  for (CTextWord* w : words) EXPECT_EQ(w->m_iCharScale, 90);
+  for (CTextWord* w : words) EXPECT_EQ(w->m_iCharScale, 89);
   EXPECT_FLOAT_EQ(words[0]->m_layout.siz.sx, 0);  // the new run's rectangle stays empty
   EXPECT_FLOAT_EQ(words[1]->m_fTextWidth, 5.0f * static_cast<float>(20 - k));
   EXPECT_EQ(words[0]->m_nSpaceCount, 0);
@@ -130,7 +131,62 @@ TEST(FitLine, MismatchListEnablesScalingForSameFontLines) {
   CMismatchFontList list{{L"Arial", 10}};
   std::unique_ptr<CTextLine> line(Line({W(L"abcdefghijklmnopqrst", 100, 100, 90, 12, 10)}));
   FitLine(line.get(), true, list, brisktest::FakeGetWidthOfString, false, true, pagebuild::Right(line.get()), 0, 0);
-  EXPECT_EQ(Words(line.get()).front()->m_iCharScale, 90);
+  EXPECT_EQ(Words(line.get()).front()->m_iCharScale, 89);
+}
+
+// Points a line's spacings take off (negative) or add, as written; and as applied by a word
+// processor that leaves a negative spacing out after the last character of every run.
+void AppliedSpacing(const CTextLine* line, float& written, float& withoutRunEnds) {
+  written = withoutRunEnds = 0;
+  for (CTextWord* w : Words(line)) {
+    const float n = static_cast<float>(w->m_strText.size());
+    const float k = static_cast<float>(std::max(w->m_nSpaceCount, 0));
+    written += w->m_fCharSpacing * n + w->m_fCharSpacingAlt * k;
+    withoutRunEnds += w->m_fCharSpacing * (w->m_fCharSpacing < 0 ? n - 1 : n);
+    if (k > 0) withoutRunEnds += w->m_fCharSpacingAlt * (w->m_fCharSpacingAlt < 0 ? k - 1 : k);
+  }
+}
+
+TEST(FitLine, WordTargetCondensesEnoughWithoutTheRunEnds) {
+  // Five words of 8 characters (40 wide each, spaces 2.5) placed 10 points tighter than measured:
+  // D = -10.4. For Word the line is condensed so that it fits even where the last character of
+  // each run and the runs of one blank keep their width; elsewhere the difference is spread as is.
+  auto fiveWords = [] {
+    auto* line = new CTextLine(emLine);
+    for (int i = 0; i < 5; ++i) line->m_lstWords.push_back(FW(L"abcdefgh", 100 + i * 40.0f, 100));
+    UpdateLineBounds(line);
+    return line;
+  };
+  std::unique_ptr<CTextLine> word(fiveWords());
+  Fit(word.get(), true);
+  float written = 0, withoutRunEnds = 0;
+  AppliedSpacing(word.get(), written, withoutRunEnds);
+  EXPECT_LE(withoutRunEnds, -10.4f + 0.15f);
+  EXPECT_GE(written, -10.4f * 210 / 175 - 0.15f);  // at most the run ends' share tighter
+  for (CTextWord* w : Words(word.get())) EXPECT_EQ(w->m_iCharScale, 100);
+
+  std::unique_ptr<CTextLine> other(fiveWords());
+  Fit(other.get(), false);
+  AppliedSpacing(other.get(), written, withoutRunEnds);
+  EXPECT_NEAR(written, -10.4f, 0.15f);
+}
+
+TEST(FitLine, WordTargetScalesACondensedLineOfShortRuns) {
+  // Runs of one character (no blanks between) cannot be condensed by spacing alike everywhere:
+  // the line is scaled, and what the scale leaves is a widening.
+  auto* line = new CTextLine(emLine);
+  for (int i = 0; i < 7; ++i) {
+    CTextWord* w = W(L"a", 100 + i * 4.0f, 100, 4, 12);
+    w->m_nSpaceCount = 0;
+    line->m_lstWords.push_back(w);
+  }
+  UpdateLineBounds(line);
+  std::unique_ptr<CTextLine> owner(line);
+  Fit(line, true);
+  float written = 0, withoutRunEnds = 0;
+  AppliedSpacing(line, written, withoutRunEnds);
+  EXPECT_GE(written, 0);
+  for (CTextWord* w : Words(line)) EXPECT_EQ(w->m_iCharScale, 78);  // (28 - 0.4) / 35
 }
 
 TEST(FitLine, SegmentsAroundAPositionJumpAreFittedApart) {

@@ -124,6 +124,34 @@ TEST(LayoutParagraphSpacing, SymbolLineIsExactlyItsRoundedHeight) {
   for (CTextBase* n : parent) delete n;
 }
 
+TEST(LayoutParagraphSpacing, TableRunningPastThePageFootEndsAPointAboveIt) {
+  // A page 800 high; a table of two rows from 760 whose last rule lies at 810, below the page.
+  // For Word its rows end 1 point above the foot (less its bottom border), so that the table and
+  // the paragraph that must follow it stay on the page; other targets keep the table as it is.
+  struct Case {
+    bool bWord;
+    float lastRow;
+  } cases[] = {{true, 798.5f}, {false, 810}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bWord);
+    CNodeList parent;
+    CLogicTable* table = Table(R(50, 760, 200, 50), {Line({FW(L"cell", 60, 770)})});
+    table->m_vecRowPos = {760, 790, 810};
+    table->m_fBottomBorderWidth = 0.5f;
+    CTextLine* P = Group({table});
+    parent.push_back(P);
+    CMismatchFontList list;
+    float textRight = 0, bottom = 0;
+    LayoutParagraphSpacing(P, parent, parent.begin(), textRight, bottom, 0, 760, 500, 900, 800, list, c.bWord,
+                           brisktest::FakeGetWidthOfString, false, false);
+    EXPECT_EQ(table->m_vecRowPos, (std::vector<float>{760, 790, c.lastRow}));
+    EXPECT_FLOAT_EQ(table->m_layout.pos.y + table->m_layout.siz.sy, c.lastRow);
+    EXPECT_FLOAT_EQ(bottom, c.lastRow + 0.5f);
+    EXPECT_FLOAT_EQ(P->m_fLineSpacing, c.lastRow - 760);
+    for (CTextBase* n : parent) delete n;
+  }
+}
+
 TEST(LayoutParagraphSpacing, FirstLineIndentAndHangingIndent) {
   struct Case {
     float x0, x1, firstLine, left;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "DocxLib/DocxGenerate/DocxWriter.h"
@@ -30,9 +31,11 @@ inline int RunShell(const std::string& command, std::string* output = nullptr) {
 
 inline std::string ShellQuote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
-// Converts every page of a PDF to a DOCX package.
+// Converts every page of a PDF to a DOCX package. `inspect`, when given, sees every page model
+// before the writer takes it.
 inline bool ConvertPdfToDocx(const std::filesystem::path& pdf, const std::filesystem::path& docx,
-                             const std::string& password = std::string()) {
+                             const std::string& password = std::string(),
+                             const std::function<void(const nsPDFData::CTextPage&)>& inspect = {}) {
   CMuInterface reader;
   reader.SetGetWidthOfString(GetWidthOfString);
   reader.SetGetGlyphCount(GetGlyphCount);
@@ -43,6 +46,7 @@ inline bool ConvertPdfToDocx(const std::filesystem::path& pdf, const std::filesy
   if (!writer.startDocument(pages, 1, 1, docx.wstring(), ResourceFolder(), L"")) return false;
   for (int n = 1; n <= pages; ++n) {
     nsPDFData::CTextPage* page = reader.ConvertPage(n, true, false, false);
+    if (page && inspect) inspect(*page);
     if (!page || !writer.writePage(page, n)) return false;
   }
   return writer.endDocument();

@@ -241,6 +241,22 @@ TEST(DocxPackage, BodyEndsWithItsSectionWhenLaterPagesAreSkipped) {
   EXPECT_EQ(CheckPackage(extra), std::vector<std::string>());
   EXPECT_EQ(Count(Wide(DocumentXml(extra)), L"<w:sectPr>"), 3u);
 
+  // A page that ends with a spacer holds its last section in the spacer paragraph: skipped later
+  // pages take it out of there, and the spacer stays.
+  const fs::path spacer = temp / "spacer.docx";
+  Start(writer, 4, spacer, temp);
+  auto page = TextPage(L"s", 1, 1, 3);
+  page->m_lstObjects.push_back(Spacer(30));
+  ASSERT_TRUE(writer.writePage(page.get(), 1));
+  ASSERT_TRUE(writer.endDocument());
+  EXPECT_EQ(CheckPackage(spacer), std::vector<std::string>());
+  const std::wstring spacerXml = Wide(DocumentXml(spacer));
+  EXPECT_EQ(Count(spacerXml, L"<w:sectPr>"), 2u);
+  EXPECT_NE(spacerXml.find(L"w:line=\"600\" w:lineRule=\"exact\"/>\n\t\t\t<w:ind w:left=\"0\" w:right=\"0\"/>\n\t\t</w:pPr>"
+                           L"\n\t</w:p>\n\t\t\t<w:sectPr>"),
+            std::wstring::npos);
+  EXPECT_NE(spacerXml.find(L"</w:sectPr>\n</w:body>"), std::wstring::npos);
+
   // No page at all still gives a document with a paragraph.
   const fs::path none = temp / "none.docx";
   Start(writer, 3, none, temp);

@@ -72,13 +72,39 @@ TEST(DocxPage, SectionsOfAPage) {
   EXPECT_EQ(middle.substr(middle.size() - 6), L"</w:p>");
   const std::wstring last = WritePage(*page, true);
   EXPECT_EQ(last.substr(last.size() - 11), L"</w:sectPr>");
-  EXPECT_EQ(Count(last, L"<w:pPr>\n\t\t\t<w:sectPr>"), 2u);
+  // The first flow's section stands in a thin paragraph of its own, the spacer's in the spacer.
+  EXPECT_EQ(Count(last, L"w:lineRule=\"exact\"/>\n\t\t\t<w:sectPr>"), 1u);
+  EXPECT_EQ(Count(last, L"w:right=\"0\"/>\n\t\t\t<w:sectPr>"), 1u);
+  EXPECT_EQ(Count(last, L"<w:p>"), 4u);
 
   // A last object that is a spacer closes the document with its own section too.
   page->m_lstObjects.push_back(Spacer(10));
   const std::wstring spacerLast = WritePage(*page, true);
   EXPECT_EQ(spacerLast.substr(spacerLast.size() - 11), L"</w:sectPr>");
-  EXPECT_EQ(Count(spacerLast, L"<w:pPr>\n\t\t\t<w:sectPr>"), 3u);
+  EXPECT_EQ(Count(spacerLast, L"\n\t\t\t<w:sectPr>"), 4u);
+  EXPECT_EQ(Count(spacerLast, L"</w:pPr>\n\t</w:p>\n\t\t\t<w:sectPr>"), 1u);
+}
+
+TEST(DocxPage, ATableEndingASectionIsFollowedByAThinParagraph) {
+  // Word processors always put a paragraph after a table; the one written there is one twip high,
+  // so that a table reaching down to the page's foot does not push it onto a new page.
+  auto page = Page(612, 792);
+  page->m_lstObjects.push_back(
+      Flow({Block(Rect(72, 700, 300, 80), {TableGroup(Table({700, 740, 780}, {72, 372}, {Cell(1, 1, 1, 1, L"a"),
+                                                                                          Cell(2, 1, 2, 1, L"b")}))})}));
+  const std::wstring thin = L"<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"1\" w:lineRule=\"exact\"/>";
+  for (bool last : {false, true}) {
+    SCOPED_TRACE(last);
+    const std::wstring text = WritePage(*page, last);
+    const size_t table = text.rfind(L"</w:tbl>");
+    ASSERT_NE(table, std::wstring::npos);
+    const std::wstring after = text.substr(table);
+    EXPECT_EQ(Count(after, L"<w:p>"), 1u);
+    EXPECT_NE(after.find(thin), std::wstring::npos);
+    EXPECT_EQ(after.substr(after.size() - (last ? 11 : 6)), last ? L"</w:sectPr>" : L"</w:p>");
+    pugi::xml_document doc;
+    EXPECT_TRUE(ParseBody(text, doc));
+  }
 }
 
 TEST(DocxPage, FlowsWithoutBlocksWriteNothing) {

@@ -23,8 +23,11 @@ TEST(DocxSection, OneBlockFlowOnALetterPage) {
       L"\n\t\t\t\t\t<w:pgMar w:header=\"0\" w:footer=\"0\" w:top=\"0\" w:bottom=\"0\" w:left=\"0\" w:right=\"0\" w:gutter=\"0\"/>"
       L"\n\t\t\t</w:sectPr>";
   EXPECT_EQ(writeFlowSection(kLetter, *OneBlockFlow(), false, false), section);
+  // The paragraph that holds a section is one twip high, so it takes no room the layout did not
+  // plan for.
   EXPECT_EQ(writeFlowSection(kLetter, *OneBlockFlow(), false, true),
-            L"\n\t<w:p>\n\t\t<w:pPr>" + section + L"\n\t\t</w:pPr>\n\t</w:p>");
+            L"\n\t<w:p>\n\t\t<w:pPr>\n\t\t\t<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"1\" w:lineRule=\"exact\"/>" +
+                section + L"\n\t\t</w:pPr>\n\t</w:p>");
   const std::wstring continued = writeFlowSection(kLetter, *OneBlockFlow(), true, true);
   EXPECT_NE(continued.find(L"<w:sectPr>\n\t\t\t\t<w:type w:val=\"continuous\"/>\n\t\t\t\t\t<w:pgSz"), std::wstring::npos);
   EXPECT_EQ(continued.find(L"<w:cols"), std::wstring::npos);
@@ -47,12 +50,15 @@ TEST(DocxSection, BlocksSideBySideBecomeColumns) {
 }
 
 TEST(DocxSection, SpacerSection) {
+  // The spacer paragraph itself ends its section: the section adds no paragraph (and no height).
   const std::wstring text = writeSpacerSection(true, kLetter, 30, 50);
   EXPECT_EQ(text.rfind(L"\n\t<w:p>\n\t\t<w:pPr>\n\t\t\t<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"600\" w:lineRule=\"exact\"/>"
-                       L"\n\t\t\t<w:ind w:left=\"0\" w:right=\"0\"/>\n\t\t</w:pPr>\n\t</w:p>\n\t<w:p>\n\t\t<w:pPr>\n\t\t\t<w:sectPr>"
+                       L"\n\t\t\t<w:ind w:left=\"0\" w:right=\"0\"/>\n\t\t\t<w:sectPr>"
                        L"\n\t\t\t\t<w:type w:val=\"continuous\"/>",
                        0),
             0u);
+  EXPECT_EQ(text.substr(text.size() - 30), L"</w:sectPr>\n\t\t</w:pPr>\n\t</w:p>");
+  EXPECT_EQ(Count(text, L"<w:p>"), 1u);
   EXPECT_NE(text.find(L"w:left=\"1000\" w:right=\"0\" w:gutter=\"0\"/>"), std::wstring::npos);
   // As the document's last section it stands alone.
   const std::wstring last = writeSpacerSection(true, kLetter, 30, 50, false);
@@ -64,7 +70,8 @@ TEST(DocxSection, EmptyPageCarriesItsBookmark) {
   EXPECT_EQ(text.rfind(L"\n\t<w:p>\n\t\t<w:pPr>\n\t\t\t<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"exact\"/>"
                        L"\n\t\t\t<w:ind w:left=\"2000\" w:right=\"0\"/>\n\t\t</w:pPr>"
                        L"\n\t\t<w:bookmarkStart w:id=\"2\" w:name=\"PageMark3\"/>\n\t\t<w:bookmarkEnd w:id=\"2\"/></w:p>"
-                       L"\n\t<w:p>\n\t\t<w:pPr>\n\t\t\t<w:sectPr>\n\t\t\t\t\t<w:pgSz",
+                       L"\n\t<w:p>\n\t\t<w:pPr>\n\t\t\t<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"1\" w:lineRule=\"exact\"/>"
+                       L"\n\t\t\t<w:sectPr>\n\t\t\t\t\t<w:pgSz",
                        0),
             0u);
   EXPECT_EQ(text.find(L"<w:type"), std::wstring::npos);

@@ -149,6 +149,23 @@ TEST(TextMeasure, CjkFallbackNamesFollowTheirHeightRules) {
   EXPECT_NE(Measure(L"Abc", L"stsong", 10, true, false).w, Measure(L"Abc", L"stsong", 10).w);
 }
 
+static std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+TEST(TextMeasure, LatinTextOfCjkNamesMeasuresAsWideAsEitherFontDrawsIt) {
+  // A CJK name's ideographs come from its Noto CJK alias; its other characters are drawn by the
+  // font fontconfig matches for the name (here the default sans-serif) wherever the name's own font
+  // is missing, so they measure as the wider of the two.
+  for (const wchar_t* name : {L"STSong", L"Heiti TC Medium"}) {
+    SCOPED_TRACE(name == std::wstring(L"STSong") ? "STSong" : "Heiti TC Medium");
+    const float latin = Measure(L"1000 Ab", name, 10).w;
+    EXPECT_GE(latin, Measure(L"1000 Ab", L"sans-serif", 10).w - 1e-4f);
+    EXPECT_GE(latin, Measure(L"1000 Ab", Wide(ResolveFontName(name, false, false).m_strFamily), 10).w - 1e-4f);
+    EXPECT_NEAR(Measure(L"\u4e2d1000 Ab", name, 10).w, 10 + latin, 1e-3);
+  }
+  // Names aliased for their metrics measure with the alias alone.
+  EXPECT_FLOAT_EQ(Measure(L"1000 Ab", L"Arial", 10).w, Measure(L"1000 Ab", L"Liberation Sans", 10).w);
+}
+
 TEST(TextMeasure, FixedLineHeightSwitch) {
   EXPECT_EQ(GetFixedLineHeight(), 0);
   {
