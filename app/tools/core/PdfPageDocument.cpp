@@ -114,10 +114,11 @@ bool RearrangePages(fz_context* ctx, pdf_document* doc, const int* pages, const 
 bool PutCreator(fz_context* ctx, pdf_document* doc, const char* creator) {
   volatile bool ok = false;
   fz_try(ctx) {
-    pdf_obj* trailer = pdf_trailer(ctx, doc);
-    pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
+    pdf_obj* info = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Info));
     if (!pdf_is_dict(ctx, info)) {
+      // Adding the object may start a new xref section: ask for the trailer afterwards.
       info = pdf_add_new_dict(ctx, doc, 4);
+      pdf_obj* trailer = pdf_trailer(ctx, doc);
       pdf_dict_put_drop(ctx, trailer, PDF_NAME(Info), info);
     }
     pdf_dict_put_text_string(ctx, info, PDF_NAME(Creator), creator);
@@ -131,9 +132,7 @@ bool PutCreator(fz_context* ctx, pdf_document* doc, const char* creator) {
 void GetCreator(fz_context* ctx, pdf_document* doc, char* buf, size_t size) {
   buf[0] = 0;
   fz_try(ctx) {
-    pdf_obj* info = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Info));
-    const char* text = pdf_dict_get_text_string(ctx, info, PDF_NAME(Creator));
-    if (text) fz_strlcpy(buf, text, size);
+    if (fz_lookup_metadata(ctx, &doc->super, FZ_META_INFO_CREATOR, buf, static_cast<int>(size)) < 0) buf[0] = 0;
   }
   fz_catch(ctx) buf[0] = 0;
 }
