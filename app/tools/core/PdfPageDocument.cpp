@@ -281,9 +281,20 @@ std::string CPdfPageDocument::Creator() {
 }
 
 bool CPdfPageDocument::Save(const std::string& destination, const CPdfEncryption* encryption, bool garbage) {
+  const std::string temporary = SaveTemporary(destination, garbage, encryption);
+  if (temporary.empty()) return false;
+  if (!PlaceFileWithoutReplacing(temporary, destination)) {
+    m_strError = "the output name is taken or cannot be made";
+    return false;
+  }
+  return true;
+}
+
+std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool garbage,
+                                            const CPdfEncryption* encryption) {
   if (!m_pDoc || destination.empty()) {
     m_strError = "nothing to write";
-    return false;
+    return std::string();
   }
   pdf_write_options opts = pdf_default_write_options;
   opts.do_encrypt = PDF_ENCRYPT_NONE;
@@ -297,7 +308,7 @@ bool CPdfPageDocument::Save(const std::string& destination, const CPdfEncryption
     if (encryption->m_strUserPassword.size() > kMaxPdfWritePassword ||
         encryption->m_strOwnerPassword.size() > kMaxPdfWritePassword) {
       m_strError = "a password is longer than 127 bytes";
-      return false;
+      return std::string();
     }
     opts.do_encrypt = PDF_ENCRYPT_AES_256;
     opts.permissions = PdfPermissionBits(encryption->m_bAllowPrinting, encryption->m_bAllowCopying);
@@ -307,7 +318,7 @@ bool CPdfPageDocument::Save(const std::string& destination, const CPdfEncryption
   const std::string temporary = MakeTemporaryBeside(destination);
   if (temporary.empty()) {
     m_strError = "the output folder cannot be written";
-    return false;
+    return std::string();
   }
   const bool written = SaveTo(m_ctx, m_pDoc, temporary.c_str(), &opts);
   std::memset(opts.upwd_utf8, 0, sizeof(opts.upwd_utf8));
@@ -315,11 +326,7 @@ bool CPdfPageDocument::Save(const std::string& destination, const CPdfEncryption
   if (!written) {
     ::unlink(temporary.c_str());
     m_strError = "the PDF cannot be written";
-    return false;
+    return std::string();
   }
-  if (!PlaceFileWithoutReplacing(temporary, destination)) {
-    m_strError = "the output name is taken or cannot be made";
-    return false;
-  }
-  return true;
+  return temporary;
 }
