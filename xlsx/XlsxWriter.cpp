@@ -15,6 +15,8 @@ using nsPDFData::CTextWord;
 namespace {
 
 constexpr float kSpacerRowHeight = 13.0f;
+// The smallest gap, in font sizes, that the reader takes for a space between two words.
+constexpr float kWordSpaceEm = 0.15f;
 
 bool IsContainer(const CTextBase* node) {
   return node->m_type == nsPDFData::emParagraph || node->m_type == nsPDFData::emBlock || node->m_type == nsPDFData::emFlow;
@@ -120,6 +122,20 @@ bool CXlsxWriter::WritePage(const CTextPage* page, int pageIndex) {
     m_vecNumberIndexes.clear();
     m_vecNumberTexts.clear();
   }
+  // Text placed outside the flows (turned text, blocks beside the flows) follows, each text box as a
+  // block, so that none of the page's text is lost.
+  for (const nsPDFData::CTextBoxItem* box : page->m_vecTextBoxes) {
+    if (box == nullptr || box->m_pText == nullptr) continue;
+    int fontIndex = 0;
+    if (IsContainer(box->m_pText)) {
+      WalkBlock(static_cast<const CTextLine*>(box->m_pText)->m_lstChildren, false, fontIndex, false);
+    } else if (box->m_pText->m_type == nsPDFData::emLine || box->m_pText->m_type == nsPDFData::emTable) {
+      const std::list<CTextBase*> alone{box->m_pText};
+      WalkBlock(alone, false, fontIndex, false);
+    }
+    m_vecNumberIndexes.clear();
+    m_vecNumberTexts.clear();
+  }
 
   if (!m_bAllInOneSheet) {
     if (!CompleteSheet(pageIndex)) m_bFailed = true;
@@ -185,7 +201,11 @@ std::wstring CXlsxWriter::LineRuns(const CTextLine& line, const CTextLine* first
     const CTextWord& word = *words[i];
     const CTextWord& previous = i == 0 ? word : *words[i - 1];
     float gap = 0;
-    text += m_pMeasurer->MakeRun(word, previous, gap, previousRight, m_bRetainAttr, i == 0, lineBreak,
+    // Runs that touch on the page are pieces of one word (the reader splits words where the style
+    // or the spacing changes): they get no blank between them.
+    const bool piece = i > 0 && word.m_layout.pos.x - (previous.m_layout.pos.x + previous.m_layout.siz.sx) <
+                                    kWordSpaceEm * word.m_fFontSize;
+    text += m_pMeasurer->MakeRun(word, previous, gap, previousRight, m_bRetainAttr, i == 0 || piece, lineBreak,
                                  i + 1 == words.size());
     // The cell's font comes from the first word of its (first) line.
     if (m_pMeasurer->IsFontWord(inTable, firstLine, line, word))

@@ -2,7 +2,8 @@
 // worksheet: each text line outside tables becomes a row with one cell in column A, each table of
 // the page model becomes a run of rows keeping its rows, columns and merged cells (with borders,
 // fills and column widths), followed by an empty spacer row; a block without a table ends with a
-// spacer row too. One sheet per page ("Page1", "Page2", ...) or the whole document on "Sheet1".
+// spacer row too. The page's text boxes (turned text, blocks beside the flows) follow its flows,
+// each written as a block. One sheet per page ("Page1", "Page2", ...) or the whole document on "Sheet1".
 // Cell texts are rich-text shared strings; one-word texts that are numbers become number cells.
 //
 // The package is built in the work folder "TempCreateDir" and packed into the destination at the

@@ -420,3 +420,51 @@ TEST(XlsxAndCsvFileConvert, FacadeBuildsTheWorkbookWriterForXlsx) {
   EXPECT_FALSE(std::filesystem::exists(out / "TempCreateDir"));
   EXPECT_FALSE(std::filesystem::exists(out / "h.xlsx"));
 }
+
+TEST(XlsxWriter, TouchingRunsStayOneWord) {
+  // The reader splits a word into runs where its spacing changes; runs that touch get no blank,
+  // runs a word space apart get theirs (a 12-point blank measures 3 points here, and the gap runs
+  // from the measured end of the previous run: 57.5 + 42).
+  brisktest::TempDir out;
+  auto page = Page(612, 792);
+  auto* line = new CTextLine(nsPDFData::emLine);
+  line->m_layout = Rect(50, 40, 120, 12);
+  const struct {
+    const wchar_t* text;
+    float x, w;
+  } runs[] = {{L"G", 50, 7}, {L"hfhbdhj", 57.5f, 30}, {L"next", 108, 20}};
+  for (const auto& r : runs) {
+    CTextWord* w = Word(r.text, 1, 12);
+    w->m_layout = Rect(r.x, 40, r.w, 12);
+    line->m_lstWords.push_back(w);
+  }
+  page->m_lstObjects.push_back(Flow({PlainBlock({line})}));
+  const auto dest = out / "runs.xlsx";
+  ASSERT_TRUE(WriteWorkbook(dest, {page.get()}, Options{false, true, true}));
+  Workbook book(dest);
+  EXPECT_EQ(book.Cells(1)["A1"].text, "Ghfhbdhj  next");
+}
+
+TEST(XlsxWriter, TextBoxesFollowTheFlows) {
+  // Turned text lives in text boxes; a page of nothing else still gives its rows.
+  brisktest::TempDir out;
+  auto page = Page(612, 792);
+  page->m_lstObjects.push_back(Flow({PlainBlock({PlacedLine({L"flow"}, 50, 40)})}));
+  for (const wchar_t* text : {L"up", L"down"}) {
+    auto* box = new nsPDFData::CTextBoxItem();
+    box->m_pText = PlainBlock({PlacedLine({text}, 300, 300)});
+    box->m_iAngle = 90;
+    page->m_vecTextBoxes.push_back(box);
+  }
+  auto* tableBox = new nsPDFData::CTextBoxItem();
+  tableBox->m_pText = Table({0, 10}, {0, 30, 60}, {Cell(1, 1, 1, 1, L"t1"), Cell(1, 2, 1, 2, L"t2")});
+  page->m_vecTextBoxes.push_back(tableBox);
+  const auto dest = out / "boxes.xlsx";
+  ASSERT_TRUE(WriteWorkbook(dest, {page.get()}));
+  auto cells = Workbook(dest).Cells(1);
+  EXPECT_EQ(cells["A1"].text, "flow");
+  EXPECT_EQ(cells["A3"].text, "up");
+  EXPECT_EQ(cells["A5"].text, "down");
+  EXPECT_EQ(cells["A7"].text, "t1");
+  EXPECT_EQ(cells["B7"].text, "t2");
+}
