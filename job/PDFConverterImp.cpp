@@ -415,6 +415,22 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
         return false;
       }
       return true;
+    case kDestXlsx: {
+      // Tables found by their ruling lines (method 1) or from the position of the data.
+      const ExcelConvertOption option = rec->excelOption();
+      xlsxCreater.reset();
+      if (option.m_detectMethod == 1) {
+        xlsxCreater = std::make_unique<CXlsxAndCsvFileConvert>(
+            pageCount, std::wstring(), Wide(mCurrentDir), Wide(destination), GetWidthOfString, option.m_bAllInOneSheet,
+            !option.m_bAllInOneSheet, option.m_bRetainAttr, !option.m_bWriteTableOnly, kDestXlsx, true, false, 1, false);
+        if (xlsxCreater->IsReady()) return true;
+      } else if (xlsxCreaterOld.StartDocument(pageCount, kDestXlsx, option, Wide(destination), Wide(mCurrentDir),
+                                              std::wstring(), GetWidthOfString)) {
+        return true;
+      }
+      m_strReason = "the Excel writer could not start (template parts missing or work folder not writable)";
+      return false;
+    }
     case kDestImages: {
       const int format = rec->imageOption().m_imageFormat;
       if (ImageFormatExtension(format).empty()) {
@@ -445,6 +461,12 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
         return false;
       }
       return true;
+    case kDestXlsx:
+      if (!(xlsxCreater ? xlsxCreater->WritePage(page, position + 1) : xlsxCreaterOld.WritePage(page, position + 1))) {
+        m_strReason = "the Excel writer could not write page " + std::to_string(page->m_nPageNum);
+        return false;
+      }
+      return true;
     case kDestImages:
       return exportPageImage(rec, page, position);
     default:
@@ -460,6 +482,17 @@ bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
         return false;
       }
       return true;
+    case kDestXlsx: {
+      bool ok;
+      if (xlsxCreater) {
+        ok = xlsxCreater->Finish(Wide(ParentFolder(destination)));
+        xlsxCreater.reset();
+      } else {
+        ok = xlsxCreaterOld.Finish();
+      }
+      if (!ok) m_strReason = "the Excel workbook could not be written to " + destination;
+      return ok;
+    }
     case kDestImages: {
       // The finished folder takes the destination's name, or the next free one if that was taken
       // meanwhile.
@@ -488,6 +521,11 @@ void PDFConverterImp::discardOutput(int destType) {
     m_strImageFolder.clear();
   }
   if (destType == kDestDocx && !docxCreater.m_docxPath.empty()) ShellRemoveDir(docxCreater.m_docxPath);
+  if (destType == kDestXlsx) {
+    // Removes the package folder of the unfinished workbook and releases what it holds of the pages.
+    xlsxCreater.reset();
+    xlsxCreaterOld.Discard();
+  }
 }
 
 bool PDFConverterImp::exportPageImage(const PDFFileInfo* rec, CTextPage* page, int position) {

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +31,8 @@
 #include "DocxLib/DocxGenerate/DocxWriter.h"
 #include "job/ConverterServices.h"
 #include "job/PDFFileInfo.h"
+#include "xlsx/XlsxGenerator.h"
+#include "xlsx/XlsxWriter.h"
 
 class CMuInterface;
 namespace nsPDFData {
@@ -108,6 +111,8 @@ class PDFConverterImp {
   CMuInterface* m_pMuInterface = nullptr;
   std::string mCurrentDir;
   CDocxWriter docxCreater;
+  std::unique_ptr<CXlsxAndCsvFileConvert> xlsxCreater;  // Excel from ruling-line tables: one per file
+  XlsxGenerator xlsxCreaterOld;                          // Excel from the position of the data
   IConverterDelegate* m_pDelegate = nullptr;
   IMainThreadPoster* m_pPoster = nullptr;
   CheckpointFunc m_checkpoint;

@@ -1,0 +1,25 @@
+// The shared-string items of the position-based spreadsheet writer: one "si" element per shown
+// cell, one rich-text run per word with the gaps between words turned into blanks and the vertical
+// gaps between the lines of a multi-line cell turned into line feeds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Common/BaseData/BaseData.h"
+#include "xlsx/CellModel.h"
+
+// Builds the cell's item, appends it to `sharedStrings` and returns its index (`count` - 1 after
+// counting it) in decimal.
+std::wstring BuildCellSharedString(std::wstring& sharedStrings, int64_t& count, const nsPDFData::CShowCell& cell,
+                                   float columnLeft, float rowTop);
+// The item of a text node: a multi-line item when it has child lines, else a one-line item.
+std::wstring BuildCellStringItem(int64_t& count, const nsPDFData::CTextLine& node, float columnLeft, float rowTop);
+std::wstring BuildLineItem(int64_t& count, const nsPDFData::CTextLine& line, float startX);
+std::wstring BuildMultiLineItem(int64_t& count, const nsPDFData::CTextLine& node, float columnLeft, float rowTop);
+// The runs of a line's words; the first word's gap is measured from `startX`.
+std::wstring BuildLineRuns(const nsPDFData::CTextLine& line, float startX);
+// The run of a word after `spaces` blanks.
+std::wstring BuildWordRun(const nsPDFData::CTextWord& word, int spaces);
+// A run of `lineFeeds` line feeds in the font of the line's first word.
+std::wstring BuildLineBreakRun(int lineFeeds, const nsPDFData::CTextLine& line);

@@ -1,0 +1,257 @@
+#include "xlsx/TableGrouping.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <set>
+
+#include "Common/TextHelper.h"
+#include "xlsx/XlsxGenerator.h"
+
+using namespace nsPDFData;
+
+namespace {
+
+constexpr float kMergedRowStep = 8.38f;
+
+float Left(const CSortCell& c) { return c.m_pLine->m_layout.pos.x; }
+float Top(const CSortCell& c) { return c.m_pLine->m_layout.pos.y; }
+float Width(const CSortCell& c) { return c.m_pLine->m_layout.siz.sx; }
+float Height(const CSortCell& c) { return c.m_pLine->m_layout.siz.sy; }
+float Right(const CSortCell& c) { return c.m_pLine->m_layout.pos.x + c.m_pLine->m_layout.siz.sx; }
+float Bottom(const CSortCell& c) { return c.m_pLine->m_layout.pos.y + c.m_pLine->m_layout.siz.sy; }
+
+// A sort key that is never NaN, so that the order stays a strict weak order.
+float Key(float v) { return std::isnan(v) ? FLT_MAX : v; }
+
+bool IsTextNode(const CTextBase* node) {
+  return node != nullptr && node->m_type >= emLine && node->m_type <= emFlow;
+}
+
+float WordRight(const CTextWord* w) { return w->m_layout.pos.x + w->m_layout.siz.sx; }
+
+}  // namespace
+
+bool CompareSortCells(const CSortCell& a, const CSortCell& b) {
+  if (a.m_bSortByRight != 0) return Key(Right(a)) < Key(Right(b));
+  return Key(Bottom(a)) < Key(Bottom(b));
+}
+
+bool IsCellInRegion(const CLayout& cell, const CLayout& region) {
+  if (TruncateToInt(region.siz.sx) == 0 || TruncateToInt(region.siz.sy) == 0) return false;
+  const float ox = std::min(cell.pos.x + cell.siz.sx, region.pos.x + region.siz.sx) - std::max(cell.pos.x, region.pos.x);
+  const float oy = std::min(cell.pos.y + cell.siz.sy, region.pos.y + region.siz.sy) - std::max(cell.pos.y, region.pos.y);
+  if (!(ox > 0) || !(oy > 0)) return false;
+  return (ox * oy) / (cell.siz.sx * cell.siz.sy) > 0.6f;
+}
+
+void SplitLineIntoCells(CTextLine* node, const std::vector<CPageRegion>& regions,
+                        std::vector<std::vector<CSortCell>>& cellLists) {
+  std::vector<CTextWord*> words;
+  for (CTextBase* w : node->m_lstWords)
+    if (w != nullptr && w->m_type == emWord) words.push_back(static_cast<CTextWord*>(w));
+
+  std::vector<size_t> splits;  // word positions (from 0) that start a new piece
+  if (words.size() > 1) {
+    float prevRight = WordRight(words[0]);
+    for (size_t p = 1; p < words.size(); ++p) {
+      const float gap = words[p]->m_layout.pos.x - prevRight;
+      if (static_cast<double>(gap) > 0.8 * static_cast<double>(words[p]->m_fFontSize)) splits.push_back(p);
+      prevRight = WordRight(words[p]);
+    }
+  }
+
+  std::vector<CTextLine*> pieces;
+  if (splits.empty()) {
+    pieces.push_back(node);
+  } else {
+    XlsxGeneratorConfig& config = GetXlsxGeneratorConfig();
+    splits.push_back(words.size());
+    size_t begin = 0;
+    for (size_t end : splits) {
+      auto* piece = new CTextLine(emLine);
+      config.m_vecLinePieces.push_back(piece);
+      for (size_t i = begin; i < end; ++i) piece->m_lstWords.push_back(words[i]);
+      piece->m_layout.pos.x = words[begin]->m_layout.pos.x;
+      piece->m_layout.pos.y = node->m_layout.pos.y;
+      piece->m_layout.siz.sx = WordRight(words[end - 1]) - words[begin]->m_layout.pos.x;
+      piece->m_layout.siz.sy = node->m_layout.siz.sy;
+      pieces.push_back(piece);
+      begin = end;
+    }
+  }
+
+  for (CTextLine* piece : pieces) {
+    CSortCell cell;
+    cell.m_pLine = piece;
+    for (size_t r = 0; r < regions.size() && r < cellLists.size(); ++r)
+      if (IsCellInRegion(piece->m_layout, regions[r].m_layout)) cellLists[r].push_back(cell);
+  }
+}
+
+void CollectPageCells(CTextPage* page, const std::vector<CPageRegion>& regions,
+                      std::vector<std::vector<CSortCell>>& cellLists) {
+  for (CTextBase* object : page->m_lstObjects) {
+    if (!IsTextNode(object)) continue;
+    for (CTextBase* block : static_cast<CTextLine*>(object)->m_lstChildren) {
+      if (!IsTextNode(block)) continue;
+      for (CTextBase* child : static_cast<CTextLine*>(block)->m_lstChildren)
+        if (IsTextNode(child)) SplitLineIntoCells(static_cast<CTextLine*>(child), regions, cellLists);
+    }
+  }
+  for (CTextBoxItem* box : page->m_vecTextBoxes)
+    if (box != nullptr && IsTextNode(box->m_pText))
+      SplitLineIntoCells(static_cast<CTextLine*>(box->m_pText), regions, cellLists);
+}
+
+void BuildPageTables(CTextPage* page, const std::vector<CPageRegion>& regions, std::vector<CTable*>& tables) {
+  std::vector<std::vector<CSortCell>> cellLists(regions.size());
+  if (page != nullptr) CollectPageCells(page, regions, cellLists);
+  XlsxGeneratorConfig& config = GetXlsxGeneratorConfig();
+  for (size_t r = 0; r < regions.size(); ++r) {
+    auto* table = new CTable();
+    config.m_vecTables.push_back(table);
+    BuildTable(cellLists[r], *table);
+    tables.push_back(table);
+  }
+}
+
+bool OverlapsRowCells(const std::vector<const CSortCell*>& rowCells, const CSortCell& candidate) {
+  for (const CSortCell* k : rowCells) {
+    const float overlap = std::min(Right(*k), Right(candidate)) - std::max(Left(*k), Left(candidate));
+    if (static_cast<double>(overlap) >= 0.3 * static_cast<double>(std::min(Width(*k), Width(candidate)))) return true;
+  }
+  return false;
+}
+
+void BuildTable(std::vector<CSortCell>& cells, CTable& table) {
+  const size_t n = cells.size();
+  if (n == 0) return;
+  std::sort(cells.begin(), cells.end(), CompareSortCells);
+
+  // Rows: each row is opened by the lowest-ending cell without a row; later cells that reach far
+  // enough above its bottom and do not overlap the row's cells horizontally join it.
+  int64_t rows = 0;
+  for (size_t i = 0; i < n; ++i) {
+    cells[i].m_bSortByRight = 1;
+    if (cells[i].m_nRow != 0) continue;
+    if (table.m_vecRowPos.empty()) table.m_vecRowPos.push_back(Top(cells[i]));
+    table.m_vecRowPos.push_back(Bottom(cells[i]));
+    cells[i].m_nRow = ++rows;
+    std::vector<const CSortCell*> members{&cells[i]};
+    for (size_t j = i + 1; j < n; ++j) {
+      if (cells[j].m_nRow != 0) continue;
+      const float reach = Bottom(cells[i]) - Top(cells[j]);
+      if (static_cast<double>(reach) > 0.1 * static_cast<double>(Height(cells[i])) && !OverlapsRowCells(members, cells[j])) {
+        cells[j].m_nRow = rows;
+        cells[i].m_bAloneInRow = 0;
+        cells[j].m_bAloneInRow = 0;
+        members.push_back(&cells[j]);
+      }
+    }
+  }
+
+  std::sort(cells.begin(), cells.end(), CompareSortCells);
+
+  // Columns: each column is opened by the leftmost-ending cell without a column; cells that start
+  // left of the column's right edge join it, one per row. A cell alone in its row never widens it.
+  int64_t columns = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (cells[i].m_nCol != 0) continue;
+    float right = Right(cells[i]);
+    if (table.m_vecColPos.empty()) table.m_vecColPos.push_back(Left(cells[i]));
+    table.m_vecColPos.push_back(right);
+    const int64_t c = ++columns;
+    cells[i].m_nCol = c;
+    std::set<int64_t> memberRows{cells[i].m_nRow};
+    auto admit = [&](size_t k) {
+      CSortCell& cell = cells[k];
+      if (cell.m_nCol != 0 || !(Left(cell) < right) || memberRows.count(cell.m_nRow) != 0) return false;
+      cell.m_nCol = c;
+      if (Right(cell) > right && cell.m_bAloneInRow == 0) right = Right(cell);
+      memberRows.insert(cell.m_nRow);
+      return true;
+    };
+    for (size_t j = i + 1; j < n; ++j)
+      if (admit(j))
+        for (size_t k = i + 1; k < n; ++k) admit(k);
+  }
+
+  for (int64_t r = 0; r < rows; ++r) {
+    std::vector<CExcelCell*> slots;
+    for (int64_t c = 0; c < columns; ++c) slots.push_back(new CExcelCell());
+    table.m_vecGridRows.push_back(std::move(slots));
+  }
+  for (size_t p = 0; p < n; ++p) {
+    auto* show = new CShowCell();
+    show->m_pLine = cells[p].m_pLine;
+    show->m_startCell.m_nRow = show->m_endCell.m_nRow = cells[p].m_nRow;
+    show->m_startCell.m_nCol = show->m_endCell.m_nCol = cells[p].m_nCol;
+    table.m_vecShowCells.push_back(show);
+    table.m_vecGridRows[static_cast<size_t>(cells[p].m_nRow - 1)][static_cast<size_t>(cells[p].m_nCol - 1)]
+        ->m_nShowCellIndex = static_cast<int64_t>(p + 1);
+  }
+}
+
+void MergeTables(const std::vector<CTable*>& tables, CTable& merged) {
+  bool anyCell = false;
+  size_t positions = 0;
+  for (const CTable* t : tables) {
+    if (t == nullptr) continue;
+    if (!t->m_vecShowCells.empty()) anyCell = true;
+    positions = std::max(positions, t->m_vecColPos.size());
+  }
+  if (!anyCell || positions < 2) return;
+
+  merged.m_vecColPos.push_back(0);
+  for (size_t k = 1; k < positions; ++k) {
+    float widest = 0;
+    for (const CTable* t : tables)
+      if (t != nullptr && t->m_vecColPos.size() > k) widest = std::max(widest, t->m_vecColPos[k] - t->m_vecColPos[k - 1]);
+    merged.m_vecColPos.push_back(merged.m_vecColPos.back() + widest);
+  }
+  const size_t slotsPerRow = positions - 1;
+
+  int64_t rowOffset = 0;
+  int64_t cellOffset = 0;
+  for (size_t ti = 0; ti < tables.size(); ++ti) {
+    const CTable* t = tables[ti];
+    if (t == nullptr) continue;
+    for (const CShowCell* cell : t->m_vecShowCells) {
+      auto* copy = new CShowCell(*cell);
+      copy->m_startCell.m_nRow += rowOffset;
+      copy->m_endCell.m_nRow += rowOffset;
+      merged.m_vecShowCells.push_back(copy);
+    }
+    for (size_t r = 0; r < t->m_vecGridRows.size(); ++r) {
+      if (ti == 0 && r == 0)
+        merged.m_vecRowPos.push_back(0);
+      else if (!merged.m_vecRowPos.empty())
+        merged.m_vecRowPos.push_back(static_cast<float>(static_cast<double>(merged.m_vecRowPos.back()) + kMergedRowStep));
+      std::vector<CExcelCell*> row;
+      for (size_t s = 0; s < slotsPerRow; ++s) {
+        auto* slot = new CExcelCell();
+        slot->m_nShowCellIndex = -2;
+        if (s < t->m_vecGridRows[r].size()) {
+          const CExcelCell* source = t->m_vecGridRows[r][s];
+          slot->m_nShowCellIndex = source->m_nShowCellIndex == -1 ? -1 : source->m_nShowCellIndex + cellOffset;
+          slot->m_bHidden = source->m_bHidden;
+        }
+        row.push_back(slot);
+      }
+      merged.m_vecGridRows.push_back(std::move(row));
+    }
+    if (ti + 1 < tables.size() && !merged.m_vecRowPos.empty()) {
+      merged.m_vecRowPos.push_back(static_cast<float>(static_cast<double>(merged.m_vecRowPos.back()) + kMergedRowStep));
+      std::vector<CExcelCell*> row;
+      for (size_t s = 0; s < slotsPerRow; ++s) {
+        auto* slot = new CExcelCell();
+        slot->m_nShowCellIndex = -2;
+        row.push_back(slot);
+      }
+      merged.m_vecGridRows.push_back(std::move(row));
+    }
+    rowOffset = static_cast<int64_t>(merged.m_vecGridRows.size());
+    cellOffset = static_cast<int64_t>(merged.m_vecShowCells.size());
+  }
+}

@@ -1,0 +1,39 @@
+// Grouping the positioned text of a page into a table: lines are cut into cells at wide gaps
+// between words, cells that lie on the page are kept, rows are assigned by vertical overlap and
+// columns by horizontal extent, and the table's grid and shown cells are built. For the
+// all-pages-on-one-sheet mode the tables of all pages are stacked into one.
+#pragma once
+
+#include <vector>
+
+#include "Common/BaseData/BaseData.h"
+#include "xlsx/CellModel.h"
+
+// A region of a page whose text makes one table.
+struct CPageRegion {
+  nsPDFData::CLayout m_layout;
+};
+
+// One table per region, appended to `tables` and registered (owned) in the writer's configuration
+// record.
+void BuildPageTables(nsPDFData::CTextPage* page, const std::vector<CPageRegion>& regions,
+                     std::vector<nsPDFData::CTable*>& tables);
+// The cells of the page's text: every object below the blocks of the page's flows, and the text of
+// every text box.
+void CollectPageCells(nsPDFData::CTextPage* page, const std::vector<CPageRegion>& regions,
+                      std::vector<std::vector<nsPDFData::CSortCell>>& cellLists);
+// The cells of one text node: the node itself, or pieces of it cut before every word whose gap to
+// the previous word is wider than 0.8 times its font size.
+void SplitLineIntoCells(nsPDFData::CTextLine* node, const std::vector<CPageRegion>& regions,
+                        std::vector<std::vector<nsPDFData::CSortCell>>& cellLists);
+// Whether more than 60 % of the cell's area lies in the region.
+bool IsCellInRegion(const nsPDFData::CLayout& cell, const nsPDFData::CLayout& region);
+// Rows, columns, grid and shown cells of one table from its cells.
+void BuildTable(std::vector<nsPDFData::CSortCell>& cells, nsPDFData::CTable& table);
+// Whether the candidate overlaps a cell of the row horizontally by 30 % of the narrower of the two.
+bool OverlapsRowCells(const std::vector<const nsPDFData::CSortCell*>& rowCells, const nsPDFData::CSortCell& candidate);
+// Sort order: by right edge when a's flag is set, else by bottom edge.
+bool CompareSortCells(const nsPDFData::CSortCell& a, const nsPDFData::CSortCell& b);
+// Stacks the tables, one below the other with an empty separator row between them, on a common
+// column grid; leaves `merged` empty when no table has a cell.
+void MergeTables(const std::vector<nsPDFData::CTable*>& tables, nsPDFData::CTable& merged);

@@ -1,0 +1,155 @@
+#include "xlsx/XlsxCommon.h"
+
+#include "Common/TextHelper.h"
+
+namespace {
+
+// Where an element starts: nothing in the compact form, a line break and `depth` tabs otherwise.
+std::wstring At(int depth, EXlsxLayout layout) {
+  if (layout == EXlsxLayout::Compact) return std::wstring();
+  return L"\n" + std::wstring(static_cast<size_t>(depth), L'\t');
+}
+
+std::wstring Num(long value) { return LongToWString(value, 10); }
+
+const wchar_t kSheetMlType[] = L"application/vnd.openxmlformats-officedocument.spreadsheetml.";
+
+}  // namespace
+
+std::wstring GetColumnLetters(unsigned int column) {
+  // Bijective base 26: the last letter is the index modulo 26, then index / 26 - 1 goes on.
+  std::wstring letters;
+  long long n = column;
+  while (n >= 0) {
+    letters.insert(letters.begin(), static_cast<wchar_t>(L'A' + n % 26));
+    n = n / 26 - 1;
+  }
+  return letters;
+}
+
+bool IsDigitsOnly(const std::wstring& text) {
+  if (text.empty()) return false;
+  for (wchar_t c : text)
+    if (c < L'0' || c > L'9') return false;
+  return true;
+}
+
+bool IsNumberText(std::wstring& text) {
+  std::wstring rest = text;
+  bool negative = false;
+  if (!rest.empty() && (rest[0] == L'-' || rest[0] == L'+')) {
+    negative = rest[0] == L'-';
+    rest.erase(0, 1);
+  }
+  std::wstring integer = rest, fraction;
+  const size_t point = rest.find(L'.');
+  bool number;
+  if (point != std::wstring::npos) {
+    integer = point == 0 ? std::wstring(L"0") : rest.substr(0, point);
+    fraction = rest.substr(point + 1);
+    number = IsDigitsOnly(integer) && IsDigitsOnly(fraction);
+  } else {
+    number = IsDigitsOnly(rest);
+  }
+  if (!number) return false;
+
+  // Significant digits: leading zeros of the whole and trailing zeros of the fraction do not count.
+  std::wstring digits = integer + fraction.substr(0, fraction.find_last_not_of(L'0') + 1);
+  const size_t first = digits.find_first_not_of(L'0');
+  const size_t significant = first == std::wstring::npos ? 0 : digits.size() - first;
+  if (significant > 15) return false;
+
+  if (point == 0) rest.insert(rest.begin(), L'0');
+  text = negative ? L"-" + rest : rest;
+  return true;
+}
+
+std::wstring XlsxAttr(const std::wstring& text) {
+  std::wstring out;
+  EscapeXmlAttr(text, out);
+  return out;
+}
+
+std::wstring MakeXlsxContentTypes(int sheetCount, EXlsxLayout layout) {
+  const std::wstring sheetMl = kSheetMlType;
+  auto def = [&](const std::wstring& ext, const std::wstring& type) {
+    return At(1, layout) + L"<Default Extension=\"" + ext + L"\" ContentType=\"" + type + L"\"/>";
+  };
+  auto over = [&](const std::wstring& part, const std::wstring& type) {
+    return At(1, layout) + L"<Override PartName=\"" + part + L"\" ContentType=\"" + type + L"\"/>";
+  };
+  std::wstring xml = std::wstring(kXlsxDeclaration) + At(0, layout) + L"<Types xmlns=\"" + kXlsxContentTypesNs + L"\">";
+  xml += def(L"bin", sheetMl + L"printerSettings");
+  xml += over(L"/xl/theme/theme1.xml", L"application/vnd.openxmlformats-officedocument.theme+xml");
+  xml += over(L"/xl/styles.xml", sheetMl + L"styles+xml");
+  xml += def(L"rels", L"application/vnd.openxmlformats-package.relationships+xml");
+  xml += def(L"xml", L"application/xml");
+  xml += over(L"/xl/workbook.xml", sheetMl + L"sheet.main+xml");
+  xml += over(L"/docProps/app.xml", L"application/vnd.openxmlformats-officedocument.extended-properties+xml");
+  for (int k = 1; k <= sheetCount; ++k)
+    xml += over(L"/xl/worksheets/sheet" + Num(k) + L".xml", sheetMl + L"worksheet+xml");
+  xml += over(L"/xl/sharedStrings.xml", sheetMl + L"sharedStrings+xml");
+  xml += over(L"/docProps/core.xml", L"application/vnd.openxmlformats-package.core-properties+xml");
+  return xml + At(0, layout) + L"</Types>";
+}
+
+std::wstring MakeXlsxAppProperties(const std::vector<std::wstring>& sheetNames, EXlsxLayout layout) {
+  const std::wstring count = Num(static_cast<long>(sheetNames.size()));
+  std::wstring xml = std::wstring(kXlsxDeclaration) + At(0, layout) + L"<Properties xmlns=\"" + kXlsxExtendedPropsNs +
+                     L"\" xmlns:vt=\"" + kXlsxVTypesNs + L"\">";
+  xml += At(1, layout) + L"<Application>" + kXlsxApplicationName + L"</Application>";
+  xml += At(1, layout) + L"<DocSecurity>0</DocSecurity>";
+  xml += At(1, layout) + L"<ScaleCrop>false</ScaleCrop>";
+  xml += At(1, layout) + L"<HeadingPairs>";
+  xml += At(2, layout) + L"<vt:vector size=\"2\" baseType=\"variant\">";
+  xml += At(3, layout) + L"<vt:variant><vt:lpstr>Worksheets</vt:lpstr></vt:variant>";
+  xml += At(3, layout) + L"<vt:variant>";
+  xml += At(4, layout) + L"<vt:i4>" + count + L"</vt:i4>";
+  xml += At(3, layout) + L"</vt:variant>";
+  xml += At(2, layout) + L"</vt:vector>";
+  xml += At(1, layout) + L"</HeadingPairs>";
+  xml += At(1, layout) + L"<TitlesOfParts>";
+  xml += At(2, layout) + L"<vt:vector size=\"" + count + L"\" baseType=\"lpstr\">";
+  for (const std::wstring& name : sheetNames) xml += At(3, layout) + L"<vt:lpstr>" + XlsxAttr(name) + L"</vt:lpstr>";
+  xml += At(2, layout) + L"</vt:vector>";
+  xml += At(1, layout) + L"</TitlesOfParts>";
+  xml += At(1, layout) + L"<Company></Company>";
+  xml += At(1, layout) + L"<LinksUpToDate>false</LinksUpToDate>";
+  xml += At(1, layout) + L"<SharedDoc>false</SharedDoc>";
+  xml += At(1, layout) + L"<HyperlinksChanged>false</HyperlinksChanged>";
+  xml += At(1, layout) + L"<AppVersion>12.0000</AppVersion>";
+  return xml + At(0, layout) + L"</Properties>";
+}
+
+std::wstring MakeXlsxWorkbookRels(int sheetCount, EXlsxLayout layout) {
+  const std::wstring base = kXlsxRelTypeBase;
+  auto rel = [&](int id, const std::wstring& type, const std::wstring& target) {
+    return At(1, layout) + L"<Relationship Id=\"rId" + Num(id) + L"\" Type=\"" + base + type + L"\" Target=\"" + target +
+           L"\"/>";
+  };
+  std::wstring xml =
+      std::wstring(kXlsxDeclaration) + At(0, layout) + L"<Relationships xmlns=\"" + kXlsxPackageRelNs + L"\">";
+  for (int k = sheetCount; k >= 1; --k) xml += rel(k, L"worksheet", L"worksheets/sheet" + Num(k) + L".xml");
+  xml += rel(sheetCount + 3, L"sharedStrings", L"sharedStrings.xml");
+  xml += rel(sheetCount + 2, L"styles", L"styles.xml");
+  xml += rel(sheetCount + 1, L"theme", L"theme/theme1.xml");
+  return xml + At(0, layout) + L"</Relationships>";
+}
+
+std::wstring MakeXlsxWorkbook(const std::vector<std::wstring>& sheetNames, EXlsxLayout layout) {
+  std::wstring xml = std::wstring(kXlsxDeclaration) + At(0, layout) + L"<workbook xmlns=\"" + kXlsxMainNs +
+                     L"\" xmlns:r=\"" + kXlsxRelNs + L"\">";
+  xml += At(1, layout) + L"<fileVersion appName=\"xl\" lastEdited=\"4\" lowestEdited=\"4\" rupBuild=\"4505\"/>";
+  xml += At(1, layout) + L"<workbookPr filterPrivacy=\"1\" defaultThemeVersion=\"124226\"/>";
+  xml += At(1, layout) +
+         L"<bookViews><workbookView xWindow=\"0\" yWindow=\"90\" windowWidth=\"19200\" windowHeight=\"11640\"/></bookViews>";
+  xml += At(1, layout) + L"<sheets>";
+  for (size_t i = 0; i < sheetNames.size(); ++i) {
+    const std::wstring k = Num(static_cast<long>(i + 1));
+    xml += At(2, layout) + L"<sheet name=\"" + XlsxAttr(sheetNames[i]) + L"\" sheetId=\"" + k + L"\" r:id=\"rId" + k +
+           L"\"/>";
+  }
+  xml += At(1, layout) + L"</sheets>";
+  xml += At(1, layout) + L"<calcPr calcId=\"125725\"/>";
+  return xml + At(0, layout) + L"</workbook>";
+}
