@@ -18,6 +18,7 @@
 #include "app/PlaceholderScreen.h"
 #include "app/Shell/Settings.h"
 #include "app/ToolScreen.h"
+#include "app/tools/RotatePDFView.h"
 #include "reader/MuInterface.h"
 
 namespace {
@@ -60,6 +61,7 @@ MainWndView::MainWndView(QWidget* parent) : QWidget(parent) {
     setScreen(static_cast<Screen>(i), new CPlaceholderScreen(info.titleKey, info.image, QSize(info.width, info.height)));
   }
   setScreen(kConverter, new PDFConverterView);
+  setScreen(kRotate, new RotatePDFView);
   // The prompt tests passwords with the reader.
   m_checkPassword = &CMuInterface::CheckPassword;
   connect(m_homepageView, &HomepageView::clickToWord, this, &MainWndView::clickToWord);
