@@ -18,6 +18,7 @@
 #include "app/PlaceholderScreen.h"
 #include "app/Shell/Settings.h"
 #include "app/ToolScreen.h"
+#include "app/tools/AssemblyFileListViews.h"
 #include "app/tools/RotatePDFView.h"
 #include "reader/MuInterface.h"
 
@@ -62,6 +63,10 @@ MainWndView::MainWndView(QWidget* parent) : QWidget(parent) {
   }
   setScreen(kConverter, new PDFConverterView);
   setScreen(kRotate, new RotatePDFView);
+  setScreen(kSplit, new SplitPDFView);
+  setScreen(kUnlock, new UnlockPDFView);
+  setScreen(kExtractImages, new ExtractImagesView);
+  setScreen(kImageConverter, new ImageConverterView);
   // The prompt tests passwords with the reader.
   m_checkPassword = &CMuInterface::CheckPassword;
   connect(m_homepageView, &HomepageView::clickToWord, this, &MainWndView::clickToWord);
