@@ -20,6 +20,7 @@
 #include "app/ToolScreen.h"
 #include "app/tools/AssemblyFileListViews.h"
 #include "app/tools/RotatePDFView.h"
+#include "app/tools/ThumbnailToolViews.h"
 #include "reader/MuInterface.h"
 
 namespace {
@@ -67,6 +68,8 @@ MainWndView::MainWndView(QWidget* parent) : QWidget(parent) {
   setScreen(kUnlock, new UnlockPDFView);
   setScreen(kExtractImages, new ExtractImagesView);
   setScreen(kImageConverter, new ImageConverterView);
+  setScreen(kCombine, new CombinePDFView);
+  setScreen(kImageToPDF, new ImageToPDFView);
   // The prompt tests passwords with the reader.
   m_checkPassword = &CMuInterface::CheckPassword;
   connect(m_homepageView, &HomepageView::clickToWord, this, &MainWndView::clickToWord);
