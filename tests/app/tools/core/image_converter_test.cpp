@@ -196,6 +196,31 @@ TEST(ImageResolutionTest, FilesWithoutAResolutionCountAs72Dpi) {
   EXPECT_EQ(img.m_image.m_fDpi, 72);
 }
 
+TEST(ImageOrientationTest, TheRecordedOrientationIsApplied) {
+  brisktest::TempDir dir;
+  const fs::path plain = dir / "plain.jpg";
+  ASSERT_TRUE(WriteImageFile(plain.string(), TwoColourImage(40, 20), kImageJpeg, 95));
+  // An EXIF block saying "turn a quarter clockwise to show" (orientation 6), right after SOI.
+  const std::string tiff = std::string("II*\0\x08\0\0\0\x01\0", 10) +
+                           std::string("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0", 12) + std::string(4, '\0');
+  const std::string body = std::string("Exif\0\0", 6) + tiff;
+  std::string app1 = "\xFF\xE1";
+  app1 += static_cast<char>((body.size() + 2) >> 8);
+  app1 += static_cast<char>((body.size() + 2) & 0xFF);
+  const std::string bytes = brisktest::ReadFileBytes(plain);
+  const fs::path turned = dir / "turned.jpg";
+  std::ofstream(turned, std::ios::binary) << bytes.substr(0, 2) + app1 + body + bytes.substr(2);
+  CDecodedImage img;
+  ASSERT_TRUE(LoadImageFile(turned.string(), img));
+  ASSERT_EQ(img.m_image.m_nWidth, 20);
+  ASSERT_EQ(img.m_image.m_nHeight, 40);
+  // The stored left half (red) is shown on top, the right half (blue) below.
+  const unsigned char* top = &img.m_image.m_vecPixels[(2 * 20 + 10) * 3];
+  const unsigned char* bottom = &img.m_image.m_vecPixels[(37 * 20 + 10) * 3];
+  EXPECT_GT(top[0], 200);
+  EXPECT_GT(bottom[2], 200);
+}
+
 TEST(ImageConverterNamesTest, FormatTable) {
   EXPECT_EQ(ImageConverterExtension("JPG"), "jpg");
   EXPECT_EQ(ImageConverterExtension("JPEG-2000"), "jp2");
