@@ -22,7 +22,9 @@
 #include "app/tools/EncryptPDFView.h"
 #include "app/tools/PDFPageNumberView.h"
 #include "app/tools/PDFWatermarkView.h"
+#include "app/tools/AssemblyFileListViews.h"
 #include "app/tools/RotatePDFView.h"
+#include "app/tools/ThumbnailToolViews.h"
 #include "reader/MuInterface.h"
 
 namespace {
@@ -70,6 +72,12 @@ MainWndView::MainWndView(QWidget* parent) : QWidget(parent) {
   setScreen(kPageNumber, new PDFPageNumberView);
   setScreen(kWatermark, new PDFWatermarkView);
   setScreen(kCompress, new CompressPDFView);
+  setScreen(kSplit, new SplitPDFView);
+  setScreen(kUnlock, new UnlockPDFView);
+  setScreen(kExtractImages, new ExtractImagesView);
+  setScreen(kImageConverter, new ImageConverterView);
+  setScreen(kCombine, new CombinePDFView);
+  setScreen(kImageToPDF, new ImageToPDFView);
   // The prompt tests passwords with the reader.
   m_checkPassword = &CMuInterface::CheckPassword;
   connect(m_homepageView, &HomepageView::clickToWord, this, &MainWndView::clickToWord);

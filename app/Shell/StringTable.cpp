@@ -95,6 +95,8 @@ const Entry kEnglish[] = {
     {"IDS_CANNOTMODIFYTABLEGRID", "This change cannot be applied to the table."},
 
     // File lists and states.
+    {"IDS_OUTPUT_NOT_WRITTEN", "The output file could not be written."},
+    {"IDS_IMAGES_SKIPPED", "%1 image(s) could not be read and were left out."},
     {"IDS_ADDMOREFILE", "Drag PDF files here or click Add More"},
     {"IDS_CHOOSEFILETIPMAX", "Choose a PDF file or drag it here"},
     {"IDS_CONVERTING", "Converting"},
