@@ -415,6 +415,14 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
         return false;
       }
       return true;
+    case kDestPptx:
+      // Slides measure text with a line height of 1.2 times the font size.
+      SetFixedLineHeight(1);
+      if (!pptxCreater.StartDocument(pageCount, Wide(destination), Wide(mCurrentDir), std::wstring(), GetWidthOfString)) {
+        m_strReason = "the PowerPoint writer could not start (template parts missing or work folder not writable)";
+        return false;
+      }
+      return true;
     case kDestImages: {
       const int format = rec->imageOption().m_imageFormat;
       if (ImageFormatExtension(format).empty()) {
@@ -445,6 +453,12 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
         return false;
       }
       return true;
+    case kDestPptx:
+      if (!pptxCreater.WritePage(page, position + 1)) {
+        m_strReason = "the PowerPoint writer could not write page " + std::to_string(page->m_nPageNum);
+        return false;
+      }
+      return true;
     case kDestImages:
       return exportPageImage(rec, page, position);
     default:
@@ -457,6 +471,12 @@ bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
     case kDestDocx:
       if (!docxCreater.endDocument()) {
         m_strReason = "the Word package could not be written to " + destination;
+        return false;
+      }
+      return true;
+    case kDestPptx:
+      if (!pptxCreater.Finish(Wide(ParentFolder(destination)))) {
+        m_strReason = "the PowerPoint package could not be written to " + destination;
         return false;
       }
       return true;
@@ -488,6 +508,7 @@ void PDFConverterImp::discardOutput(int destType) {
     m_strImageFolder.clear();
   }
   if (destType == kDestDocx && !docxCreater.m_docxPath.empty()) ShellRemoveDir(docxCreater.m_docxPath);
+  if (destType == kDestPptx && !pptxCreater.m_PptxDir.empty()) ShellRemoveDir(pptxCreater.m_PptxDir);
 }
 
 bool PDFConverterImp::exportPageImage(const PDFFileInfo* rec, CTextPage* page, int position) {

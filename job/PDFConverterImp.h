@@ -30,6 +30,7 @@
 #include "DocxLib/DocxGenerate/DocxWriter.h"
 #include "job/ConverterServices.h"
 #include "job/PDFFileInfo.h"
+#include "pptx/PptxWriter.h"
 
 class CMuInterface;
 namespace nsPDFData {
@@ -108,6 +109,7 @@ class PDFConverterImp {
   CMuInterface* m_pMuInterface = nullptr;
   std::string mCurrentDir;
   CDocxWriter docxCreater;
+  CPptxWriter pptxCreater;
   IConverterDelegate* m_pDelegate = nullptr;
   IMainThreadPoster* m_pPoster = nullptr;
   CheckpointFunc m_checkpoint;
