@@ -202,10 +202,27 @@ std::wstring CPptxWriter::WriteParagraphs(const CTextLine& block, CPptxRelList& 
   bool leading = !cellMode;
   for (const CTextBase* child : block.m_lstChildren) {
     const auto* paragraph = dynamic_cast<const CTextLine*>(child);
-    if (paragraph == nullptr || paragraph->m_type == nsPDFData::emTable) continue;
+    if (paragraph == nullptr) continue;
+    if (paragraph->m_type == nsPDFData::emTable) {
+      text += WriteNestedTable(*static_cast<const nsPDFData::CLogicTable*>(paragraph), rels);
+      leading = false;
+      continue;
+    }
     if (leading && paragraph->m_bSpaceLine) continue;
     text += WriteParagraph(leading, frame, *paragraph, rels);
     if (!paragraph->m_bSpaceLine) leading = false;
+    for (const CTextBase* inner : paragraph->m_lstChildren)
+      if (inner != nullptr && inner->m_type == nsPDFData::emTable)
+        text += WriteNestedTable(*static_cast<const nsPDFData::CLogicTable*>(inner), rels);
+  }
+  return text;
+}
+
+std::wstring CPptxWriter::WriteNestedTable(const nsPDFData::CLogicTable& table, CPptxRelList& rels) const {
+  std::wstring text;
+  for (const nsPDFData::CLogicUnitCell* cell : table.m_vecLogicCells) {
+    const auto* content = cell != nullptr ? dynamic_cast<const CTextLine*>(cell->m_pContent) : nullptr;
+    if (content != nullptr) text += WriteParagraphs(*content, rels, true);
   }
   return text;
 }

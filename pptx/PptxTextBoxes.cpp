@@ -15,12 +15,15 @@ namespace {
 
 constexpr int kDepth = 3;
 
-// The table a box holds: the node itself, its first child, or its first child's first child.
-const CLogicTable* HeldTable(const CTextBase* node) {
+// The table a box holds: the node itself, its first child, or its first child's first child. A
+// block of the flow is a table only when the table is all it holds (otherwise the table's text is
+// written among the block's paragraphs).
+const CLogicTable* HeldTable(const CTextBase* node, bool floating) {
   for (int level = 0; level < 3 && node != nullptr; ++level) {
     if (node->m_type == nsPDFData::emTable) return dynamic_cast<const CLogicTable*>(node);
     const auto* line = dynamic_cast<const CTextLine*>(node);
     if (line == nullptr || line->m_lstChildren.empty()) return nullptr;
+    if (!floating && line->m_lstChildren.size() != 1) return nullptr;
     node = line->m_lstChildren.front();
   }
   return nullptr;
@@ -74,7 +77,7 @@ std::wstring CPptxWriter::WriteTextBox(const CLayout& box, const CTextBase* bloc
   const int d = kDepth;
   const std::wstring idText = LongToWString(static_cast<long>(id), 10);
 
-  if (const CLogicTable* table = HeldTable(block)) {
+  if (const CLogicTable* table = HeldTable(block, floating)) {
     const int rows = static_cast<int>(table->m_vecRowPos.size()) - 1;
     const int columns = static_cast<int>(table->m_vecColPos.size()) - 1;
     // A table without a row or a column has no grid to write.

@@ -130,6 +130,9 @@ class CPptxWriter {
   // One a:p of paragraph `paragraph` inside the text frame `frame`.
   std::wstring WriteParagraph(bool firstParagraph, const nsPDFData::CLayout& frame,
                               const nsPDFData::CTextLine& paragraph, CPptxRelList& rels) const;
+  // The text of a table inside a block, a paragraph or a cell: tables of DrawingML do not nest, so
+  // its cells' paragraphs follow one another, row by row.
+  std::wstring WriteNestedTable(const nsPDFData::CLogicTable& table, CPptxRelList& rels) const;
   static std::wstring WriteSpacerParagraph(float spacing);
   // The width (points) of the line's leading word, measured with the callback; 0 without words or
   // without a callback.

@@ -336,3 +336,28 @@ TEST_F(PptxObjectsTest, FloatingTablesAreFoundInsideTheirBlockAndNeverRotate) {
   EXPECT_EQ(Attr(xfrm.child("a:ext"), "cy"), "635000");
   EXPECT_EQ(doc.select_nodes("//a:tr").size(), 2u);
 }
+
+TEST_F(PptxObjectsTest, TablesInsideCellsAndBlocksKeepTheirText) {
+  // DrawingML tables do not nest: a table inside a cell, or inside a block among paragraphs, is
+  // written as its cells' paragraphs.
+  nsPDFData::CLogicUnitCell* outer = Cell(1, 1, 1, 1);
+  outer->m_pContent = Block(Rect(0, 0, 50, 50), {Group({Line({Word(L"before", 0)})}),
+                                                  docxtest::TableGroup(docxtest::Table({0, 10, 20}, {0, 50}, {Cell(1, 1, 1, 1, L"innerA"), Cell(2, 1, 2, 1, L"innerB")}))});
+  std::unique_ptr<CLogicTable> table(docxtest::Table({0, 50}, {0, 50}, {outer}));
+  CPptxRelList rels;
+  pugi::xml_document doc;
+  const std::wstring xml = m_writer.WriteTextBox(table->m_layout, table.get(), 2, rels, true, 0);
+  ASSERT_TRUE(ParseFragment(xml, doc)) << docxtest::Narrow(xml);
+  EXPECT_EQ(doc.select_nodes("//a:tbl").size(), 1u);
+  std::vector<std::string> texts;
+  for (const auto& t : doc.select_nodes("//a:tc//a:t")) texts.push_back(t.node().text().get());
+  EXPECT_EQ(texts, (std::vector<std::string>{"before", "innerA", "innerB"}));
+
+  std::unique_ptr<CTextLine> block(Block(Rect(0, 0, 100, 40), {Group({Line({Word(L"text", 0)})}),
+                                                               docxtest::TableGroup(docxtest::Table({0, 10}, {0, 50}, {Cell(1, 1, 1, 1, L"cellText")}))}));
+  pugi::xml_document boxDoc;
+  ASSERT_TRUE(ParseFragment(m_writer.WriteTextBox(block->m_layout, block.get(), 3, rels, false, 0), boxDoc));
+  EXPECT_TRUE(Find(boxDoc, "//p:sp"));
+  EXPECT_EQ(boxDoc.select_nodes("//a:t").size(), 2u);
+  EXPECT_EQ(std::string(boxDoc.select_nodes("//a:t")[1].node().text().get()), "cellText");
+}
