@@ -431,6 +431,14 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
       m_strReason = "the Excel writer could not start (template parts missing or work folder not writable)";
       return false;
     }
+    case kDestPptx:
+      // Slides measure text with a line height of 1.2 times the font size.
+      SetFixedLineHeight(1);
+      if (!pptxCreater.StartDocument(pageCount, Wide(destination), Wide(mCurrentDir), std::wstring(), GetWidthOfString)) {
+        m_strReason = "the PowerPoint writer could not start (template parts missing or work folder not writable)";
+        return false;
+      }
+      return true;
     case kDestImages: {
       const int format = rec->imageOption().m_imageFormat;
       if (ImageFormatExtension(format).empty()) {
@@ -467,6 +475,12 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
         return false;
       }
       return true;
+    case kDestPptx:
+      if (!pptxCreater.WritePage(page, position + 1)) {
+        m_strReason = "the PowerPoint writer could not write page " + std::to_string(page->m_nPageNum);
+        return false;
+      }
+      return true;
     case kDestImages:
       return exportPageImage(rec, page, position);
     default:
@@ -493,6 +507,12 @@ bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
       if (!ok) m_strReason = "the Excel workbook could not be written to " + destination;
       return ok;
     }
+    case kDestPptx:
+      if (!pptxCreater.Finish(Wide(ParentFolder(destination)))) {
+        m_strReason = "the PowerPoint package could not be written to " + destination;
+        return false;
+      }
+      return true;
     case kDestImages: {
       // The finished folder takes the destination's name, or the next free one if that was taken
       // meanwhile.
@@ -526,6 +546,7 @@ void PDFConverterImp::discardOutput(int destType) {
     xlsxCreater.reset();
     xlsxCreaterOld.Discard();
   }
+  if (destType == kDestPptx && !pptxCreater.m_PptxDir.empty()) ShellRemoveDir(pptxCreater.m_PptxDir);
 }
 
 bool PDFConverterImp::exportPageImage(const PDFFileInfo* rec, CTextPage* page, int position) {

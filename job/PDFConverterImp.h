@@ -33,6 +33,7 @@
 #include "job/PDFFileInfo.h"
 #include "xlsx/XlsxGenerator.h"
 #include "xlsx/XlsxWriter.h"
+#include "pptx/PptxWriter.h"
 
 class CMuInterface;
 namespace nsPDFData {
@@ -113,6 +114,7 @@ class PDFConverterImp {
   CDocxWriter docxCreater;
   std::unique_ptr<CXlsxAndCsvFileConvert> xlsxCreater;  // Excel from ruling-line tables: one per file
   XlsxGenerator xlsxCreaterOld;                          // Excel from the position of the data
+  CPptxWriter pptxCreater;
   IConverterDelegate* m_pDelegate = nullptr;
   IMainThreadPoster* m_pPoster = nullptr;
   CheckpointFunc m_checkpoint;

@@ -72,17 +72,6 @@ std::vector<CLayout> collectTextAreas(const CTextPage& page) {
   return areas;
 }
 
-std::vector<CZOrderItem> collectPaintOrder(const CTextPage& page) {
-  std::vector<CZOrderItem> items;
-  for (nsPDFData::CPathObject* path : page.m_vecPaths)
-    if (path != nullptr) items.push_back(CZOrderItem{path->m_nNodeNum, true, nullptr, path});
-  for (nsPDFData::CImageObject* image : page.m_lstImages)
-    if (image != nullptr) items.push_back(CZOrderItem{image->m_nNodeNum, false, image, nullptr});
-  std::stable_sort(items.begin(), items.end(),
-                   [](const CZOrderItem& a, const CZOrderItem& b) { return a.m_nZOrder < b.m_nZOrder; });
-  return items;
-}
-
 bool overlapsTextArea(const CLayout& rect, const std::vector<CLayout>& areas) {
   for (const CLayout& area : areas) {
     const float width = std::min(rect.pos.x + rect.siz.sx, area.pos.x + area.siz.sx) - std::max(rect.pos.x, area.pos.x);

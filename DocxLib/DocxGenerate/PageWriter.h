@@ -11,24 +11,13 @@
 #include <vector>
 
 #include "Common/BaseData/BaseData.h"
+#include "Common/PaintOrder.h"
 #include "DocxLib/DocxGenerate/DocxText.h"
 #include "DocxLib/DocxGenerate/SectionWriter.h"
-
-// A shape or picture of a page with its paint-order number. Points into the page; owns nothing.
-struct CZOrderItem {
-  int64_t m_nZOrder = 0;
-  bool m_bIsShape = false;
-  nsPDFData::CImageObject* m_pImage = nullptr;
-  nsPDFData::CPathObject* m_pShape = nullptr;
-};
 
 // The rectangles of the paragraph groups and tables of every block of every top-level flow, in
 // order. A picture that overlaps one of them lies behind the text.
 std::vector<nsPDFData::CLayout> collectTextAreas(const nsPDFData::CTextPage& page);
-
-// The page's paths, then its pictures, sorted by paint-order number (ascending; objects with equal
-// numbers keep that order).
-std::vector<CZOrderItem> collectPaintOrder(const nsPDFData::CTextPage& page);
 
 // Whether the rectangle overlaps any of the areas by a positive extent in both directions
 // (touching edges do not count).
