@@ -148,7 +148,7 @@ std::string RTFGraphics::CreateShapeProperties(int dash, int fill, int line, flo
   std::string text = CreateIntProperty("geoRight", PointToTwips(width)) +
                      CreateIntProperty("geoBottom", PointToTwips(height)) +
                      CreateIntProperty("lineWidth", TruncateToInt(lineWidth * 12700.0f)) +
-                     CreateIntProperty("lineDashing", dash) + CreateIntProperty("shapetype", 0) +
+                     CreateIntProperty("lineDashing", dash) + CreateIntProperty("shapeType", 0) +
                      CreateIntProperty("rotation", 0) + CreateIntProperty("shapePath", 4) +
                      CreateIntProperty("fFillOK", 1);
   if (fill == -1)

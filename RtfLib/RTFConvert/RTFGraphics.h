@@ -33,8 +33,9 @@ class RTFGraphics {
   // "\shpleft" .. "\shpbottom" (twips), a line feed, "\shpfhdr0\shpwr3\shpwrk0\shpfblwtxt1\shplid"
   // + id + "\shpz" + z, a line feed, "\shpbxpage\shpbypage" and two blanks.
   static std::string CreateShapeFrame(int id, int z, float left, float top, float right, float bottom);
-  // geoRight, geoBottom, lineWidth (EMU), lineDashing, shapetype, rotation, shapePath, fFillOK,
-  // fFilled (+ fillColor), fLine, lineType, lineColor, fArrowheadsOK, fBehindDocument.
+  // geoRight, geoBottom, lineWidth (EMU), lineDashing, shapeType 0 (a freeform: readers match the
+  // property names exactly and take an unnamed type for a rectangle), rotation, shapePath,
+  // fFillOK, fFilled (+ fillColor), fLine, lineType, lineColor, fArrowheadsOK, fBehindDocument.
   static std::string CreateShapeProperties(int dash, int fill, int line, float width, float height, float lineWidth,
                                            bool stroked);
   // The "pSegmentInfo" property for sub-paths of the given point counts: per sub-path a move and

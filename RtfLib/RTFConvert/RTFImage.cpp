@@ -1,10 +1,11 @@
 #include "RtfLib/RTFConvert/RTFImage.h"
 
+#include "Common/JpegData.h"
 #include "Common/TextHelper.h"
 
 std::string RTFImage::WritePicture(const nsPDFData::CImageObject& image) {
+  if (!IsJpegData(image)) return std::string();
   const size_t size = static_cast<size_t>(image.m_nDataSize);
-  if (!IsJpegData(image.m_pData, size)) return std::string();
   return "{\\*\\shppict{\\pict" + CreatePictureProperties() +
          CreatePictureSize(image.m_layout.siz.sx, image.m_layout.siz.sy) + ToHex(image.m_pData, size) + "}" +
          "{\\par}\\pard \\ql \\li0\\ri0\\nowidctlpar\\faauto\\rin0\\lin0\\itap0 {\\par}" + "}";
@@ -34,8 +35,4 @@ std::string RTFImage::ToHex(const unsigned char* bytes, size_t length) {
     out[2 * i + 1] = kHex[bytes[i] & 15];
   }
   return out;
-}
-
-bool RTFImage::IsJpegData(const unsigned char* bytes, size_t length) {
-  return bytes != nullptr && length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }

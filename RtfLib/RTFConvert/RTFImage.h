@@ -24,6 +24,4 @@ class RTFImage {
   static std::string CreatePictureSize(float width, float height);
   // Every byte as two lower-case hexadecimal digits, on one line.
   static std::string ToHex(const unsigned char* bytes, size_t length);
-  // Whether the bytes start like a JPEG file (start-of-image marker followed by another marker).
-  static bool IsJpegData(const unsigned char* bytes, size_t length);
 };

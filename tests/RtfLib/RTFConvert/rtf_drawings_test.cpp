@@ -75,6 +75,7 @@ TEST(RtfShapes, OpenPathOfStraightSegmentsGivesOneShapePerSegment) {
   EXPECT_NE(text.find("{\\sn pVerticies}{\\sv 8;2;(0,0);(2000,0);}"), std::string::npos);
   EXPECT_NE(text.find("{\\sn lineWidth}{\\sv 6350}"), std::string::npos);
   EXPECT_NE(text.find("{\\sn geoRight}{\\sv 2000}}\n{\\sp{\\sn geoBottom}{\\sv 400}}"), std::string::npos);
+  EXPECT_EQ(CountOf(text, "{\\sn shapeType}{\\sv 0}}"), 2u) << "freeforms, not rectangles";
   EXPECT_NE(text.find("\\shpleft200\\shptop200\\shpright2200\\shpbottom600\n\\shpfhdr0\\shpwr3\\shpwrk0\\shpfblwtxt1\\shplid1\\shpz0\n"
                       "\\shpbxpage\\shpbypage  "),
             std::string::npos);

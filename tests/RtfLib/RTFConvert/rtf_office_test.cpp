@@ -150,6 +150,8 @@ TEST(RtfOffice, HandBuiltDocumentOpensWithItsTextTablesAndPictures) {
   first->m_lstImages.push_back(Picture(Rect(350, 500, 120, 90), JpegBytes(64, 48)));
   first->m_vecPaths.push_back(RectanglePath(Rect(60, 60, 492, 150), true));
   first->m_vecPaths.back()->m_fillColor = {230, 230, 250, 255};
+  first->m_vecPaths.push_back(
+      Path(Rect(400, 650, 100, 100), {Segment(400, 650, 500, 650), Segment(500, 650, 450, 750), Segment(450, 750, 400, 650)}, true));
   // Page 2 (A4 landscape): a text box and text.
   auto second = Page(841.89f, 595.28f);
   second->m_lstObjects.push_back(Flow({Block(Rect(72, 72, 600, 100), {Para({L"second", L"page", L"words"})})}));
@@ -202,6 +204,13 @@ TEST(RtfOffice, HandBuiltDocumentOpensWithItsTextTablesAndPictures) {
                      &tables),
             0);
   EXPECT_EQ(tables, "a1|b1|c1\na2|mergedcell|mergedcell\na3|mergedcell|mergedcell\n");
+  // The triangle is a freeform of its three corners, not its box.
+  ASSERT_EQ(ConvertWithOffice(temp.path(), " " + ShellQuote(doc), out, "odt"), 0);
+  std::string content;
+  ASSERT_EQ(RunShell("unzip -p " + ShellQuote(out / "hand.odt") + " content.xml", &content), 0);
+  EXPECT_EQ(CountOf(content, "draw:type=\"0\""), 2u) << content.substr(0, 3000);
+  EXPECT_NE(content.find("A L 1000 2000 A"), std::string::npos) << "the apex is a point of the outline";
+
   std::string links;
   ASSERT_EQ(RunShell("unzip -p " + ShellQuote(out / "hand.docx") + " word/_rels/document.xml.rels", &links), 0);
   // The address keeps its blank and quote: the quoting kept it one address.
