@@ -439,6 +439,13 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
         return false;
       }
       return true;
+    case kDestDoc:
+      if (!rtfWriter.StartDocument(pageCount, rec->wordOption(), Wide(destination), Wide(mCurrentDir), std::wstring(),
+                                   GetWidthOfString)) {
+        m_strReason = "the RTF writer could not start";
+        return false;
+      }
+      return true;
     case kDestImages: {
       const int format = rec->imageOption().m_imageFormat;
       if (ImageFormatExtension(format).empty()) {
@@ -481,6 +488,12 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
         return false;
       }
       return true;
+    case kDestDoc:
+      if (!rtfWriter.WritePage(page, position + 1)) {
+        m_strReason = "the RTF writer could not write page " + std::to_string(page->m_nPageNum);
+        return false;
+      }
+      return true;
     case kDestImages:
       return exportPageImage(rec, page, position);
     default:
@@ -510,6 +523,12 @@ bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
     case kDestPptx:
       if (!pptxCreater.Finish(Wide(ParentFolder(destination)))) {
         m_strReason = "the PowerPoint package could not be written to " + destination;
+        return false;
+      }
+      return true;
+    case kDestDoc:
+      if (!rtfWriter.Finish()) {
+        m_strReason = "the RTF document could not be written to " + destination;
         return false;
       }
       return true;
@@ -547,6 +566,7 @@ void PDFConverterImp::discardOutput(int destType) {
     xlsxCreaterOld.Discard();
   }
   if (destType == kDestPptx && !pptxCreater.m_PptxDir.empty()) ShellRemoveDir(pptxCreater.m_PptxDir);
+  if (destType == kDestDoc) rtfWriter.Discard();
 }
 
 bool PDFConverterImp::exportPageImage(const PDFFileInfo* rec, CTextPage* page, int position) {

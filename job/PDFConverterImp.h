@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "DocxLib/DocxGenerate/DocxWriter.h"
+#include "RtfLib/RTFConvert/RTFWriter.h"
 #include "job/ConverterServices.h"
 #include "job/PDFFileInfo.h"
 #include "xlsx/XlsxGenerator.h"
@@ -115,6 +116,7 @@ class PDFConverterImp {
   std::unique_ptr<CXlsxAndCsvFileConvert> xlsxCreater;  // Excel from ruling-line tables: one per file
   XlsxGenerator xlsxCreaterOld;                          // Excel from the position of the data
   CPptxWriter pptxCreater;
+  CRTFWriter rtfWriter;
   IConverterDelegate* m_pDelegate = nullptr;
   IMainThreadPoster* m_pPoster = nullptr;
   CheckpointFunc m_checkpoint;

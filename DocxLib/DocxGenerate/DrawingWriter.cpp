@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Common/FileHelper.h"
+#include "Common/JpegData.h"
 #include "Common/TextHelper.h"
 
 using nsPDFData::CLayout;
@@ -50,12 +51,6 @@ bool IsClosed(const std::vector<const CLineObject*>& segments) {
   const CLineObject& first = *segments.front();
   const CLineObject& last = *segments.back();
   return IsFloatEqual(first.m_ptStart.x, last.m_ptEnd.x) && IsFloatEqual(first.m_ptStart.y, last.m_ptEnd.y);
-}
-
-// JPEG data starts with the start-of-image marker followed by another marker.
-bool IsJpegData(const nsPDFData::CImageObject& image) {
-  return image.m_pData != nullptr && image.m_nDataSize >= 3 && image.m_pData[0] == 0xFF && image.m_pData[1] == 0xD8 &&
-         image.m_pData[2] == 0xFF;
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "RtfLib/RTFConvert/RTFTable.h"
+
+#include <cmath>
+
+#include "Common/TextHelper.h"
+
+using nsPDFData::CColor;
+using nsPDFData::CLogicTable;
+using nsPDFData::CLogicUnitCell;
+
+namespace {
+
+std::string Twips(float points) { return std::to_string(PointToTwips(points)); }
+
+bool Present(const CColor& c) { return c.m_dAlpha != 0; }
+
+}  // namespace
+
+bool RTFTable::BeginTable(const CLogicTable& table, bool inBox, float offset) {
+  m_vecRowHeaders.clear();
+  m_vecCellTexts.clear();
+  m_iRows = m_iColumns = 0;
+  if (table.m_vecRowPos.size() < 2 || table.m_vecColPos.size() < 2) return false;
+  m_iRows = static_cast<int>(table.m_vecRowPos.size()) - 1;
+  m_iColumns = static_cast<int>(table.m_vecColPos.size()) - 1;
+  for (int i = 0; i < m_iRows; ++i) {
+    const float top = table.m_vecRowPos[static_cast<size_t>(i)] - offset;
+    const float bottom = table.m_vecRowPos[static_cast<size_t>(i) + 1] - offset;
+    m_vecRowHeaders.push_back(CreateRowHeader(i, inBox, bottom - top, table.m_layout.pos.x - offset));
+  }
+  m_vecCellTexts.assign(static_cast<size_t>(m_iRows) * static_cast<size_t>(m_iColumns), std::string());
+  return true;
+}
+
+bool RTFTable::AddCell(const CLogicUnitCell& cell, const std::vector<float>& colPos, const std::string& text,
+                       float xOffset, const RTFCellColors& colors) {
+  const int r1 = cell.m_startUnitCell.m_iRowNum, c1 = cell.m_startUnitCell.m_iColNum;
+  const int r2 = cell.m_endUnitCell.m_iRowNum, c2 = cell.m_endUnitCell.m_iColNum;
+  if (r1 < 1 || c1 < 1 || r2 < r1 || c2 < c1 || r2 > m_iRows || c2 > m_iColumns ||
+      static_cast<size_t>(c2) >= colPos.size())
+    return false;
+  const float right = colPos[static_cast<size_t>(c2)] - xOffset;
+  for (int r = r1; r <= r2; ++r) {
+    const size_t slot = static_cast<size_t>(r - 1) * static_cast<size_t>(m_iColumns) + static_cast<size_t>(c1 - 1);
+    m_vecCellTexts[slot] += CreateCell(cell, r == r1 ? text : std::string(), right, r2 > r1, r == r1, colors);
+  }
+  return true;
+}
+
+std::string RTFTable::EndTable(int columns) {
+  std::string text;
+  if (columns > m_iColumns) columns = m_iColumns;
+  for (size_t r = 0; r < m_vecRowHeaders.size(); ++r) {
+    text += m_vecRowHeaders[r];
+    for (int c = 0; c < columns; ++c) text += m_vecCellTexts[r * static_cast<size_t>(m_iColumns) + static_cast<size_t>(c)];
+    text += "\\row";
+  }
+  m_vecRowHeaders.clear();
+  return text;
+}
+
+std::string RTFTable::CreateRowHeader(int rowIndex, bool inBox, float height, float left) {
+  std::string text = "\n\\trowd\\irow" + std::to_string(rowIndex) + "\\trgaph0\\trrh-" + Twips(std::fabs(height)) + "\\trql";
+  if (!inBox) text += "\\trleft" + Twips(left);
+  return text;
+}
+
+std::string RTFTable::CreateVerticalMerge(bool merged, bool first) {
+  if (!merged) return std::string();
+  return first ? "\n\\clvmgf" : "\n\\clvmrg";
+}
+
+std::string RTFTable::CreateCellBorders(const CLogicUnitCell& cell, const RTFCellColors& colors) {
+  struct Side {
+    const char* word;
+    const CColor& colour;
+    float width;
+    int number;
+    bool lineFeed;
+  };
+  const Side sides[] = {
+      {"\\clbrdrl", cell.m_leftBorderColor, cell.m_fLeftBorderWidth, colors.left, true},
+      {"\\clbrdrt", cell.m_topBorderColor, cell.m_fTopBorderWidth, colors.top, true},
+      {"\\clbrdrr", cell.m_rightBorderColor, cell.m_fRightBorderWidth, colors.right, true},
+      {"\\clbrdrb", cell.m_bottomBorderColor, cell.m_fBottomBorderWidth, colors.bottom, false},
+  };
+  std::string text = "\n\\clvertalt";
+  for (const Side& s : sides) {
+    if (!Present(s.colour)) continue;
+    text += std::string(s.word) + "\\brdrs\\brdrcf" + std::to_string(s.number) + "\\brdrw" + Twips(s.width);
+    if (s.lineFeed) text += "\n";
+  }
+  return text;
+}
+
+std::string RTFTable::CreateCellShading(int fillColor) { return "\n\\clcbpat" + std::to_string(fillColor); }
+
+std::string RTFTable::CreateCellEnd(float right, const std::string& text) {
+  return "\n\\cltxlrtb\\cellx" + Twips(right) + " " + text + "\\cell";
+}
+
+std::string RTFTable::CreateCell(const CLogicUnitCell& cell, const std::string& text, float right, bool merged,
+                                 bool first, const RTFCellColors& colors) {
+  std::string out = CreateVerticalMerge(merged, first) + CreateCellBorders(cell, colors);
+  if (Present(cell.m_fillColor)) out += CreateCellShading(colors.fill);
+  return out + CreateCellEnd(right, text);
+}

@@ -1,0 +1,312 @@
+#include "RtfLib/RTFConvert/RTFWriter.h"
+
+#include "Common/TextHelper.h"
+#include "RtfLib/RTFConvert/RTFImage.h"
+#include "RtfLib/RTFConvert/RTFTable.h"
+#include "RtfLib/RTFConvert/RTFTextHelper.h"
+
+using nsPDFData::CLogicTable;
+using nsPDFData::CLogicUnitCell;
+using nsPDFData::CTextBase;
+using nsPDFData::CTextLine;
+using nsPDFData::CTextPage;
+using nsPDFData::CTextWord;
+
+namespace {
+
+// Size of a page written before any page size is known.
+constexpr float kDefaultPageWidth = 612;
+constexpr float kDefaultPageHeight = 792;
+
+const CTextLine* AsLine(const CTextBase* node) { return dynamic_cast<const CTextLine*>(node); }
+
+}  // namespace
+
+bool CRTFWriter::StartDocument(int /*pageCount*/, int /*layoutOption*/, const std::wstring& destinationPath,
+                               const std::wstring& /*resourcesFolder*/, const std::wstring& /*tempFolder*/,
+                               GetWidthFunc measure) {
+  Discard();
+  m_fPageHei = m_fPageWid = 0;
+  m_iPageNum = 0;
+  m_bAddColumn = false;
+  pcal = measure;
+  if (destinationPath.empty()) return false;
+  m_rtfConvert = std::make_unique<RTFConvert>();
+  m_rtfConvert->SetFilePath(destinationPath);
+  return true;
+}
+
+void CRTFWriter::Discard() {
+  m_rtfConvert.reset();
+  m_rtfCreate.reset();
+  m_rtfGraphics.reset();
+}
+
+RTFGraphics& CRTFWriter::Graphics() {
+  if (!m_rtfGraphics) m_rtfGraphics = std::make_unique<RTFGraphics>();
+  return *m_rtfGraphics;
+}
+
+bool CRTFWriter::WritePage(CTextPage* page, int pageNumber) {
+  if (!m_rtfConvert) return false;
+  std::string text;
+  if (page == nullptr) {
+    CTextPage empty;
+    empty.m_layout.siz.sx = m_fPageWid > 0 ? m_fPageWid : kDefaultPageWidth;
+    empty.m_layout.siz.sy = m_fPageHei > 0 ? m_fPageHei : kDefaultPageHeight;
+    text = BuildPageText(empty, pageNumber);
+  } else {
+    text = BuildPageText(*page, pageNumber);
+  }
+  return m_rtfConvert->AppendBody(text);
+}
+
+bool CRTFWriter::Finish() {
+  if (!m_rtfConvert) return false;
+  const bool ok = m_rtfConvert->Save();
+  Discard();
+  return ok;
+}
+
+void CRTFWriter::RegisterPaper(const CTextPage& page, int pageNumber) {
+  bool found = false;
+  m_rtfConvert->GetPaperInfoInTblIndex(found, page.m_layout.siz.sx, page.m_layout.siz.sy);
+  if (pageNumber == 1) m_rtfConvert->AppendSettings(m_rtfCreate->CreatePaperSize(page.m_layout.siz.sx, page.m_layout.siz.sy));
+}
+
+std::string CRTFWriter::BuildPageText(const CTextPage& page, int pageNumber) {
+  // The page's control-word builder exists for the whole page step, so no run state crosses pages.
+  m_rtfCreate = std::make_unique<RTFCreate>();
+  m_fPageWid = page.m_layout.siz.sx;
+  m_fPageHei = page.m_layout.siz.sy;
+  m_iPageNum = pageNumber;
+  RegisterPaper(page, pageNumber);
+
+  std::string shapes, pictures, boxes;
+  int k = 0;
+  if (!page.m_vecPaths.empty()) {
+    shapes = Graphics().WriteGraphics(page.m_vecPaths);
+    k = static_cast<int>(page.m_vecPaths.size());
+  }
+  for (const nsPDFData::CImageObject* image : page.m_lstImages) {
+    if (image == nullptr) continue;
+    const std::string picture = RTFImage::WritePicture(*image);
+    const nsPDFData::CLayout& r = image->m_layout;
+    if (!picture.empty())
+      pictures += Graphics().WriteTextBoxShape(picture, false, 0, k, r.pos.x, r.pos.y, r.pos.x + r.siz.sx, r.pos.y + r.siz.sy);
+    ++k;
+  }
+  for (size_t i = 0; i < page.m_vecTextBoxes.size(); ++i)
+    if (page.m_vecTextBoxes[i] != nullptr) boxes += WriteTextBox(*page.m_vecTextBoxes[i], k + static_cast<int>(i));
+
+  std::string text;
+  if (!page.m_lstObjects.empty()) {
+    text = WritePageFlows(page, pageNumber);
+    // The drawings go right after the section break word of the page's first section.
+    const std::string word = pageNumber == 1 ? "\\sbknone" : "\\sbkpage";
+    const size_t at = text.find(word);
+    if (at != std::string::npos) text.insert(at + word.size(), shapes + pictures + boxes);
+  } else {
+    text = m_rtfCreate->CreateSectionStart(pageNumber, m_fPageWid, m_fPageHei);
+    if (!page.m_vecPaths.empty() || !page.m_lstImages.empty() || !page.m_vecTextBoxes.empty())
+      text += shapes + pictures + boxes;
+    else
+      text += "\\pard\\par";
+  }
+  m_rtfCreate.reset();
+  return text;
+}
+
+std::string CRTFWriter::WriteTextBox(const nsPDFData::CTextBoxItem& item, int z) {
+  std::string content;
+  if (const CTextLine* node = AsLine(item.m_pText)) {
+    if (node->m_type == nsPDFData::emBlock) {
+      content = WriteBlock(*node, false, true);
+    } else if (const auto* table = dynamic_cast<const CLogicTable*>(node)) {
+      // A floating table is written inside its box, measured from the table's own corner.
+      content = WriteTable(*table, true, table->m_layout.pos.x, table->m_layout.pos.y) + "\\pard";
+    } else if (node->m_type == nsPDFData::emParagraph) {
+      content = WriteParagraph(*node, false, true, true);
+    } else if (node->m_type == nsPDFData::emLine) {
+      content = m_rtfCreate->AppendParagraphEnd(ParagraphFormat(*node, false) + WriteLine(*node));
+    }
+  }
+  const nsPDFData::CLayout& r = item.m_layout;
+  return Graphics().WriteTextBoxShape(content, item.m_iAngle > 0, item.m_iAngle, z, r.pos.x, r.pos.y, r.pos.x + r.siz.sx,
+                                      r.pos.y + r.siz.sy);
+}
+
+std::string CRTFWriter::WritePageFlows(const CTextPage& page, int pageNumber) {
+  std::string text;
+  bool first = true;
+  for (const CTextBase* object : page.m_lstObjects) {
+    text += first ? m_rtfCreate->CreateSectionStart(pageNumber, m_fPageWid, m_fPageHei) : "\\sect\\sectd\\sbknone";
+    first = false;
+    const CTextLine* flow = AsLine(object);
+    if (flow == nullptr) continue;
+    if (flow->m_bSpaceLine)
+      text += m_rtfCreate->CreateEmptyParagraph(flow->m_nLineSpacingRule, false, flow->m_fSpaceBefore, flow->m_fSpaceAfter,
+                                                flow->m_fLeftIndent, flow->m_fRightIndent, flow->m_fFirstLineIndent,
+                                                flow->m_fLineSpacing);
+    else
+      text += WriteFlow(*flow);
+  }
+  return text;
+}
+
+std::string CRTFWriter::WriteFlow(const CTextLine& flow) {
+  const int blocks = static_cast<int>(flow.m_lstChildren.size());
+  const std::string head = RTFTextHelper::CreateSingleColumn(m_iPageNum, blocks, m_bAddColumn, m_fPageWid);
+  std::string columns;
+  m_bAddColumn = RTFTextHelper::CreateColumnCount(blocks, columns);
+  std::string body;
+  float previousRight = 0;
+  int j = 0;
+  for (const CTextBase* child : flow.m_lstChildren) {
+    ++j;
+    if (child == nullptr) continue;
+    const nsPDFData::CLayout& r = child->m_layout;
+    if (m_bAddColumn) columns += m_rtfCreate->CreateColumn(j, true, r.siz.sx, r.pos.x - previousRight);
+    if (const CTextLine* block = AsLine(child)) body += WriteBlock(*block, false, false);
+    if (m_bAddColumn && j < blocks) body += "\\column";
+    previousRight = r.pos.x + r.siz.sx;
+  }
+  return head + columns + body;
+}
+
+std::string CRTFWriter::ParagraphFormat(const CTextLine& p, bool inTable) {
+  return m_rtfCreate->CreateParagraphFormat(p.m_nLineSpacingRule, inTable, p.m_fSpaceBefore, p.m_fSpaceAfter,
+                                            p.m_fLeftIndent, p.m_fRightIndent, p.m_fFirstLineIndent, p.m_fLineSpacing);
+}
+
+std::string CRTFWriter::WriteBlock(const CTextLine& block, bool inTable, bool inBox) {
+  std::string text;
+  size_t i = 0;
+  const size_t count = block.m_lstChildren.size();
+  for (const CTextBase* child : block.m_lstChildren) {
+    ++i;
+    const CTextLine* line = AsLine(child);
+    if (line == nullptr) continue;
+    if (line->m_bSpaceLine)
+      text += m_rtfCreate->CreateEmptyParagraph(line->m_nLineSpacingRule, inTable, line->m_fSpaceBefore, line->m_fSpaceAfter,
+                                                line->m_fLeftIndent, line->m_fRightIndent, line->m_fFirstLineIndent,
+                                                line->m_fLineSpacing);
+    else
+      text += WriteParagraph(*line, inTable, i == count, inBox);
+  }
+  return text;
+}
+
+std::string CRTFWriter::WriteParagraph(const CTextLine& paragraph, bool inTable, bool last, bool inBox) {
+  const std::string format = ParagraphFormat(paragraph, inTable);
+  std::string text = format;
+  size_t i = 0;
+  const size_t count = paragraph.m_lstChildren.size();
+  for (const CTextBase* child : paragraph.m_lstChildren) {
+    ++i;
+    if (const auto* table = dynamic_cast<const CLogicTable*>(child)) {
+      if (inTable) {
+        // RTF rows cannot stand inside a cell of this writer's tables: a table within a cell
+        // keeps its text as the cell's paragraphs.
+        text += WriteNestedTable(*table, inBox);
+      } else {
+        text += WriteTable(*table, inBox, inBox ? table->m_layout.pos.x : 0, inBox ? table->m_layout.pos.y : 0);
+        text += "\\pard";
+      }
+      // Lines after the table keep the paragraph's format.
+      if (i < count) text += format;
+      continue;
+    }
+    const CTextLine* line = AsLine(child);
+    if (line == nullptr) continue;
+    text += WriteLine(*line);
+    if (inTable ? !last : i == count) text = m_rtfCreate->AppendParagraphEnd(text);
+  }
+  return text;
+}
+
+std::string CRTFWriter::WriteNestedTable(const CLogicTable& table, bool inBox) {
+  std::string text;
+  for (const CLogicUnitCell* cell : table.m_vecLogicCells) {
+    const CTextLine* content = cell != nullptr ? AsLine(cell->m_pContent) : nullptr;
+    if (content != nullptr) text += m_rtfCreate->AppendParagraphEnd(WriteBlock(*content, true, inBox));
+  }
+  return text;
+}
+
+std::string CRTFWriter::WriteTable(const CLogicTable& table, bool inBox, float x, float y) {
+  RTFTable rows;
+  std::string displaced;  // text of cells that have no place in the grid, kept after the table
+  const bool grid = rows.BeginTable(table, inBox, y);
+  for (const CLogicUnitCell* cell : table.m_vecLogicCells) {
+    if (cell == nullptr) continue;
+    const CTextLine* content = AsLine(cell->m_pContent);
+    if (grid) {
+      RTFCellColors colors;
+      const nsPDFData::CColor* sides[] = {&cell->m_leftBorderColor, &cell->m_topBorderColor, &cell->m_rightBorderColor,
+                                          &cell->m_bottomBorderColor, &cell->m_fillColor};
+      int* numbers[] = {&colors.left, &colors.top, &colors.right, &colors.bottom, &colors.fill};
+      for (int s = 0; s < 5; ++s)
+        *numbers[s] = GetColorIndex(false, sides[s]->m_dRed, sides[s]->m_dGreen, sides[s]->m_dBlue) + 1;
+      const std::string text = content != nullptr ? WriteBlock(*content, true, inBox) : std::string();
+      if (rows.AddCell(*cell, table.m_vecColPos, text, x, colors)) continue;
+    }
+    if (content != nullptr) displaced += WriteBlock(*content, false, inBox);
+  }
+  if (!grid) return displaced;
+  return rows.EndTable(static_cast<int>(table.m_vecColPos.size()) - 1) + "\\pard" + displaced;
+}
+
+std::string CRTFWriter::WriteLine(const CTextLine& line) {
+  int count = 0;
+  for (const CTextBase* w : line.m_lstWords)
+    if (dynamic_cast<const CTextWord*>(w) != nullptr) ++count;
+  std::string text;
+  for (const CTextBase* w : line.m_lstWords)
+    if (const auto* word = dynamic_cast<const CTextWord*>(w)) text += WriteWord(*word, count);
+  return text + m_rtfCreate->ResetRunState();
+}
+
+std::string CRTFWriter::WriteWord(const CTextWord& word, int lineWordCount) {
+  RTFRunAttributes run;
+  run.fontNumber = GetFontIndex(word);
+  run.colorIndex = GetColorIndex(true, word.m_dRed, word.m_dGreen, word.m_dBlue);
+  run.highlightColor = GetColorIndex(false, word.m_highlightColor.m_dRed, word.m_highlightColor.m_dGreen,
+                                     word.m_highlightColor.m_dBlue) + 1;
+  run.underlineColor = GetColorIndex(false, word.m_underlineColor.m_dRed, word.m_underlineColor.m_dGreen,
+                                     word.m_underlineColor.m_dBlue) + 1;
+  RTFTextHelper::EscapeText(word.m_strText, run.text);
+  run.link = word.m_iLinkType == 1 || word.m_iLinkType == 2;
+  run.linkKind = word.m_iLinkType;
+  run.linkAddress = word.m_strLink;
+  run.bold = word.m_bBold;
+  run.italic = word.m_bItalic;
+  run.fontSize = word.m_fFontSize;
+  run.underline = word.m_bUnderline;
+  run.underlineKind = word.m_iUnderlineType;
+  run.strike = word.m_bStrikeOut;
+  run.strikeKind = word.m_iStrikeType;
+  run.highlight = word.m_bHighlight;
+  run.charScale = word.m_iCharScale;
+  run.charSpacing = word.m_fCharSpacing;
+  run.spaceCount = word.m_nSpaceCount;
+  run.spaceScale = word.m_iCharScaleAlt;
+  run.spaceSpacing = word.m_fCharSpacingAlt;
+  run.tabPosition = word.m_nSpaceCount < 0 ? word.m_fJumpPos : 0;
+  run.lineWordCount = lineWordCount;
+  return m_rtfCreate->WriteRun(run);
+}
+
+int CRTFWriter::GetFontIndex(const CTextWord& word) {
+  bool found = false;
+  const int index = m_rtfConvert->GetFontNamesIndex(word.m_fontNames.m_strName, found);
+  if (!found) m_rtfConvert->AddFontEntry(m_rtfCreate->CreateFontEntry(index, word.m_fontNames.m_strName));
+  return index;
+}
+
+int CRTFWriter::GetColorIndex(bool scale, double red, double green, double blue) {
+  bool found = false;
+  const int index = m_rtfConvert->GetColorInfoInTblIndex(found, scale, red, green, blue);
+  if (!found) m_rtfConvert->AddColorEntry(m_rtfCreate->CreateColorEntry(scale, red, green, blue));
+  return index;
+}
