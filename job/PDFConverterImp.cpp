@@ -459,6 +459,19 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
       }
       return true;
     }
+    case kDestEpub: {
+      // The book's title is the output's name without its extension.
+      std::string title = destination.substr(destination.rfind('/') + 1);
+      if (const size_t dot = title.rfind('.'); dot != std::string::npos && dot > 0) title.erase(dot);
+      const std::wstring images = htmlWriter.StartDocument(pageCount, Wide(destination), std::wstring(), Wide(title));
+      if (images.empty()) {
+        m_strReason = "the EPUB writer could not start (work folder not writable)";
+        return false;
+      }
+      htmlWriter.SetAddWhiteLine(rec->epubOption().m_bAddWhiteLine);
+      m_pMuInterface->m_imageExport.m_strEpubImageDir = Narrow(images);
+      return true;
+    }
     default:
       if (const char* kind = KindName(destType))
         m_strReason = std::string("no ") + kind + " writer in this build yet";
@@ -496,6 +509,12 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
       return true;
     case kDestImages:
       return exportPageImage(rec, page, position);
+    case kDestEpub:
+      if (!htmlWriter.WritePage(page, position + 1)) {
+        m_strReason = "the EPUB writer could not write page " + std::to_string(page->m_nPageNum);
+        return false;
+      }
+      return true;
     default:
       return false;
   }
@@ -549,6 +568,12 @@ bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
       m_strReason = "the image folder could not be moved to " + destination;
       return false;
     }
+    case kDestEpub:
+      if (!htmlWriter.Finish(Wide(ParentFolder(destination)))) {
+        m_strReason = "the EPUB package could not be written to " + destination;
+        return false;
+      }
+      return true;
     default:
       return false;
   }
@@ -567,6 +592,7 @@ void PDFConverterImp::discardOutput(int destType) {
   }
   if (destType == kDestPptx && !pptxCreater.m_PptxDir.empty()) ShellRemoveDir(pptxCreater.m_PptxDir);
   if (destType == kDestDoc) rtfWriter.Discard();
+  if (destType == kDestEpub) htmlWriter.Abort();
 }
 
 bool PDFConverterImp::exportPageImage(const PDFFileInfo* rec, CTextPage* page, int position) {

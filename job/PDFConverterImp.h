@@ -30,6 +30,7 @@
 
 #include "DocxLib/DocxGenerate/DocxWriter.h"
 #include "RtfLib/RTFConvert/RTFWriter.h"
+#include "epub/HtmlWriter.h"
 #include "job/ConverterServices.h"
 #include "job/PDFFileInfo.h"
 #include "xlsx/XlsxGenerator.h"
@@ -117,6 +118,7 @@ class PDFConverterImp {
   XlsxGenerator xlsxCreaterOld;                          // Excel from the position of the data
   CPptxWriter pptxCreater;
   CRTFWriter rtfWriter;
+  CHtmlWriter htmlWriter;
   IConverterDelegate* m_pDelegate = nullptr;
   IMainThreadPoster* m_pPoster = nullptr;
   CheckpointFunc m_checkpoint;

@@ -1,0 +1,374 @@
+// The XHTML text of one page of the e-book: paragraphs as lines of text closed by line breaks, bold
+// and italic runs, web, mail and page links, anchors for the page links that lead here, and the
+// page's pictures placed between the paragraphs by their vertical position.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "Common/TextHelper.h"
+#include "epub/HtmlWriter.h"
+
+using nsPDFData::CImageObject;
+using nsPDFData::CLayout;
+using nsPDFData::CTextBase;
+using nsPDFData::CTextLine;
+using nsPDFData::CTextPage;
+using nsPDFData::CTextWord;
+using nsPDFData::CycleLink;
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-8 of a model text that XML can hold: values without a UTF-8 form become U+FFFD, characters
+// XML 1.0 does not allow are dropped.
+std::string XmlUtf8(const std::wstring& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t wc : text) {
+    const int64_t v = static_cast<int64_t>(wc);
+    if (v < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+      AppendUtf8(out, 0xFFFD);
+      continue;
+    }
+    if ((v < 0x20 && v != 0x09 && v != 0x0A && v != 0x0D) || v == 0xFFFE || v == 0xFFFF) continue;
+    AppendUtf8(out, static_cast<char32_t>(v));
+  }
+  return out;
+}
+
+bool IsUriSafe(unsigned char c) {
+  if (c <= 0x20 || c >= 0x7F) return false;
+  switch (c) {
+    case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+      return false;
+    default:
+      return true;
+  }
+}
+
+const char* kOpenPageLink = "\x01";   // "\x01" <link number> ":" <target PDF page> "\x02"
+const char* kEndPageLinkStart = "\x02";
+const char* kClosePageLink = "\x03";
+
+// First and last character of a text, 0 when empty.
+wchar_t FirstChar(const std::wstring& s) { return s.empty() ? 0 : s.front(); }
+wchar_t LastChar(const std::wstring& s) { return s.empty() ? 0 : s.back(); }
+
+// The placeholder of a page link's start tag, resolved by ResolvePageLinks.
+std::string PageLinkStart(int linkNumber, int targetPage) {
+  return std::string(kOpenPageLink) + std::to_string(linkNumber) + ":" + std::to_string(targetPage) +
+         kEndPageLinkStart;
+}
+
+int ParseTargetPage(const std::wstring& text) {
+  long v = 0;
+  if (text.empty() || text.size() > 9) return 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return 0;
+    v = v * 10 + (c - L'0');
+  }
+  return static_cast<int>(v);
+}
+
+// The state of one paragraph while its words are written.
+struct CParagraphState {
+  explicit CParagraphState(std::string& text) : out(text) {}
+  std::string& out;
+  bool bold = false;
+  bool italic = false;
+  int linkKind = 0;  // 0 none, 1 web, 2 mail, 3 page
+  std::wstring linkAddress;
+  int linkIndex = 0;
+
+  void CloseTags() {
+    if (italic) out += "</i>";
+    if (bold) out += "</b>";
+  }
+  void ReopenTags() {
+    if (bold) out += "<b>";
+    if (italic) out += "<i>";
+  }
+  void CloseLinkElement() {
+    out += linkKind == 3 ? kClosePageLink : "</a>";
+    linkKind = 0;
+    linkAddress.clear();
+    linkIndex = 0;
+  }
+};
+
+}  // namespace
+
+std::string EscapeHtml(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "&quot;"; break;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default:
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
+        out += ch;
+    }
+  }
+  return out;
+}
+
+std::string HtmlText(const std::wstring& text) { return EscapeHtml(XmlUtf8(text)); }
+
+std::string HtmlHref(const std::wstring& address) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string uri;
+  for (char ch : XmlUtf8(address)) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (IsUriSafe(c)) {
+      uri += ch;
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 0x0F];
+    }
+  }
+  return EscapeHtml(uri);
+}
+
+CImageObject* PickNextImage(const CLayout& rect, std::list<CImageObject*>& images) {
+  const float bottom = rect.pos.y + rect.siz.sy;
+  std::vector<std::list<CImageObject*>::iterator> candidates;
+  for (auto it = images.begin(); it != images.end(); ++it) {
+    const CImageObject* image = *it;
+    if (!image) continue;
+    if (image->m_layout.pos.y > bottom) break;
+    if (image->m_layout.pos.y + image->m_layout.siz.sy < rect.pos.y || image->m_layout.pos.x < rect.pos.x)
+      candidates.push_back(it);
+  }
+  if (candidates.empty()) return nullptr;
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const auto& a, const auto& b) { return (*a)->m_layout.pos.x < (*b)->m_layout.pos.x; });
+  const auto chosen = candidates.front();
+  CImageObject* image = *chosen;
+  images.erase(chosen);
+  return image;
+}
+
+std::string MakeXhtmlHead() {
+  // The content-type meta is the XHTML 1.1 form of the character-set declaration.
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\"\n"
+         "\t\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n"
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
+         "\t<head>\n"
+         "\t\t<meta http-equiv=\"Content-Type\" content=\"application/xhtml+xml; charset=utf-8\"/>\n"
+         "\t\t<title></title>\n"
+         "\t</head>\n";
+}
+
+
+std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool start, bool end, bool addWhiteLine) {
+  const int position = static_cast<int>(m_vecPageStr.size()) + 1;
+  std::string out;
+  if (start) out += "\t<body>\n";
+  out += "\t<div id=\"page" + std::to_string(position) + "\">\n";
+
+  auto placeImage = [&](const CImageObject* image) {
+    // A picture the reader could not write has no number and no file.
+    if (image->m_nImageNumber <= 0) return;
+    out += "<img src=\"../Images/" + std::to_string(image->m_nImageNumber) + ".jpg\" alt=\"\" width=\"" +
+           std::to_string(std::max(1, TruncateToInt(image->m_fPixelWidth))) + "\" height=\"" +
+           std::to_string(std::max(1, TruncateToInt(image->m_fPixelHeight))) + "\"/>";
+    out += "<br/>\n";
+    imageCount = image->m_nImageNumber;
+  };
+  auto placeImages = [&](const CLayout& rect, std::list<CImageObject*>& list) {
+    while (CImageObject* image = PickNextImage(rect, list)) placeImage(image);
+  };
+  auto placeAnchor = [&](int number) {
+    // Number 0: no word leads here. A link seen before (its page converted twice) keeps its first anchor.
+    if (number <= 0 || m_mapAnchorPosition.count(number)) return;
+    m_mapAnchorPosition[number] = position;
+    out += "<a id=\"C" + std::to_string(number) + "\"></a>";
+  };
+
+  std::list<CImageObject*> images;
+  std::list<CycleLink*> links;
+  if (page) {
+    images = page->m_lstImages;
+    links = page->m_lstLinks;
+    if (page->m_nPageNum > 0) m_mapPdfPagePosition.emplace(page->m_nPageNum, position);
+  }
+
+  const bool hasFlows = page && !page->m_lstObjects.empty();
+  if (hasFlows) {
+    for (CTextBase* flowNode : page->m_lstObjects) {
+      auto* flow = dynamic_cast<CTextLine*>(flowNode);
+      if (!flow || flow->m_bSpaceLine) continue;
+      for (CTextBase* blockNode : flow->m_lstChildren) {
+        auto* block = dynamic_cast<CTextLine*>(blockNode);
+        if (!block) continue;
+        for (CTextBase* child : block->m_lstChildren) {
+          auto* paragraph = dynamic_cast<CTextLine*>(child);
+          if (!paragraph || paragraph->m_type != nsPDFData::emParagraph || paragraph->m_lstChildren.empty()) continue;
+          const CLayout& box = paragraph->m_layout;
+
+          placeImages(box, images);
+          out += "\t\t";
+          // Anchors of the links whose target lies above this paragraph's bottom.
+          const float bottom = box.pos.y + box.siz.sy;
+          for (auto it = links.begin(); it != links.end();) {
+            if (*it && (*it)->m_fTargetY < bottom) {
+              placeAnchor((*it)->m_nLinkNumber);
+              it = links.erase(it);
+            } else {
+              ++it;
+            }
+          }
+
+          CParagraphState st(out);
+          const CTextWord* prev = nullptr;
+          bool firstWord = true;
+          for (CTextBase* lineNode : paragraph->m_lstChildren) {
+            auto* line = dynamic_cast<CTextLine*>(lineNode);
+            if (!line || line->m_type != nsPDFData::emLine) continue;
+            bool firstOfLine = true;
+            const size_t wordCount = line->m_lstWords.size();
+            size_t index = 0;
+            for (CTextBase* wordNode : line->m_lstWords) {
+              ++index;
+              auto* word = dynamic_cast<CTextWord*>(wordNode);
+              if (!word) continue;
+              const bool lastOfLine = index == wordCount;
+              if (!firstWord) {
+                if (firstOfLine && prev) {
+                  const wchar_t a = LastChar(prev->m_strText), b = FirstChar(word->m_strText);
+                  if (a != 0 && b != 0 && a < 0x2E80 && b < 0x2E80) out += ' ';
+                }
+                if (firstOfLine || lastOfLine) {
+                  out += ' ';
+                } else if (prev) {
+                  const float gap = word->m_layout.pos.x - (prev->m_layout.pos.x + prev->m_layout.siz.sx);
+                  const size_t chars = std::max<size_t>(1, prev->m_strText.size());
+                  if (gap > 0.3f * prev->m_layout.siz.sx / static_cast<float>(chars)) out += ' ';
+                }
+              }
+              if (word->m_bBold != st.bold || word->m_bItalic != st.italic) {
+                st.CloseTags();
+                if (word->m_bBold) out += "<b>";
+                if (word->m_bItalic) out += "<i>";
+                st.bold = word->m_bBold;
+                st.italic = word->m_bItalic;
+              }
+              const int kind = word->m_iLinkType;
+              if (kind == 1 || kind == 2) {
+                if (!(st.linkKind == kind && st.linkAddress == word->m_strLink)) {
+                  st.CloseTags();
+                  if (st.linkKind != 0) st.CloseLinkElement();
+                  out += "<a href=\"";
+                  out += HtmlHref(kind == 2 ? L"mailto:" + word->m_strLink : word->m_strLink);
+                  out += "\">";
+                  st.ReopenTags();
+                  st.linkKind = kind;
+                  st.linkAddress = word->m_strLink;
+                }
+              } else if (kind == 3) {
+                if (!(st.linkKind == 3 && st.linkIndex == word->m_iLinkIndex)) {
+                  st.CloseTags();
+                  if (st.linkKind != 0) st.CloseLinkElement();
+                  out += PageLinkStart(word->m_iLinkIndex, ParseTargetPage(word->m_strLink));
+                  st.ReopenTags();
+                  st.linkKind = 3;
+                  st.linkIndex = word->m_iLinkIndex;
+                }
+              } else if (st.linkKind != 0) {
+                st.CloseTags();
+                st.CloseLinkElement();
+                st.ReopenTags();
+              }
+              out += HtmlText(word->m_strText);
+              prev = word;
+              firstWord = false;
+              firstOfLine = false;
+            }
+          }
+          st.CloseTags();
+          if (st.linkKind != 0) st.CloseLinkElement();
+          out += "<br/>\n";
+          if (addWhiteLine) out += "<br/>\n";
+        }
+      }
+    }
+  } else {
+    placeImages(CLayout{{10000, 10000}, {100, 100}}, images);
+  }
+
+  // Links whose target lies below every paragraph are anchored at the end of the page.
+  for (CycleLink* link : links)
+    if (link) placeAnchor(link->m_nLinkNumber);
+  if (page) placeImages(CLayout{{0, page->m_layout.siz.sy}, {page->m_layout.siz.sx, 10}}, images);
+
+  out += "\t</div>\n";
+  if (end) {
+    out += "\t</body>\n";
+    return (start ? MakeXhtmlHead() : std::string()) + out + "</html>";
+  }
+  return start ? MakeXhtmlHead() + out : out;
+}
+
+std::string CHtmlWriter::ResolvePageLinks(const std::string& text, int position) const {
+  const int total = std::max(static_cast<int>(m_vecPageStr.size()), position);
+  const int here = HtmlFileOfPage(position, total);
+  auto fileRef = [&](int targetPosition) {
+    const int file = HtmlFileOfPage(targetPosition, total);
+    return file == here ? std::string() : std::to_string(file) + ".html";
+  };
+  std::string out;
+  out.reserve(text.size());
+  bool keptOpen = false;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == kOpenPageLink[0]) {
+      const size_t endMark = text.find(kEndPageLinkStart[0], i);
+      if (endMark == std::string::npos) break;
+      const std::string spec = text.substr(i + 1, endMark - i - 1);
+      const size_t colon = spec.find(':');
+      const int number = std::atoi(spec.substr(0, colon).c_str());
+      const int target = colon == std::string::npos ? 0 : std::atoi(spec.substr(colon + 1).c_str());
+      keptOpen = true;
+      if (auto a = m_mapAnchorPosition.find(number); number > 0 && a != m_mapAnchorPosition.end()) {
+        out += "<a href=\"" + fileRef(a->second) + "#C" + std::to_string(number) + "\">";
+      } else if (auto p = m_mapPdfPagePosition.find(target); target > 0 && p != m_mapPdfPagePosition.end()) {
+        out += "<a href=\"" + fileRef(p->second) + "#page" + std::to_string(p->second) + "\">";
+      } else {
+        keptOpen = false;  // the target is not in the book: plain text
+      }
+      i = endMark + 1;
+    } else if (c == kClosePageLink[0]) {
+      if (keptOpen) out += "</a>";
+      keptOpen = false;
+      ++i;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}

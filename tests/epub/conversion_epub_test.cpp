@@ -1,0 +1,237 @@
+// PDFs converted to e-books through the conversion job: the books pass epubcheck, their XHTML is
+// well-formed, their text keeps the source's words in order, pictures and cover follow the options,
+// and links between pages lead to their targets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <set>
+
+#include "Common/WorkDir.h"
+#include "support/PdfFixture.h"
+#include "tests/epub/EpubTestSupport.h"
+#include "tests/job/JobHarness.h"
+
+using namespace epubtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The words of a text for comparison: runs of ASCII letters and digits (lower-cased) or of
+// non-ASCII characters; punctuation separates words ("Document.getToC()" gives document, gettoc).
+std::vector<std::string> NormalizedWords(const std::string& text) {
+  std::vector<std::string> out;
+  std::string w;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c >= 0x80) {
+      w += static_cast<char>(std::tolower(c));
+    } else if (!w.empty()) {
+      out.push_back(w);
+      w.clear();
+    }
+  }
+  if (!w.empty()) out.push_back(w);
+  return out;
+}
+
+// The share of the source's words that the book holds in the same order: the length of the
+// longest common subsequence of the two word lists over the source's length.
+double InOrderShare(const std::vector<std::string>& source, const std::vector<std::string>& book) {
+  if (source.empty()) return 1.0;
+  std::vector<int> prev(book.size() + 1, 0), cur(book.size() + 1, 0);
+  for (const std::string& w : source) {
+    for (size_t j = 0; j < book.size(); ++j) cur[j + 1] = w == book[j] ? prev[j] + 1 : std::max(prev[j + 1], cur[j]);
+    std::swap(prev, cur);
+  }
+  return static_cast<double>(prev.back()) / static_cast<double>(source.size());
+}
+
+// The share of the source's words that the book holds, in any order; `missing` receives the others.
+double BagShare(const std::vector<std::string>& source, const std::vector<std::string>& book, std::string& missing) {
+  if (source.empty()) return 1.0;
+  std::map<std::string, int> left;
+  for (const std::string& w : book) ++left[w];
+  size_t found = 0;
+  for (const std::string& w : source) {
+    if (left[w] > 0) {
+      --left[w];
+      ++found;
+    } else {
+      missing += w + " ";
+    }
+  }
+  return static_cast<double>(found) / static_cast<double>(source.size());
+}
+
+struct CheckedBook {
+  std::map<std::string, std::string> entries;
+  std::string text;  // the pages' text in reading order
+  std::vector<std::string> pictures;  // "OEBPS/Images/<n>.jpg"
+};
+
+// Reads the book, checks that every XHTML file is well-formed and that every picture and fragment
+// it refers to exists; gathers its text.
+void ReadBook(const fs::path& book, CheckedBook& out) {
+  out.entries = ReadZip(book);
+  ASSERT_FALSE(out.entries.empty()) << book;
+  std::map<std::string, std::set<std::string>> ids;  // file -> ids
+  std::vector<std::pair<std::string, std::string>> hrefs;  // file, href
+  for (int k = 1; out.entries.count("OEBPS/Text/" + std::to_string(k) + ".html"); ++k) {
+    const std::string name = std::to_string(k) + ".html";
+    pugi::xml_document doc;
+    std::string error;
+    ASSERT_TRUE(WellFormed(out.entries["OEBPS/Text/" + name], doc, &error)) << name << ": " << error;
+    CollectText(doc.child("html").child("body"), out.text);
+    for (pugi::xpath_node n : doc.select_nodes("//*[@id]")) ids[name].insert(n.node().attribute("id").value());
+    for (pugi::xpath_node n : doc.select_nodes("//a[@href]")) hrefs.emplace_back(name, n.node().attribute("href").value());
+    for (pugi::xpath_node n : doc.select_nodes("//img"))
+      EXPECT_TRUE(out.entries.count("OEBPS/" + std::string(n.node().attribute("src").value()).substr(3)))
+          << n.node().attribute("src").value();
+  }
+  for (const auto& [file, href] : hrefs) {
+    if (href.rfind("http", 0) == 0 || href.rfind("mailto:", 0) == 0) continue;
+    const size_t hash = href.find('#');
+    ASSERT_NE(hash, std::string::npos) << href;
+    const std::string target = hash == 0 ? file : href.substr(0, hash);
+    EXPECT_TRUE(ids[target].count(href.substr(hash + 1))) << file << " -> " << href;
+  }
+  for (const auto& [name, data] : out.entries)
+    if (std::regex_match(name, std::regex("OEBPS/Images/[0-9]+\\.jpg"))) out.pictures.push_back(name);
+}
+
+std::string PdfText(const fs::path& pdf) {
+  std::string text;
+  RunShell("pdftotext -enc UTF-8 " + ShellQuote(pdf) + " -", &text);
+  return text;
+}
+
+struct Conversion {
+  const char* file;
+  bool needImage;
+  bool tableToImage;
+  bool addWhiteLine;
+  double minInOrder;  // share of the source's words in the book in order
+  double minShare;    // share of the source's words in the book; 0: not compared (tables as pictures)
+  int pictures;       // 1: the book has pictures; 0: it has none; -1: either
+};
+
+}  // namespace
+
+TEST(EpubConversion, CorpusFilesBecomeValidBooks) {
+  const fs::path corpus = brisktest::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "corpus not found";
+  const std::vector<Conversion> conversions = {
+      {"docs/demo-text.pdf", true, true, true, 0.95, 0.95, -1},
+      {"docs/demo-image.pdf", true, false, false, 0.8, 0.9, 1},
+      {"docs/demo-issue-340.pdf", true, true, false, 0.9, 0.95, -1},  // two columns, many links between pages
+      // Tables stay text (read row by row, where the text extractor reads some column by column),
+      // no pictures. Rotated text stands outside the flow and is not part of the book.
+      {"docs/demo-table.pdf", false, false, true, 0.4, 0.7, 0},
+      {"docs/demo-table.pdf", true, true, false, 0, 0, 1},  // tables become pictures
+  };
+  jobtest::CJobHarness h;
+  for (const Conversion& c : conversions) {
+    PDFFileInfo* rec = h.Add(corpus / c.file, kDestEpub);
+    EPUBConvertOption option;
+    option.m_bNeedImage = c.needImage;
+    option.m_bTableToImage = c.tableToImage;
+    option.m_bAddWhiteLine = c.addWhiteLine;
+    rec->setEpubOption(option);
+  }
+  h.Run();
+  ASSERT_TRUE(h.m_delegate.m_bEnded);
+  EXPECT_FALSE(fs::exists(GetWorkDir() + "/EPubDir")) << "the package folder is removed after packing";
+  for (size_t i = 0; i < conversions.size(); ++i) {
+    const Conversion& c = conversions[i];
+    const PDFFileInfo& rec = *h.m_records[i];
+    SCOPED_TRACE(std::string(c.file) + (c.tableToImage ? " tables as pictures" : ""));
+    ASSERT_EQ(rec.stateIndex(), kStateDone) << rec.failReason();
+    const fs::path book = rec.destFilePathName();
+    EXPECT_EQ(book.extension(), ".epub");
+    CheckedBook b;
+    ReadBook(book, b);
+    // The title is the output's name.
+    EXPECT_NE(b.entries["OEBPS/content.opf"].find("<dc:title>" + book.stem().string() + "</dc:title>"), std::string::npos);
+    // Page 1 was converted: the cover is there and listed.
+    EXPECT_TRUE(b.entries.count("OEBPS/Images/cover.jpg"));
+    EXPECT_NE(b.entries["OEBPS/content.opf"].find("<meta name=\"cover\" content=\"cover.jpg\" />"), std::string::npos);
+    for (const std::string& p : b.pictures)
+      EXPECT_NE(b.entries["OEBPS/content.opf"].find("href=\"" + p.substr(6) + "\""), std::string::npos) << p;
+    if (c.pictures >= 0) EXPECT_EQ(!b.pictures.empty(), c.pictures == 1);
+    const std::string& first = b.entries["OEBPS/Text/1.html"];
+    EXPECT_EQ(first.find("<br/>\n<br/>\n") != std::string::npos, c.addWhiteLine);
+    if (c.minShare > 0) {
+      const std::vector<std::string> source = NormalizedWords(PdfText(corpus / c.file));
+      const std::vector<std::string> words = NormalizedWords(b.text);
+      std::string missing;
+      const double inOrder = InOrderShare(source, words), share = BagShare(source, words, missing);
+      EXPECT_GE(inOrder, c.minInOrder) << b.text.substr(0, 2000);
+      EXPECT_GE(share, c.minShare) << "missing: " << missing;
+      std::printf("%s: %.3f of the words, %.3f in order\n", c.file, share, inOrder);
+    }
+    if (std::string(c.file) == "docs/demo-issue-340.pdf") {
+      size_t internal = 0;
+      for (size_t at = 0; (at = first.find("<a href=\"#", at)) != std::string::npos; ++at) ++internal;
+      EXPECT_GT(internal, 0u) << "links between pages";
+    }
+    if (HaveEpubCheck()) {
+      std::string report;
+      EXPECT_EQ(EpubCheck(book, &report), 0) << report;
+    }
+  }
+}
+
+// A page range: page 3 links back to page 1 (converted after it) and to page 2 (not converted).
+TEST(EpubConversion, LinksWithAPageRange) {
+  brisktest::TempDir src;
+  brisktest::PdfFixture pdf;
+  pdf.page("BT /F1 14 Tf 72 700 Td (First page title) Tj ET BT /F1 12 Tf 72 400 Td (Lower on the first page) Tj ET");
+  pdf.page("BT /F1 14 Tf 72 700 Td (Second page) Tj ET");
+  pdf.page("BT /F1 14 Tf 72 700 Td (Go to first) Tj ET BT /F1 14 Tf 72 600 Td (Go to second) Tj ET "
+           "BT /F4 14 Tf 72 500 Td (Bold & <odd> text) Tj ET");
+  pdf.goToLink(2, 70, 695, 200, 715, 0, 420).goToLink(2, 70, 595, 200, 615, 1, 792);
+  pdf.uriLink(2, 70, 495, 300, 515, "http://example.com/a?b=1&c=2");
+  ASSERT_TRUE(pdf.save(src / "links.pdf"));
+  jobtest::CJobHarness h;
+  PDFFileInfo* rec = h.Add(src / "links.pdf", kDestEpub);
+  rec->setConvertPages("3,1");
+  h.Run();
+  ASSERT_EQ(rec->stateIndex(), kStateDone) << rec->failReason();
+  CheckedBook b;
+  ReadBook(rec->destFilePathName(), b);
+  const std::string& x = b.entries["OEBPS/Text/1.html"];
+  // Page 3 is the book's first page, page 1 its second; page 2 is not in the book.
+  EXPECT_LT(x.find("Go to first"), x.find("First page title"));
+  // The link back to page 1 leads to the anchor above the line at its target position.
+  EXPECT_NE(x.find("<a href=\"#C1\">Go to first</a>"), std::string::npos) << x;
+  EXPECT_LT(x.find("First page title"), x.find("<a id=\"C1\"></a>"));
+  EXPECT_LT(x.find("<a id=\"C1\"></a>"), x.find("Lower on the first page"));
+  EXPECT_NE(x.find("\t\tGo to second<br/>"), std::string::npos) << x;
+  EXPECT_NE(x.find("<a href=\"http://example.com/a?b=1&amp;c=2\"><b>Bold &amp; &lt;odd&gt; text</b></a>"), std::string::npos) << x;
+  EXPECT_TRUE(b.entries.count("OEBPS/Images/cover.jpg")) << "page 1 is converted, as the book's second page";
+  if (HaveEpubCheck()) {
+    std::string report;
+    EXPECT_EQ(EpubCheck(rec->destFilePathName(), &report), 0) << report;
+  }
+}
+
+// A cancelled conversion leaves neither a book nor the package folder.
+TEST(EpubConversion, CancelLeavesNothing) {
+  brisktest::TempDir src;
+  ASSERT_TRUE(brisktest::WriteHelloPdf(src / "hello.pdf", 2));
+  jobtest::CJobHarness h;
+  PDFFileInfo* rec = h.Add(src / "hello.pdf", kDestEpub);
+  PDFConverterImp* job = h.m_job.get();
+  bool sawPackage = false;
+  job->setCheckpointHook([&](const PDFFileInfo&, int, EJobCheckpoint point) {
+    if (point != EJobCheckpoint::BeforeFinish) return;
+    sawPackage = fs::exists(GetWorkDir() + "/EPubDir/mimetype");
+    job->stop();  // on the job's own thread this only cancels
+  });
+  h.Run();
+  EXPECT_TRUE(sawPackage);
+  EXPECT_EQ(rec->stateIndex(), kStateFailed);
+  EXPECT_TRUE(h.OutputNames().empty());
+  EXPECT_FALSE(fs::exists(GetWorkDir() + "/EPubDir"));
+}
