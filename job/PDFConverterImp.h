@@ -31,6 +31,7 @@
 #include "DocxLib/DocxGenerate/DocxWriter.h"
 #include "RtfLib/RTFConvert/RTFWriter.h"
 #include "epub/HtmlWriter.h"
+#include "iwork/pages/PagesWriter.h"
 #include "job/ConverterServices.h"
 #include "job/PDFFileInfo.h"
 #include "xlsx/XlsxGenerator.h"
@@ -119,6 +120,7 @@ class PDFConverterImp {
   CPptxWriter pptxCreater;
   CRTFWriter rtfWriter;
   CHtmlWriter htmlWriter;
+  CPagesWriter pagesWriter;
   IConverterDelegate* m_pDelegate = nullptr;
   IMainThreadPoster* m_pPoster = nullptr;
   CheckpointFunc m_checkpoint;
