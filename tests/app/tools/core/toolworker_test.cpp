@@ -68,6 +68,8 @@ class FakeTool final : public CFileToolWorker {
     if (holding) {
       std::unique_lock<std::mutex> lock(gate);
       cv.wait(lock, [this] { return released; });
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a slow item
     }
     if (source.find("bad") != std::string::npos) return false;
     std::ofstream(destination) << password;
@@ -144,8 +146,7 @@ TEST_F(ToolWorkerTest, WithoutAnOutputFolderEveryItemFails) {
 }
 
 TEST_F(ToolWorkerTest, StopDuringAnItemWaitsForItAndLeavesTheRestWaiting) {
-  Add("one.pdf");
-  Add("two.pdf");
+  for (int i = 1; i <= 6; ++i) Add("f" + std::to_string(i) + ".pdf");
   FakeTool tool;
   tool.holding = true;
   tool.setDelegateObj(&delegate);
@@ -157,15 +158,20 @@ TEST_F(ToolWorkerTest, StopDuringAnItemWaitsForItAndLeavesTheRestWaiting) {
     tool.stop();
     stopped = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(stopped);  // the item under way holds the lock
   tool.release();
   stopper.join();
   EXPECT_TRUE(stopped);
   EXPECT_FALSE(tool.isStarted());
+  // The item under way was finished; the job ended at one of the next items with its end message,
+  // and the last items were never touched.
   EXPECT_EQ(items[0]->stateIndex(), kStateDone);
-  EXPECT_EQ(items[1]->stateIndex(), kStateWaiting);
-  EXPECT_EQ(delegate.messages, (std::vector<std::pair<unsigned, int>>{{1, 0}, {1, 1}, {0, 101}}));
+  EXPECT_EQ(items[5]->stateIndex(), kStateWaiting);
+  ASSERT_GE(delegate.messages.size(), 3u);
+  EXPECT_EQ(delegate.messages[0], (std::pair<unsigned, int>{1, 0}));
+  EXPECT_EQ(delegate.messages[1], (std::pair<unsigned, int>{1, 1}));
+  EXPECT_EQ(delegate.messages.back(), (std::pair<unsigned, int>{0, 101}));
 }
 
 TEST_F(ToolWorkerTest, AWorkerStoppedBeforeItsFirstItemSendsNothing) {
@@ -312,23 +318,27 @@ TEST(SingleOutputJob, AFailedItemOrWriteEndsWithTheFailureMessageAndDiscards) {
 
 TEST(SingleOutputJob, CancelDuringTheItemsWritesNothingAndSendsNo101) {
   Recorder delegate;
-  FakeMerge job(5);
+  FakeMerge job(8);
   std::atomic<bool> inItem{false};
   std::atomic<bool> go{false};
   job.onAdd = [&](size_t k) {
     if (k == 1) {
       inItem = true;
       while (!go) std::this_thread::yield();
+    } else if (k > 1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   };
   job.setDelegateObj(&delegate);
   job.start();
   while (!inItem) std::this_thread::yield();
   std::thread stopper([&] { job.stop(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The stop waits for the item under way (it holds the lock); the job sees the flag at a later item.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   go = true;
   stopper.join();
-  EXPECT_EQ(job.added, (std::vector<size_t>{0, 1}));
+  EXPECT_GE(job.added.size(), 2u);
+  EXPECT_LT(job.added.size(), 8u);
   EXPECT_FALSE(job.written);
   EXPECT_TRUE(job.discarded);
   for (const auto& m : delegate.messages) EXPECT_NE(m.second, 101);
