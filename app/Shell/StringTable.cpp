@@ -78,6 +78,7 @@ const Entry kEnglish[] = {
     {"IDS_INVALIDPASSWORD", "The password is not correct. Please try again."},
     {"IDS_NOTSUPPORT_ENCRYPTEDFILE", "Password-protected PDF files cannot be added to this tool:"},
     {"IDS_PASSWORD_EMPTY", "Please enter a password."},
+    {"IDS_PASSWORD_TOO_LONG", "A password can be at most 127 bytes long."},
     {"IDS_TIPSINVALIDPAGERANGE", "The page range is not valid."},
     {"IDS_TIPS_PAGERANGE_ALLPAGES", "Leave the field empty to use all pages."},
     {"IDS_TIPS_INVALID_FONTSIZE", "Please enter a font size between 1 and 200."},

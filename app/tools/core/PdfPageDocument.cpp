@@ -114,10 +114,11 @@ bool RearrangePages(fz_context* ctx, pdf_document* doc, const int* pages, const 
 bool PutCreator(fz_context* ctx, pdf_document* doc, const char* creator) {
   volatile bool ok = false;
   fz_try(ctx) {
-    pdf_obj* trailer = pdf_trailer(ctx, doc);
-    pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
+    pdf_obj* info = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Info));
     if (!pdf_is_dict(ctx, info)) {
+      // Adding the object may start a new xref section: ask for the trailer afterwards.
       info = pdf_add_new_dict(ctx, doc, 4);
+      pdf_obj* trailer = pdf_trailer(ctx, doc);
       pdf_dict_put_drop(ctx, trailer, PDF_NAME(Info), info);
     }
     pdf_dict_put_text_string(ctx, info, PDF_NAME(Creator), creator);
@@ -131,9 +132,7 @@ bool PutCreator(fz_context* ctx, pdf_document* doc, const char* creator) {
 void GetCreator(fz_context* ctx, pdf_document* doc, char* buf, size_t size) {
   buf[0] = 0;
   fz_try(ctx) {
-    pdf_obj* info = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Info));
-    const char* text = pdf_dict_get_text_string(ctx, info, PDF_NAME(Creator));
-    if (text) fz_strlcpy(buf, text, size);
+    if (fz_lookup_metadata(ctx, &doc->super, FZ_META_INFO_CREATOR, buf, static_cast<int>(size)) < 0) buf[0] = 0;
   }
   fz_catch(ctx) buf[0] = 0;
 }
@@ -282,9 +281,20 @@ std::string CPdfPageDocument::Creator() {
 }
 
 bool CPdfPageDocument::Save(const std::string& destination, const CPdfEncryption* encryption, bool garbage) {
+  const std::string temporary = SaveTemporary(destination, garbage, encryption);
+  if (temporary.empty()) return false;
+  if (!PlaceFileWithoutReplacing(temporary, destination)) {
+    m_strError = "the output name is taken or cannot be made";
+    return false;
+  }
+  return true;
+}
+
+std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool garbage,
+                                            const CPdfEncryption* encryption) {
   if (!m_pDoc || destination.empty()) {
     m_strError = "nothing to write";
-    return false;
+    return std::string();
   }
   pdf_write_options opts = pdf_default_write_options;
   opts.do_encrypt = PDF_ENCRYPT_NONE;
@@ -298,7 +308,7 @@ bool CPdfPageDocument::Save(const std::string& destination, const CPdfEncryption
     if (encryption->m_strUserPassword.size() > kMaxPdfWritePassword ||
         encryption->m_strOwnerPassword.size() > kMaxPdfWritePassword) {
       m_strError = "a password is longer than 127 bytes";
-      return false;
+      return std::string();
     }
     opts.do_encrypt = PDF_ENCRYPT_AES_256;
     opts.permissions = PdfPermissionBits(encryption->m_bAllowPrinting, encryption->m_bAllowCopying);
@@ -308,7 +318,7 @@ bool CPdfPageDocument::Save(const std::string& destination, const CPdfEncryption
   const std::string temporary = MakeTemporaryBeside(destination);
   if (temporary.empty()) {
     m_strError = "the output folder cannot be written";
-    return false;
+    return std::string();
   }
   const bool written = SaveTo(m_ctx, m_pDoc, temporary.c_str(), &opts);
   std::memset(opts.upwd_utf8, 0, sizeof(opts.upwd_utf8));
@@ -316,11 +326,7 @@ bool CPdfPageDocument::Save(const std::string& destination, const CPdfEncryption
   if (!written) {
     ::unlink(temporary.c_str());
     m_strError = "the PDF cannot be written";
-    return false;
+    return std::string();
   }
-  if (!PlaceFileWithoutReplacing(temporary, destination)) {
-    m_strError = "the output name is taken or cannot be made";
-    return false;
-  }
-  return true;
+  return temporary;
 }

@@ -81,6 +81,11 @@ class CPdfPageDocument {
   // tool). False, with nothing left behind, on any failure.
   bool Save(const std::string& destination, const CPdfEncryption* encryption = nullptr, bool garbage = false);
 
+  // Writes the document under a temporary name beside `destination` and returns that name (empty on
+  // failure, with nothing left behind); the caller places it (PlaceFileWithoutReplacing) or removes it.
+  std::string SaveTemporary(const std::string& destination, bool garbage = false,
+                            const CPdfEncryption* encryption = nullptr);
+
   // Why the last operation failed (for the record's failure reason).
   const std::string& LastError() const { return m_strError; }
 
