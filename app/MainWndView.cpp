@@ -18,6 +18,7 @@
 #include "app/PlaceholderScreen.h"
 #include "app/Shell/Settings.h"
 #include "app/ToolScreen.h"
+#include "app/tools/AssemblyFileListViews.h"
 #include "app/tools/CompressPDFView.h"
 #include "app/tools/EncryptPDFView.h"
 #include "app/tools/PDFPageNumberView.h"
@@ -78,6 +79,10 @@ MainWndView::MainWndView(QWidget* parent) : QWidget(parent) {
   setScreen(kImageConverter, new ImageConverterView);
   setScreen(kCombine, new CombinePDFView);
   setScreen(kImageToPDF, new ImageToPDFView);
+  setScreen(kEncrypt, new EncryptPDFView);
+  setScreen(kPageNumber, new PDFPageNumberView);
+  setScreen(kWatermark, new PDFWatermarkView);
+  setScreen(kCompress, new CompressPDFView);
   // The prompt tests passwords with the reader.
   m_checkPassword = &CMuInterface::CheckPassword;
   connect(m_homepageView, &HomepageView::clickToWord, this, &MainWndView::clickToWord);

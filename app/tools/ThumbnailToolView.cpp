@@ -116,7 +116,8 @@ class CThumbnailDelegate : public QStyledItemDelegate {
       p->setBrush(Qt::NoBrush);
       p->drawRect(QRect(cell.x() + 3, cell.y() + 3, 124, 144));
     }
-    if ((option.state & QStyle::State_MouseOver) && !m_screen->isConverting()) {
+    // The hover buttons stay usable during a job: the job works on the list as it was at Start.
+    if (option.state & QStyle::State_MouseOver) {
       p->drawImage(DeleteRect(cell).topLeft(), m_delete);
       if (m_rotate) {
         p->drawImage(RotateLeftRect(cell).topLeft(), m_left);
@@ -501,11 +502,12 @@ void ThumbnailToolView::addFilesInBackground(const QStringList& paths, int index
   _loadingText->setText(LoadQString("IDS_LOADING_FILES") + QString(" %1 / %2").arg(1).arg(n));
   _loadingWnd->open();
   QPointer<ThumbnailToolView> self(this);
-  m_loaders[request] = std::thread([this, self, request, paths, index, n] {
+  const QString prefix = LoadQString("IDS_LOADING_FILES");  // the string table is read here, not there
+  m_loaders[request] = std::thread([this, self, request, paths, index, n, prefix] {
     CLoadResult result;
     result.index = index;
     for (int i = 0; i < n; ++i) {
-      const QString counter = LoadQString("IDS_LOADING_FILES") + QString(" %1 / %2").arg(i + 1).arg(n);
+      const QString counter = prefix + QString(" %1 / %2").arg(i + 1).arg(n);
       QMetaObject::invokeMethod(this, [self, counter] { if (self) self->_loadingText->setText(counter); },
                                 Qt::QueuedConnection);
       CThumbnailItem item;
