@@ -29,6 +29,8 @@
 #include "Common/BaseData/TableData.h"
 #include "Common/MeasureFuncs.h"
 
+class COoxmlHelper;
+
 // The relationships a slide refers to, in order: {kind, target}. Kinds below.
 using CPptxRelList = std::vector<std::pair<uint64_t, std::wstring>>;
 inline constexpr uint64_t kPptxRelImage = 0;  // target: the media file's base name ("3image")
@@ -197,5 +199,5 @@ class CPptxTableWriter {
   int m_nColumns = 0;
   std::vector<std::wstring> m_vecCells;  // rows x columns a:tc elements, row-major
   std::vector<std::wstring> m_vecRows;   // each row's a:tr start, empty until set
-  class COoxmlHelper* m_pXmlHelper = nullptr;
+  COoxmlHelper* m_pXmlHelper = nullptr;  // owned
 };
