@@ -188,7 +188,8 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
   if (RunShell("command -v soffice") != 0) GTEST_SKIP() << "LibreOffice is not installed";
   const fs::path csvDir = out / "csv";
   const std::string profile = "file://" + (out / "lo-profile").string();
-  RunShell("soffice -env:UserInstallation=" + profile + " --headless --norestore --convert-to csv --outdir " +
+  // Bounded: a LibreOffice that never returns must not hold the test run.
+  RunShell("timeout -s KILL 300 soffice -env:UserInstallation=" + profile + " --headless --norestore --convert-to csv --outdir " +
            ShellQuote(csvDir) + " " + ShellQuote(out / "multiple_tables-m1.xlsx") + " " +
            ShellQuote(out / "row_span_2-m2.xlsx"));
   const std::string first = brisktest::ReadFileBytes(csvDir / "multiple_tables-m1.csv");
