@@ -23,7 +23,6 @@
 #include "app/tools/EncryptPDFView.h"
 #include "app/tools/PDFPageNumberView.h"
 #include "app/tools/PDFWatermarkView.h"
-#include "app/tools/AssemblyFileListViews.h"
 #include "app/tools/RotatePDFView.h"
 #include "app/tools/ThumbnailToolViews.h"
 #include "reader/MuInterface.h"
@@ -79,10 +78,6 @@ MainWndView::MainWndView(QWidget* parent) : QWidget(parent) {
   setScreen(kImageConverter, new ImageConverterView);
   setScreen(kCombine, new CombinePDFView);
   setScreen(kImageToPDF, new ImageToPDFView);
-  setScreen(kEncrypt, new EncryptPDFView);
-  setScreen(kPageNumber, new PDFPageNumberView);
-  setScreen(kWatermark, new PDFWatermarkView);
-  setScreen(kCompress, new CompressPDFView);
   // The prompt tests passwords with the reader.
   m_checkPassword = &CMuInterface::CheckPassword;
   connect(m_homepageView, &HomepageView::clickToWord, this, &MainWndView::clickToWord);
