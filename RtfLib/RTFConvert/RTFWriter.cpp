@@ -103,7 +103,7 @@ std::string CRTFWriter::BuildPageText(const CTextPage& page, int pageNumber) {
   if (!page.m_lstObjects.empty()) {
     text = WritePageFlows(page, pageNumber);
     // The drawings go right after the section break word of the page's first section.
-    const std::string word = pageNumber == 1 ? "\\sbknone" : "\\sbkpage";
+    const std::string word = pageNumber < 2 ? "\\sbknone" : "\\sbkpage";
     const size_t at = text.find(word);
     if (at != std::string::npos) text.insert(at + word.size(), shapes + pictures + boxes);
   } else {
@@ -122,6 +122,9 @@ std::string CRTFWriter::WriteTextBox(const nsPDFData::CTextBoxItem& item, int z)
   if (const CTextLine* node = AsLine(item.m_pText)) {
     if (node->m_type == nsPDFData::emBlock) {
       content = WriteBlock(*node, false, true);
+    } else if (node->m_type == nsPDFData::emFlow) {
+      for (const CTextBase* child : node->m_lstChildren)
+        if (const CTextLine* block = AsLine(child)) content += WriteBlock(*block, false, true);
     } else if (const auto* table = dynamic_cast<const CLogicTable*>(node)) {
       // A floating table is written inside its box, measured from the table's own corner.
       content = WriteTable(*table, true, table->m_layout.pos.x, table->m_layout.pos.y) + "\\pard";

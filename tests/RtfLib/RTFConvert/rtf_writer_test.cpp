@@ -159,6 +159,25 @@ TEST_F(RtfWriterTest, TablesInTheFlowAndInTextBoxes) {
   EXPECT_EQ(CheckRtfSyntax(text), "");
 }
 
+// Whatever a text box holds (a block, a flow, a paragraph group or a line) reaches its shape.
+TEST_F(RtfWriterTest, TextBoxesKeepTheirTextWhateverTheyHold) {
+  auto page = Page(612, 792);
+  auto line = [](const wchar_t* text) { return Line({Word(text, 0)}); };
+  nsPDFData::CTextBase* kinds[] = {Block(Rect(0, 0, 50, 20), {OneWordGroup(L"inBlock")}),
+                        Flow({Block(Rect(0, 0, 50, 20), {OneWordGroup(L"inFlow")})}), OneWordGroup(L"inGroup"), line(L"inLine")};
+  for (nsPDFData::CTextBase* content : kinds) {
+    auto* box = new nsPDFData::CTextBoxItem();
+    box->m_layout = Rect(100, 100, 50, 20);
+    box->m_pText = content;
+    page->m_vecTextBoxes.push_back(box);
+  }
+  const std::string text = writer.BuildPageText(*page, 1);
+  for (const char* word : {"inBlock\\par}}}", "inFlow\\par}}}", "inGroup\\par}}}", "inLine\\par}}}"})
+    EXPECT_EQ(CountOf(text, word), 1u) << word << "\n" << text;
+  EXPECT_EQ(CountOf(text, "{\\shp{\\*\\shpinst"), 4u);
+  EXPECT_EQ(CheckRtfSyntax(text), "");
+}
+
 // A table inside a table's cell keeps its text as paragraphs of the cell; the outer table keeps
 // its one row.
 TEST_F(RtfWriterTest, TablesInsideCellsKeepTheirText) {
