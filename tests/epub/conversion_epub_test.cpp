@@ -83,7 +83,9 @@ void ReadBook(const fs::path& book, CheckedBook& out) {
     std::string error;
     ASSERT_TRUE(WellFormed(out.entries["OEBPS/Text/" + name], doc, &error)) << name << ": " << error;
     CollectText(doc.child("html").child("body"), out.text);
-    for (pugi::xpath_node n : doc.select_nodes("//*[@id]")) ids[name].insert(n.node().attribute("id").value());
+    for (pugi::xpath_node n : doc.select_nodes("//*[@id]"))
+      EXPECT_TRUE(ids[name].insert(n.node().attribute("id").value()).second) << name << ": id "
+                                                                             << n.node().attribute("id").value() << " twice";
     for (pugi::xpath_node n : doc.select_nodes("//a[@href]")) hrefs.emplace_back(name, n.node().attribute("href").value());
     for (pugi::xpath_node n : doc.select_nodes("//img"))
       EXPECT_TRUE(out.entries.count("OEBPS/" + std::string(n.node().attribute("src").value()).substr(3)))
@@ -107,6 +109,7 @@ std::string PdfText(const fs::path& pdf) {
 }
 
 struct Conversion {
+  const char* name;
   const char* file;
   bool needImage;
   bool tableToImage;
@@ -116,71 +119,76 @@ struct Conversion {
   int pictures;       // 1: the book has pictures; 0: it has none; -1: either
 };
 
+const Conversion kConversions[] = {
+    {"Text", "docs/demo-text.pdf", true, true, true, 0.95, 0.95, -1},
+    {"Pictures", "docs/demo-image.pdf", true, false, false, 0.8, 0.9, 1},
+    {"TwoColumnsAndLinks", "docs/demo-issue-340.pdf", true, true, false, 0.9, 0.95, -1},
+    // Tables stay text (read row by row, where the text extractor reads some column by column), no
+    // pictures. Rotated text stands outside the flow and is not part of the book.
+    {"TablesAsText", "docs/demo-table.pdf", false, false, true, 0.4, 0.7, 0},
+    {"TablesAsPictures", "docs/demo-table.pdf", true, true, false, 0, 0, 1},
+};
+
+// Test names show the case's name, not the record's bytes.
+void PrintTo(const Conversion& c, std::ostream* os) { *os << c.name; }
+
+class EpubCorpusConversion : public testing::TestWithParam<Conversion> {};
+
 }  // namespace
 
-TEST(EpubConversion, CorpusFilesBecomeValidBooks) {
+// One corpus file through the conversion job with the given options: the book is done, valid for
+// epubcheck, well-formed, refers only to what it holds, and keeps the source's words in order.
+TEST_P(EpubCorpusConversion, BecomesAValidBook) {
+  const Conversion& c = GetParam();
   const fs::path corpus = brisktest::CorpusDir();
   if (corpus.empty()) GTEST_SKIP() << "corpus not found";
-  const std::vector<Conversion> conversions = {
-      {"docs/demo-text.pdf", true, true, true, 0.95, 0.95, -1},
-      {"docs/demo-image.pdf", true, false, false, 0.8, 0.9, 1},
-      {"docs/demo-issue-340.pdf", true, true, false, 0.9, 0.95, -1},  // two columns, many links between pages
-      // Tables stay text (read row by row, where the text extractor reads some column by column),
-      // no pictures. Rotated text stands outside the flow and is not part of the book.
-      {"docs/demo-table.pdf", false, false, true, 0.4, 0.7, 0},
-      {"docs/demo-table.pdf", true, true, false, 0, 0, 1},  // tables become pictures
-  };
   jobtest::CJobHarness h;
-  for (const Conversion& c : conversions) {
-    PDFFileInfo* rec = h.Add(corpus / c.file, kDestEpub);
-    EPUBConvertOption option;
-    option.m_bNeedImage = c.needImage;
-    option.m_bTableToImage = c.tableToImage;
-    option.m_bAddWhiteLine = c.addWhiteLine;
-    rec->setEpubOption(option);
-  }
+  PDFFileInfo* rec = h.Add(corpus / c.file, kDestEpub);
+  EPUBConvertOption option;
+  option.m_bNeedImage = c.needImage;
+  option.m_bTableToImage = c.tableToImage;
+  option.m_bAddWhiteLine = c.addWhiteLine;
+  rec->setEpubOption(option);
   h.Run();
   ASSERT_TRUE(h.m_delegate.m_bEnded);
   EXPECT_FALSE(fs::exists(GetWorkDir() + "/EPubDir")) << "the package folder is removed after packing";
-  for (size_t i = 0; i < conversions.size(); ++i) {
-    const Conversion& c = conversions[i];
-    const PDFFileInfo& rec = *h.m_records[i];
-    SCOPED_TRACE(std::string(c.file) + (c.tableToImage ? " tables as pictures" : ""));
-    ASSERT_EQ(rec.stateIndex(), kStateDone) << rec.failReason();
-    const fs::path book = rec.destFilePathName();
-    EXPECT_EQ(book.extension(), ".epub");
-    CheckedBook b;
-    ReadBook(book, b);
-    // The title is the output's name.
-    EXPECT_NE(b.entries["OEBPS/content.opf"].find("<dc:title>" + book.stem().string() + "</dc:title>"), std::string::npos);
-    // Page 1 was converted: the cover is there and listed.
-    EXPECT_TRUE(b.entries.count("OEBPS/Images/cover.jpg"));
-    EXPECT_NE(b.entries["OEBPS/content.opf"].find("<meta name=\"cover\" content=\"cover.jpg\" />"), std::string::npos);
-    for (const std::string& p : b.pictures)
-      EXPECT_NE(b.entries["OEBPS/content.opf"].find("href=\"" + p.substr(6) + "\""), std::string::npos) << p;
-    if (c.pictures >= 0) EXPECT_EQ(!b.pictures.empty(), c.pictures == 1);
-    const std::string& first = b.entries["OEBPS/Text/1.html"];
-    EXPECT_EQ(first.find("<br/>\n<br/>\n") != std::string::npos, c.addWhiteLine);
-    if (c.minShare > 0) {
-      const std::vector<std::string> source = NormalizedWords(PdfText(corpus / c.file));
-      const std::vector<std::string> words = NormalizedWords(b.text);
-      std::string missing;
-      const double inOrder = InOrderShare(source, words), share = BagShare(source, words, missing);
-      EXPECT_GE(inOrder, c.minInOrder) << b.text.substr(0, 2000);
-      EXPECT_GE(share, c.minShare) << "missing: " << missing;
-      std::printf("%s: %.3f of the words, %.3f in order\n", c.file, share, inOrder);
-    }
-    if (std::string(c.file) == "docs/demo-issue-340.pdf") {
-      size_t internal = 0;
-      for (size_t at = 0; (at = first.find("<a href=\"#", at)) != std::string::npos; ++at) ++internal;
-      EXPECT_GT(internal, 0u) << "links between pages";
-    }
-    if (HaveEpubCheck()) {
-      std::string report;
-      EXPECT_EQ(EpubCheck(book, &report), 0) << report;
-    }
+  ASSERT_EQ(rec->stateIndex(), kStateDone) << rec->failReason();
+  const fs::path book = rec->destFilePathName();
+  EXPECT_EQ(book.extension(), ".epub");
+  CheckedBook b;
+  ReadBook(book, b);
+  // The title is the output's name.
+  EXPECT_NE(b.entries["OEBPS/content.opf"].find("<dc:title>" + book.stem().string() + "</dc:title>"), std::string::npos);
+  // Page 1 was converted: the cover is there and listed.
+  EXPECT_TRUE(b.entries.count("OEBPS/Images/cover.jpg"));
+  EXPECT_NE(b.entries["OEBPS/content.opf"].find("<meta name=\"cover\" content=\"cover.jpg\" />"), std::string::npos);
+  for (const std::string& p : b.pictures)
+    EXPECT_NE(b.entries["OEBPS/content.opf"].find("href=\"" + p.substr(6) + "\""), std::string::npos) << p;
+  if (c.pictures >= 0) EXPECT_EQ(!b.pictures.empty(), c.pictures == 1);
+  const std::string& first = b.entries["OEBPS/Text/1.html"];
+  EXPECT_EQ(first.find("<br/>\n<br/>\n") != std::string::npos, c.addWhiteLine);
+  if (c.minShare > 0) {
+    const std::vector<std::string> source = NormalizedWords(PdfText(corpus / c.file));
+    const std::vector<std::string> words = NormalizedWords(b.text);
+    std::string missing;
+    const double inOrder = InOrderShare(source, words), share = BagShare(source, words, missing);
+    EXPECT_GE(inOrder, c.minInOrder) << b.text.substr(0, 2000);
+    EXPECT_GE(share, c.minShare) << "missing: " << missing;
+    std::printf("%s: %.3f of the words, %.3f in order\n", c.file, share, inOrder);
+  }
+  if (std::string(c.file) == "docs/demo-issue-340.pdf") {
+    size_t internal = 0;
+    for (size_t at = 0; (at = first.find("<a href=\"#", at)) != std::string::npos; ++at) ++internal;
+    EXPECT_GT(internal, 0u) << "links between pages";
+  }
+  if (HaveEpubCheck()) {
+    std::string report;
+    EXPECT_EQ(EpubCheck(book, &report), 0) << report;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, EpubCorpusConversion, testing::ValuesIn(kConversions),
+                         [](const testing::TestParamInfo<Conversion>& info) { return std::string(info.param.name); });
 
 // A page range: page 3 links back to page 1 (converted after it) and to page 2 (not converted).
 TEST(EpubConversion, LinksWithAPageRange) {

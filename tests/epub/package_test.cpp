@@ -154,6 +154,7 @@ TEST(EpubPackage, ContainerManifestSpineAndTableOfContents) {
       {"cover.jpg", "Images/cover.jpg image/jpeg"},
   };
   EXPECT_EQ(manifest, expected);
+  EXPECT_EQ(opf.select_nodes("//manifest/item").size(), manifest.size()) << "manifest ids are unique";
   EXPECT_STREQ(opf.select_node("//spine/itemref").node().attribute("idref").value(), "x1.html");
   EXPECT_EQ(opf.select_nodes("//spine/itemref").size(), 1u);
   EXPECT_STREQ(opf.child("package").child("spine").attribute("toc").value(), "ncx");
