@@ -30,7 +30,7 @@ void ConvertCorpus(int destType) {
     opt.m_dpi = 72;
     rec->setImageOption(opt);
   }
-  h.Run();
+  h.Run(std::chrono::seconds(1400));  // a hang guard only: the whole corpus takes minutes on a busy machine
   ASSERT_TRUE(h.m_delegate.m_bEnded);
   for (const auto& rec : h.m_records) {
     SCOPED_TRACE(rec->filePathName());
