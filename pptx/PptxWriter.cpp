@@ -285,9 +285,8 @@ bool CPptxWriter::WritePage(CTextPage* page, int slideNumber) {
 bool CPptxWriter::WriteThumbnail(const CTextPage& page) {
   if (page.m_strTempImagePath.empty()) return false;
   // The reader's picture of the page is a TIFF; the package names a JPEG thumbnail.
-  CRgbImage bitmap;
-  if (!ReadTiffRgb(WideToUtf8(page.m_strTempImagePath), bitmap)) return false;
-  return WriteImageFile(WideToUtf8(m_PptxDir + kThumbnailPart), bitmap, kImageJpeg, kThumbnailQuality);
+  return WriteJpegFromTiff(WideToUtf8(page.m_strTempImagePath), WideToUtf8(m_PptxDir + kThumbnailPart),
+                           kThumbnailQuality);
 }
 
 bool CPptxWriter::Finish(const std::wstring& /*folder*/) {

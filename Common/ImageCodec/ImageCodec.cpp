@@ -512,3 +512,8 @@ bool EncodeJpegToMemory(const unsigned char* rgb, int width, int height, int qua
   std::free(job);
   return ok;
 }
+
+bool WriteJpegFromTiff(const std::string& tiffPath, const std::string& jpegPath, int quality) {
+  CRgbImage bitmap;
+  return ReadTiffRgb(tiffPath, bitmap) && WriteImageFile(jpegPath, bitmap, kImageJpeg, quality);
+}

@@ -64,3 +64,7 @@ bool WriteImageFile(const std::string& path, const CRgbImage& image, int format,
 // file (72 when it has none). False, with `out` emptied, for a file that cannot be read or whose
 // size exceeds the limits above.
 bool ReadTiffRgb(const std::string& path, CRgbImage& out);
+
+// Re-encodes a TIFF file (the renderer's picture of a page) as a JPEG file of `quality` at
+// `jpegPath`, atomically. False when the TIFF cannot be read or the JPEG not written.
+bool WriteJpegFromTiff(const std::string& tiffPath, const std::string& jpegPath, int quality);

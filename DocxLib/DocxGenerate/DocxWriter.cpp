@@ -4,6 +4,7 @@
 
 #include "Common/ConvertContext.h"
 #include "Common/FileHelper.h"
+#include "Common/ImageCodec/ImageCodec.h"
 #include "Common/TextHelper.h"
 #include "Common/WorkDir.h"
 #include "DocxLib/DocxGenerate/PageWriter.h"
@@ -182,8 +183,10 @@ bool CDocxWriter::copyTemplateFiles() {
 }
 
 void CDocxWriter::copyThumbnail(const nsPDFData::CTextPage& page) {
-  // Without a picture of the page the template's thumbnail stays.
-  if (!page.m_strTempImagePath.empty()) ShellCopyFile(page.m_strTempImagePath, m_docxPath + L"/docProps/thumbnail.jpeg");
+  // The reader's picture of the page is a TIFF; the package names a JPEG thumbnail. Without a
+  // picture (or when it cannot be re-encoded) the template's thumbnail stays.
+  if (!page.m_strTempImagePath.empty())
+    WriteJpegFromTiff(WStringToUtf8Lossy(page.m_strTempImagePath), WStringToUtf8Lossy(m_docxPath + L"/docProps/thumbnail.jpeg"), 85);
 }
 
 bool CDocxWriter::writePage(nsPDFData::CTextPage* page, int pageNumber) {

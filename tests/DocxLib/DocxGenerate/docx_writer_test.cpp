@@ -6,6 +6,7 @@
 
 #include "Common/FileHelper.h"
 #include "Common/WorkDir.h"
+#include "Common/ImageCodec/ImageCodec.h"
 #include "DocxLib/DocxGenerate/DocxWriter.h"
 #include "DocxLib/DocxGenerate/PageWriter.h"
 #include "support/TestDirs.h"
@@ -76,8 +77,13 @@ TEST(DocxPackage, RelationshipsOfPicturesAndLinks) {
 TEST(DocxPackage, OnePagePackage) {
   TempDir temp;
   const fs::path out = temp / "one.docx";
-  const fs::path thumb = temp / "page1.jpg";
-  ASSERT_TRUE(WriteStringFile(thumb.string(), std::string("\xFF\xD8\xFF\xE0page-one-picture\xFF\xD9")));
+  // The reader leaves its picture of page 1 as a TIFF; the package holds it as a JPEG.
+  const fs::path thumb = temp / "page1.tiff";
+  CRgbImage picture;
+  picture.m_nWidth = 8;
+  picture.m_nHeight = 6;
+  picture.m_vecPixels.assign(8 * 6 * 3, 200);
+  ASSERT_TRUE(WriteImageFile(thumb.string(), picture, kImageTiff, 100));
   CDocxWriter writer;
   Start(writer, 1, out, temp);
   EXPECT_EQ(writer.m_docxPath, Wide(temp.str() + "/BriskPDFTempDir"));
@@ -89,7 +95,6 @@ TEST(DocxPackage, OnePagePackage) {
     return writePageContent(page.get(), links, writer.m_docxPath, pictures, true, 1);
   }();
   ASSERT_TRUE(writer.writePage(page.get(), 1));
-  const std::string thumbBytes = ReadFileBytes(thumb);
   // File-manager litter in the package folder stays out of the archive.
   ASSERT_TRUE(WriteStringFile((temp / "BriskPDFTempDir/word/.DS_Store").string(), std::string("x")));
   ASSERT_TRUE(writer.endDocument());
@@ -99,7 +104,9 @@ TEST(DocxPackage, OnePagePackage) {
   const std::string expected = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document") +
                                DocumentNamespaces() + ">\n<w:body>" + Narrow(body) + "\n</w:body>\n</w:document>";
   EXPECT_EQ(entries["word/document.xml"], expected);
-  EXPECT_EQ(entries["docProps/thumbnail.jpeg"], thumbBytes);
+  EXPECT_EQ(entries["docProps/thumbnail.jpeg"].rfind("\xFF\xD8\xFF", 0), 0u);
+  EXPECT_NE(entries["docProps/thumbnail.jpeg"],
+            ReadFileBytes(fs::path(BRISK_SOURCE_DIR) / "Resource/DocxRes/docProps/thumbnail.jpeg"));
   for (const char* name : {"[Content_Types].xml", "_rels/.rels", "docProps/app.xml", "docProps/core.xml", "word/theme/theme1.xml",
                            "word/fontTable.xml", "word/settings.xml", "word/styles.xml", "word/webSettings.xml",
                            "word/footnotes.xml", "word/endnotes.xml", "word/_rels/document.xml.rels"})
