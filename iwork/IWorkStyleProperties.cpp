@@ -99,6 +99,13 @@ std::wstring CIWorkStyleProperties::StrokeElement(const std::wstring& miterLimit
   return m_xmlHelper.Element(false, L"sf:stroke", attributes);
 }
 
+std::wstring CIWorkStyleProperties::StrokeProperty(const std::wstring& width, const std::wstring& cap,
+                                                   const std::wstring& pattern, const std::wstring& color) {
+  std::wstring stroke = StrokeElement(L"4", width, cap, L"miter");
+  m_xmlHelper.InsertBefore(stroke, pattern + color, L"</");
+  return m_xmlHelper.ElementWithContent(L"sf:stroke", stroke);
+}
+
 std::wstring CIWorkStyleProperties::StrokePattern(const std::wstring& phase, const std::wstring& type) {
   std::wstring attributes;
   if (m_bNumberedIds) attributes += NumberedId(L"sf:pattern-", m_ids.m_iPatternID);

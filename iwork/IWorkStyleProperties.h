@@ -64,6 +64,10 @@ class CIWorkStyleProperties {
   // inserts a pattern and a colour before its end tag.
   std::wstring StrokeElement(const std::wstring& miterLimit, const std::wstring& width, const std::wstring& cap,
                              const std::wstring& join);
+  // The stroke property of a graphic style: "sf:stroke" holding StrokeElement(miter limit "4", width,
+  // cap, join "miter") with the pattern and then the colour inside.
+  std::wstring StrokeProperty(const std::wstring& width, const std::wstring& cap, const std::wstring& pattern,
+                              const std::wstring& color);
   // "sf:pattern" with sf:phase and sf:type holding an empty "sf:pattern".
   std::wstring StrokePattern(const std::wstring& phase, const std::wstring& type);
   // The same with the inner "sf:pattern" holding the elements ("sf:element" items).

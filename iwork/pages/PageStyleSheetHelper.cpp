@@ -149,9 +149,7 @@ std::wstring CPageStyleSheetHelepr::AddEmptyParagraphStyle(float lineSpacing, st
 
 std::wstring CPageStyleSheetHelepr::GraphicStroke(const std::wstring& width, const std::wstring& cap,
                                                   const std::wstring& pattern, const std::wstring& color) {
-  std::wstring stroke = StrokeElement(L"4", width, cap, L"miter");
-  m_xmlHelper.InsertBefore(stroke, pattern + color, L"</");
-  return m_xmlHelper.ElementWithContent(L"sf:stroke", stroke);
+  return StrokeProperty(width, cap, pattern, color);
 }
 
 std::wstring CPageStyleSheetHelepr::DashPattern(int dashStyle, const std::wstring& solidType) {
