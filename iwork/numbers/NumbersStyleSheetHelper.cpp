@@ -191,3 +191,111 @@ std::wstring CNumbersStyleSheetHelepr::AddEmptyParagraphStyle(std::wstring& xml,
   xml = WriteEmptySpaceParagraphStyle(id, lineHeight);
   return id;
 }
+
+// ---- table styles ----------------------------------------------------------------------------------
+
+std::wstring CNumbersStyleSheetHelepr::WriteCellStyle(const std::wstring& ident, bool hasFill, bool isNumber,
+                                                      int tableNumber, float red, float green, float blue, float alpha,
+                                                      int cellNumber, const std::wstring& numberParagraphStyle) const {
+  const CIWorkXmlHelper& x = m_xmlHelper;
+  std::wstring map;
+  if ((red > 250 && green > 250 && blue > 250) || !hasFill)
+    map += x.ElementWithContent(L"sf:fill", NullElement());
+  else
+    map += FillProperty(kIWorkRgbColor, IWorkFloatText(red / 255), IWorkFloatText(green / 255),
+                        IWorkFloatText(blue / 255), IWorkFloatText(alpha / 255));
+  if (isNumber) {
+    static const std::wstring names[] = {L"sf:custom",
+                                         L"sf:format-currency-code",
+                                         L"sf:format-decimal-places",
+                                         L"sf:format-fraction-accuracy",
+                                         L"sf:format-name",
+                                         L"sf:format-negative-style",
+                                         L"sf:format-show-thousands-separator",
+                                         L"sf:format-string",
+                                         L"sf:format-type",
+                                         L"sf:format-use-accounting-style",
+                                         L"sf:last-digit-index",
+                                         L"sfa:ID"};
+    const std::wstring values[] = {L"true",  L"USD",      L"0",     L"-3",
+                                   L"Custom Format",      L"0",     L"true",
+                                   L"#,###.##",           L"0",     L"false",
+                                   L"3",
+                                   L"sf:number-format-" + IWorkIntText(tableNumber) + L"-" + IWorkIntText(cellNumber)};
+    map += x.ElementWithContent(L"sf:SFTCellStylePropertyNumberFormat",
+                                x.Element(true, 12, L"sf:number-format", names, values));
+  }
+  map += x.ElementWithContent(L"sf:SFTCellStylePropertyLayoutStyle",
+                              x.Element(true, L"sf:layoutstyle-ref", L"sfa:IDREF", L"sf:layoutstyle-4"));
+  if (isNumber)
+    map += x.ElementWithContent(L"sf:SFTCellStylePropertyParagraphStyle",
+                                x.Element(true, L"sf:paragraphstyle-ref", L"sfa:IDREF", numberParagraphStyle));
+  std::wstring style = x.Element(false, L"sf:cell-style", L"sf:parent-ident", L"tabular-default-body-cell-style-id",
+                                 L"sfa:ID", ident);
+  x.InsertBefore(style, PropertyMap(map), L"</");
+  return style;
+}
+
+std::wstring CNumbersStyleSheetHelepr::TableStyles() const {
+  const CIWorkXmlHelper& x = m_xmlHelper;
+  // The table name takes the paragraph style that the built-in table style names for it.
+  const std::wstring nameParagraphStyle =
+      x.Element(true, L"sf:paragraphstyle-ref", L"sfa:IDREF", L"sf:paragraphstyle-36");
+  std::wstring layout = x.Element(false, L"sf:layoutstyle", L"sfa:ID", L"sf:layoutstyle-new-23", L"sf:parent-ident",
+                                  L"tabular-default-table-name-layout-style-id");
+  x.InsertBefore(layout, PropertyMap(x.ElementWithContent(L"sf:layoutParagraphStyle", nameParagraphStyle)), L"</");
+
+  auto number = [&x](const wchar_t* property, const wchar_t* value) {
+    return x.ElementWithContent(property, x.Element(true, L"sf:number", L"sfa:number", value, L"sfa:type", L"i"));
+  };
+  auto ref = [&x](const wchar_t* property, const wchar_t* element, const std::wstring& id) {
+    return x.ElementWithContent(property, x.Element(true, element, L"sfa:IDREF", id));
+  };
+  const std::wstring wrapNames[] = {L"sfa:ID",
+                                    L"sf:wrap-style",
+                                    L"sf:floating-wrap-enabled",
+                                    L"sf:inline-wrap-enabled",
+                                    L"sf:direction",
+                                    L"sf:attachment-wrap-type",
+                                    L"sf:floating-wrap-type",
+                                    L"sf:margin",
+                                    L"sf:alpha-threshold"};
+  const std::wstring wrapValues[] = {L"sf:external-text-wrap-6", L"tight",   L"true",    L"false", L"both",
+                                     L"aligned",                 L"neither", L"12",      L"0.5"};
+  std::wstring map =
+      x.ElementWithContent(L"sf:externalTextWrap", x.Element(true, 9, L"sf:external-text-wrap", wrapNames, wrapValues));
+  map += number(L"sf:SFTTableBandedRowsProperty", L"0");
+  static const wchar_t* const kCellProperties[][2] = {
+      {L"sf:SFTDefaultBodyCellStyleProperty", L"2"},        {L"sf:SFTDefaultHeaderRowCellStyleProperty", L"0"},
+      {L"sf:SFTDefaultHeaderColumnCellStyleProperty", L"3"}, {L"sf:SFTDefaultFooterRowCellStyleProperty", L"1"},
+      {L"sf:SFTDefaultGroupingRow0CellStyleProperty", L"4"}, {L"sf:SFTDefaultGroupingRow1CellStyleProperty", L"5"},
+      {L"sf:SFTDefaultGroupingRow2CellStyleProperty", L"6"}, {L"sf:SFTDefaultGroupingRow3CellStyleProperty", L"7"},
+      {L"sf:SFTDefaultGroupingRow4CellStyleProperty", L"8"}};
+  for (const auto& p : kCellProperties)
+    map += ref(p[0], L"sf:cell-style-ref", std::wstring(L"sf:cell-style-") + p[1]);
+  static const wchar_t* const kVectorProperties[][2] = {
+      {L"sf:SFTDefaultHeaderBorderVectorStyleProperty", L"1"},
+      {L"sf:SFTDefaultHeaderBodyVectorStyleProperty", L"2"},
+      {L"sf:SFTDefaultHeaderSeparatorVectorStyleProperty", L"3"},
+      {L"sf:SFTDefaultFooterBorderVectorStyleProperty", L"0"},
+      {L"sf:SFTDefaultFooterSeparatorVectorStyleProperty", L"4"},
+      {L"sf:SFTDefaultFooterBodyVectorStyleProperty", L"5"},
+      {L"sf:SFTDefaultBodyVectorStyleProperty", L"6"},
+      {L"sf:SFTDefaultBorderVectorStyleProperty", L"7"},
+      {L"sf:SFTDefaultGroupingLevel0VectorStyleProperty", L"8"},
+      {L"sf:SFTDefaultGroupingLevel1VectorStyleProperty", L"9"},
+      {L"sf:SFTDefaultGroupingLevel2VectorStyleProperty", L"10"},
+      {L"sf:SFTDefaultGroupingLevel3VectorStyleProperty", L"11"},
+      {L"sf:SFTDefaultGroupingLevel4VectorStyleProperty", L"12"}};
+  for (const auto& p : kVectorProperties)
+    map += ref(p[0], L"sf:vector-style-ref", std::wstring(L"sf:vector-style-") + p[1]);
+  map += number(L"sf:SFTHeaderRowRepeatsProperty", L"1");
+  map += number(L"sf:SFTHeaderColumnRepeatsProperty", L"1");
+  map += ref(L"sf:SFTTableNameStylePropertyLayoutStyle", L"sf:layoutstyle-ref", L"sf:layoutstyle-new-23");
+  map += x.ElementWithContent(L"sf:SFTTableNameStylePropertyParagraphStyle", nameParagraphStyle);
+  map += number(L"sf:SFTAutoResizeProperty", L"0");
+  std::wstring table = x.Element(false, L"sf:tabular-style", L"sfa:ID", L"sf:tabular-style-new-1", L"sf:parent-ident",
+                                 L"tabular-default-style-id");
+  x.InsertBefore(table, PropertyMap(map), L"</");
+  return layout + table;
+}
