@@ -1,5 +1,7 @@
 #include "iwork/numbers/NumbersDrawables.h"
 
+#include "iwork/IWorkPaths.h"
+
 std::wstring CNumbersImageHelper::WriteImage(const std::wstring& styleName, const std::wstring& fileName, int n,
                                              int g, float x, float y, float naturalWidth, float naturalHeight,
                                              float width, float height) const {
@@ -31,4 +33,10 @@ std::wstring CNumbersImageHelper::WriteImage(const std::wstring& styleName, cons
   std::wstring element = x_.Element(false, L"sf:media", L"sfa:ID", L"sf:media-" + num);
   x_.InsertBefore(element, geometry + style + content, L"</");
   return element;
+}
+
+bool CNumbersGraphicsHelper::IsVisible(const nsPDFData::CPathObject& path) const { return IWorkPathIsVisible(path); }
+
+std::wstring CNumbersGraphicsHelper::PathString(const nsPDFData::CPathObject& path) const {
+  return IWorkPathText(path, true);
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Common/BaseData/BaseData.h"
 #include "iwork/IWorkXmlHelper.h"
 
 class CNumbersImageHelper {
@@ -14,4 +15,12 @@ class CNumbersImageHelper {
                           float naturalWidth, float naturalHeight, float width, float height) const;
 
   CIWorkXmlHelper m_xmlHelper;
+};
+
+// Whether a page's vector path is drawn, and its Bezier path text (see IWorkPaths.h); a single
+// straight segment whose points all coincide is written from the origin.
+class CNumbersGraphicsHelper {
+ public:
+  bool IsVisible(const nsPDFData::CPathObject& path) const;
+  std::wstring PathString(const nsPDFData::CPathObject& path) const;
 };

@@ -40,14 +40,18 @@ CNumbersWriter::~CNumbersWriter() { ReleaseHelpers(); }
 void CNumbersWriter::ReleaseHelpers() {
   m_infoHelper.reset();
   m_styleHelper.reset();
+  m_TxtHelper.reset();
   m_imgHelper.reset();
+  m_GraphicsHelper.reset();
 }
 
 bool CNumbersWriter::StartDocument(int pageCount, const std::wstring& dst, const std::wstring& tempFolder,
                                    GetWidthFunc measure, NumbersConvertOption option) {
   m_iPageTotalCount = pageCount;
   m_infoHelper = std::make_unique<CNumbersInfoHelper>();
+  m_TxtHelper = std::make_unique<CNumbersTextHelper>(measure);
   m_imgHelper.reset();
+  m_GraphicsHelper.reset();
   m_convertOption = option;
   pcal = measure;
   m_curPageZOrderContentStr.clear();
@@ -129,6 +133,38 @@ void CNumbersWriter::WritePictures(CTextPage& page, std::vector<CZOrderRef>& ord
   m_imgHelper.reset();
 }
 
+void CNumbersWriter::WriteShapes(CTextPage& page, std::vector<CZOrderRef>& order) {
+  if (page.m_vecPaths.empty() || !m_convertOption.m_bIsConvertGrapAndImage) return;
+  if (!m_GraphicsHelper) m_GraphicsHelper = std::make_unique<CNumbersGraphicsHelper>();
+  std::wstring shapes;
+  for (CPathObject* path : page.m_vecPaths) {
+    if (path == nullptr || !m_GraphicsHelper->IsVisible(*path)) continue;
+    // The shape's stroke is that of its last segment; a path without one has nothing to draw.
+    const CLineObject* last = nullptr;
+    for (const CLineObject* segment : path->m_vecLines)
+      if (segment) last = segment;
+    if (last == nullptr) continue;
+    const std::wstring pathText = m_GraphicsHelper->PathString(*path);
+    std::wstring ident;
+    const CColor& fill = path->m_fillColor;
+    m_pageAnnonParaStyleStr += m_styleHelper->WriteShapeGraphicStyle(
+        last->m_nDashStyle, ident, m_iShapeIndex, path->m_bFilled, last->m_fWidth,
+        static_cast<float>(last->m_color.m_dRed), static_cast<float>(last->m_color.m_dGreen),
+        static_cast<float>(last->m_color.m_dBlue), static_cast<float>(fill.m_dRed), static_cast<float>(fill.m_dGreen),
+        static_cast<float>(fill.m_dBlue), last->m_bStroked);
+    const CLayout& box = path->m_layout;
+    shapes += m_TxtHelper->Shape(L"", true, pathText, ident, box.pos.x, box.pos.y + m_fLastPageLastPosY, box.siz.sx,
+                                 box.siz.sy, -1, m_iShapeIndex, m_iGeoID);
+    ++m_iGeoID;
+    order.push_back({DrawingOrderOf(path->m_nNodeNum),
+                     m_infoHelper->DrawableRef(1, L"sf:shape-" + IWorkIntText(m_iShapeIndex))});
+    ++m_iShapeIndex;
+    NoteBottom(box.pos.y, box.siz.sy);
+  }
+  m_drawablesStr += shapes;
+  m_GraphicsHelper.reset();
+}
+
 bool CNumbersWriter::SpillFile(const wchar_t* prefix, const std::wstring& text, std::vector<std::string>& list) {
   const std::wstring path = m_tempFilePath + L"/tempStyle/" + prefix + IWorkIntText(m_iPageNum) + L".xml";
   if (!WriteStringFile(path, WStringToUtf8Lossy(text))) return false;
@@ -148,6 +184,7 @@ bool CNumbersWriter::WritePage(CTextPage* page, int pageNumber, bool keepTextAtt
 
   std::vector<CZOrderRef> order;
   WritePictures(*page, order);
+  WriteShapes(*page, order);
   std::stable_sort(order.begin(), order.end(), CompareZOrderRef);
   for (const CZOrderRef& ref : order) m_curPageZOrderContentStr += ref.m_strRef;
 

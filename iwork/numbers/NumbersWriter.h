@@ -25,6 +25,7 @@
 #include "iwork/numbers/NumbersDrawables.h"
 #include "iwork/numbers/NumbersInfoHelper.h"
 #include "iwork/numbers/NumbersStyleSheetHelper.h"
+#include "iwork/numbers/NumbersTextHelper.h"
 #include "job/PDFFileInfo.h"
 
 // One drawable of a page with its drawing-order number.
@@ -57,6 +58,8 @@ class CNumbersWriter {
 
   std::vector<std::string> m_vecCharaStyleFileName;
   std::vector<std::string> m_vecDrawablesFileName;
+  std::unique_ptr<CNumbersTextHelper> m_TxtHelper;
+  std::unique_ptr<CNumbersGraphicsHelper> m_GraphicsHelper;
   std::unique_ptr<CNumbersInfoHelper> m_infoHelper;
   std::unique_ptr<CNumbersImageHelper> m_imgHelper;
   std::unique_ptr<CNumbersStyleSheetHelepr> m_styleHelper;
@@ -91,6 +94,8 @@ class CNumbersWriter {
 
  private:
   void WritePictures(nsPDFData::CTextPage& page, std::vector<CZOrderRef>& order);
+  // The page's visible vector paths as shapes; a path without segments is skipped.
+  void WriteShapes(nsPDFData::CTextPage& page, std::vector<CZOrderRef>& order);
   // Raises the single sheet's lowest edge to a drawable's bottom (page y + height + page offset).
   void NoteBottom(float pageY, float height);
   bool SpillFile(const wchar_t* prefix, const std::wstring& text, std::vector<std::string>& list);

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Common/FileHelper.h"
 #include "iwork/numbers/NumbersWriter.h"
@@ -153,6 +156,76 @@ TEST(NumbersPictures, MediaElementExactText) {
             L"</sf:unfiltered></sf:filtered-image></sf:image-media></sf:content></sf:media>");
 }
 
+// ---- vector paths and shape drawables ----
+
+TEST(NumbersPaths, PathTextAndVisibility) {
+  using docxtest::Path;
+  using docxtest::Segment;
+  const CNumbersGraphicsHelper graphics;
+  auto box = [](float x, float y) { return docxtest::Rect(x, y, 100, 100); };
+  struct Case {
+    nsPDFData::CPathObject* path;
+    std::wstring text;
+  } cases[] = {
+      {Path(box(100, 200), {Segment(100, 200, 150, 200)}), L"M 0 0 L 50 0"},
+      // A single point is drawn from the origin.
+      {Path(box(100, 200), {Segment(130, 240, 130, 240)}), L"M 0 0 L 30 40"},
+      // A closed triangle closes with "Z M" and the start of its last segment.
+      {Path(box(0, 0), {Segment(0, 0, 10, 0), Segment(10, 0, 10, 10), Segment(10, 10, 0, 0)}),
+       L"M 0 0 L 10 0  L 10 10  L 0 0 Z M 10 10"},
+      // An open polyline stays open; a second stroke starts with its own move.
+      {Path(box(0, 0), {Segment(0, 0, 10, 0), Segment(10, 0, 10, 10)}), L"M 0 0 L 10 0  L 10 10 "},
+      {Path(box(0, 0), {Segment(0, 0, 10, 0), Segment(0, 5, 10, 5)}), L"M 0 0 L 10 0  M 0 5 L 10 5 "},
+      {Path(box(0, 0), {}), L""},
+  };
+  for (Case& c : cases) {
+    EXPECT_EQ(graphics.PathString(*c.path), c.text);
+    delete c.path;
+  }
+  // A curve: the text ends with a space.
+  auto* curve = Segment(10, 10, 20, 10);
+  curve->m_bCurve = true;
+  curve->m_ptCtrl1 = {12, 0};
+  curve->m_ptCtrl2 = {18, 0};
+  std::unique_ptr<nsPDFData::CPathObject> curved(Path(box(10, 0), {curve}));
+  EXPECT_EQ(graphics.PathString(*curved), L"M 0 10 C 2 0 8 0 10 10 ");
+
+  // Visibility: a white fill alone is not drawn; 250,250,250 is; a stroked segment always is.
+  std::unique_ptr<nsPDFData::CPathObject> filled(docxtest::RectanglePath(box(0, 0), true));
+  for (auto* s : filled->m_vecLines) s->m_color.m_dAlpha = 0;
+  filled->m_fillColor = {255, 255, 255, 255};
+  EXPECT_FALSE(graphics.IsVisible(*filled));
+  filled->m_fillColor = {250, 250, 250, 255};
+  EXPECT_TRUE(graphics.IsVisible(*filled));
+  filled->m_fillColor = {255, 255, 255, 255};
+  filled->m_vecLines.back()->m_color.m_dAlpha = 255;
+  EXPECT_TRUE(graphics.IsVisible(*filled));
+  filled->m_bFilled = false;
+  filled->m_vecLines.back()->m_color.m_dAlpha = 0;
+  EXPECT_FALSE(graphics.IsVisible(*filled));
+}
+
+TEST(NumbersShapes, TextBoxAndPathShapes) {
+  const CNumbersTextHelper text(nullptr);
+  EXPECT_EQ(text.Shape(L"<sf:text/>", false, L"", L"", 10, 20.5f, 200, 50.5f, 90, 2, 23),
+            L"<sf:shape can-autosize-h=\"true\" can-autosize-v=\"true\" sfa:sfclass=\"shape\" sfa:ID=\"sf:shape-2\">"
+            L"<sf:geometry sfa:ID=\"sf:geometry-23\" sf:angle=\"90\"><sf:naturalSize sfa:w=\"200\" sfa:h=\"50\"/>"
+            L"<sf:size sfa:w=\"200\" sfa:h=\"50.5\"/><sf:position sfa:x=\"10\" sfa:y=\"20.5\"/></sf:geometry>"
+            L"<sf:style><sf:graphic-style-ref sfa:IDREF=\"textbox-style-1\"/></sf:style>"
+            L"<sf:path><sf:bezier-path sfa:ID=\"sf:bezier-path-2\"><sf:bezier sfa:ID=\"bezier-2\" "
+            L"sfa:path=\"M 0 50.5 L 200 50.5 L 200 0 L 0 0 Z M 0 50.5\"/></sf:bezier-path></sf:path>"
+            L"<sf:text/></sf:shape>");
+  const std::wstring path = text.Shape(L"", true, L"M 0 0 L 5 5", L"shape-style-0", 0, 0, 99.9f, -3.7f, 90, 0, 21);
+  EXPECT_EQ(path.rfind(L"<sf:shape sfa:sfclass=\"shape\" sfa:ID=\"sf:shape-0\"><sf:geometry sfa:ID=\"sf:geometry-21\">"
+                       L"<sf:naturalSize sfa:w=\"99\" sfa:h=\"-3\"/><sf:size sfa:w=\"99.9\" sfa:h=\"-3.7\"/>",
+                       0),
+            0u);
+  EXPECT_NE(path.find(L"<sf:graphic-style-ref sfa:IDREF=\"shape-style-0\"/>"), std::wstring::npos);
+  EXPECT_NE(path.find(L"sfa:path=\"M 0 0 L 5 5\"/>"), std::wstring::npos);
+  EXPECT_EQ(text.Shape(L"", false, L"", L"", 0, 0, 1, 1, 0, 0, 0).find(L"sf:angle"), std::wstring::npos);
+  EXPECT_EQ(text.Shape(L"", false, L"", L"", 0, 0, 1, 1, -1, 0, 0).find(L"sf:angle"), std::wstring::npos);
+}
+
 // ---- the writer and the package ----
 
 nsPDFData::CLayout Rect(float x, float y, float w, float h) {
@@ -273,6 +346,41 @@ TEST(NumbersPackage, OneSheetPerPagePicturesAndDrawingOrder) {
   pugi::xml_document second;
   LoadPackage(dir / "second.numbers", second, 1);
   EXPECT_TRUE(second.select_node("//sf:media[@sfa:ID='sf:media-0']/sf:geometry[@sfa:ID='sf:geometry-21']"));
+}
+
+TEST(NumbersPackage, ShapesAndPicturesInDrawingOrder) {
+  brisktest::TempDir dir;
+  CNumbersWriter writer;
+  ASSERT_TRUE(writer.StartDocument(1, (dir / "out.numbers").wstring(), dir.path().wstring(), nullptr, Options(true)));
+  auto page = docxtest::Page(612, 792);
+  page->m_lstImages.push_back(Picture(Rect(10, 20, 80, 60), JpegFile(dir, "a.jpg"), 5));
+  auto* hidden = docxtest::RectanglePath(Rect(10, 10, 50, 50), true, 1);  // white fill, nothing stroked
+  hidden->m_fillColor = {255, 255, 255, 255};
+  for (auto* s : hidden->m_vecLines) s->m_color.m_dAlpha = 0;
+  page->m_vecPaths.push_back(hidden);
+  page->m_vecPaths.push_back(docxtest::Path(Rect(0, 0, 5, 5), {}, true, 2));  // filled, but no segment
+  page->m_vecPaths.push_back(docxtest::RectanglePath(Rect(300, 300, 50, 50), false, 9));
+  page->m_vecPaths.push_back(docxtest::RectanglePath(Rect(100, 100, 20, 20), true, 0));
+  ASSERT_TRUE(writer.WritePage(page.get(), 1, true));
+  ASSERT_TRUE(writer.Finish());
+  pugi::xml_document doc;
+  LoadPackage(dir / "out.numbers", doc, 1);
+  // Two shapes, numbered in page order, each with its own style and geometry after the picture's.
+  const auto shapes = doc.select_nodes("//sf:drawables[@sfa:ID='sf:drawables-1']/sf:shape");
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_STREQ(shapes[0].node().attribute("sfa:ID").value(), "sf:shape-0");
+  EXPECT_STREQ(shapes[0].node().select_node("sf:geometry").node().attribute("sfa:ID").value(), "sf:geometry-22");
+  EXPECT_STREQ(shapes[0].node().select_node("sf:style/sf:graphic-style-ref").node().attribute("sfa:IDREF").value(),
+               "shape-style-0");
+  EXPECT_STREQ(shapes[1].node().select_node("sf:geometry/sf:position").node().attribute("sfa:y").value(), "100");
+  EXPECT_TRUE(doc.select_node("//sf:graphic-style[@sfa:ID='shape-style-1']/sf:property-map/sf:fill/sf:color"));
+  EXPECT_FALSE(doc.select_node("//sf:graphic-style[@sfa:ID='shape-style-2']"));
+  // Drawing order by the page's drawing numbers: shape 1 (0), picture (5), shape 0 (9).
+  std::vector<std::string> refs;
+  for (pugi::xml_node r : doc.select_node("//ls:z-order").node().children()) refs.push_back(r.attribute("sfa:IDREF").value());
+  EXPECT_EQ(refs, (std::vector<std::string>{"sf:shape-1", "sf:media-0", "sf:shape-0"}));
+  // The text-box style, written last, follows the picture and shape styles' stroke numbers.
+  EXPECT_TRUE(doc.select_node("//sf:graphic-style[@sfa:ID='textbox-style-1']//sf:stroke[@sfa:ID='sf:strok-228']"));
 }
 
 TEST(NumbersPackage, SingleSheetStacksPagesTenPointsApart) {
