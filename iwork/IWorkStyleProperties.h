@@ -64,11 +64,29 @@ class CIWorkStyleProperties {
   // inserts a pattern and a colour before its end tag.
   std::wstring StrokeElement(const std::wstring& miterLimit, const std::wstring& width, const std::wstring& cap,
                              const std::wstring& join);
+  // The stroke property of a graphic style: "sf:stroke" holding StrokeElement(miter limit "4", width,
+  // cap, join "miter") with the pattern and then the colour inside.
+  std::wstring StrokeProperty(const std::wstring& width, const std::wstring& cap, const std::wstring& pattern,
+                              const std::wstring& color);
   // "sf:pattern" with sf:phase and sf:type holding an empty "sf:pattern".
   std::wstring StrokePattern(const std::wstring& phase, const std::wstring& type);
   // The same with the inner "sf:pattern" holding the elements ("sf:element" items).
   std::wstring StrokePatternWithElements(const std::wstring& phase, const std::wstring& type,
                                          const std::wstring& elements);
+  // The pattern of a dash style: 1 dashed ("2", "2"), 2 dotted (a dot and "2"); any other code the
+  // plain pattern of `solidType` ("solid" or "empty").
+  std::wstring StrokeDashPattern(int dashStyle, const std::wstring& solidType);
+  // The graphic style "shape-style-" index of a vector shape (colours on the 0..255 scale); `ident`
+  // receives the id. Parent "graphic-shape-style-default". A near-white fill (all three 250 or
+  // more) is no fill; a light stroke (all three 180 or more) or one not stroked is hidden.
+  std::wstring WriteShapeGraphicStyle(int dashStyle, std::wstring& ident, int index, bool filled, float strokeWidth,
+                                      float strokeRed, float strokeGreen, float strokeBlue, float fillRed,
+                                      float fillGreen, float fillBlue, bool stroked);
+  // The vector style of one table border side (colour and alpha on the 0..255 scale), parent
+  // "tabular-default-border-vector-style-id": the line's own colour, light ones included; black in
+  // the white colour type.
+  std::wstring WriteBorderVectorStyle(int dashStyle, const std::wstring& ident, float red, float green, float blue,
+                                      float alpha, float width);
   // An "sf:element" item of a stroke pattern.
   std::wstring PatternElement(const std::wstring& value) const;
   std::wstring OpacityProperty(const std::wstring& number, const std::wstring& type) const;

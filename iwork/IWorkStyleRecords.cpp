@@ -13,5 +13,6 @@ CCharacterStyleRecord MakeCharacterStyleRecord(const nsPDFData::CTextWord& word,
   record.m_iUnderlineType = word.m_iUnderlineType;
   record.m_iStrikeType = word.m_iStrikeType;
   record.m_highlightColor = word.m_highlightColor;
+  record.m_bHighlight = word.m_bHighlight;
   return record;
 }

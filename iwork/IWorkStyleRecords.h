@@ -21,6 +21,7 @@ struct CCharacterStyleRecord {
   int m_iUnderlineType = 0;
   int m_iStrikeType = 0;
   nsPDFData::CColor m_highlightColor;  // 0..255
+  bool m_bHighlight = false;           // the text background is drawn
 };
 
 // A record filled from the run; `fontName` is the name the writer puts in its styles.

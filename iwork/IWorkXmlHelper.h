@@ -73,4 +73,5 @@ std::wstring IWorkAttr(const std::wstring& text);
 inline constexpr const wchar_t* kIWorkNsSf = L"http://developer.apple.com/namespaces/sf";
 inline constexpr const wchar_t* kIWorkNsSfa = L"http://developer.apple.com/namespaces/sfa";
 inline constexpr const wchar_t* kIWorkNsSl = L"http://developer.apple.com/namespaces/sl";
+inline constexpr const wchar_t* kIWorkNsLs = L"http://developer.apple.com/namespaces/ls";
 inline constexpr const wchar_t* kIWorkNsXsi = L"http://www.w3.org/2001/XMLSchema-instance";

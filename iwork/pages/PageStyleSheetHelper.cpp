@@ -147,23 +147,10 @@ std::wstring CPageStyleSheetHelepr::AddEmptyParagraphStyle(float lineSpacing, st
 
 // ---- graphic styles ----------------------------------------------------------------------------------
 
-std::wstring CPageStyleSheetHelepr::GraphicStroke(const std::wstring& width, const std::wstring& cap,
-                                                  const std::wstring& pattern, const std::wstring& color) {
-  std::wstring stroke = StrokeElement(L"4", width, cap, L"miter");
-  m_xmlHelper.InsertBefore(stroke, pattern + color, L"</");
-  return m_xmlHelper.ElementWithContent(L"sf:stroke", stroke);
-}
 
-std::wstring CPageStyleSheetHelepr::DashPattern(int dashStyle, const std::wstring& solidType) {
-  if (dashStyle == 1)
-    return StrokePatternWithElements(L"0", L"pattern", PatternElement(L"2") + PatternElement(L"2"));
-  if (dashStyle == 2)
-    return StrokePatternWithElements(L"0", L"pattern", PatternElement(L"0.0010000000474974513") + PatternElement(L"2"));
-  return StrokePattern(L"0", solidType);
-}
 
 std::wstring CPageStyleSheetHelepr::WriteTextboxGraphicStyle() {
-  std::wstring map = GraphicStroke(L"0", L"butt", StrokePattern(L"0", L"empty"),
+  std::wstring map = StrokeProperty(L"0", L"butt", StrokePattern(L"0", L"empty"),
                                    ColorElement(kIWorkRgbColor, L"0", L"0", L"0", L"0"));
   map += OpacityProperty(L"1", L"f");
   map += ExternalTextWrapProperty(L"tight", L"false", L"both", L"aligned", L"directional", L"12", L"0.5");
@@ -175,7 +162,7 @@ std::wstring CPageStyleSheetHelepr::WriteTextboxGraphicStyle() {
 }
 
 std::wstring CPageStyleSheetHelepr::WriteImageGraphicStyle() {
-  std::wstring map = GraphicStroke(L"1", L"butt", StrokePattern(L"0", L"empty"),
+  std::wstring map = StrokeProperty(L"1", L"butt", StrokePattern(L"0", L"empty"),
                                    ColorElement(kIWorkRgbColor, L"0", L"0", L"0", L"0"));
   map += m_xmlHelper.ElementWithContent(
       L"sf:fill", ColorElement(kIWorkRgbColor, L"0.41568627450980394", L"0.66274509803921566",
@@ -188,38 +175,6 @@ std::wstring CPageStyleSheetHelepr::WriteImageGraphicStyle() {
   return style;
 }
 
-std::wstring CPageStyleSheetHelepr::WriteShapeGraphicStyle(int dashStyle, std::wstring& ident, int index, bool filled,
-                                                           float strokeWidth, float strokeRed, float strokeGreen,
-                                                           float strokeBlue, float fillRed, float fillGreen,
-                                                           float fillBlue, bool stroked) {
-  ident = L"shape-style-" + IWorkIntText(index);
-  std::wstring map = ExternalTextWrapProperty(L"tight", L"false", L"both", L"aligned", L"directional", L"12", L"0.5");
-  map += OpacityProperty(L"1", L"f");
-  map += m_xmlHelper.ElementWithContent(L"sf:headLineEnd", NullElement());
-  map += m_xmlHelper.ElementWithContent(L"sf:tailLineEnd", NullElement());
-  // A near-white fill is left out.
-  if (!filled || (fillRed >= 250 && fillGreen >= 250 && fillBlue >= 250)) {
-    map += m_xmlHelper.ElementWithContent(L"sf:fill", NullElement());
-  } else {
-    map += FillProperty(kIWorkRgbColor, IWorkFloatText(fillRed / 255), IWorkFloatText(fillGreen / 255),
-                        IWorkFloatText(fillBlue / 255), L"1");
-  }
-  const std::wstring width = IWorkFloatText(strokeWidth);
-  const std::wstring cap = dashStyle == 2 ? L"round" : L"butt";
-  if (stroked && !(strokeRed >= 180 && strokeGreen >= 180 && strokeBlue >= 180)) {
-    const std::wstring pattern = DashPattern(dashStyle, L"solid");
-    map += GraphicStroke(width, cap, pattern,
-                         ColorElement(kIWorkRgbColor, IWorkFloatText(strokeRed / 255), IWorkFloatText(strokeGreen / 255),
-                                      IWorkFloatText(strokeBlue / 255), L"1"));
-  } else {
-    const std::wstring pattern = StrokePattern(L"0", L"empty");
-    map += GraphicStroke(width, cap, pattern, WhiteColorElement(L"0", L"1"));
-  }
-  std::wstring style = m_xmlHelper.Element(false, L"sf:graphic-style", L"sf:parent-ident",
-                                           L"graphic-shape-style-default", L"sfa:ID", ident);
-  m_xmlHelper.InsertBefore(style, PropertyMap(map), L"</");
-  return style;
-}
 
 std::wstring CPageStyleSheetHelepr::WriteColumnsLayoutStyle(const std::wstring& ident,
                                                             const std::wstring& columns) const {
@@ -241,22 +196,6 @@ std::wstring CPageStyleSheetHelepr::ColumnElement(int index, bool hasSpacing, fl
 
 // ---- table styles ------------------------------------------------------------------------------------
 
-std::wstring CPageStyleSheetHelepr::WriteBorderVectorStyle(int dashStyle, const std::wstring& ident, float red,
-                                                           float green, float blue, float alpha, float width) {
-  std::wstring stroke = StrokeElement(L"4", IWorkFloatText(width), dashStyle == 2 ? L"round" : L"butt", L"miter");
-  // The line's own colour, light ones included; black is written in the white colour type.
-  std::wstring color;
-  if (red == 0 && green == 0 && blue == 0)
-    color = WhiteColorElement(L"0", IWorkFloatText(alpha / 255.0f));
-  else
-    color = ColorElement(kIWorkRgbColor, IWorkFloatText(red / 255.0f), IWorkFloatText(green / 255.0f),
-                         IWorkFloatText(blue / 255.0f), IWorkFloatText(alpha / 255.0f));
-  m_xmlHelper.InsertBefore(stroke, color + DashPattern(dashStyle, alpha != 0 ? L"solid" : L"empty"), L"</");
-  std::wstring style = m_xmlHelper.Element(false, L"sf:vector-style", L"sf:parent-ident",
-                                           L"tabular-default-border-vector-style-id", L"sfa:ID", ident);
-  m_xmlHelper.InsertBefore(style, PropertyMap(m_xmlHelper.ElementWithContent(L"sf:SFTStrokeProperty", stroke)), L"</");
-  return style;
-}
 
 std::wstring CPageStyleSheetHelepr::WriteCellStyle(const std::wstring& ident, bool hasFill, float red, float green,
                                                    float blue, float alpha) const {

@@ -73,17 +73,10 @@ class CPageStyleSheetHelepr : public CIWorkStyleProperties {
   // ---- graphic styles and column layouts ----
   std::wstring WriteTextboxGraphicStyle();
   std::wstring WriteImageGraphicStyle();
-  // The style "shape-style-" index of a vector shape (stroke colours and fill on the 0..255 scale).
-  std::wstring WriteShapeGraphicStyle(int dashStyle, std::wstring& ident, int index, bool filled, float strokeWidth,
-                                      float strokeRed, float strokeGreen, float strokeBlue, float fillRed,
-                                      float fillGreen, float fillBlue, bool stroked);
   std::wstring WriteColumnsLayoutStyle(const std::wstring& ident, const std::wstring& columns) const;
   std::wstring ColumnElement(int index, bool hasSpacing, float spacing, float width) const;
 
   // ---- table styles ----
-  // The vector style of one border side (colour and width on the 0..255 scale).
-  std::wstring WriteBorderVectorStyle(int dashStyle, const std::wstring& ident, float red, float green, float blue,
-                                      float alpha, float width);
   std::wstring WriteCellStyle(const std::wstring& ident, bool hasFill, float red, float green, float blue,
                               float alpha) const;
   // The tabular style "SFTTableStyle-1", written once per document.
@@ -96,11 +89,4 @@ class CPageStyleSheetHelepr : public CIWorkStyleProperties {
   std::vector<CCharacterStyleRecord> m_vecCharaStyles;
   std::vector<float> m_vecEmptyParaSpacings;
   std::vector<CParagraphStyleRecord> m_vecParaStyles;
-
- private:
-  // The stroke property shared by the graphic styles: sf:stroke holding sf:stroke holding the
-  // pattern and the colour.
-  std::wstring GraphicStroke(const std::wstring& width, const std::wstring& cap, const std::wstring& pattern,
-                             const std::wstring& color);
-  std::wstring DashPattern(int dashStyle, const std::wstring& solidType);
 };

@@ -1,0 +1,103 @@
+// The Numbers writer: turns the converted pages of one PDF into one Numbers '09 document, a ZIP
+// package holding "index.xml" and one JPEG file per picture.
+//
+// The conversion job drives it once per PDF: StartDocument, WritePage for every converted page in
+// order, Finish and ReleaseHelpers. Each page becomes its own sheet ("Sheet p"), or all pages stand
+// one below the other, 10 points apart, on one sheet. A page's character styles and drawables (or,
+// with one sheet per page, its whole sheet) go to work files in the work folder's "tempStyle"
+// folder when the page is done; Finish streams them into index.xml in page order.
+//
+// Work folder: "TempCreateDir" in the temporary folder handed to StartDocument, or in the process's
+// private work folder when none is given. The package is written under a temporary name beside the
+// destination and renamed into place only when complete; a failed step makes Finish return false
+// and leaves nothing under the destination name.
+//
+// Identifiers are counted across the whole document: pictures, shapes and tables from 0,
+// geometries from 21 (the built-in texts use 0 to 20); a sheet's geometry takes a number of its own.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/BaseData/BaseData.h"
+#include "Common/MeasureFuncs.h"
+#include "iwork/numbers/NumbersDrawables.h"
+#include "iwork/numbers/NumbersInfoHelper.h"
+#include "iwork/numbers/NumbersStyleSheetHelper.h"
+#include "iwork/numbers/NumbersTextHelper.h"
+#include "job/PDFFileInfo.h"
+
+// One drawable of a page with its drawing-order number.
+struct CZOrderRef {
+  int m_nZOrder = 0;
+  std::wstring m_strRef;
+};
+
+// Ascending drawing-order number.
+bool CompareZOrderRef(const CZOrderRef& a, const CZOrderRef& b);
+
+class CNumbersWriter {
+ public:
+  CNumbersWriter() = default;
+  ~CNumbersWriter();
+  CNumbersWriter(const CNumbersWriter&) = delete;
+  CNumbersWriter& operator=(const CNumbersWriter&) = delete;
+
+  // Prepares a new document of `pageCount` pages for the destination path. False when the work
+  // folder cannot be made (Finish then fails too).
+  bool StartDocument(int pageCount, const std::wstring& dst, const std::wstring& tempFolder, GetWidthFunc measure,
+                     NumbersConvertOption option);
+  // Writes a page; `pageNumber` is its position among the converted pages, from 1. False before
+  // StartDocument or when a picture or work file could not be written.
+  bool WritePage(nsPDFData::CTextPage* page, int pageNumber, bool keepTextAttributes);
+  // Writes index.xml, packs the package at the destination and removes the work folder. True only
+  // when the package was written whole.
+  bool Finish();
+  void ReleaseHelpers();
+
+  std::vector<std::string> m_vecCharaStyleFileName;
+  std::vector<std::string> m_vecDrawablesFileName;
+  std::unique_ptr<CNumbersTextHelper> m_TxtHelper;
+  std::unique_ptr<CNumbersGraphicsHelper> m_GraphicsHelper;
+  std::unique_ptr<CNumbersInfoHelper> m_infoHelper;
+  std::unique_ptr<CNumbersImageHelper> m_imgHelper;
+  std::unique_ptr<CNumbersStyleSheetHelepr> m_styleHelper;
+  std::wstring m_curPageZOrderContentStr;
+  std::wstring m_drawablesStr;
+  std::wstring m_workSpaceElements;
+  int m_imageIndex = 0;
+  int m_iShapeIndex = 0;
+  int m_iTableCount = 0;
+  int m_iPageTotalCount = 0;
+  int m_iGeoID = 21;
+  int m_iTabsID = 1;
+  float m_fLastLinePosY = 0;
+  float m_fLastPageLastPosY = 0;
+  int m_iPageNum = 0;
+  NumbersConvertOption m_convertOption;
+  GetWidthFunc pcal = nullptr;
+  std::wstring m_filePath;
+  std::wstring m_tempFilePath;
+  bool m_convertOnlyTable = false;
+  float m_fLastTablePosY = 0;
+  bool m_bIsFormateWordStyle = false;
+  std::wstring m_pageAnnonCharaStyleStr;
+  std::wstring m_pageAnnonParaStyleStr;
+  std::wstring m_pageAnnonEmptyParaStyleStr;
+  std::wstring m_pageAnnonLayoutStyleStr;
+  bool bHasEveryWriteTable = false;
+  int m_iSpaceNoHighLightCount = 0;
+  bool m_bHadAddImageStyle = false;
+  bool m_bStarted = false;
+  bool m_bFailed = false;  // a part could not be made: Finish fails
+
+ private:
+  void WritePictures(nsPDFData::CTextPage& page, std::vector<CZOrderRef>& order);
+  // The page's visible vector paths as shapes; a path without segments is skipped.
+  void WriteShapes(nsPDFData::CTextPage& page, std::vector<CZOrderRef>& order);
+  // Raises the single sheet's lowest edge to a drawable's bottom (page y + height + page offset).
+  void NoteBottom(float pageY, float height);
+  bool SpillFile(const wchar_t* prefix, const std::wstring& text, std::vector<std::string>& list);
+  bool WriteIndexXml();
+};
