@@ -8,7 +8,19 @@ class CDialogFileChooser : public IFileChooser {
  public:
   void chooseFiles(QWidget* window, const QString& title, const QString& startFolder,
                    std::function<void(QStringList)> done) override {
-    auto* dialog = new QFileDialog(window, title, startFolder, "PDF (*.pdf *.PDF)");
+    openFiles(window, title, startFolder, "PDF (*.pdf *.PDF)", std::move(done));
+  }
+
+  void chooseFilesOfTypes(QWidget* window, const QString& title, const QString& startFolder,
+                          const QStringList& extensions, std::function<void(QStringList)> done) override {
+    QStringList patterns;
+    for (const QString& ext : extensions) patterns << "*." + ext.toLower() << "*." + ext.toUpper();
+    openFiles(window, title, startFolder, "(" + patterns.join(' ') + ")", std::move(done));
+  }
+
+  void openFiles(QWidget* window, const QString& title, const QString& startFolder, const QString& filter,
+                 std::function<void(QStringList)> done) {
+    auto* dialog = new QFileDialog(window, title, startFolder, filter);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

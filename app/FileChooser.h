@@ -18,6 +18,13 @@ class IFileChooser {
   // `startFolder`; `title` names the panel. `done` receives the chosen paths in the panel's order.
   virtual void chooseFiles(QWidget* window, const QString& title, const QString& startFolder,
                            std::function<void(QStringList)> done) = 0;
+  // The same for other kinds of files: only names ending in one of `extensions` (lower case, any
+  // letter case matches) are offered. Choosers without a filter of their own answer as chooseFiles.
+  virtual void chooseFilesOfTypes(QWidget* window, const QString& title, const QString& startFolder,
+                                  const QStringList& extensions, std::function<void(QStringList)> done) {
+    (void)extensions;
+    chooseFiles(window, title, startFolder, std::move(done));
+  }
   // Folders only, one at a time, new folders may be made, links not resolved; the accept button
   // reads `acceptText`. `done` receives the chosen folder.
   virtual void chooseFolder(QWidget* window, const QString& title, const QString& startFolder,

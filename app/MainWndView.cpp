@@ -18,6 +18,13 @@
 #include "app/PlaceholderScreen.h"
 #include "app/Shell/Settings.h"
 #include "app/ToolScreen.h"
+#include "app/tools/AssemblyFileListViews.h"
+#include "app/tools/CompressPDFView.h"
+#include "app/tools/EncryptPDFView.h"
+#include "app/tools/PDFPageNumberView.h"
+#include "app/tools/PDFWatermarkView.h"
+#include "app/tools/RotatePDFView.h"
+#include "app/tools/ThumbnailToolViews.h"
 #include "reader/MuInterface.h"
 
 namespace {
@@ -60,6 +67,17 @@ MainWndView::MainWndView(QWidget* parent) : QWidget(parent) {
     setScreen(static_cast<Screen>(i), new CPlaceholderScreen(info.titleKey, info.image, QSize(info.width, info.height)));
   }
   setScreen(kConverter, new PDFConverterView);
+  setScreen(kRotate, new RotatePDFView);
+  setScreen(kSplit, new SplitPDFView);
+  setScreen(kUnlock, new UnlockPDFView);
+  setScreen(kExtractImages, new ExtractImagesView);
+  setScreen(kImageConverter, new ImageConverterView);
+  setScreen(kCombine, new CombinePDFView);
+  setScreen(kImageToPDF, new ImageToPDFView);
+  setScreen(kEncrypt, new EncryptPDFView);
+  setScreen(kPageNumber, new PDFPageNumberView);
+  setScreen(kWatermark, new PDFWatermarkView);
+  setScreen(kCompress, new CompressPDFView);
   // The prompt tests passwords with the reader.
   m_checkPassword = &CMuInterface::CheckPassword;
   connect(m_homepageView, &HomepageView::clickToWord, this, &MainWndView::clickToWord);

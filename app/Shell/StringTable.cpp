@@ -78,6 +78,7 @@ const Entry kEnglish[] = {
     {"IDS_INVALIDPASSWORD", "The password is not correct. Please try again."},
     {"IDS_NOTSUPPORT_ENCRYPTEDFILE", "Password-protected PDF files cannot be added to this tool:"},
     {"IDS_PASSWORD_EMPTY", "Please enter a password."},
+    {"IDS_PASSWORD_TOO_LONG", "A password can be at most 127 bytes long."},
     {"IDS_TIPSINVALIDPAGERANGE", "The page range is not valid."},
     {"IDS_TIPS_PAGERANGE_ALLPAGES", "Leave the field empty to use all pages."},
     {"IDS_TIPS_INVALID_FONTSIZE", "Please enter a font size between 1 and 200."},
@@ -94,6 +95,8 @@ const Entry kEnglish[] = {
     {"IDS_CANNOTMODIFYTABLEGRID", "This change cannot be applied to the table."},
 
     // File lists and states.
+    {"IDS_OUTPUT_NOT_WRITTEN", "The output file could not be written."},
+    {"IDS_IMAGES_SKIPPED", "%1 image(s) could not be read and were left out."},
     {"IDS_ADDMOREFILE", "Drag PDF files here or click Add More"},
     {"IDS_CHOOSEFILETIPMAX", "Choose a PDF file or drag it here"},
     {"IDS_CONVERTING", "Converting"},

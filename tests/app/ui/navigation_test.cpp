@@ -71,6 +71,13 @@ class NavigationTest : public ::testing::Test {
     // The converter kinds share one screen; a placeholder in its place shows what navigation sends it.
     window.mainView()->setScreen(MainWndView::kConverter,
                                  new CPlaceholderScreen("IDS_TOWORD", "word", QSize(1140, 635)));
+    // So do the tool screens: navigation is what is tested here, at each screen's own size.
+    for (int i = 0; i < MainWndView::kScreenCount; ++i) {
+      const auto which = static_cast<MainWndView::Screen>(i);
+      CToolScreen* real = window.mainView()->screen(which);
+      if (real && !qobject_cast<CPlaceholderScreen*>(real))
+        window.mainView()->setScreen(which, new CPlaceholderScreen("IDS_ROTATE", "rotate", real->size()));
+    }
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   }

@@ -1,0 +1,763 @@
+#include "app/tools/ThumbnailToolView.h"
+
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QStyledItemDelegate>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "Common/ImageCodec/ImageCodec.h"
+#include "app/AppHelperQt.h"
+#include "app/FileChooser.h"
+#include "app/MainWndView.h"
+#include "app/Shell/AppHelper.h"
+#include "app/Shell/Settings.h"
+#include "app/tools/core/AssemblyWorkers.h"
+#include "app/widgets/StateImageButton.h"
+
+namespace {
+
+constexpr int kThumbSide = 122;
+constexpr int kCellWidth = 130;
+constexpr int kCellHeight = 150;
+const char kOpenDirectory[] = "Open Directory";
+constexpr int kRoleIndex = Qt::UserRole + 1;
+
+// Where the hover buttons sit in a cell: delete, turn left, turn right.
+QRect DeleteRect(const QRect& cell) { return QRect(cell.x() + 106, cell.y() + 2, 20, 21); }
+QRect RotateLeftRect(const QRect& cell) { return QRect(cell.x() + 66, cell.y() + 2, 20, 21); }
+QRect RotateRightRect(const QRect& cell) { return QRect(cell.x() + 86, cell.y() + 2, 20, 21); }
+
+QImage ButtonImage(const char* name, const char* fallbackText) {
+  QImage img = NamedImage(name);
+  if (!img.isNull()) return img;
+  img = QImage(20, 21, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(90, 90, 90));
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QRectF(1, 1, 18, 18));
+  p.setPen(Qt::white);
+  p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, fallbackText);
+  return img;
+}
+
+bool IsDigit(QChar c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+int CompareNatural(const QString& a, const QString& b) {
+  int i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      int si = i, sj = j;
+      while (si < a.size() && a[si] == '0') ++si;
+      while (sj < b.size() && b[sj] == '0') ++sj;
+      int ei = si, ej = sj;
+      while (ei < a.size() && IsDigit(a[ei])) ++ei;
+      while (ej < b.size() && IsDigit(b[ej])) ++ej;
+      if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
+      const int c = a.mid(si, ei - si).compare(b.mid(sj, ej - sj));
+      if (c != 0) return c < 0 ? -1 : 1;
+      i = ei;
+      j = ej;
+    } else {
+      if (a[i] != b[j]) return a[i].unicode() < b[j].unicode() ? -1 : 1;
+      ++i;
+      ++j;
+    }
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+// ---- The grid -------------------------------------------------------------------------------------
+
+// Draws each thumbnail with its caption and, under the pointer, its hover buttons; a click on a
+// button deletes or turns that item.
+class CThumbnailDelegate : public QStyledItemDelegate {
+ public:
+  CThumbnailDelegate(ThumbnailToolView* screen, bool rotateButtons, QObject* parent)
+      : QStyledItemDelegate(parent), m_screen(screen), m_rotate(rotateButtons) {
+    m_delete = ButtonImage("close-thumbnail", "x");
+    m_left = ButtonImage("rotate-left", "<");
+    m_right = ButtonImage("rotate-right", ">");
+  }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return QSize(kCellWidth, kCellHeight);
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QRect cell = option.rect;
+    const int at = index.data(kRoleIndex).toInt();
+    if (at < 0 || at >= m_screen->itemCount()) return;
+    const CThumbnailItem& item = m_screen->itemAt(at);
+    p->save();
+    p->drawImage(QPoint(cell.x() + (kCellWidth - kThumbSide) / 2, cell.y() + 4), item.image);
+    p->setPen(QColor(55, 55, 55));
+    const QString caption = option.fontMetrics.elidedText(item.name, Qt::ElideMiddle, kCellWidth - 6);
+    p->drawText(QRect(cell.x(), cell.y() + kThumbSide + 6, kCellWidth, kCellHeight - kThumbSide - 6),
+                Qt::AlignHCenter | Qt::AlignTop, caption);
+    if (option.state & QStyle::State_Selected) {
+      p->setPen(QPen(QColor(40, 120, 230), 2));
+      p->setBrush(Qt::NoBrush);
+      p->drawRect(QRect(cell.x() + 3, cell.y() + 3, 124, 144));
+    }
+    // The hover buttons stay usable during a job: the job works on the list as it was at Start.
+    if (option.state & QStyle::State_MouseOver) {
+      p->drawImage(DeleteRect(cell).topLeft(), m_delete);
+      if (m_rotate) {
+        p->drawImage(RotateLeftRect(cell).topLeft(), m_left);
+        p->drawImage(RotateRightRect(cell).topLeft(), m_right);
+      }
+    }
+    p->restore();
+  }
+  bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+    if (event->type() != QEvent::MouseButtonRelease) return false;
+    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const int at = index.data(kRoleIndex).toInt();
+    QPointer<ThumbnailToolView> screen(m_screen);
+    if (DeleteRect(option.rect).contains(pos)) {
+      // Deleting rebuilds the grid: done after this event.
+      QMetaObject::invokeMethod(m_screen, [screen, at] { if (screen) screen->deleteItem(at); }, Qt::QueuedConnection);
+      return true;
+    }
+    if (m_rotate && RotateLeftRect(option.rect).contains(pos)) {
+      QMetaObject::invokeMethod(m_screen, [screen, at] { if (screen) screen->rotateItem(at, 90); }, Qt::QueuedConnection);
+      return true;
+    }
+    if (m_rotate && RotateRightRect(option.rect).contains(pos)) {
+      QMetaObject::invokeMethod(m_screen, [screen, at] { if (screen) screen->rotateItem(at, 270); },
+                                Qt::QueuedConnection);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  ThumbnailToolView* m_screen;
+  bool m_rotate;
+  QImage m_delete, m_left, m_right;
+};
+
+// The grid: a drag reorders one item (private type: its position as decimal text); dropped files
+// are loaded at the drop position.
+class CThumbnailGrid : public QListWidget {
+ public:
+  CThumbnailGrid(ThumbnailToolView* screen, QWidget* parent) : QListWidget(parent), m_screen(screen) {
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Snap);
+    setResizeMode(QListView::Adjust);
+    setGridSize(QSize(kCellWidth + 4, kCellHeight + 4));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setMouseTracking(true);
+    setFrameShape(QFrame::NoFrame);
+    setItemDelegate(new CThumbnailDelegate(screen, screen->config().rotateButtons, this));
+  }
+  QStringList mimeTypes() const override { return {m_screen->config().dragType, "text/uri-list"}; }
+  QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override {
+    if (items.size() != 1) return nullptr;  // one item at a time
+    auto* data = new QMimeData;
+    data->setData(m_screen->config().dragType, QByteArray::number(items.first()->data(kRoleIndex).toInt()));
+    return data;
+  }
+  // The drop position before which a drop at `pos` lands (n: after the last item).
+  int dropPosition(const QPoint& pos) const {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) return count();
+    const QRect r = visualRect(index);
+    const int at = index.data(kRoleIndex).toInt();
+    return pos.x() > r.center().x() ? at + 1 : at;
+  }
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* e) override { accept(e); }
+  void dragMoveEvent(QDragMoveEvent* e) override { accept(e); }
+  void dropEvent(QDropEvent* e) override {
+    const QMimeData* data = e->mimeData();
+    const int to = dropPosition(e->position().toPoint());
+    if (data->hasUrls()) {
+      QStringList paths;
+      for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+      if (!paths.isEmpty() && !m_screen->isConverting()) m_screen->addFilesInBackground(paths, to);
+      e->acceptProposedAction();
+    } else if (data->hasFormat(m_screen->config().dragType)) {
+      const int from = data->data(m_screen->config().dragType).toInt();
+      const QModelIndex onto = indexAt(e->position().toPoint());
+      // Onto a selected item: the two swap places.
+      if (onto.isValid() && selectionModel()->isSelected(onto) && onto.data(kRoleIndex).toInt() != from) {
+        std::swap(m_screen->m_items[static_cast<size_t>(from)],
+                  m_screen->m_items[static_cast<size_t>(onto.data(kRoleIndex).toInt())]);
+        m_screen->refreshGrid();
+      } else {
+        m_screen->moveItem(from, to);
+      }
+      e->setDropAction(Qt::CopyAction);  // the grid itself moves nothing
+      e->accept();
+    } else {
+      e->ignore();
+    }
+  }
+
+ private:
+  void accept(QDragMoveEvent* e) {
+    const QMimeData* data = e->mimeData();
+    if (data->hasUrls())
+      e->setDropAction(Qt::CopyAction);
+    else if (data->hasFormat(m_screen->config().dragType))
+      e->setDropAction(Qt::MoveAction);
+    else
+      return e->ignore();
+    e->accept();
+  }
+  ThumbnailToolView* m_screen;
+};
+
+// Queues the job's calls into the screen's event loop, tagged with the job's number.
+class CThumbnailJobPoster : public IMainThreadPoster {
+ public:
+  CThumbnailJobPoster(ThumbnailToolView* screen, unsigned generation) : m_screen(screen), m_generation(generation) {}
+  void post(std::function<void()> task) override {
+    QPointer<ThumbnailToolView> screen(m_screen);
+    const unsigned generation = m_generation;
+    QMetaObject::invokeMethod(
+        m_screen,
+        [screen, generation, task = std::move(task)] {
+          if (screen && screen->m_jobGeneration == generation) task();
+        },
+        Qt::QueuedConnection);
+  }
+
+ private:
+  ThumbnailToolView* m_screen;
+  unsigned m_generation;
+};
+
+// ---- The screen ----------------------------------------------------------------------------------
+
+ThumbnailToolView::ThumbnailToolView(const CThumbnailToolConfig& config, QWidget* parent)
+    : CToolScreen(parent), m_config(config) {
+  resize(1140, 607);
+  setUpOnce();
+}
+
+ThumbnailToolView::~ThumbnailToolView() {
+  m_jobGeneration = ~0u;
+  if (m_pWorker) m_pWorker->stop();
+  m_pWorker.reset();
+  waitForLoaders();
+}
+
+void ThumbnailToolView::waitForLoaders() {
+  for (auto& [id, thread] : m_loaders)
+    if (thread.joinable()) thread.join();
+}
+
+QListWidget* ThumbnailToolView::grid() const { return _collectionView; }
+
+void ThumbnailToolView::setUpOnce() {
+  const QRect& S = m_config.grid;
+  const bool bold = UseBoldFont();
+  _lbTitle = new QLabel(LoadQString(m_config.titleKey), this);
+  _lbTitle->setFont(SystemFont(16));
+  _lbTitle->adjustSize();
+  _lbTitle->move(S.x(), 20);
+  _btnBack = new BriskPDFButton(this);
+  _btnBack->setNormalImage(NamedImage("back-normal"));
+  _btnBack->setMouseOnImage(NamedImage("back-hover"));
+  _btnBack->setMouseDownImage(NamedImage("back-hover"));
+  _btnBack->setDisableImage(NamedImage("back-disable"));
+  _btnBack->setToolTip(LoadQString("IDS_TOOLTIP_GOBACKHOME"));
+  _btnBack->setGeometry(S.x() + S.width() - 23, 20, 23, 23);
+
+  _collectionView = new CThumbnailGrid(this, this);
+  _collectionView->setGeometry(S);
+
+  // Button widths: the widest label (+30) for all when they fit beside the tip, else their own.
+  auto width = [bold](const char* key) {
+    return static_cast<int>(GetSystemFontTextSize(LoadQString(key), bold, 13, QSizeF(1000, 1000)).width()) + 30;
+  };
+  const char* keys[] = {"IDS_BTN_ADDMORE", "IDS_BTN_CLEAR", "IDS_BTN_SORT", "IDS_BTN_CONVERT", "IDS_CANCEL"};
+  int widths[5], widest = 0;
+  for (int i = 0; i < 5; ++i) widest = std::max(widest, widths[i] = width(keys[i]));
+  _lbTips = new QLabel(LoadQString("IDS_ADDMOREFILE"), this);
+  _lbTips->adjustSize();
+  const int y = S.y() + S.height() + 10;
+  _lbTips->move(S.x() + 4, y + 10);
+  if ((16 + widest) * 4 + _lbTips->x() + _lbTips->width() > S.x() + S.width()) {
+    widths[3] = widths[4] = std::max(widths[3], widths[4]);
+  } else {
+    std::fill(std::begin(widths), std::end(widths), widest);
+  }
+  auto colour = [this, bold](BriskPDFColorButton* b, const char* key, int w, int x, int yy) {
+    b->setGeometry(x, yy, w, 36);
+    b->createImage(LoadQString(key), m_config.buttonColor, 13, bold);
+  };
+  const int right = S.x() + S.width() - 1;
+  _btnConvert = new BriskPDFColorButton(this);
+  colour(_btnConvert, "IDS_BTN_CONVERT", widths[3], right - widths[3], y);
+  _btnCancel = new BriskPDFColorButton(this);
+  colour(_btnCancel, "IDS_CANCEL", widths[4], right - widths[4], y);
+  _btnSort = new BriskPDFColorMenuButton(this);
+  colour(_btnSort, "IDS_BTN_SORT", widths[2], _btnConvert->x() - 16 - widths[2], y);
+  _btnClear = new BriskPDFColorButton(this);
+  colour(_btnClear, "IDS_BTN_CLEAR", widths[1], _btnSort->x() - 16 - widths[1], y);
+  _btnAddMore = new BriskPDFColorButton(this);
+  colour(_btnAddMore, "IDS_BTN_ADDMORE", widths[0], _btnClear->x() - 16 - widths[0], y);
+
+  const int chooseText = static_cast<int>(GetSystemFontTextSize(LoadQString("IDS_BTN_CHOOSEFILE"), bold, 13,
+                                                                 QSizeF(1000, 1000)).width());
+  _btnChooseFile = new BriskPDFColorButton(this);
+  _btnChooseFile->resize(chooseText < 70 ? 100 : chooseText + 30, 36);
+  _btnChooseFile->createImage(LoadQString("IDS_BTN_CHOOSEFILE"), m_config.buttonColor, 13, bold);
+  _lbChooseTips = new QLabel(LoadQString("IDS_CHOOSEFILETIPMAX"), this);
+  _lbChooseTips->adjustSize();
+  placeEmptyListControls();
+
+  // The sort menu: the keys, then Ascending and Descending.
+  m_sortMenu = new QMenu(this);
+  QStringList titles = {"Name", "Creation Date", "Modification Date", "Size"};
+  if (m_config.sortByType) titles << "Type";
+  titles << "Ascending" << "Descending";
+  for (int tag = 0; tag < titles.size(); ++tag) {
+    QAction* action = m_sortMenu->addAction(titles[tag]);
+    action->setCheckable(true);
+    connect(action, &QAction::triggered, this, [this, tag] { clickBtnSort(tag); });
+    m_sortActions.push_back(action);
+    if (tag == titles.size() - 3) m_sortMenu->addSeparator();
+  }
+  m_sortActions[0]->setChecked(true);
+  m_sortActions[titles.size() - 2]->setChecked(true);
+  _btnSort->setPopupMenu(m_sortMenu);
+
+  // The output row.
+  _lbOutputFolder = new QLabel(LoadQString("IDS_OUTPUT_FOLDER"), this);
+  _lbOutputFolder->adjustSize();
+  _lbOutputFolder->move(S.x(), 542);
+  _tfOutputFolder = new QLineEdit(this);
+  _tfOutputFolder->setReadOnly(true);
+  _tfOutputFolder->setGeometry(S.x(), 567, 300, 36);
+  _btnBrowse = new BriskPDFButton(this);
+  _btnBrowse->setImage(NamedImage("select-folder"));
+  _btnBrowse->setToolTip(LoadQString("IDS_SELECTOUTPUTFOLDER"));
+  _btnBrowse->setGeometry(S.x() + 312, 567, 40, 36);
+  _btnOpen = new BriskPDFButton(this);
+  _btnOpen->setImage(NamedImage("open-folder"));
+  _btnOpen->setToolTip(LoadQString("IDS_TOOLTIP_OPENFOLDER"));
+  _btnOpen->setGeometry(S.x() + 352, 567, 41, 36);
+  _lbOutputName = new QLabel(LoadQString("IDS_OUTPUT_NAME"), this);
+  _lbOutputName->adjustSize();
+  _lbOutputName->move(_btnOpen->x() + _btnOpen->width() + 50, 542);
+  _tfOutputName = new QLineEdit(this);
+  _tfOutputName->setGeometry(_lbOutputName->x(), 567, 240, 36);
+  if (m_config.outputRowRight) {
+    const int R = S.x() + S.width();
+    _btnOpen->setGeometry(R - 41, 567, 41, 36);
+    _btnBrowse->setGeometry(R - 81, 567, 40, 36);
+    _tfOutputFolder->setGeometry(R - 393, 567, 300, 36);
+    _lbOutputFolder->move(R - 392, 542);
+    _lbOutputName->move(S.x(), 542);
+    _tfOutputName->setGeometry(S.x(), 567, 240, 36);
+  }
+
+  _prgConvert = new QProgressBar(this);
+  _prgConvert->setRange(0, 100);
+  _prgConvert->setTextVisible(false);
+  _prgConvert->setGeometry(S.x(), S.y() + S.height() + 60 - 8, S.width(), 6);
+  _prgConvert->hide();
+
+  // The loading sheet.
+  _loadingWnd = new QDialog(this);
+  _loadingWnd->setWindowModality(Qt::WindowModal);
+  _loadingText = new QLabel(_loadingWnd);
+  auto* layout = new QVBoxLayout(_loadingWnd);
+  layout->addWidget(_loadingText);
+  _loadingWnd->resize(300, 80);
+
+  connect(_btnBack, &QAbstractButton::clicked, this, [this] { clickBtnBack(); });
+  connect(_btnChooseFile, &QAbstractButton::clicked, this, [this] { clickAddMore(); });
+  connect(_btnAddMore, &QAbstractButton::clicked, this, [this] { clickAddMore(); });
+  connect(_btnClear, &QAbstractButton::clicked, this, [this] { clickClear(); });
+  connect(_btnConvert, &QAbstractButton::clicked, this, [this] { clickConvert(); });
+  connect(_btnCancel, &QAbstractButton::clicked, this, [this] { clickConvert(); });
+  connect(_btnBrowse, &QAbstractButton::clicked, this, [this] { clickBtnBrowse(false); });
+  connect(_btnOpen, &QAbstractButton::clicked, this, [this] { clickBtnOpen(); });
+  m_bInitInterface = true;
+}
+
+void ThumbnailToolView::placeEmptyListControls() {
+  const QRect& S = m_config.grid;
+  _btnChooseFile->move(S.x() + S.width() / 2 - _btnChooseFile->width() / 2, S.y() + S.height() / 2 - 60);
+  _lbChooseTips->move(S.x() + S.width() / 2 - _lbChooseTips->width() / 2, S.y() + S.height() / 2 + 24);
+}
+
+void ThumbnailToolView::initView() {
+  m_pWorker.reset();
+  _bConverting = false;
+  setListShown(!m_items.empty());
+  _btnCancel->hide();
+  const std::string folder = GetOutputDirectory();
+  if (!folder.empty()) _tfOutputFolder->setText(QString::fromStdString(folder));
+  originalName = m_config.defaultName;
+  _tfOutputName->setText(originalName);
+  _prgConvert->setValue(0);
+  _prgConvert->hide();
+  setRunningControls(false);
+  resetOptions();
+}
+
+void ThumbnailToolView::releaseView() {
+  if (_bConverting) {
+    ++m_jobGeneration;
+    if (m_pWorker) m_pWorker->stop();
+    _prgConvert->hide();
+    _bConverting = false;
+    setRunningControls(false);
+  }
+  m_pWorker.reset();
+  m_jobPoster.reset();
+  m_items.clear();
+  refreshGrid();
+  setListShown(false);
+  originalName.clear();
+}
+
+// ---- The list ------------------------------------------------------------------------------------
+
+void ThumbnailToolView::FillFileFields(const QString& path, CThumbnailItem& item) {
+  const QFileInfo info(path);
+  item.name = info.fileName();
+  item.path = path;
+  item.createdDate = info.birthTime().isValid() ? info.birthTime() : info.metadataChangeTime();
+  item.modifiedDate = info.lastModified();
+  item.fileSize = info.size();
+}
+
+QImage ThumbnailToolView::ThumbnailImage(const CRgbImage& bitmap) {
+  QImage canvas(kThumbSide, kThumbSide, QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  if (bitmap.m_nWidth > 0 && bitmap.m_nHeight > 0) {
+    const QImage picture(bitmap.m_vecPixels.data(), bitmap.m_nWidth, bitmap.m_nHeight, bitmap.m_nWidth * 3,
+                         QImage::Format_RGB888);
+    const QImage fitted = picture.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter p(&canvas);
+    p.drawImage((kThumbSide - fitted.width()) / 2, (kThumbSide - fitted.height()) / 2, fitted);
+  }
+  return canvas;
+}
+
+void ThumbnailToolView::refreshGrid() {
+  _collectionView->clear();
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    auto* item = new QListWidgetItem(_collectionView);
+    item->setData(kRoleIndex, static_cast<int>(i));
+    item->setSizeHint(QSize(kCellWidth, kCellHeight));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+  }
+  _collectionView->clearSelection();
+}
+
+void ThumbnailToolView::renumber() { refreshGrid(); }
+
+void ThumbnailToolView::clickAddMore() {
+  if (_bConverting) return;
+  const QString stored = QString::fromStdString(AppSettings().GetString(kOpenDirectory));
+  const QString start =
+      !stored.isEmpty() && QFileInfo(stored).isDir() ? stored : QString::fromStdString(HomeDirectory());
+  QPointer<ThumbnailToolView> self(this);
+  FileChooser().chooseFilesOfTypes(window(), LoadQString("IDS_BTN_ADDMORE"), start, m_config.extensions,
+                                   [self](QStringList paths) {
+                                     if (!self || paths.isEmpty() || self->_bConverting) return;
+                                     AppSettings().SetString(kOpenDirectory,
+                                                             QFileInfo(paths.first()).absolutePath().toStdString());
+                                     AppSettings().Sync();
+                                     self->addFilesInBackground(paths, self->itemCount());
+                                   });
+}
+
+void ThumbnailToolView::addFilesInBackground(const QStringList& paths, int index) {
+  if (paths.isEmpty()) return;
+  const unsigned request = ++m_nextRequest;
+  const int n = static_cast<int>(paths.size());
+  _loadingText->setText(LoadQString("IDS_LOADING_FILES") + QString(" %1 / %2").arg(1).arg(n));
+  _loadingWnd->open();
+  QPointer<ThumbnailToolView> self(this);
+  const QString prefix = LoadQString("IDS_LOADING_FILES");  // the string table is read here, not there
+  m_loaders[request] = std::thread([this, self, request, paths, index, n, prefix] {
+    CLoadResult result;
+    result.index = index;
+    for (int i = 0; i < n; ++i) {
+      const QString counter = prefix + QString(" %1 / %2").arg(i + 1).arg(n);
+      QMetaObject::invokeMethod(this, [self, counter] { if (self) self->_loadingText->setText(counter); },
+                                Qt::QueuedConnection);
+      CThumbnailItem item;
+      const QString& path = paths[i];
+      const bool typeOk = m_config.extensions.contains(QFileInfo(path).suffix().toLower());
+      const EThumbnailReject reject = typeOk ? buildItem(path, item) : EThumbnailReject::Damaged;
+      if (reject == EThumbnailReject::None)
+        result.addItems.push_back(std::move(item));
+      else if (reject == EThumbnailReject::Encrypted)
+        result.encryptedFiles << path;
+      else
+        result.badFiles << path;
+    }
+    QMetaObject::invokeMethod(this, [self, request, result] { if (self) self->addFilesEnd(request, result); },
+                              Qt::QueuedConnection);
+  });
+}
+
+void ThumbnailToolView::addFilesEnd(unsigned request, const CLoadResult& result) {
+  auto it = m_loaders.find(request);
+  if (it != m_loaders.end()) {
+    if (it->second.joinable()) it->second.join();  // its last act was to post this
+    m_loaders.erase(it);
+  }
+  const int at = std::clamp(result.index, 0, itemCount());
+  m_items.insert(m_items.begin() + at, result.addItems.begin(), result.addItems.end());
+  refreshGrid();
+  if (!m_items.empty()) setListShown(true);
+  if (m_loaders.empty()) _loadingWnd->close();
+  if (!result.badFiles.isEmpty() || !result.encryptedFiles.isEmpty()) showRefused(result.badFiles, result.encryptedFiles);
+}
+
+void ThumbnailToolView::showRefused(const QStringList& bad, const QStringList& encrypted) {
+  QString text;
+  if (!bad.isEmpty()) {
+    text = LoadQString("IDS_DAMAGEDFILES");
+    text.replace("xx", m_config.damagedKind);
+    text += "\r\n";
+    for (const QString& path : bad) text += "    " + path + "\r\n";
+  }
+  if (!encrypted.isEmpty()) {
+    if (!text.isEmpty()) text += "\r\n";
+    text += LoadQString("IDS_NOTSUPPORT_ENCRYPTEDFILE") + "\r\n";
+    for (const QString& path : encrypted) text += "    " + path + "\r\n";
+  }
+  showAlert(text);
+}
+
+QMessageBox* ThumbnailToolView::showAlert(const QString& text) {
+  QMessageBox* box = ShowNotice(window(), text);
+  m_lastAlert = box;
+  return box;
+}
+
+void ThumbnailToolView::setListShown(bool shown) {
+  _btnAddMore->setVisible(shown);
+  _btnClear->setVisible(shown);
+  _btnSort->setVisible(shown);
+  _btnConvert->setVisible(shown && !_bConverting);
+  _lbTips->setVisible(shown);
+  _btnChooseFile->setVisible(!shown);
+  _lbChooseTips->setVisible(!shown);
+  if (!shown) _btnCancel->hide();
+  listButtonsShown(shown);
+}
+
+void ThumbnailToolView::clickClear() {
+  if (_bConverting) return;
+  m_items.clear();
+  refreshGrid();
+  setListShown(false);
+}
+
+void ThumbnailToolView::deleteItem(int position) {
+  if (position < 0 || position >= itemCount()) return;
+  m_items.erase(m_items.begin() + position);
+  refreshGrid();
+  if (m_items.empty()) setListShown(false);
+}
+
+bool ThumbnailToolView::moveItem(int from, int to) {
+  const int n = itemCount();
+  if (from < 0 || from >= n || to < 0 || to > n || to == from || to == from + 1) return false;
+  CThumbnailItem moved = std::move(m_items[static_cast<size_t>(from)]);
+  m_items.erase(m_items.begin() + from);
+  m_items.insert(m_items.begin() + (from < to ? to - 1 : to), std::move(moved));
+  refreshGrid();
+  return true;
+}
+
+void ThumbnailToolView::clickBtnSort(int tag) {
+  const int keys = m_config.sortByType ? 5 : 4;
+  const int ascendingTag = keys, descendingTag = keys + 1;
+  if (tag >= 0 && tag < keys) {
+    for (int k = 0; k < keys; ++k) m_sortActions[static_cast<size_t>(k)]->setChecked(k == tag);
+    sort(tag, m_sortActions[static_cast<size_t>(ascendingTag)]->isChecked());
+    return;
+  }
+  if (tag != ascendingTag && tag != descendingTag) return;
+  m_sortActions[static_cast<size_t>(ascendingTag)]->setChecked(tag == ascendingTag);
+  m_sortActions[static_cast<size_t>(descendingTag)]->setChecked(tag == descendingTag);
+  int key = 0;
+  if (m_config.sortByType && m_sortActions[4]->isChecked())
+    key = 4;
+  else if (m_sortActions[3]->isChecked())
+    key = 3;
+  else if (m_sortActions[1]->isChecked())
+    key = 1;
+  else if (m_sortActions[2]->isChecked())
+    key = 2;
+  sort(key, tag == ascendingTag);
+}
+
+void ThumbnailToolView::sort(int key, bool ascending) {
+  auto less = [key](const CThumbnailItem& a, const CThumbnailItem& b) {
+    switch (key) {
+      case 0: return CompareNatural(a.name, b.name) < 0;
+      case 1: return a.createdDate < b.createdDate;
+      case 2: return a.modifiedDate < b.modifiedDate;
+      case 3: return a.fileSize < b.fileSize;
+      default: return QFileInfo(a.name).suffix() < QFileInfo(b.name).suffix();
+    }
+  };
+  if (key < 0 || key > 4 || (key == 4 && !m_config.sortByType)) return;
+  std::stable_sort(m_items.begin(), m_items.end(), less);
+  // Descending is the exact reverse: equal keys come out in the reverse of their previous order.
+  if (!ascending) std::reverse(m_items.begin(), m_items.end());
+  refreshGrid();
+}
+
+// ---- The job -------------------------------------------------------------------------------------
+
+void ThumbnailToolView::clickConvert() {
+  if (_bConverting) {
+    // Cancel: stop the job (the step under way finishes first), drop it, back to idle.
+    ++m_jobGeneration;
+    if (m_pWorker) m_pWorker->stop();
+    _prgConvert->hide();
+    m_pWorker.reset();
+    m_jobPoster.reset();
+    _bConverting = false;
+    setRunningControls(false);
+    return;
+  }
+  if (m_items.empty()) return;
+  const std::string folder = GetOutputDirectory();
+  const QFileInfo info(QString::fromStdString(folder));
+  if (folder.empty() || !info.isDir()) {
+    QMessageBox* box = showAlert(LoadQString("IDS_FOLDERNOTEXIST"));
+    connect(box, &QDialog::finished, this, [this](int) { clickBtnBrowse(true); });
+    return;
+  }
+  if (!info.isWritable()) {
+    QMessageBox* box = showAlert(LoadQString("IDS_FOLDER_READONLY"));
+    connect(box, &QDialog::finished, this, [this](int) { clickBtnBrowse(true); });
+    return;
+  }
+  if (!checkOptions()) return;
+  std::string base = originalName.toStdString(), shown;
+  const std::string name = _tfOutputName->text().toStdString();
+  const std::string path = MakeNamedOutputPath(folder, name, base, shown);
+  if (path.empty()) {
+    showAlert(LoadQString("IDS_INVALID_OUTPUT_NAME"));
+    _tfOutputName->setFocus();
+    return;
+  }
+  originalName = QString::fromStdString(base);
+  _tfOutputName->setText(QString::fromStdString(shown));
+
+  m_pWorker = createWorker(path);
+  m_jobPoster = std::make_unique<CThumbnailJobPoster>(this, ++m_jobGeneration);
+  m_pWorker->setDelegateObj(this);
+  m_pWorker->setMainThreadPoster(m_jobPoster.get());
+  _bConverting = true;
+  setRunningControls(true);
+  _prgConvert->setValue(0);
+  _prgConvert->show();
+  m_pWorker->start();
+}
+
+void ThumbnailToolView::setRunningControls(bool running) {
+  _btnBrowse->setEnabled(!running);
+  _btnAddMore->setEnabled(!running);
+  _btnClear->setEnabled(!running);
+  _btnSort->setEnabled(!running);
+  _tfOutputName->setEnabled(!running);
+  _btnConvert->setVisible(!running && !m_items.empty());
+  _btnCancel->setVisible(running);
+  setOptionControlsEnabled(!running);
+}
+
+void ThumbnailToolView::updateProgress(const CProgressMessage& message) {
+  const int value = message.m_nValue;
+  if (value == kProgressJobEnded || value == kProgressToolFailed) {
+    if (m_pWorker && value == kProgressJobEnded) jobFinished(*m_pWorker);
+    endJob();
+    if (value == kProgressToolFailed) showAlert(LoadQString("IDS_OUTPUT_NOT_WRITTEN"));
+    if (value == kProgressJobEnded)
+      if (auto* main = qobject_cast<MainWndView*>(parentWidget())) main->showRateWnd();
+    return;
+  }
+  _prgConvert->setValue(value);
+}
+
+void ThumbnailToolView::endJob() {
+  _prgConvert->hide();
+  // The job has sent its last message: its thread ends right after.
+  if (m_pWorker) m_pWorker->stop();
+  m_pWorker.reset();
+  m_jobPoster.reset();
+  ++m_jobGeneration;
+  _bConverting = false;
+  setRunningControls(false);
+}
+
+void ThumbnailToolView::clickBtnBrowse(bool startWhenChosen) {
+  if (_bConverting) return;
+  QPointer<ThumbnailToolView> self(this);
+  FileChooser().chooseFolder(window(), LoadQString("IDS_SELECTOUTPUTFOLDER"), _tfOutputFolder->text(),
+                             LoadQString("IDS_OK"), [self, startWhenChosen](QString folder) {
+                               if (!self || folder.isEmpty()) return;
+                               if (!QFileInfo(folder).isWritable()) {
+                                 QMessageBox* box = self->showAlert(LoadQString("IDS_FOLDER_READONLY"));
+                                 connect(box, &QDialog::finished, self, [self, startWhenChosen](int) {
+                                   if (self) self->clickBtnBrowse(startWhenChosen);
+                                 });
+                                 return;
+                               }
+                               self->_tfOutputFolder->setText(folder);
+                               SetOutputDirectory(folder.toStdString());
+                               if (startWhenChosen) self->clickConvert();
+                             });
+}
+
+void ThumbnailToolView::clickBtnOpen() { OpenOutputDirectory(window()); }
+
+// ---- Drawing -------------------------------------------------------------------------------------
+
+void ThumbnailToolView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+  const QRect& S = m_config.grid;
+  QPen pen(QColor::fromRgbF(0.5, 0.5, 0.5), 1, Qt::CustomDashLine);
+  pen.setDashPattern({4, 4});
+  p.setPen(pen);
+  p.drawRect(QRectF(S.x() - 0.5, S.y() - 0.5, S.width() + 1, S.height() + 57));
+  p.drawLine(QPointF(S.x(), S.y() + S.height() + 1.5), QPointF(S.x() + S.width(), S.y() + S.height() + 1.5));
+}
+
+void ThumbnailToolView::resizeEvent(QResizeEvent* event) {
+  CToolScreen::resizeEvent(event);
+  if (_btnChooseFile) placeEmptyListControls();
+}

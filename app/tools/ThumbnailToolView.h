@@ -1,0 +1,208 @@
+// The thumbnail screen that the combine and images-to-PDF tools share: a grid of thumbnails under
+// a dashed frame, loaded in the background while a sheet counts them, reordered by dragging,
+// deleted with the hover button of a thumbnail and sorted from a menu; below it Add more, Clear,
+// Sort and Convert (Cancel while a job runs), the output folder and the output name. Convert runs
+// the tool's single-output worker (app/tools/core/ToolWorker.h) over the list as it stands then.
+//
+// A tool derives from ThumbnailToolView, describes itself in a CThumbnailToolConfig and overrides
+// the hooks it needs: buildItem (loading thread), checkOptions and createWorker (Start),
+// setOptionControlsEnabled, and resetOptions (every opening).
+//
+// Threads. Each loading request runs on a thread of its own that only builds items (thumbnails
+// are made with MuPDF, one context per call) and posts the counter text and its result to the
+// main thread; everything else runs on the main thread. The job's progress comes back through a
+// poster tagged with the job's number, so that a job the screen has let go never touches a newer
+// one.
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/ToolScreen.h"
+#include "app/tools/core/ToolWorker.h"
+
+class BriskPDFButton;
+class BriskPDFColorButton;
+class BriskPDFColorMenuButton;
+class CThumbnailGrid;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+
+// One thumbnail of the list.
+struct CThumbnailItem {
+  QImage image;  // 122 x 122, as turned by `rotation`
+  QString name;  // the file name
+  QDateTime createdDate;
+  QDateTime modifiedDate;
+  qint64 fileSize = 0;
+  QString path;
+  int rotation = 0;  // images: degrees counter-clockwise (0, 90, 180, 270)
+  int width = 122;
+  int height = 122;
+};
+
+// Why a file was not added.
+enum class EThumbnailReject { None, Damaged, Encrypted };
+
+struct CThumbnailToolConfig {
+  const char* titleKey = "IDS_COMBINE";
+  QColor buttonColor{169, 56, 99};
+  const char* defaultName = "Merged File";
+  QStringList extensions{"pdf"};   // what the add panel offers and loading accepts (any case)
+  const char* dragType = "BriskPDFDragThumbnail";
+  bool sortByType = false;          // a fifth sort key: the extension
+  bool rotateButtons = false;       // turn-left / turn-right hover buttons
+  const char* damagedKind = "PDF";  // replaces "xx" in the damaged-files alert
+  QRect grid{30, 60, 1080, 420};    // the grid's frame (S)
+  bool outputRowRight = false;      // the output folder row right-aligned to the grid
+};
+
+class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
+  Q_OBJECT
+ public:
+  explicit ThumbnailToolView(const CThumbnailToolConfig& config, QWidget* parent = nullptr);
+  ~ThumbnailToolView() override;
+
+  void initView() override;
+  void releaseView() override;
+  void clickBtnBack() { emit goBackHome(); }
+
+  // ---- the list
+  void clickAddMore();
+  // Loads the paths in the background and inserts the accepted ones at `index`.
+  void addFilesInBackground(const QStringList& paths, int index);
+  void clickClear();
+  // Sort menu entry by tag (0-3, or 0-4 with the type key: keys; then Ascending, Descending).
+  void clickBtnSort(int tag);
+  // Sorts by key (0 name, 1 creation date, 2 modification date, 3 size, 4 type), stable.
+  void sort(int key, bool ascending);
+  // Moves the item at `from` to the drop position `to` (0 .. n) as a drag does; false when the
+  // drop changes nothing. A drop onto a selected item swaps the two.
+  bool moveItem(int from, int to);
+  void deleteItem(int position);
+  virtual void rotateItem(int position, int degrees) {}
+  int itemCount() const { return static_cast<int>(m_items.size()); }
+  const CThumbnailItem& itemAt(int position) const { return m_items[static_cast<size_t>(position)]; }
+  bool isLoading() const { return !m_loaders.empty(); }
+
+  // ---- the job
+  void clickConvert();
+  void clickBtnBrowse(bool startWhenChosen);
+  void clickBtnOpen();
+  void updateProgress(const CProgressMessage& message) override;
+  bool isConverting() const { return _bConverting; }
+  CSingleOutputToolWorker* worker() const { return m_pWorker.get(); }
+
+  // ---- controls, for the tests
+  BriskPDFColorButton* chooseFileButton() const { return _btnChooseFile; }
+  BriskPDFColorButton* addMoreButton() const { return _btnAddMore; }
+  BriskPDFColorButton* clearButton() const { return _btnClear; }
+  BriskPDFColorMenuButton* sortButton() const { return _btnSort; }
+  BriskPDFColorButton* convertButton() const { return _btnConvert; }
+  BriskPDFColorButton* cancelButton() const { return _btnCancel; }
+  BriskPDFButton* backButton() const { return _btnBack; }
+  QLineEdit* outputNameField() const { return _tfOutputName; }
+  QLineEdit* outputFolderField() const { return _tfOutputFolder; }
+  QProgressBar* progressBar() const { return _prgConvert; }
+  QListWidget* grid() const;
+  QMenu* sortMenu() const { return m_sortMenu; }
+  QMessageBox* lastAlert() const { return m_lastAlert; }
+  QMessageBox* showAlert(const QString& text);
+  const CThumbnailToolConfig& config() const { return m_config; }
+
+ protected:
+  // On the loading thread: the item for one path, or the reason it is refused.
+  virtual EThumbnailReject buildItem(const QString& path, CThumbnailItem& item) = 0;
+  // At Start, after the output-folder checks and before the name: false (after its own alert)
+  // keeps the job from starting.
+  virtual bool checkOptions() { return true; }
+  // The worker for the list as it stands, writing `outputPath`.
+  virtual std::unique_ptr<CSingleOutputToolWorker> createWorker(const std::string& outputPath) = 0;
+  virtual void setOptionControlsEnabled(bool) {}
+  virtual void resetOptions() {}
+  // The list's buttons are shown (non-empty list) or hidden.
+  virtual void listButtonsShown(bool) {}
+  // At progress 101, before the worker goes.
+  virtual void jobFinished(CSingleOutputToolWorker&) {}
+  void refreshGrid();
+  // Waits for the loading threads (derived destructors call it: the threads call buildItem).
+  void waitForLoaders();
+  // Builds the common item fields (name, dates, size, path) of a file.
+  static void FillFileFields(const QString& path, CThumbnailItem& item);
+  // The 122 x 122 thumbnail image with the bitmap centred on white.
+  static QImage ThumbnailImage(const class CRgbImage& bitmap);
+
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+  std::vector<CThumbnailItem> m_items;
+  QPointer<QMessageBox> m_lastAlert;
+
+ private:
+  struct CLoadResult {
+    std::vector<CThumbnailItem> addItems;
+    QStringList badFiles;
+    QStringList encryptedFiles;
+    int index = 0;
+  };
+  void setUpOnce();
+  void addFilesEnd(unsigned request, const CLoadResult& result);
+  void showRefused(const QStringList& bad, const QStringList& encrypted);
+  void setListShown(bool shown);
+  void placeEmptyListControls();
+  void setRunningControls(bool running);
+  void endJob();
+  void renumber();
+
+  CThumbnailToolConfig m_config;
+  bool _bConverting = false;
+  bool m_bInitInterface = false;
+  QString originalName;
+  QLabel* _lbTitle = nullptr;
+  BriskPDFButton* _btnBack = nullptr;
+  CThumbnailGrid* _collectionView = nullptr;
+  BriskPDFColorButton* _btnChooseFile = nullptr;
+  QLabel* _lbChooseTips = nullptr;
+  QLabel* _lbTips = nullptr;
+  BriskPDFColorButton* _btnAddMore = nullptr;
+  BriskPDFColorButton* _btnClear = nullptr;
+  BriskPDFColorMenuButton* _btnSort = nullptr;
+  BriskPDFColorButton* _btnConvert = nullptr;
+  BriskPDFColorButton* _btnCancel = nullptr;
+  QLabel* _lbOutputFolder = nullptr;
+  QLineEdit* _tfOutputFolder = nullptr;
+  BriskPDFButton* _btnBrowse = nullptr;
+  BriskPDFButton* _btnOpen = nullptr;
+  QLabel* _lbOutputName = nullptr;
+  QLineEdit* _tfOutputName = nullptr;
+  QProgressBar* _prgConvert = nullptr;
+  QDialog* _loadingWnd = nullptr;
+  QLabel* _loadingText = nullptr;
+  QMenu* m_sortMenu = nullptr;
+  std::vector<QAction*> m_sortActions;
+
+  std::map<unsigned, std::thread> m_loaders;
+  unsigned m_nextRequest = 0;
+  std::unique_ptr<CSingleOutputToolWorker> m_pWorker;
+  std::unique_ptr<IMainThreadPoster> m_jobPoster;
+  unsigned m_jobGeneration = 0;
+
+  friend class CThumbnailGrid;
+  friend class CThumbnailJobPoster;
+};
+
+// Name order of the sort menu: runs of digits compare by value, everything else by character
+// code (upper and lower case differ). -1, 0 or 1.
+int CompareNatural(const QString& a, const QString& b);

@@ -1,0 +1,258 @@
+#include "app/tools/ThumbnailToolViews.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QRadioButton>
+#include <QTransform>
+
+#include "app/AppHelperQt.h"
+#include "app/Shell/AppHelper.h"
+#include "app/tools/AssemblyFileListViews.h"
+#include "app/tools/core/AssemblyWorkers.h"
+#include "app/tools/core/ImagesToPdf.h"
+#include "app/tools/core/Thumbnails.h"
+#include "app/widgets/StateImageButton.h"
+
+namespace {
+
+constexpr int kThumbSide = 122;
+
+CThumbnailToolConfig CombineConfig() { return CThumbnailToolConfig(); }
+
+CThumbnailToolConfig ImagesConfig() {
+  CThumbnailToolConfig c;
+  c.titleKey = "IDS_FROMIMAGES";
+  c.buttonColor = QColor(253, 172, 39);
+  c.defaultName = "images-to-pdf";
+  c.extensions = {"jpg", "png", "bmp", "gif", "jpeg", "tif", "tiff", "raw"};
+  c.dragType = "BriskPDFDragImage";
+  c.sortByType = true;
+  c.rotateButtons = true;
+  c.damagedKind = "image";
+  c.grid = QRect(30, 60, 1080, 330);
+  c.outputRowRight = true;
+  return c;
+}
+
+// The thumbnail turned counter-clockwise about its centre.
+QImage RotateSourceImage(const QImage& image, double degrees) {
+  QTransform turn;
+  turn.rotate(-degrees);  // Qt turns clockwise on screen for positive angles (y downward)
+  return image.transformed(turn, Qt::SmoothTransformation);
+}
+
+
+}  // namespace
+
+// ---- Combine -------------------------------------------------------------------------------------
+
+CombinePDFView::CombinePDFView(QWidget* parent) : ThumbnailToolView(CombineConfig(), parent) {}
+
+CombinePDFView::~CombinePDFView() { waitForLoaders(); }
+
+EThumbnailReject CombinePDFView::buildItem(const QString& path, CThumbnailItem& item) {
+  CRgbImage thumb;
+  const int result = MakePdfThumbnail(path.toStdString(), kThumbSide, thumb);
+  if (result == kThumbnailLocked) return EThumbnailReject::Encrypted;
+  if (result != kThumbnailDone) return EThumbnailReject::Damaged;
+  FillFileFields(path, item);
+  item.image = ThumbnailImage(thumb);
+  return EThumbnailReject::None;
+}
+
+std::unique_ptr<CSingleOutputToolWorker> CombinePDFView::createWorker(const std::string& outputPath) {
+  auto worker = std::make_unique<CombinePDFImp>();
+  worker->setOutputFilePath(outputPath);
+  std::vector<std::string> files;
+  for (const CThumbnailItem& item : m_items) files.push_back(item.path.toStdString());
+  worker->setFiles(std::move(files));
+  return worker;
+}
+
+// ---- Images to PDF -------------------------------------------------------------------------------
+
+ImageToPDFView::ImageToPDFView(QWidget* parent) : ThumbnailToolView(ImagesConfig(), parent) { setUpOptions(); }
+
+ImageToPDFView::~ImageToPDFView() { waitForLoaders(); }
+
+void ImageToPDFView::setUpOptions() {
+  const bool bold = UseBoldFont();
+  const QRect& S = config().grid;
+  // Rotate all joins the button row between Sort and Convert; the others move left to make room.
+  _btnRotateAll = new BriskPDFColorMenuButton(this);
+  const int w = static_cast<int>(GetSystemFontTextSize(LoadQString("IDS_LABEL_ROTATE"), bold, 13, QSizeF(1000, 1000))
+                                     .width()) + 30;
+  const int y = convertButton()->y();
+  _btnRotateAll->setGeometry(convertButton()->x() - 16 - w, y, w, 36);
+  _btnRotateAll->createImage(LoadQString("IDS_LABEL_ROTATE"), config().buttonColor, 13, bold);
+  for (QWidget* b : {static_cast<QWidget*>(sortButton()), static_cast<QWidget*>(clearButton()),
+                     static_cast<QWidget*>(addMoreButton())})
+    b->move(b->x() - w - 16, y);
+  m_rotateMenu = new QMenu(this);
+  const char* keys[] = {"IDS_ROTATE_90", "IDS_ROTATE_270", "IDS_ROTATE_180"};
+  for (int tag = 0; tag < 3; ++tag)
+    connect(m_rotateMenu->addAction(LoadQString(keys[tag])), &QAction::triggered, this,
+            [this, tag] { clickBtnRotateAll(tag); });
+  _btnRotateAll->setPopupMenu(m_rotateMenu);
+  _btnRotateAll->hide();
+
+  // The page options: two rows under the buttons, the margin to the right.
+  const int row1 = S.y() + S.height() + 60, row2 = row1 + 32;
+  auto label = [this](const char* key, int x, int yy) {
+    auto* l = new QLabel(LoadQString(key), this);
+    l->adjustSize();
+    l->move(x, yy + 4);
+    return l;
+  };
+  auto field = [this](int x, int yy, int width) {
+    auto* f = new QLineEdit(this);
+    f->setGeometry(x, yy, width, 26);
+    return f;
+  };
+  _lbPageSize = label("IDS_FROMIMAGE_SET_PAGESIZE", S.x(), row1);
+  const int radioX = S.x() + _lbPageSize->width() + 10;
+  _btnBaseOnImage = new QRadioButton(LoadQString("IDS_BASEONIMAGESIZE"), this);
+  _btnBaseOnImage->adjustSize();
+  _btnBaseOnImage->move(radioX, row1 + 2);
+  _btnCustomSize = new QRadioButton(LoadQString("IDS_CUSTOMPAGESIZE"), this);
+  _btnCustomSize->adjustSize();
+  _btnCustomSize->move(radioX, row2 + 2);
+  auto* group = new QButtonGroup(this);
+  group->addButton(_btnBaseOnImage);
+  group->addButton(_btnCustomSize);
+  connect(_btnBaseOnImage, &QRadioButton::clicked, this, [this] { clickBtnBaseOnImage(); });
+  connect(_btnCustomSize, &QRadioButton::clicked, this, [this] { clickBtnCustomSize(); });
+
+  _lbScale = label("IDS_LABEL_SCALE", _btnBaseOnImage->x() + _btnBaseOnImage->width() + 16, row1);
+  _tfScale = field(_lbScale->x() + _lbScale->width() + 4, row1, 50);
+  _lbScalePercent = label("IDS_PERCENT_SIGN", _tfScale->x() + _tfScale->width() + 4, row1);
+  _lbScalePercent->setText("%");
+  _lbScalePercent->adjustSize();
+  _lbWidth = label("IDS_WIDTH", _btnCustomSize->x() + _btnCustomSize->width() + 16, row2);
+  _tfWidth = field(_lbWidth->x() + _lbWidth->width() + 4, row2, 60);
+  _lbHeight = label("IDS_HEIGHT", _tfWidth->x() + _tfWidth->width() + 16, row2);
+  _tfHeight = field(_lbHeight->x() + _lbHeight->width() + 4, row2, 60);
+  _btnRetainQuality = new QCheckBox(LoadQString("IDS_RETAIN_IMAGE_QUALITY"), this);
+  _btnRetainQuality->adjustSize();
+  _btnRetainQuality->move(_tfHeight->x() + _tfHeight->width() + 16, row2 + 3);
+  _lbMargin = label("IDS_FROMIMAGE_SET_PAGEMARGIN", _btnRetainQuality->x() + _btnRetainQuality->width() + 40, row1);
+  _tfMargin = field(_lbMargin->x(), row2, 50);
+  _lbMarginRange = label("IDS_MARGIN_RANGE", _tfMargin->x() + _tfMargin->width() + 4, row2);
+  _lbMarginRange->setText("(0 - 256)");
+  _lbMarginRange->adjustSize();
+}
+
+void ImageToPDFView::resetOptions() {
+  _btnBaseOnImage->setChecked(true);
+  _tfScale->setText("100");
+  _tfWidth->clear();
+  _tfHeight->clear();
+  _tfMargin->setText("10");
+  setOptionControlsEnabled(true);  // the check box keeps its state from the last visit
+}
+
+void ImageToPDFView::listButtonsShown(bool shown) {
+  if (_btnRotateAll) _btnRotateAll->setVisible(shown);
+}
+
+void ImageToPDFView::setOptionControlsEnabled(bool enabled) {
+  if (!_btnRotateAll) return;
+  _btnRotateAll->setEnabled(enabled);
+  _btnBaseOnImage->setEnabled(enabled);
+  _btnCustomSize->setEnabled(enabled);
+  _tfMargin->setEnabled(enabled);
+  const bool custom = _btnCustomSize->isChecked();
+  _tfScale->setEnabled(enabled && !custom);
+  _tfWidth->setEnabled(enabled && custom);
+  _tfHeight->setEnabled(enabled && custom);
+  _btnRetainQuality->setEnabled(enabled && custom);
+}
+
+void ImageToPDFView::clickBtnBaseOnImage() {
+  _btnCustomSize->setChecked(false);
+  _btnBaseOnImage->setChecked(true);
+  setOptionControlsEnabled(!isConverting());
+}
+
+void ImageToPDFView::clickBtnCustomSize() {
+  _btnBaseOnImage->setChecked(false);
+  _btnCustomSize->setChecked(true);
+  setOptionControlsEnabled(!isConverting());
+}
+
+void ImageToPDFView::rotateItem(int position, int degrees) {
+  if (position < 0 || position >= itemCount()) return;
+  CThumbnailItem& item = m_items[static_cast<size_t>(position)];
+  item.image = RotateSourceImage(item.image, degrees);
+  item.rotation = (item.rotation + degrees) % 360;
+  refreshGrid();
+}
+
+void ImageToPDFView::clickBtnRotateAll(int tag) {
+  if (tag < 0 || tag > 2 || isConverting()) return;
+  const int degrees[] = {270, 90, 180};
+  for (int i = 0; i < itemCount(); ++i) {
+    CThumbnailItem& item = m_items[static_cast<size_t>(i)];
+    item.image = RotateSourceImage(item.image, degrees[tag]);
+    item.rotation = (item.rotation + degrees[tag]) % 360;
+  }
+  refreshGrid();
+}
+
+EThumbnailReject ImageToPDFView::buildItem(const QString& path, CThumbnailItem& item) {
+  CRgbImage thumb;
+  if (!MakeImageThumbnail(path.toStdString(), kThumbSide, thumb)) return EThumbnailReject::Damaged;
+  FillFileFields(path, item);
+  item.image = ThumbnailImage(thumb);
+  item.rotation = 0;
+  item.width = item.height = kThumbSide;
+  return EThumbnailReject::None;
+}
+
+bool ImageToPDFView::checkOptions() {
+  auto refuse = [this](const char* key, QLineEdit* field) {
+    showAlert(LoadQString(key));
+    field->setFocus();
+    return false;
+  };
+  m_margin = FieldInteger(_tfMargin->text());
+  if (m_margin < 0 || m_margin > 256) return refuse("IDS_INVALID_PAGEMARGIN", _tfMargin);
+  if (_btnBaseOnImage->isChecked()) {
+    m_scale = FieldInteger(_tfScale->text());
+    if (m_scale < 1 || m_scale > 100) return refuse("IDS_TIPS_INVALID_SCALE", _tfScale);
+    m_width = m_height = 0;
+    return true;
+  }
+  m_width = FieldInteger(_tfWidth->text());
+  if (m_width < 1 || m_width > 2560) return refuse("IDS_INVALID_PAGEWIDTH", _tfWidth);
+  m_height = FieldInteger(_tfHeight->text());
+  if (m_height < 1 || m_height > 2560) return refuse("IDS_INVALID_PAGEHEIGHT", _tfHeight);
+  // Margins must leave room on the page.
+  if (2 * m_margin >= m_width || 2 * m_margin >= m_height) return refuse("IDS_INVALID_PAGEMARGIN", _tfMargin);
+  m_scale = 100;
+  return true;
+}
+
+std::unique_ptr<CSingleOutputToolWorker> ImageToPDFView::createWorker(const std::string& outputPath) {
+  auto worker = std::make_unique<ImageToPDFImp>();
+  worker->setOutputFilePath(outputPath);
+  worker->setPageWidth(m_width);
+  worker->setPageHeight(m_height);
+  worker->setPageMarginX(m_margin);
+  worker->setPageMarginY(m_margin);
+  worker->setScale(m_scale);
+  worker->setRetainQuality(_btnRetainQuality->isChecked());
+  std::vector<CImageToPdfItem> images;
+  for (const CThumbnailItem& item : m_items) images.push_back({item.path.toStdString(), item.rotation});
+  worker->setImages(std::move(images));
+  return worker;
+}
+
+void ImageToPDFView::jobFinished(CSingleOutputToolWorker& worker) {
+  const int skipped = static_cast<ImageToPDFImp&>(worker).skippedCount();
+  if (skipped > 0) showAlert(LoadQString("IDS_IMAGES_SKIPPED").arg(skipped));
+}

@@ -1,0 +1,114 @@
+// The page-document layer of the PDF page tools, on MuPDF's PDF interface: open a PDF with its
+// password, page count and page rotations, the page order, the document's Creator, and writing the
+// result - plain or with encryption and permissions - under a temporary name in the destination's
+// folder that becomes the destination only when the whole file is written. A destination that
+// exists by then is never replaced (the write fails instead).
+//
+// A locked source is opened with its password in memory: no unprotected copy is ever written to
+// disk, and what is written is unprotected unless encryption is asked for.
+//
+// One document per object, with a MuPDF context of its own: use it on one thread at a time.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+extern "C" {
+typedef struct fz_context fz_context;
+typedef struct pdf_document pdf_document;
+}
+
+// Results of CPdfPageDocument::Open.
+inline constexpr int kPdfOpenOk = 0;
+inline constexpr int kPdfOpenNoContext = -1;
+inline constexpr int kPdfOpenWrongPassword = -4;
+inline constexpr int kPdfOpenFailed = -5;
+
+// Encryption of a written document: the open (user) password, the owner password and the two
+// permissions the encrypt tool offers. AES-256 (revision 6); every other permission is granted.
+struct CPdfEncryption {
+  std::string m_strUserPassword;
+  std::string m_strOwnerPassword;
+  bool m_bAllowPrinting = true;
+  bool m_bAllowCopying = true;
+};
+
+// The permission bits (the /P value) written for the two choices: every bit allowed but printing
+// (bits 3 and 12) and copying (bit 5) when they are forbidden.
+int PdfPermissionBits(bool allowPrinting, bool allowCopying);
+
+// The longest password the writer keeps (bytes of UTF-8).
+inline constexpr size_t kMaxPdfWritePassword = 127;
+
+class CPdfPageDocument {
+ public:
+  CPdfPageDocument();
+  ~CPdfPageDocument();
+  CPdfPageDocument(const CPdfPageDocument&) = delete;
+  CPdfPageDocument& operator=(const CPdfPageDocument&) = delete;
+
+  // Opens the PDF at `path` (UTF-8), unlocking it with `password` (user or owner password) when it
+  // needs one: kPdfOpenOk, kPdfOpenWrongPassword, kPdfOpenFailed or kPdfOpenNoContext.
+  int Open(const std::string& path, const std::string& password);
+  bool IsOpen() const { return m_pDoc != nullptr; }
+  // Whether the file carries encryption (whether or not a password was needed to open it).
+  bool IsEncrypted() const { return m_bEncrypted; }
+  // Number of pages; -1 when the page tree cannot be read.
+  int PageCount();
+
+  // The page's rotation (index from 0), inherited values included, as 0, 90, 180 or 270;
+  // -1 for a page that does not exist.
+  int PageRotation(int index);
+  // Sets the page's own /Rotate to `degrees` reduced to 0..359 (a multiple of 90 is expected).
+  bool SetPageRotation(int index, int degrees);
+  // Adds `degrees` to every page's rotation (modulo 360).
+  bool RotateAllPages(int degrees);
+
+  // Makes the page sequence the listed source pages (numbers from 1, in the order listed), each
+  // with the absolute rotation given (0, 90, 180, 270); pages not listed are left out. False, with
+  // the document unchanged, when the list is empty or names a page the document does not have.
+  bool Rearrange(const std::vector<std::pair<int, int>>& pagesAndRotations);
+
+  // Sets the Creator of the document information (the other entries are kept).
+  bool SetCreator(const std::string& creator);
+  // The document information's Creator ("" when none).
+  std::string Creator();
+
+  // Writes the document to `destination` (UTF-8): first under a temporary name in the same folder,
+  // then linked into place only when nothing exists at `destination`. Unencrypted unless
+  // `encryption` is given. `garbage` collects unused objects and compresses streams (the compress
+  // tool). False, with nothing left behind, on any failure.
+  bool Save(const std::string& destination, const CPdfEncryption* encryption = nullptr, bool garbage = false);
+
+  // Writes the document under a temporary name beside `destination` and returns that name (empty on
+  // failure, with nothing left behind); the caller places it (PlaceFileWithoutReplacing) or removes it.
+  std::string SaveTemporary(const std::string& destination, bool garbage = false,
+                            const CPdfEncryption* encryption = nullptr);
+
+  // Why the last operation failed (for the record's failure reason).
+  const std::string& LastError() const { return m_strError; }
+
+  // For the stamping and image passes of this library.
+  fz_context* Context() const { return m_ctx; }
+  pdf_document* Document() const { return m_pDoc; }
+  void SetError(const std::string& error) { m_strError = error; }
+
+ private:
+  void Close();
+  fz_context* m_ctx = nullptr;
+  pdf_document* m_pDoc = nullptr;
+  bool m_bEncrypted = false;
+  std::string m_strError;
+};
+
+// Places a finished temporary file at `destination` without replacing anything there (a hard link,
+// or a rename when the folder cannot hold links and the name is still free), then removes the
+// temporary name. False, with the temporary file removed, when the destination is taken or the
+// move fails.
+bool PlaceFileWithoutReplacing(const std::string& temporary, const std::string& destination);
+
+// A new, empty, exclusively created file in the destination's folder whose name starts with "."
+// and the destination's name; the caller fills it and places it (PlaceFileWithoutReplacing).
+// Empty when none can be made.
+std::string MakeTemporaryBeside(const std::string& destination);
