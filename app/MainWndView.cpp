@@ -74,6 +74,7 @@ MainWndView::MainWndView(QWidget* parent) : QWidget(parent) {
   setScreen(kImageConverter, new ImageConverterView);
   setScreen(kCombine, new CombinePDFView);
   setScreen(kImageToPDF, new ImageToPDFView);
+  setScreen(kRearrange, new RearrangePDFView);
   setScreen(kEncrypt, new EncryptPDFView);
   setScreen(kPageNumber, new PDFPageNumberView);
   setScreen(kWatermark, new PDFWatermarkView);
