@@ -133,7 +133,7 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   // A tool that yields several may report them with `counter(k, n)`, which sets the sheet's text.
   virtual EThumbnailReject buildItems(const QString& path, std::vector<CThumbnailItem>& items,
                                       const std::function<void(int, int)>& counter);
-  // The output path when the name field plays no part (config outputName false); empty: none.
+  // The output path when the name field is not used (config outputName false); empty: none.
   virtual std::string ownOutputPath(const std::string& folder) { return std::string(); }
   // At Start, after the output-folder checks and before the name: false (after its own alert)
   // keeps the job from starting.
