@@ -78,6 +78,7 @@ MainWndView::MainWndView(QWidget* parent) : QWidget(parent) {
   setScreen(kImageConverter, new ImageConverterView);
   setScreen(kCombine, new CombinePDFView);
   setScreen(kImageToPDF, new ImageToPDFView);
+  setScreen(kRearrange, new RearrangePDFView);
   // The prompt tests passwords with the reader.
   m_checkPassword = &CMuInterface::CheckPassword;
   connect(m_homepageView, &HomepageView::clickToWord, this, &MainWndView::clickToWord);

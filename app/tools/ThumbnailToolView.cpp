@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 
 #include "Common/ImageCodec/ImageCodec.h"
 #include "app/AppHelperQt.h"
@@ -222,12 +223,15 @@ class CThumbnailGrid : public QListWidget {
  private:
   void accept(QDragMoveEvent* e) {
     const QMimeData* data = e->mimeData();
-    if (data->hasUrls())
+    if (data->hasUrls()) {
+      // A one-file tool takes files only onto its empty list.
+      if (m_screen->config().singleFile && m_screen->itemCount() > 0) return e->ignore();
       e->setDropAction(Qt::CopyAction);
-    else if (data->hasFormat(m_screen->config().dragType))
+    } else if (data->hasFormat(m_screen->config().dragType)) {
       e->setDropAction(Qt::MoveAction);
-    else
+    } else {
       return e->ignore();
+    }
     e->accept();
   }
   ThumbnailToolView* m_screen;
@@ -394,6 +398,8 @@ void ThumbnailToolView::setUpOnce() {
   layout->addWidget(_loadingText);
   _loadingWnd->resize(300, 80);
 
+  _lbOutputName->setVisible(m_config.outputName);
+  _tfOutputName->setVisible(m_config.outputName);
   connect(_btnBack, &QAbstractButton::clicked, this, [this] { clickBtnBack(); });
   connect(_btnChooseFile, &QAbstractButton::clicked, this, [this] { clickAddMore(); });
   connect(_btnAddMore, &QAbstractButton::clicked, this, [this] { clickAddMore(); });
@@ -495,8 +501,19 @@ void ThumbnailToolView::clickAddMore() {
                                    });
 }
 
-void ThumbnailToolView::addFilesInBackground(const QStringList& paths, int index) {
-  if (paths.isEmpty()) return;
+EThumbnailReject ThumbnailToolView::buildItems(const QString& path, std::vector<CThumbnailItem>& items,
+                                               const std::function<void(int, int)>&) {
+  CThumbnailItem item;
+  const EThumbnailReject reject = buildItem(path, item);
+  if (reject == EThumbnailReject::None) items.push_back(std::move(item));
+  return reject;
+}
+
+void ThumbnailToolView::addFilesInBackground(const QStringList& given, int index) {
+  if (given.isEmpty()) return;
+  // A one-file tool loads only into an empty list, and only the first path.
+  if (m_config.singleFile && (!m_items.empty() || isLoading())) return;
+  const QStringList paths = m_config.singleFile ? given.mid(0, 1) : given;
   const unsigned request = ++m_nextRequest;
   const int n = static_cast<int>(paths.size());
   _loadingText->setText(LoadQString("IDS_LOADING_FILES") + QString(" %1 / %2").arg(1).arg(n));
@@ -506,16 +523,20 @@ void ThumbnailToolView::addFilesInBackground(const QStringList& paths, int index
   m_loaders[request] = std::thread([this, self, request, paths, index, n, prefix] {
     CLoadResult result;
     result.index = index;
-    for (int i = 0; i < n; ++i) {
-      const QString counter = prefix + QString(" %1 / %2").arg(i + 1).arg(n);
-      QMetaObject::invokeMethod(this, [self, counter] { if (self) self->_loadingText->setText(counter); },
+    // The sheet's text: "<loading> k / n".
+    auto counter = [this, self, prefix](int k, int count) {
+      const QString text = prefix + QString(" %1 / %2").arg(k).arg(count);
+      QMetaObject::invokeMethod(this, [self, text] { if (self) self->_loadingText->setText(text); },
                                 Qt::QueuedConnection);
-      CThumbnailItem item;
+    };
+    for (int i = 0; i < n; ++i) {
+      counter(i + 1, n);
       const QString& path = paths[i];
       const bool typeOk = m_config.extensions.contains(QFileInfo(path).suffix().toLower());
-      const EThumbnailReject reject = typeOk ? buildItem(path, item) : EThumbnailReject::Damaged;
+      std::vector<CThumbnailItem> items;
+      const EThumbnailReject reject = typeOk ? buildItems(path, items, counter) : EThumbnailReject::Damaged;
       if (reject == EThumbnailReject::None)
-        result.addItems.push_back(std::move(item));
+        std::move(items.begin(), items.end(), std::back_inserter(result.addItems));
       else if (reject == EThumbnailReject::Encrypted)
         result.encryptedFiles << path;
       else
@@ -563,9 +584,9 @@ QMessageBox* ThumbnailToolView::showAlert(const QString& text) {
 }
 
 void ThumbnailToolView::setListShown(bool shown) {
-  _btnAddMore->setVisible(shown);
+  _btnAddMore->setVisible(shown && m_config.addMoreAndSort);
   _btnClear->setVisible(shown);
-  _btnSort->setVisible(shown);
+  _btnSort->setVisible(shown && m_config.addMoreAndSort);
   _btnConvert->setVisible(shown && !_bConverting);
   _lbTips->setVisible(shown);
   _btnChooseFile->setVisible(!shown);
@@ -666,16 +687,25 @@ void ThumbnailToolView::clickConvert() {
     return;
   }
   if (!checkOptions()) return;
-  std::string base = originalName.toStdString(), shown;
-  const std::string name = _tfOutputName->text().toStdString();
-  const std::string path = MakeNamedOutputPath(folder, name, base, shown);
-  if (path.empty()) {
-    showAlert(LoadQString("IDS_INVALID_OUTPUT_NAME"));
-    _tfOutputName->setFocus();
-    return;
+  std::string path;
+  if (m_config.outputName) {
+    std::string base = originalName.toStdString(), shown;
+    const std::string name = _tfOutputName->text().toStdString();
+    path = MakeNamedOutputPath(folder, name, base, shown);
+    if (path.empty()) {
+      showAlert(LoadQString("IDS_INVALID_OUTPUT_NAME"));
+      _tfOutputName->setFocus();
+      return;
+    }
+    originalName = QString::fromStdString(base);
+    _tfOutputName->setText(QString::fromStdString(shown));
+  } else {
+    path = ownOutputPath(folder);
+    if (path.empty()) {
+      showAlert(LoadQString("IDS_OUTPUT_NOT_WRITTEN"));
+      return;
+    }
   }
-  originalName = QString::fromStdString(base);
-  _tfOutputName->setText(QString::fromStdString(shown));
 
   m_pWorker = createWorker(path);
   m_jobPoster = std::make_unique<CThumbnailJobPoster>(this, ++m_jobGeneration);

@@ -1,4 +1,4 @@
-// The thumbnail screen that the combine and images-to-PDF tools share: a grid of thumbnails under
+// The thumbnail screen that the combine, images-to-PDF and rearrange tools share: a grid of thumbnails under
 // a dashed frame, loaded in the background while a sheet counts them, reordered by dragging,
 // deleted with the hover button of a thumbnail and sorted from a menu; below it Add more, Clear,
 // Sort and Convert (Cancel while a job runs), the output folder and the output name. Convert runs
@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -67,6 +68,9 @@ struct CThumbnailToolConfig {
   const char* damagedKind = "PDF";  // replaces "xx" in the damaged-files alert
   QRect grid{30, 60, 1080, 420};    // the grid's frame (S)
   bool outputRowRight = false;      // the output folder row right-aligned to the grid
+  bool addMoreAndSort = true;       // the list has the Add more and Sort buttons
+  bool outputName = true;           // the output name comes from the name field (else ownOutputPath)
+  bool singleFile = false;          // one file at a time: loading only into an empty list, first path only
 };
 
 class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
@@ -125,6 +129,12 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
  protected:
   // On the loading thread: the item for one path, or the reason it is refused.
   virtual EThumbnailReject buildItem(const QString& path, CThumbnailItem& item) = 0;
+  // On the loading thread: the items one path yields (by default its one item from buildItem).
+  // A tool that yields several may report them with `counter(k, n)`, which sets the sheet's text.
+  virtual EThumbnailReject buildItems(const QString& path, std::vector<CThumbnailItem>& items,
+                                      const std::function<void(int, int)>& counter);
+  // The output path when the name field is not used (config outputName false); empty: none.
+  virtual std::string ownOutputPath(const std::string& folder) { return std::string(); }
   // At Start, after the output-folder checks and before the name: false (after its own alert)
   // keeps the job from starting.
   virtual bool checkOptions() { return true; }

@@ -14,12 +14,26 @@
 #include "app/tools/AssemblyFileListViews.h"
 #include "app/tools/core/AssemblyWorkers.h"
 #include "app/tools/core/ImagesToPdf.h"
+#include "app/tools/core/RearrangePDFImp.h"
 #include "app/tools/core/Thumbnails.h"
 #include "app/widgets/StateImageButton.h"
 
 namespace {
 
 constexpr int kThumbSide = 122;
+
+CThumbnailToolConfig RearrangeConfig() {
+  CThumbnailToolConfig c;
+  c.titleKey = "IDS_ARRANGEPDF_PAGE";
+  c.buttonColor = QColor(123, 184, 65);
+  c.defaultName = "";
+  c.dragType = "BriskPDFDragPDFPage";
+  c.rotateButtons = true;
+  c.addMoreAndSort = false;
+  c.outputName = false;
+  c.singleFile = true;
+  return c;
+}
 
 CThumbnailToolConfig CombineConfig() { return CThumbnailToolConfig(); }
 
@@ -255,4 +269,66 @@ std::unique_ptr<CSingleOutputToolWorker> ImageToPDFView::createWorker(const std:
 void ImageToPDFView::jobFinished(CSingleOutputToolWorker& worker) {
   const int skipped = static_cast<ImageToPDFImp&>(worker).skippedCount();
   if (skipped > 0) showAlert(LoadQString("IDS_IMAGES_SKIPPED").arg(skipped));
+}
+
+// ---- Rearrange pages -----------------------------------------------------------------------------
+
+RearrangePDFView::RearrangePDFView(QWidget* parent) : ThumbnailToolView(RearrangeConfig(), parent) {
+  // Without Add more and Sort, Clear sits right beside Start.
+  clearButton()->move(convertButton()->x() - 16 - clearButton()->width(), convertButton()->y());
+}
+
+RearrangePDFView::~RearrangePDFView() { waitForLoaders(); }
+
+QString RearrangePDFView::originalFilePath() const {
+  return m_items.empty() ? QString() : m_items.front().path;
+}
+
+EThumbnailReject RearrangePDFView::buildItem(const QString& path, CThumbnailItem& item) {
+  std::vector<CThumbnailItem> items;
+  const EThumbnailReject reject = buildItems(path, items, [](int, int) {});
+  if (reject == EThumbnailReject::None && !items.empty()) item = std::move(items.front());
+  return reject;
+}
+
+EThumbnailReject RearrangePDFView::buildItems(const QString& path, std::vector<CThumbnailItem>& items,
+                                              const std::function<void(int, int)>& counter) {
+  std::vector<CThumbnailItem> pages;
+  const int result = MakePdfPageThumbnails(
+      path.toStdString(), kThumbSide, [&](int k, int n, const CRgbImage& thumb, int rotation) {
+        counter(k, n);
+        CThumbnailItem item;
+        item.image = ThumbnailImage(thumb);  // drawn as the page shows, i.e. already turned
+        item.name = QString::number(k);
+        item.path = path;
+        item.rotation = rotation;
+        pages.push_back(std::move(item));
+      });
+  if (result == kThumbnailLocked || result == kThumbnailEncrypted) return EThumbnailReject::Encrypted;
+  if (result != kThumbnailDone) return EThumbnailReject::Damaged;
+  items = std::move(pages);
+  return EThumbnailReject::None;
+}
+
+void RearrangePDFView::rotateItem(int position, int degrees) {
+  if (position < 0 || position >= itemCount() || degrees % 90 != 0) return;
+  CThumbnailItem& item = m_items[static_cast<size_t>(position)];
+  item.image = RotateSourceImage(item.image, degrees);
+  item.rotation = ((item.rotation - degrees) % 360 + 360) % 360;  // counter-clockwise turns subtract
+  refreshGrid();
+}
+
+std::string RearrangePDFView::ownOutputPath(const std::string& folder) {
+  const QString source = originalFilePath();
+  return source.isEmpty() ? std::string() : RearrangeOutputPath(folder, source.toStdString());
+}
+
+std::unique_ptr<CSingleOutputToolWorker> RearrangePDFView::createWorker(const std::string& outputPath) {
+  auto worker = std::make_unique<RearrangePDFImp>();
+  worker->setSourceFilePath(originalFilePath().toStdString());
+  worker->setOutputFilePath(outputPath);
+  std::vector<CRearrangePage> pages;
+  for (const CThumbnailItem& item : m_items) pages.push_back({item.name.toInt(), item.rotation});
+  worker->setPages(pages);
+  return worker;
 }

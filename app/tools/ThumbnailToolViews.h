@@ -1,5 +1,6 @@
-// The two thumbnail screens of the assembly tools: combine (PDFs merged in the order shown) and
-// images to PDF (images turned, sorted and laid on pages that follow them or have one size).
+// The thumbnail screens of the assembly tools: combine (PDFs merged in the order shown), images to
+// PDF (images turned, sorted and laid on pages that follow them or have one size) and rearrange
+// (the pages of one PDF reordered, turned and deleted, written as "<name>-rearranged.pdf").
 #pragma once
 
 #include "app/tools/ThumbnailToolView.h"
@@ -74,4 +75,29 @@ class ImageToPDFView : public ThumbnailToolView {
   int m_width = 0;
   int m_height = 0;
   int m_margin = 10;
+};
+
+// The pages of one unencrypted PDF as thumbnails, each captioned with its page number in the
+// source. A page turns a quarter left or right, is deleted, or is dragged to another place; Start
+// writes the pages as listed, each with the rotation shown, beside no other output: the name is
+// the source's with "-rearranged" (and "(n)" while taken), the name field is not used. Files are
+// taken only while the list is empty, and only the first one.
+class RearrangePDFView : public ThumbnailToolView {
+  Q_OBJECT
+ public:
+  explicit RearrangePDFView(QWidget* parent = nullptr);
+  ~RearrangePDFView() override;
+
+  // Turns a page: 90 is a quarter turn left (counter-clockwise), 270 a quarter turn right. The
+  // item's rotation is kept in degrees clockwise, as the PDF stores it.
+  void rotateItem(int position, int degrees) override;
+  // The PDF whose pages are listed (empty while the list is).
+  QString originalFilePath() const;
+
+ protected:
+  EThumbnailReject buildItem(const QString& path, CThumbnailItem& item) override;
+  EThumbnailReject buildItems(const QString& path, std::vector<CThumbnailItem>& items,
+                              const std::function<void(int, int)>& counter) override;
+  std::string ownOutputPath(const std::string& folder) override;
+  std::unique_ptr<CSingleOutputToolWorker> createWorker(const std::string& outputPath) override;
 };

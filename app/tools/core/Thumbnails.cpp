@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "app/tools/core/ImageFiles.h"
+#include "app/tools/core/PdfPageDocument.h"
 
 namespace {
 
@@ -48,6 +49,27 @@ int RenderFirstPage(fz_context* ctx, const char* path, int side, fz_pixmap** out
   return result;
 }
 
+// Draws page `index` as it shows (its rotation applied), scaled to fit `side`. False on failure.
+bool RenderPage(fz_context* ctx, pdf_document* doc, int index, int side, fz_pixmap** out) {
+  fz_page* volatile page = nullptr;
+  *out = nullptr;
+  fz_try(ctx) {
+    page = fz_load_page(ctx, reinterpret_cast<fz_document*>(doc), index);
+    const fz_rect bounds = fz_bound_page(ctx, page);
+    const float w = bounds.x1 - bounds.x0, h = bounds.y1 - bounds.y0;
+    if (w > 0 && h > 0) {
+      const float scale = static_cast<float>(side) / std::max(w, h);
+      *out = fz_new_pixmap_from_page(ctx, page, fz_scale(scale, scale), fz_device_rgb(ctx), 0);
+    }
+  }
+  fz_always(ctx) fz_drop_page(ctx, page);
+  fz_catch(ctx) {
+    fz_drop_pixmap(ctx, *out);
+    *out = nullptr;
+  }
+  return *out != nullptr;
+}
+
 bool CopyPixmap(fz_context* ctx, fz_pixmap* pix, CRgbImage& out) {
   const int w = fz_pixmap_width(ctx, pix), h = fz_pixmap_height(ctx, pix), n = fz_pixmap_components(ctx, pix);
   if (w < 1 || h < 1 || n != 3) return false;
@@ -81,6 +103,31 @@ int MakePdfThumbnail(const std::string& path, int side, CRgbImage& out) {
   fz_drop_pixmap(ctx, pix);
   fz_drop_context(ctx);
   return result;
+}
+
+int MakePdfPageThumbnails(const std::string& path, int side,
+                          const std::function<void(int, int, const CRgbImage&, int)>& each) {
+  if (path.empty() || side < 1) return kThumbnailBroken;
+  CPdfPageDocument doc;
+  const int opened = doc.Open(path, std::string());
+  if (opened == kPdfOpenWrongPassword) return kThumbnailLocked;
+  if (opened != kPdfOpenOk) return kThumbnailBroken;
+  if (doc.IsEncrypted()) return kThumbnailEncrypted;
+  fz_context* ctx = doc.Context();
+  fz_set_warning_callback(ctx, QuietMessage, nullptr);
+  fz_set_error_callback(ctx, QuietMessage, nullptr);
+  const int n = doc.PageCount();
+  if (n < 0) return kThumbnailBroken;
+  for (int i = 0; i < n; ++i) {
+    const int rotation = doc.PageRotation(i);
+    fz_pixmap* pix = nullptr;
+    CRgbImage image;
+    const bool drawn = rotation >= 0 && RenderPage(ctx, doc.Document(), i, side, &pix) && CopyPixmap(ctx, pix, image);
+    fz_drop_pixmap(ctx, pix);
+    if (!drawn) return kThumbnailBroken;
+    each(i + 1, n, image, rotation);
+  }
+  return kThumbnailDone;
 }
 
 bool MakeImageThumbnail(const std::string& path, int side, CRgbImage& out) {

@@ -3,6 +3,7 @@
 // any thread: each call makes its own MuPDF context.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "Common/ImageCodec/ImageCodec.h"
@@ -12,10 +13,20 @@ enum {
   kThumbnailDone = 1,
   kThumbnailLocked = -4,  // the PDF cannot be opened without a password
   kThumbnailBroken = -5,  // not a PDF, unreadable, no page, or the page cannot be drawn
+  kThumbnailEncrypted = -6,  // the PDF carries encryption, though it opens without a password
 };
 
 // The first page of the PDF at `path` (a PDF protected by an owner password alone opens).
 int MakePdfThumbnail(const std::string& path, int side, CRgbImage& out);
+
+// Every page of the PDF at `path`, in page order: `each(k, n, image, rotation)` receives page k
+// (from 1) of n as it shows - turned by its rotation - fitted into a square of `side` pixels, and
+// that rotation (0, 90, 180, 270 degrees clockwise). Any encrypted PDF is refused: kThumbnailLocked
+// when it needs a password, kThumbnailEncrypted when it does not. kThumbnailDone (also for a PDF
+// without pages, where `each` is never called) or kThumbnailBroken, which may come after some
+// pages were delivered.
+int MakePdfPageThumbnails(const std::string& path, int side,
+                          const std::function<void(int, int, const CRgbImage&, int)>& each);
 
 // The image file's first image. False when it cannot be decoded.
 bool MakeImageThumbnail(const std::string& path, int side, CRgbImage& out);

@@ -1,0 +1,199 @@
+// The rearrange screen in the main window: one PDF's pages as thumbnails, moved, turned and
+// deleted, then written as "<name>-rearranged.pdf" ("(1)" on a clash) with the pages in the order
+// and rotation shown; encrypted and damaged files are refused, and files are taken only into an
+// empty list.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QProgressBar>
+#include <sstream>
+
+#include "app/tools/ThumbnailToolViews.h"
+#include "app/tools/core/ToolTestSupport.h"
+#include "app/ui/ToolScreenFixture.h"
+#include "app/widgets/StateImageButton.h"
+
+namespace {
+
+using apptest::ToolScreenFixture;
+namespace fs = std::filesystem;
+
+class RearrangeScreen : public ToolScreenFixture {
+ protected:
+  RearrangePDFView* OpenScreen() {
+    return Open<RearrangePDFView>(&MainWndView::clickRearrangePDF, MainWndView::kRearrange);
+  }
+  static bool WaitLoaded(ThumbnailToolView* screen) {
+    return QTest::qWaitFor([screen] { return !screen->isLoading(); }, 60000);
+  }
+  static bool WaitJob(ThumbnailToolView* screen) {
+    return QTest::qWaitFor([screen] { return !screen->isConverting(); }, 60000);
+  }
+  // Pages "Page 1" .. "Page n"; page 2 stored with /Rotate 90 when there is one.
+  QString Source(const std::string& name, int pages) {
+    brisktest::PdfFixture pdf;
+    for (int i = 1; i <= pages; ++i)
+      pdf.page("BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i) + ") Tj ET", 612, 792, i == 2 ? 90 : 0);
+    const fs::path path = dir / name;
+    EXPECT_TRUE(pdf.save(path));
+    return QString::fromStdString(path.string());
+  }
+  static QStringList Names(ThumbnailToolView* screen) {
+    QStringList names;
+    for (int i = 0; i < screen->itemCount(); ++i) names << screen->itemAt(i).name;
+    return names;
+  }
+  // The source page ("Page k") each output page shows, by pdftotext.
+  static std::vector<int> PageOrder(const fs::path& pdf) {
+    std::vector<int> order;
+    const int n = std::stoi("0" + tooltest::PdfInfoField(pdf, "Pages"));
+    for (int p = 1; p <= n; ++p) {
+      const std::string text = tooltest::PdfText(pdf, p);
+      const size_t at = text.find("Page ");
+      order.push_back(at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 5));
+    }
+    return order;
+  }
+  // Each page's rotation as pdfinfo reports it.
+  static std::vector<int> Rotations(const fs::path& pdf) {
+    std::istringstream lines(tooltest::RunShell("pdfinfo -f 1 -l 999 " + tooltest::Quote(pdf.string())));
+    std::vector<int> rotations;
+    for (std::string line; std::getline(lines, line);)
+      if (const size_t at = line.find(" rot:"); line.rfind("Page", 0) == 0 && at != std::string::npos)
+        rotations.push_back(std::atoi(line.c_str() + at + 5));
+    return rotations;
+  }
+};
+
+TEST_F(RearrangeScreen, MovesTurnsDeletesAndWritesThePagesAsListed) {
+  RearrangePDFView* screen = OpenScreen();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->chooseFileButton()->isVisible());
+  EXPECT_FALSE(screen->convertButton()->isVisible());
+  EXPECT_FALSE(screen->outputNameField()->isVisible());
+
+  // Of several files only the first is loaded, one item per page, captioned with its number.
+  const QString source = Source("Report.pdf", 4);
+  screen->addFilesInBackground({source, Source("other.pdf", 2)}, 0);
+  ASSERT_TRUE(WaitLoaded(screen));
+  ASSERT_EQ(Names(screen), (QStringList{"1", "2", "3", "4"}));
+  EXPECT_EQ(screen->grid()->count(), 4);
+  EXPECT_EQ(screen->originalFilePath(), source);
+  EXPECT_EQ(screen->itemAt(0).rotation, 0);
+  EXPECT_EQ(screen->itemAt(1).rotation, 90);  // the page's own rotation
+  // The list buttons of this tool: Start and Clear, no Add more or Sort.
+  EXPECT_TRUE(screen->convertButton()->isVisible());
+  EXPECT_TRUE(screen->clearButton()->isVisible());
+  EXPECT_FALSE(screen->addMoreButton()->isVisible());
+  EXPECT_FALSE(screen->sortButton()->isVisible());
+  EXPECT_FALSE(screen->chooseFileButton()->isVisible());
+  EXPECT_LT(screen->clearButton()->x() + screen->clearButton()->width(), screen->convertButton()->x());
+
+  // A file offered while pages are listed is not taken.
+  screen->addFilesInBackground({Source("late.pdf", 1)}, 0);
+  EXPECT_FALSE(screen->isLoading());
+  EXPECT_EQ(screen->itemCount(), 4);
+
+  // Page 3 to the front, page 4 deleted: 3, 1, 2.
+  EXPECT_TRUE(screen->moveItem(2, 0));
+  screen->deleteItem(3);
+  ASSERT_EQ(Names(screen), (QStringList{"3", "1", "2"}));
+  // Page 2 (stored at 90) turned left: 0. Page 3 turned right four times: back to 0 and its image.
+  screen->rotateItem(2, 90);
+  EXPECT_EQ(screen->itemAt(2).rotation, 0);
+  const QImage first = screen->itemAt(0).image;
+  const int right[] = {90, 180, 270, 0};
+  for (int expected : right) {
+    screen->rotateItem(0, 270);
+    EXPECT_EQ(screen->itemAt(0).rotation, expected);
+  }
+  EXPECT_EQ(screen->itemAt(0).image, first);
+  screen->rotateItem(1, 270);  // page 1 a quarter right: 90
+
+  screen->clickConvert();
+  EXPECT_TRUE(screen->isConverting());
+  EXPECT_TRUE(screen->cancelButton()->isVisible());
+  EXPECT_FALSE(screen->convertButton()->isVisible());
+  EXPECT_FALSE(screen->clearButton()->isEnabled());
+  EXPECT_TRUE(screen->progressBar()->isVisible());
+  ASSERT_TRUE(WaitJob(screen));
+  const fs::path out = outDir / "Report-rearranged.pdf";
+  ASSERT_TRUE(fs::exists(out));
+  EXPECT_EQ(PageOrder(out), (std::vector<int>{3, 1, 2}));
+  EXPECT_EQ(Rotations(out), (std::vector<int>{0, 90, 0}));
+  EXPECT_EQ(tooltest::PdfInfoField(out, "Creator"), "BriskPDF 2.1.0");
+  EXPECT_EQ(screen->lastAlert(), nullptr);
+  // Done: back to the page list, unchanged, ready to start again.
+  EXPECT_TRUE(screen->convertButton()->isVisible());
+  EXPECT_FALSE(screen->cancelButton()->isVisible());
+  EXPECT_FALSE(screen->progressBar()->isVisible());
+  EXPECT_TRUE(screen->clearButton()->isEnabled());
+  EXPECT_EQ(screen->worker(), nullptr);
+  EXPECT_EQ(screen->itemCount(), 3);
+
+  // The same again does not replace the first output.
+  screen->clickConvert();
+  ASSERT_TRUE(WaitJob(screen));
+  EXPECT_EQ(PageOrder(outDir / "Report-rearranged(1).pdf"), (std::vector<int>{3, 1, 2}));
+  EXPECT_EQ(PageOrder(out), (std::vector<int>{3, 1, 2}));
+
+  // Deleting every page brings the choose-file button back; another PDF then replaces the source.
+  while (screen->itemCount() > 0) screen->deleteItem(0);
+  EXPECT_TRUE(screen->chooseFileButton()->isVisible());
+  EXPECT_FALSE(screen->convertButton()->isVisible());
+  const QString upper = Source("a.PDF", 1);
+  screen->addFilesInBackground({upper}, 0);
+  ASSERT_TRUE(WaitLoaded(screen));
+  EXPECT_EQ(screen->itemCount(), 1);
+  EXPECT_EQ(screen->originalFilePath(), upper);
+}
+
+TEST_F(RearrangeScreen, RefusesEncryptedDamagedAndOtherFiles) {
+  RearrangePDFView* screen = OpenScreen();
+  ASSERT_NE(screen, nullptr);
+  struct Case {
+    const char* what;
+    QString path;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"locked", Pdf("locked.pdf", 1, "user", "owner"), "IDS_NOTSUPPORT_ENCRYPTEDFILE"},
+      {"owner password only", Pdf("owner.pdf", 1, "", "owner"), "IDS_NOTSUPPORT_ENCRYPTEDFILE"},
+      {"damaged", Damaged("broken.pdf"), "IDS_DAMAGEDFILES"},
+      {"not a PDF", Pdf("notes.txt", 1), "IDS_DAMAGEDFILES"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    screen->addFilesInBackground({c.path}, 0);
+    ASSERT_TRUE(WaitLoaded(screen));
+    EXPECT_EQ(screen->itemCount(), 0);
+    EXPECT_TRUE(screen->chooseFileButton()->isVisible());
+    ASSERT_NE(screen->lastAlert(), nullptr);
+    const QString text = screen->lastAlert()->informativeText();
+    QString expected = LoadQString(c.key);
+    expected.replace("xx", "PDF");
+    EXPECT_TRUE(text.startsWith(expected)) << text.toStdString();
+    EXPECT_TRUE(text.contains("    " + c.path));
+    CloseAlerts();
+  }
+}
+
+TEST_F(RearrangeScreen, AFailedWriteIsReportedAndLeavesNoFile) {
+  RearrangePDFView* screen = OpenScreen();
+  ASSERT_NE(screen, nullptr);
+  const QString source = Source("gone.pdf", 3);
+  screen->addFilesInBackground({source}, 0);
+  ASSERT_TRUE(WaitLoaded(screen));
+  ASSERT_EQ(screen->itemCount(), 3);
+  // The source vanishes after loading: the job fails cleanly and says so.
+  fs::remove(source.toStdString());
+  screen->clickConvert();
+  ASSERT_TRUE(WaitJob(screen));
+  EXPECT_FALSE(fs::exists(outDir / "gone-rearranged.pdf"));
+  ASSERT_NE(screen->lastAlert(), nullptr);
+  EXPECT_EQ(screen->lastAlert()->informativeText(), LoadQString("IDS_OUTPUT_NOT_WRITTEN"));
+  EXPECT_TRUE(screen->convertButton()->isVisible());
+  EXPECT_EQ(screen->itemCount(), 3);
+}
+
+}  // namespace
