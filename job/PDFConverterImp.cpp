@@ -415,6 +415,13 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
         return false;
       }
       return true;
+    case kDestPages:
+      if (!pagesWriter.StartDocument(pageCount, kDestPages, rec->wordOption(), Wide(destination), Wide(mCurrentDir),
+                                     std::wstring(), GetWidthOfString, rec->pagesUseTextbox())) {
+        m_strReason = "the Pages writer could not start (work folder not writable)";
+        return false;
+      }
+      return true;
     case kDestImages: {
       const int format = rec->imageOption().m_imageFormat;
       if (ImageFormatExtension(format).empty()) {
@@ -445,6 +452,12 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
         return false;
       }
       return true;
+    case kDestPages:
+      if (!pagesWriter.WritePage(page, position + 1)) {
+        m_strReason = "the Pages writer could not write page " + std::to_string(page->m_nPageNum);
+        return false;
+      }
+      return true;
     case kDestImages:
       return exportPageImage(rec, page, position);
     default:
@@ -460,6 +473,15 @@ bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
         return false;
       }
       return true;
+    case kDestPages: {
+      const bool written = pagesWriter.Finish(Wide(ParentFolder(destination)));
+      pagesWriter.ReleaseHelpers();
+      if (!written) {
+        m_strReason = "the Pages package could not be written to " + destination;
+        return false;
+      }
+      return true;
+    }
     case kDestImages: {
       // The finished folder takes the destination's name, or the next free one if that was taken
       // meanwhile.
@@ -488,6 +510,7 @@ void PDFConverterImp::discardOutput(int destType) {
     m_strImageFolder.clear();
   }
   if (destType == kDestDocx && !docxCreater.m_docxPath.empty()) ShellRemoveDir(docxCreater.m_docxPath);
+  if (destType == kDestPages && !pagesWriter.m_tempFilePath.empty()) ShellRemoveDir(pagesWriter.m_tempFilePath);
 }
 
 bool PDFConverterImp::exportPageImage(const PDFFileInfo* rec, CTextPage* page, int position) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "DocxLib/DocxGenerate/DocxWriter.h"
+#include "iwork/pages/PagesWriter.h"
 #include "job/ConverterServices.h"
 #include "job/PDFFileInfo.h"
 
@@ -108,6 +109,7 @@ class PDFConverterImp {
   CMuInterface* m_pMuInterface = nullptr;
   std::string mCurrentDir;
   CDocxWriter docxCreater;
+  CPagesWriter pagesWriter;
   IConverterDelegate* m_pDelegate = nullptr;
   IMainThreadPoster* m_pPoster = nullptr;
   CheckpointFunc m_checkpoint;

@@ -1,0 +1,148 @@
+#include "iwork/IWorkStyleProperties.h"
+
+#include <algorithm>
+#include <cmath>
+
+std::wstring CIWorkStyleProperties::NumberElement(const std::wstring& number, const std::wstring& type) const {
+  return m_xmlHelper.Element(true, L"sf:number", L"sfa:number", number, L"sfa:type", type);
+}
+
+std::wstring CIWorkStyleProperties::NumberProperty(const std::wstring& property, const std::wstring& number,
+                                                   const std::wstring& type) const {
+  return m_xmlHelper.ElementWithContent(property, NumberElement(number, type));
+}
+
+std::wstring CIWorkStyleProperties::FloatNumberProperty(const std::wstring& type, const std::wstring& property,
+                                                        float value) const {
+  return NumberProperty(property, IWorkFloatText(value), type);
+}
+
+std::wstring CIWorkStyleProperties::FontSizeProperty(const std::wstring& number, const std::wstring& type) const {
+  return NumberProperty(L"sf:fontSize", number, type);
+}
+
+std::wstring CIWorkStyleProperties::StringElement(const std::wstring& text) const {
+  return m_xmlHelper.Element(true, L"sf:string", L"sfa:string", text);
+}
+
+std::wstring CIWorkStyleProperties::FontNameProperty(const std::wstring& fontName) const {
+  return m_xmlHelper.ElementWithContent(L"sf:fontName", StringElement(fontName));
+}
+
+std::wstring CIWorkStyleProperties::NullElement() const { return m_xmlHelper.EmptyElement(L"sf:null"); }
+
+std::wstring CIWorkStyleProperties::StrikethruWidthProperty(const std::wstring& content) const {
+  if (content.empty()) return m_xmlHelper.EmptyElement(L"sf:strikethruWidth");
+  return m_xmlHelper.ElementWithContent(L"sf:strikethruWidth", content);
+}
+
+std::wstring CIWorkStyleProperties::UnderlineWidthProperty(const std::wstring& content) const {
+  if (content.empty()) return m_xmlHelper.EmptyElement(L"sf:underlineWidth");
+  return m_xmlHelper.ElementWithContent(L"sf:underlineWidth", content);
+}
+
+std::wstring CIWorkStyleProperties::StrikethruColorProperty(const std::wstring& content) const {
+  return m_xmlHelper.ElementWithContent(L"sf:strikethruColor", content.empty() ? NullElement() : content);
+}
+
+std::wstring CIWorkStyleProperties::UnderlineColorProperty(const std::wstring& content) const {
+  return m_xmlHelper.ElementWithContent(L"sf:underlineColor", content.empty() ? NullElement() : content);
+}
+
+std::wstring CIWorkStyleProperties::ColorElement(const std::wstring& colorType, const std::wstring& r,
+                                                 const std::wstring& g, const std::wstring& b,
+                                                 const std::wstring& a) const {
+  const std::wstring names[] = {L"xsi:type", L"sfa:r", L"sfa:g", L"sfa:b", L"sfa:a"};
+  const std::wstring values[] = {colorType, r, g, b, a};
+  return m_xmlHelper.Element(true, 5, L"sf:color", names, values);
+}
+
+std::wstring CIWorkStyleProperties::WhiteColorElement(const std::wstring& w, const std::wstring& a) const {
+  return m_xmlHelper.Element(true, L"sf:color", L"xsi:type", kIWorkWhiteColor, L"sfa:w", w, L"sfa:a", a);
+}
+
+std::wstring CIWorkStyleProperties::FillProperty(const std::wstring& colorType, const std::wstring& r,
+                                                 const std::wstring& g, const std::wstring& b,
+                                                 const std::wstring& a) const {
+  return m_xmlHelper.ElementWithContent(L"sf:fill", ColorElement(colorType, r, g, b, a));
+}
+
+std::wstring CIWorkStyleProperties::FontColorProperty(const std::wstring& colorType, const std::wstring& r,
+                                                      const std::wstring& g, const std::wstring& b,
+                                                      const std::wstring& a) const {
+  return m_xmlHelper.ElementWithContent(L"sf:fontColor", ColorElement(colorType, r, g, b, a));
+}
+
+std::wstring CIWorkStyleProperties::FontColorFromValues(const std::wstring& colorType, float r, float g, float b,
+                                                        float a) const {
+  float alpha = a > 1.0f ? a / 255.0f : a;
+  if (!std::isfinite(alpha)) alpha = 1.0f;
+  alpha = std::clamp(alpha, 0.0f, 1.0f);
+  return FontColorProperty(colorType, IWorkFloatText(r), IWorkFloatText(g), IWorkFloatText(b), IWorkFloatText(alpha));
+}
+
+std::wstring CIWorkStyleProperties::PropertyMap(const std::wstring& content) const {
+  if (content.empty()) return m_xmlHelper.EmptyElement(L"sf:property-map");
+  return m_xmlHelper.ElementWithContent(L"sf:property-map", content);
+}
+
+std::wstring CIWorkStyleProperties::NumberedId(const wchar_t* prefix, int& counter) {
+  return m_xmlHelper.Attribute(L"sfa:ID", prefix + IWorkIntText(counter++));
+}
+
+std::wstring CIWorkStyleProperties::StrokeElement(const std::wstring& miterLimit, const std::wstring& width,
+                                                  const std::wstring& cap, const std::wstring& join) {
+  std::wstring attributes;
+  if (m_bNumberedIds) attributes += NumberedId(L"sf:strok-", m_ids.m_iStrokeID);
+  attributes += m_xmlHelper.Attribute(L"sf:miter-limit", miterLimit) + m_xmlHelper.Attribute(L"sf:width", width) +
+                m_xmlHelper.Attribute(L"sf:cap", cap) + m_xmlHelper.Attribute(L"sf:join", join);
+  return m_xmlHelper.Element(false, L"sf:stroke", attributes);
+}
+
+std::wstring CIWorkStyleProperties::StrokePattern(const std::wstring& phase, const std::wstring& type) {
+  std::wstring attributes;
+  if (m_bNumberedIds) attributes += NumberedId(L"sf:pattern-", m_ids.m_iPatternID);
+  attributes += m_xmlHelper.Attribute(L"sf:phase", phase) + m_xmlHelper.Attribute(L"sf:type", type);
+  std::wstring pattern = m_xmlHelper.Element(false, L"sf:pattern", attributes);
+  m_xmlHelper.InsertBefore(pattern, m_xmlHelper.EmptyElement(L"sf:pattern"), L"</");
+  return pattern;
+}
+
+std::wstring CIWorkStyleProperties::StrokePatternWithElements(const std::wstring& phase, const std::wstring& type,
+                                                              const std::wstring& elements) {
+  std::wstring attributes;
+  if (m_bNumberedIds) attributes += NumberedId(L"sf:pattern-", m_ids.m_iPatternID);
+  attributes += m_xmlHelper.Attribute(L"sf:phase", phase) + m_xmlHelper.Attribute(L"sf:type", type);
+  std::wstring pattern = m_xmlHelper.Element(false, L"sf:pattern", attributes);
+  m_xmlHelper.InsertBefore(pattern, m_xmlHelper.ElementWithContent(L"sf:pattern", elements), L"</");
+  return pattern;
+}
+
+std::wstring CIWorkStyleProperties::PatternElement(const std::wstring& value) const {
+  return m_xmlHelper.Element(true, L"sf:element", L"sf:val", value);
+}
+
+std::wstring CIWorkStyleProperties::OpacityProperty(const std::wstring& number, const std::wstring& type) const {
+  return m_xmlHelper.ElementWithContent(L"sf:opacity", NumberElement(number, type));
+}
+
+std::wstring CIWorkStyleProperties::ExternalTextWrapProperty(
+    const std::wstring& wrapStyle, const std::wstring& floatingWrapEnabled, const std::wstring& direction,
+    const std::wstring& attachmentWrapType, const std::wstring& floatingWrapType, const std::wstring& margin,
+    const std::wstring& alphaThreshold) const {
+  const std::wstring names[] = {L"sf:wrap-style",       L"sf:floating-wrap-enabled", L"sf:direction",
+                                L"sf:attachment-wrap-type", L"sf:floating-wrap-type", L"sf:margin",
+                                L"sf:alpha-threshold",  L"sf:inline-wrap-enabled"};
+  const std::wstring values[] = {wrapStyle,        floatingWrapEnabled, direction,      attachmentWrapType,
+                                 floatingWrapType, margin,              alphaThreshold, L"false"};
+  const int count = m_bInlineWrapAttribute ? 8 : 7;
+  return m_xmlHelper.ElementWithContent(L"sf:externalTextWrap",
+                                        m_xmlHelper.Element(true, count, L"sf:external-text-wrap", names, values));
+}
+
+std::wstring CIWorkStyleProperties::LineSpacingProperty(const std::wstring& amount, const std::wstring& mode) {
+  std::wstring attributes;
+  if (m_bNumberedIds) attributes += NumberedId(L"sf:linespacing-", m_ids.m_iLineSpacingID);
+  attributes += m_xmlHelper.Attribute(L"sf:amt", amount) + m_xmlHelper.Attribute(L"sf:mode", mode);
+  return m_xmlHelper.ElementWithContent(L"sf:lineSpacing", m_xmlHelper.Element(true, L"sf:linespacing", attributes));
+}

@@ -1,0 +1,27 @@
+// The generated character-style record that the iWork writers share.
+#pragma once
+
+#include <string>
+
+#include "Common/BaseData/BaseData.h"
+
+// One generated character style, filled from a run. The Pages writer only counts the records (a
+// record's position numbers its style); the Numbers writer compares runs with them to reuse styles.
+struct CCharacterStyleRecord {
+  CCharacterStyleRecord() { m_underlineColor.m_dAlpha = m_textColor.m_dAlpha = m_highlightColor.m_dAlpha = 1.0; }
+
+  std::wstring m_strFontName;
+  float m_fFontSize = 0;
+  bool m_bBold = false;
+  bool m_bItalic = false;
+  bool m_bStrikeOut = false;
+  bool m_bUnderline = false;
+  nsPDFData::CColor m_underlineColor;  // 0..255
+  nsPDFData::CColor m_textColor;       // fractions 0..1, as the run's text colour
+  int m_iUnderlineType = 0;
+  int m_iStrikeType = 0;
+  nsPDFData::CColor m_highlightColor;  // 0..255
+};
+
+// A record filled from the run; `fontName` is the name the writer puts in its styles.
+CCharacterStyleRecord MakeCharacterStyleRecord(const nsPDFData::CTextWord& word, const std::wstring& fontName);

@@ -1,0 +1,119 @@
+#include "iwork/IWorkXmlHelper.h"
+
+#include <chrono>
+#include <cmath>
+#include <locale>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+#include "Common/TextHelper.h"
+
+std::wstring CIWorkXmlHelper::EmptyElement(const std::wstring& name) const { return L"<" + name + L"/>"; }
+
+std::wstring CIWorkXmlHelper::ElementPair(const std::wstring& name) const {
+  return L"<" + name + L"></" + name + L">";
+}
+
+std::wstring CIWorkXmlHelper::Attribute(const std::wstring& name, const std::wstring& value) const {
+  return L" " + name + L"=\"" + value + L"\"";
+}
+
+std::wstring CIWorkXmlHelper::Element(bool closed, const std::wstring& name, const std::wstring& attributes) const {
+  if (closed) return L"<" + name + attributes + L"/>";
+  return L"<" + name + attributes + L"></" + name + L">";
+}
+
+std::wstring CIWorkXmlHelper::Element(bool closed, const std::wstring& name, const std::wstring& attr1,
+                                      const std::wstring& value1) const {
+  return Element(closed, name, Attribute(attr1, value1));
+}
+
+std::wstring CIWorkXmlHelper::Element(bool closed, const std::wstring& name, const std::wstring& attr1,
+                                      const std::wstring& value1, const std::wstring& attr2,
+                                      const std::wstring& value2) const {
+  return Element(closed, name, Attribute(attr1, value1) + Attribute(attr2, value2));
+}
+
+std::wstring CIWorkXmlHelper::Element(bool closed, const std::wstring& name, const std::wstring& attr1,
+                                      const std::wstring& value1, const std::wstring& attr2,
+                                      const std::wstring& value2, const std::wstring& attr3,
+                                      const std::wstring& value3) const {
+  return Element(closed, name, Attribute(attr1, value1) + Attribute(attr2, value2) + Attribute(attr3, value3));
+}
+
+std::wstring CIWorkXmlHelper::Element(bool closed, int count, const std::wstring& name, const std::wstring* names,
+                                      const std::wstring* values) const {
+  std::wstring attributes;
+  for (int i = 0; i < count; ++i) attributes += Attribute(names[i], values[i]);
+  return Element(closed, name, attributes);
+}
+
+std::wstring CIWorkXmlHelper::ElementWithContent(const std::wstring& name, const std::wstring& content) const {
+  std::wstring text = ElementPair(name);
+  InsertBefore(text, content, L"</");
+  return text;
+}
+
+bool CIWorkXmlHelper::FindText(const std::wstring& text, const std::wstring& part, size_t& position) const {
+  const size_t found = text.find(part);
+  if (found == std::wstring::npos) return false;
+  position = found;
+  return true;
+}
+
+void CIWorkXmlHelper::InsertBefore(std::wstring& text, const std::wstring& content, const std::wstring& marker) const {
+  size_t position = 0;
+  if (FindText(text, marker, position)) text.insert(position, content);
+}
+
+std::wstring CIWorkXmlHelper::FloatToText(float value) const { return IWorkFloatText(value); }
+
+std::wstring CIWorkXmlHelper::IntToText(int value) const { return IWorkIntText(value); }
+
+std::wstring CIWorkXmlHelper::RandomHexId() const {
+  static std::mutex mutex;
+  static std::mt19937_64 generator = [] {
+    std::random_device device;
+    std::seed_seq seed{static_cast<unsigned long long>(device()),
+                       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()),
+                       static_cast<unsigned long long>(std::chrono::system_clock::now().time_since_epoch().count())};
+    return std::mt19937_64(seed);
+  }();
+  static const wchar_t kDigits[] = L"0123456789ABCDEF";
+  std::lock_guard<std::mutex> lock(mutex);
+  std::wstring id;
+  for (int half = 0; half < 2; ++half) {
+    unsigned long long bits = generator();
+    for (int i = 0; i < 16; ++i, bits >>= 4) id += kDigits[bits & 0xF];
+  }
+  return id;
+}
+
+std::wstring IWorkFloatText(float value) {
+  if (!std::isfinite(value)) return L"0";
+  std::wostringstream stream;
+  stream.imbue(std::locale::classic());
+  stream << static_cast<double>(value);
+  std::wstring text = stream.str();
+  return text == L"-0" ? L"0" : text;
+}
+
+std::wstring IWorkIntText(long long value) {
+  std::wostringstream stream;
+  stream.imbue(std::locale::classic());
+  stream << value;
+  return stream.str();
+}
+
+std::wstring IWorkText(const std::wstring& text) {
+  std::wstring out;
+  EscapeXmlBullet(text, out);
+  return out;
+}
+
+std::wstring IWorkAttr(const std::wstring& text) {
+  std::wstring out;
+  EscapeXmlAttr(text, out);
+  return out;
+}

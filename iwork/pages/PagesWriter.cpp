@@ -1,0 +1,277 @@
+#include "iwork/pages/PagesWriter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "Common/FileHelper.h"
+#include "Common/TextHelper.h"
+#include "Common/WorkDir.h"
+
+using namespace nsPDFData;
+
+int DrawingOrder(long long nodeNumber) {
+  return static_cast<int>(std::clamp<long long>(nodeNumber, INT_MIN + 1, INT_MAX - 1));
+}
+
+CPagesWriter::~CPagesWriter() { ReleaseHelpers(); }
+
+void CPagesWriter::ReleaseHelpers() {
+  m_pageInfoHelper.reset();
+  m_pageStyleHelper.reset();
+  m_pageTxtHelper.reset();
+  m_pageTblHelper.reset();
+  m_pageImgHelper.reset();
+  m_pageGraphicsHelper.reset();
+}
+
+bool CPagesWriter::StartDocument(int pageCount, int /*destType*/, int /*wordOption*/, const std::wstring& dst,
+                                 const std::wstring& /*resourcesFolder*/, const std::wstring& tempFolder,
+                                 GetWidthFunc measure, bool useTextbox) {
+  m_pageStyleHelper = std::make_unique<CPageStyleSheetHelepr>();
+  m_pageInfoHelper = std::make_unique<CPageInfoHelper>();
+  m_pageTxtHelper = std::make_unique<CPaegsTextHelper>(measure);
+  m_pageTblHelper.reset();
+  m_pageImgHelper.reset();
+  m_pageGraphicsHelper.reset();
+
+  m_pageGroupDrawStr.clear();
+  m_pageAnnonLayoutStyleStr.clear();
+  m_pageAnnonCharaStyleStr.clear();
+  m_pageAnnonParaStyleStr.clear();
+  pcal = measure;
+  m_pageAnnonEmptyParaStyleStr =
+      m_pageStyleHelper->WriteEmptySpaceParagraphStyle(L"paragraph-style-emptyspace", 10.0f);
+  m_pagePageStartStr.clear();
+  m_pageDrawablesStr.clear();
+  m_iGraphicsCount = 1;
+  bHasEveryWriteTable = false;
+  m_iSpaceNoHighLightCount = 0;
+  m_iPagesImageCount = 0;
+  m_iTableCount = 0;
+  m_iLayoutCount = 23;
+  m_bHadAddImageStyle = false;
+  m_iPagesCount = pageCount;
+  m_iMaxTextBoxIndex = 65535;
+  m_bIs09PagesVersion = !useTextbox;
+  m_bIsCurFlowLastBlockIsTbl = false;
+  m_fCurPageWidth = 0;
+  m_fPageSurplus = 0;
+  m_iCurPageNum = 0;
+  m_vecCharaStyleFileName.clear();
+  m_vecDrawablesFileName.clear();
+  m_lastPageSize = CSize{612, 792};
+  m_bStarted = true;
+  m_bFailed = false;
+
+  std::wstring root = tempFolder;
+  if (root.empty()) {
+    LocaleMbsToWString(GetWorkSubDir(kWorkDirTempCreate), m_tempFilePath);
+  } else {
+    while (root.size() > 1 && root.back() == L'/') root.pop_back();
+    m_tempFilePath = root + L"/" + L"TempCreateDir";
+  }
+  m_filePath = dst;
+  // What a conversion that did not finish left there goes first.
+  if (m_tempFilePath.empty() || !ShellRemoveDir(m_tempFilePath) || !ShellMakeDir(m_tempFilePath) ||
+      !ShellMakeDir(m_tempFilePath + L"/tempStyle")) {
+    m_bFailed = true;
+  }
+  return !m_bFailed;
+}
+
+bool CPagesWriter::SpillFile(const wchar_t* prefix, const std::wstring& text, std::vector<std::string>& list) {
+  const std::wstring path = m_tempFilePath + L"/tempStyle/" + prefix + IWorkIntText(m_iCurPageNum) + L".xml";
+  if (!WriteStringFile(path, WStringToUtf8Lossy(text))) return false;
+  std::string narrow;
+  WStringToLocaleMbs(path, narrow);
+  list.push_back(narrow);
+  return true;
+}
+
+void CPagesWriter::WritePictures(CTextPage& page, bool textBoxMode) {
+  if (page.m_lstImages.empty()) return;
+  m_pageImgHelper = std::make_unique<CPagesImageHelper>();
+  if (!m_bHadAddImageStyle) {
+    m_pageAnnonLayoutStyleStr += m_pageStyleHelper->WriteImageGraphicStyle();
+    m_bHadAddImageStyle = true;
+  }
+  std::wstring pictures;
+  for (CImageObject* image : page.m_lstImages) {
+    // A picture the reader could not make has no file: nothing to show.
+    if (image == nullptr || image->m_strImagePath.empty() || !IsFileExist(image->m_strImagePath)) continue;
+    const std::wstring name = L"picture-" + IWorkIntText(m_iPagesImageCount) + L".jpeg";
+    std::wstring source;
+    LocaleMbsToWString(image->m_strImagePath, source);
+    if (!ShellCopyFile(source, m_tempFilePath + L"/" + name)) {
+      m_bFailed = true;
+      continue;
+    }
+    ++m_iPagesImageCount;
+    int order = -1;
+    if (textBoxMode) {
+      order = DrawingOrder(image->m_nNodeNum);
+      m_iMaxTextBoxIndex = std::max(m_iMaxTextBoxIndex, order);
+    }
+    const CLayout& r = image->m_layout;
+    pictures += m_pageImgHelper->WriteImage(L"image-style-1", name, order, r.pos.x, r.pos.y, image->m_fPixelWidth,
+                                            image->m_fPixelHeight, r.siz.sx, r.siz.sy);
+  }
+  m_pageGroupDrawStr += pictures;
+  m_pageImgHelper.reset();
+}
+
+void CPagesWriter::WriteShapes(CTextPage& page, bool textBoxMode) {
+  if (page.m_vecPaths.empty()) return;
+  m_pageGraphicsHelper = std::make_unique<CPagesGraphicsHelper>();
+  std::wstring shapes;
+  for (CPathObject* path : page.m_vecPaths) {
+    if (path == nullptr || !m_pageGraphicsHelper->IsVisible(*path)) continue;
+    const std::wstring pathText = m_pageGraphicsHelper->PathString(*path);
+    const CLineObject* last = nullptr;
+    for (const CLineObject* s : path->m_vecLines)
+      if (s) last = s;
+    std::wstring ident;
+    const CColor fill = path->m_fillColor;
+    const CColor stroke = last ? last->m_color : CColor{};
+    m_pageAnnonParaStyleStr += m_pageStyleHelper->WriteShapeGraphicStyle(
+        last ? last->m_nDashStyle : 0, ident, m_iGraphicsCount, path->m_bFilled, last ? last->m_fWidth : 0.0f,
+        static_cast<float>(stroke.m_dRed), static_cast<float>(stroke.m_dGreen), static_cast<float>(stroke.m_dBlue),
+        static_cast<float>(fill.m_dRed), static_cast<float>(fill.m_dGreen), static_cast<float>(fill.m_dBlue),
+        last != nullptr && last->m_bStroked);
+    int order = -1;
+    if (textBoxMode) {
+      order = DrawingOrder(path->m_nNodeNum);
+      m_iMaxTextBoxIndex = std::max(m_iMaxTextBoxIndex, order);
+    }
+    const CLayout& box = path->m_layout;
+    shapes += m_pageTxtHelper->DrawableShape(L"", true, pathText, ident, box.pos.x, box.pos.y, box.siz.sx, box.siz.sy,
+                                             box.siz.sx, box.siz.sy, -1, order);
+    ++m_iGraphicsCount;
+  }
+  m_pageGroupDrawStr += shapes;
+  m_pageGraphicsHelper.reset();
+}
+
+bool CPagesWriter::WritePage(CTextPage* page, int pageNumber) {
+  if (!m_bStarted || !m_pageStyleHelper) return false;
+  CTextPage empty;
+  if (page == nullptr) {
+    empty.m_layout.siz = m_lastPageSize;
+    page = &empty;
+  }
+  m_lastPageSize = page->m_layout.siz;
+  m_iCurPageNum = pageNumber;
+  const float width = page->m_layout.siz.sx, height = page->m_layout.siz.sy;
+  m_pageInfoHelper->UpdateMaxPageSize(width, height);
+  m_fCurPageWidth = m_bIs09PagesVersion ? width : 0.0f;
+  const bool textBoxMode = !m_bIs09PagesVersion;
+
+  WritePictures(*page, textBoxMode);
+  WriteShapes(*page, textBoxMode);
+
+  std::wstring pageText;
+  size_t index = 0;
+  const size_t count = page->m_lstObjects.size();
+  for (CTextBase* object : page->m_lstObjects) {
+    const bool last = ++index == count;
+    auto* group = dynamic_cast<CTextLine*>(object);
+    if (group == nullptr) continue;
+    if (group->m_bSpaceLine) {
+      if (m_bIs09PagesVersion) pageText += WriteSpaceLineParagraph(group->m_fLineSpacing, last, last, true, true);
+    } else {
+      pageText += WriteTextBlock(group, last);
+    }
+  }
+  if (pageText.empty()) pageText = WriteSpaceLineParagraph(20.0f, true, true, true, true);
+
+  if (!page->m_vecTextBoxes.empty()) {
+    if (m_iMaxTextBoxIndex > 65535) ++m_iMaxTextBoxIndex;
+    WriteLayoutItems(page);
+  }
+
+  bool ok = true;
+  if (!m_pageGroupDrawStr.empty()) {
+    m_pageDrawablesStr += m_pageTxtHelper->PageGroup(pageNumber, m_pageGroupDrawStr);
+    m_pageGroupDrawStr.clear();
+    ok = SpillFile(L"drawables", m_pageDrawablesStr, m_vecDrawablesFileName) && ok;
+    m_pageDrawablesStr.clear();
+  }
+  m_pagePageStartStr += m_pageTxtHelper->PageStart(pageText, pageNumber - 1);
+  if (!m_pageAnnonCharaStyleStr.empty()) {
+    ok = SpillFile(L"chara", m_pageAnnonCharaStyleStr, m_vecCharaStyleFileName) && ok;
+    m_pageAnnonCharaStyleStr.clear();
+  }
+  if (!ok) m_bFailed = true;
+  return !m_bFailed;
+}
+
+namespace {
+
+bool WriteAllTo(FILE* file, const std::string& bytes) {
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+bool AppendFileTo(FILE* file, const std::string& path) {
+  FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  char buffer[65536];
+  bool ok = true;
+  size_t n;
+  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, file) == n;
+  ok = ok && !std::ferror(in);
+  std::fclose(in);
+  return ok;
+}
+
+}  // namespace
+
+bool CPagesWriter::WriteIndexXml() {
+  std::string path;
+  WStringToLocaleMbs(m_tempFilePath + L"/index.xml", path);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  auto put = [file](const std::wstring& text) { return WriteAllTo(file, WStringToUtf8Lossy(text)); };
+
+  bool ok = put(m_pageInfoHelper->DocumentHeader() + m_pageInfoHelper->PublicationInfo() +
+                m_pageInfoHelper->PrintInfo() + CPageStyleSheetHelepr::SectionPrototypes());
+  ok = ok && put(L"<sl:stylesheet sfa:ID=\"SFSStylesheet-2\">");
+  ok = ok && put(CPageStyleSheetHelepr::DefaultStyles());
+  ok = ok && put(L"<sf:anon-styles>");
+  m_pageAnnonParaStyleStr +=
+      m_pageStyleHelper->WriteParagraphStyles(m_bIs09PagesVersion, m_pageInfoHelper->MaxPageWidth());
+  const CIWorkXmlHelper x;
+  ok = ok && put(x.Element(true, L"sf:layoutstyle-ref", L"sfa:IDREF", L"SFWPLayoutStyle-13") +
+                 x.Element(true, L"sf:paragraphstyle-ref", L"sfa:IDREF", L"SFWPParagraphStyle-12") +
+                 x.Element(true, L"sf:layoutstyle-ref", L"sfa:IDREF", L"SFWPLayoutStyle-16") +
+                 x.Element(true, L"sf:layoutstyle-ref", L"sfa:IDREF", L"SFWPLayoutStyle-14"));
+  ok = ok && put(m_pageAnnonLayoutStyleStr) && put(m_pageAnnonParaStyleStr) && put(m_pageAnnonEmptyParaStyleStr);
+  ok = ok && put(m_pageStyleHelper->WriteTextboxGraphicStyle());
+  for (const std::string& spill : m_vecCharaStyleFileName) ok = ok && AppendFileTo(file, spill);
+  ok = ok && put(L"</sf:anon-styles> </sl:stylesheet>");
+  // The page drawables come before the body: readers of the format take the floating objects
+  // only from there.
+  if (!m_vecDrawablesFileName.empty()) {
+    ok = ok && put(L"<sl:drawables>");
+    for (const std::string& spill : m_vecDrawablesFileName) ok = ok && AppendFileTo(file, spill);
+    ok = ok && put(L"</sl:drawables>");
+  }
+  ok = ok && put(m_pageTxtHelper->TextStorage(m_pagePageStartStr, false));
+  ok = ok && put(L"</sl:document>");
+  ok = std::fflush(file) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  return ok;
+}
+
+bool CPagesWriter::Finish(const std::wstring& /*folder*/) {
+  if (!m_bStarted || !m_pageStyleHelper || !m_pageInfoHelper || !m_pageTxtHelper) return false;
+  bool ok = !m_bFailed && WriteIndexXml();
+  ShellRemoveDir(m_tempFilePath + L"/tempStyle");
+  ok = ok && ShellZipFolder(m_tempFilePath, m_filePath);
+  ShellRemoveDir(m_tempFilePath);
+  m_vecCharaStyleFileName.clear();
+  m_vecDrawablesFileName.clear();
+  m_pagePageStartStr.clear();
+  m_bStarted = false;
+  return ok;
+}
