@@ -149,7 +149,9 @@ std::wstring CIWorkStyleProperties::ExternalTextWrapProperty(
 
 std::wstring CIWorkStyleProperties::LineSpacingProperty(const std::wstring& amount, const std::wstring& mode) {
   std::wstring attributes;
-  if (m_bNumberedIds) attributes += NumberedId(L"sf:linespacing-", m_ids.m_iLineSpacingID);
+  if (m_bNumberedIds)
+    attributes += m_xmlHelper.Attribute(L"sfa:ID", L"sf:linespacing-" + IWorkIntText(m_ids.m_iLineSpacingID++) +
+                                                       m_strLineSpacingIdSuffix);
   attributes += m_xmlHelper.Attribute(L"sf:amt", amount) + m_xmlHelper.Attribute(L"sf:mode", mode);
   return m_xmlHelper.ElementWithContent(L"sf:lineSpacing", m_xmlHelper.Element(true, L"sf:linespacing", attributes));
 }

@@ -100,6 +100,7 @@ class CIWorkStyleProperties {
   bool m_bNumberedIds = false;          // strokes, patterns and line spacings carry numbered ids
   bool m_bInlineWrapAttribute = false;  // the text wrap ends with sf:inline-wrap-enabled="false"
   CIWorkIdCounters m_ids;
+  std::wstring m_strLineSpacingIdSuffix;  // ends every numbered line-spacing id (Keynote: "-page-" p)
 
  private:
   std::wstring NumberedId(const wchar_t* prefix, int& counter);

@@ -1,0 +1,209 @@
+#include "iwork/keynote/KeynoteWriter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "Common/FileHelper.h"
+#include "Common/TextHelper.h"
+#include "Common/WorkDir.h"
+
+using namespace nsPDFData;
+
+namespace {
+
+// The Keynote namespace of the iWork '09 format.
+constexpr const wchar_t* kKeynoteNs = L"http://developer.apple.com/namespaces/keynote2";
+
+int DrawingOrderOf(long long nodeNumber) {
+  return static_cast<int>(std::clamp<long long>(nodeNumber, INT_MIN + 1, INT_MAX - 1));
+}
+
+bool WriteAllTo(FILE* file, const std::string& bytes) {
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+bool AppendFileTo(FILE* file, const std::string& path) {
+  FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  char buffer[65536];
+  bool ok = true;
+  size_t n;
+  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, file) == n;
+  ok = ok && !std::ferror(in);
+  std::fclose(in);
+  return ok;
+}
+
+}  // namespace
+
+CKeynoteWriter::~CKeynoteWriter() { ReleaseHelpers(); }
+
+void CKeynoteWriter::ReleaseHelpers() {
+  m_slideHelper.reset();
+  m_styleHelper.reset();
+  m_imgHelper.reset();
+  m_keynoteHelper.reset();
+}
+
+bool CKeynoteWriter::StartDocument(int /*pageCount*/, const std::wstring& dst, const std::wstring& /*resourcesDir*/,
+                                   const std::wstring& tempRoot, GetWidthFunc measure) {
+  m_imgHelper.reset();
+  m_styleHelper.reset();
+  m_slideHelper = std::make_unique<CKeynotSlideHelper>();
+  pcal = measure;
+
+  m_imageIndex = 0;
+  m_iShapeIndex = 0;
+  m_iTableCount = 0;
+  m_iGeoID = 21;
+  m_iTabsID = 1;
+  m_iStyleID = 15;
+  m_iSpaceNoHighLightCount = 0;
+  m_fLastPageLastPosY = 0;
+  m_fMaxPageWid = 0;
+  m_fMaxPageHei = 0;
+  m_iPageNum = 0;
+  bHasEveryWriteTable = false;
+  m_bHadAddImageStyle = false;
+  m_drawablesStr.clear();
+  m_pageAnnonCharaStyleStr.clear();
+  m_pageAnnonParaStyleStr.clear();
+  m_pageAnnonEmptyParaStyleStr.clear();
+  m_pageAnnonLayoutStyleStr.clear();
+  m_vecSlideFilesName.clear();
+  m_bStarted = true;
+  m_bFailed = false;
+
+  std::wstring root = tempRoot;
+  if (root.empty()) {
+    LocaleMbsToWString(GetWorkSubDir(kWorkDirTempCreate), m_tempFilePath);
+  } else {
+    while (root.size() > 1 && root.back() == L'/') root.pop_back();
+    m_tempFilePath = root + L"/TempCreateDir";
+  }
+  m_filePath = dst;
+  // What a conversion that did not finish left there goes first.
+  if (m_tempFilePath.empty() || !ShellRemoveDir(m_tempFilePath) || !ShellMakeDir(m_tempFilePath) ||
+      !ShellMakeDir(m_tempFilePath + L"/tempStyle")) {
+    m_bFailed = true;
+  }
+  return !m_bFailed;
+}
+
+void CKeynoteWriter::WritePictures(CTextPage& page, int i, std::vector<CZOrderContent>& drawables) {
+  if (page.m_lstImages.empty()) return;
+  if (!m_imgHelper) m_imgHelper = std::make_unique<CKeynoteImageHelper>();
+  const std::wstring style = L"SFDGraphicStyle-" + IWorkIntText(i) + L"-image";
+  for (CImageObject* image : page.m_lstImages) {
+    // A picture the reader could not make has no file: nothing to show.
+    if (image == nullptr || image->m_strImagePath.empty() || !IsFileExist(image->m_strImagePath)) continue;
+    if (!m_bHadAddImageStyle) {
+      m_pageAnnonLayoutStyleStr += m_styleHelper->WriteImageGraphicStyle(i);
+      m_bHadAddImageStyle = true;
+    }
+    const std::wstring name = L"picture-" + IWorkIntText(m_imageIndex) + L".jpeg";
+    std::wstring source;
+    LocaleMbsToWString(image->m_strImagePath, source);
+    if (!ShellCopyFile(source, m_tempFilePath + L"/" + name)) {
+      // The slide would name a file the package lacks.
+      m_bFailed = true;
+      continue;
+    }
+    const CLayout& r = image->m_layout;
+    drawables.push_back({DrawingOrderOf(image->m_nNodeNum),
+                         m_imgHelper->WriteImage(style, name, m_imageIndex, m_iGeoID, r.pos.x,
+                                                 r.pos.y + m_fLastPageLastPosY, image->m_fPixelWidth,
+                                                 image->m_fPixelHeight, r.siz.sx, r.siz.sy)});
+    ++m_iGeoID;
+    ++m_imageIndex;
+  }
+  m_imgHelper.reset();
+}
+
+bool CKeynoteWriter::WritePage(CTextPage* page, int n) {
+  if (!m_bStarted || !m_slideHelper) return false;
+  CTextPage empty;
+  if (page == nullptr) page = &empty;
+  m_styleHelper = std::make_unique<CKeynoteStyleSheetHelepr>();
+  m_iPageNum = n;
+  const int i = n - 1;
+
+  m_drawablesStr.clear();
+  m_pageAnnonLayoutStyleStr.clear();
+  m_pageAnnonCharaStyleStr.clear();
+  m_pageAnnonParaStyleStr.clear();
+  m_pageAnnonEmptyParaStyleStr =
+      m_styleHelper->WriteEmptySpaceParagraphStyle(L"paragraph-style-emptyspace-page-" + IWorkIntText(i), i, 10.0f);
+  bHasEveryWriteTable = false;
+  m_bHadAddImageStyle = false;
+
+  m_fMaxPageWid = std::max(m_fMaxPageWid, page->m_layout.siz.sx);
+  m_fMaxPageHei = std::max(m_fMaxPageHei, page->m_layout.siz.sy);
+
+  std::vector<CZOrderContent> drawables;
+  WritePictures(*page, i, drawables);
+  // Pictures and shapes are drawn in the page's drawing order; equal orders keep their pass order.
+  std::stable_sort(drawables.begin(), drawables.end(),
+                   [](const CZOrderContent& a, const CZOrderContent& b) { return a.m_nZOrder < b.m_nZOrder; });
+  for (const CZOrderContent& drawable : drawables) m_drawablesStr += drawable.m_strContent;
+
+  const std::wstring anon = m_pageAnnonCharaStyleStr + m_pageAnnonEmptyParaStyleStr + m_pageAnnonParaStyleStr +
+                            m_pageAnnonLayoutStyleStr;
+  const std::wstring sheet = m_styleHelper->WriteSlideStylesheet(anon, m_iStyleID, i);
+  const std::wstring slide = m_slideHelper->WriteSlide(i, m_drawablesStr, sheet, m_iStyleID);
+  const std::wstring path = m_tempFilePath + L"/tempStyle/slide-" + IWorkIntText(i) + L".xml";
+  if (WriteStringFile(path, WStringToUtf8Lossy(slide))) {
+    std::string narrow;
+    WStringToLocaleMbs(path, narrow);
+    m_vecSlideFilesName.push_back(narrow);
+  } else {
+    m_bFailed = true;
+  }
+  ++m_iStyleID;
+  m_styleHelper.reset();
+  m_drawablesStr.clear();
+  return !m_bFailed;
+}
+
+std::wstring CKeynoteWriter::DocumentHeader() {
+  const CIWorkXmlHelper x;
+  const std::wstring names[] = {L"key:kiosk-build-delay", L"key:kiosk-slide-delay", L"key:mode",  L"key:play-mode",
+                                L"key:version",           L"sfa:ID",                L"xmlns:key", L"xmlns:sf",
+                                L"xmlns:sfa",             L"xmlns:xsi"};
+  const std::wstring values[] = {L"2",         L"5",        L"once",     L"interactive", L"92008102400",
+                                 L"BGShow-0",  kKeynoteNs,  kIWorkNsSf,  kIWorkNsSfa,    kIWorkNsXsi};
+  std::wstring presentation = x.Element(false, 10, L"key:presentation", names, values);
+  presentation.resize(presentation.find(L"></") + 1);  // the start tag alone
+  return L"<?xml version=\"1.0\"?>" + presentation;
+}
+
+bool CKeynoteWriter::WriteIndexApxl() {
+  std::string path;
+  WStringToLocaleMbs(m_tempFilePath + L"/index.apxl", path);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  auto put = [file](const std::wstring& text) { return WriteAllTo(file, WStringToUtf8Lossy(text)); };
+
+  m_keynoteHelper = std::make_unique<CKeynoeteHelper>();
+  bool ok = put(DocumentHeader() + m_slideHelper->SlideSize(m_fMaxPageWid, m_fMaxPageHei) +
+                m_keynoteHelper->ThemeList(m_fMaxPageWid, m_fMaxPageHei) +
+                L"<key:slide-list sfa:ID=\"BGSlideTree-0\">");
+  m_keynoteHelper.reset();
+  for (const std::string& slide : m_vecSlideFilesName) ok = ok && AppendFileTo(file, slide);
+  ok = ok && put(L"</key:slide-list>" + m_slideHelper->UiState() + L"</key:presentation>");
+  ok = std::fflush(file) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  return ok;
+}
+
+bool CKeynoteWriter::Finish(const std::wstring& /*parentFolder*/) {
+  if (!m_bStarted || !m_slideHelper) return false;
+  bool ok = !m_bFailed && WriteIndexApxl();
+  ShellRemoveDir(m_tempFilePath + L"/tempStyle");
+  ok = ok && ShellZipFolder(m_tempFilePath, m_filePath);
+  ShellRemoveDir(m_tempFilePath);
+  m_vecSlideFilesName.clear();
+  m_bStarted = false;
+  return ok;
+}
