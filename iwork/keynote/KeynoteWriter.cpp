@@ -1,4 +1,5 @@
 #include "iwork/keynote/KeynoteWriter.h"
+#include "iwork/IWorkFiles.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,21 +20,6 @@ int DrawingOrderOf(long long nodeNumber) {
   return static_cast<int>(std::clamp<long long>(nodeNumber, INT_MIN + 1, INT_MAX - 1));
 }
 
-bool WriteAllTo(FILE* file, const std::string& bytes) {
-  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
-
-bool AppendFileTo(FILE* file, const std::string& path) {
-  FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return false;
-  char buffer[65536];
-  bool ok = true;
-  size_t n;
-  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, file) == n;
-  ok = ok && !std::ferror(in);
-  std::fclose(in);
-  return ok;
-}
 
 }  // namespace
 
@@ -183,14 +169,14 @@ bool CKeynoteWriter::WriteIndexApxl() {
   WStringToLocaleMbs(m_tempFilePath + L"/index.apxl", path);
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  auto put = [file](const std::wstring& text) { return WriteAllTo(file, WStringToUtf8Lossy(text)); };
+  auto put = [file](const std::wstring& text) { return IWorkWriteAll(file, WStringToUtf8Lossy(text)); };
 
   m_keynoteHelper = std::make_unique<CKeynoeteHelper>();
   bool ok = put(DocumentHeader() + m_slideHelper->SlideSize(m_fMaxPageWid, m_fMaxPageHei) +
                 m_keynoteHelper->ThemeList(m_fMaxPageWid, m_fMaxPageHei) +
                 L"<key:slide-list sfa:ID=\"BGSlideTree-0\">");
   m_keynoteHelper.reset();
-  for (const std::string& slide : m_vecSlideFilesName) ok = ok && AppendFileTo(file, slide);
+  for (const std::string& slide : m_vecSlideFilesName) ok = ok && IWorkAppendFile(file, slide);
   ok = ok && put(L"</key:slide-list>" + m_slideHelper->UiState() + L"</key:presentation>");
   ok = std::fflush(file) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;

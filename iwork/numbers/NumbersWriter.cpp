@@ -1,4 +1,5 @@
 #include "iwork/numbers/NumbersWriter.h"
+#include "iwork/IWorkFiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,21 +18,6 @@ int DrawingOrderOf(long long node) {
   return static_cast<int>(std::clamp<long long>(node, -2147483647LL, 2147483646LL));
 }
 
-bool WriteAllTo(FILE* file, const std::string& bytes) {
-  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
-
-bool AppendFileTo(FILE* file, const std::string& path) {
-  FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return false;
-  char buffer[65536];
-  bool ok = true;
-  size_t n;
-  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, file) == n;
-  ok = ok && !std::ferror(in);
-  std::fclose(in);
-  return ok;
-}
 
 }  // namespace
 
@@ -216,7 +202,7 @@ bool CNumbersWriter::WriteIndexXml() {
   WStringToLocaleMbs(m_tempFilePath + L"/index.xml", path);
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  auto put = [file](const std::wstring& text) { return WriteAllTo(file, WStringToUtf8Lossy(text)); };
+  auto put = [file](const std::wstring& text) { return IWorkWriteAll(file, WStringToUtf8Lossy(text)); };
   const CIWorkXmlHelper& x = m_infoHelper->m_xmlHelper;
 
   std::wstring head = L"<?xml version=\"1.0\" ?>";
@@ -231,14 +217,14 @@ bool CNumbersWriter::WriteIndexXml() {
   x.InsertBefore(workspaceStyle, x.EmptyElement(L"sf:property-map"), L"</");
   head += workspaceStyle + m_pageAnnonLayoutStyleStr;
   bool ok = put(head);
-  for (const std::string& spill : m_vecCharaStyleFileName) ok = ok && AppendFileTo(file, spill);
+  for (const std::string& spill : m_vecCharaStyleFileName) ok = ok && IWorkAppendFile(file, spill);
   ok = ok && put(m_pageAnnonParaStyleStr + m_pageAnnonEmptyParaStyleStr + m_styleHelper->WriteTextboxGraphicStyle());
   ok = ok && put(L"</sf:anon-styles></ls:stylesheet><ls:workspace-array sfa:ID=\"ls:workspace-array-0\">");
   if (m_convertOption.m_bIsConvertOnePageInOneSheet) {
-    for (const std::string& spill : m_vecDrawablesFileName) ok = ok && AppendFileTo(file, spill);
+    for (const std::string& spill : m_vecDrawablesFileName) ok = ok && IWorkAppendFile(file, spill);
   } else if (!m_vecDrawablesFileName.empty()) {
     ok = ok && put(m_infoHelper->SingleSheetStart(m_iGeoID));
-    for (const std::string& spill : m_vecDrawablesFileName) ok = ok && AppendFileTo(file, spill);
+    for (const std::string& spill : m_vecDrawablesFileName) ok = ok && IWorkAppendFile(file, spill);
     ok = ok && put(m_infoHelper->SingleSheetEnd(m_curPageZOrderContentStr));
   }
   ok = ok && put(L"</ls:workspace-array>");

@@ -1,4 +1,5 @@
 #include "iwork/pages/PagesWriter.h"
+#include "iwork/IWorkFiles.h"
 
 #include <algorithm>
 #include <climits>
@@ -206,32 +207,13 @@ bool CPagesWriter::WritePage(CTextPage* page, int pageNumber) {
   return !m_bFailed;
 }
 
-namespace {
-
-bool WriteAllTo(FILE* file, const std::string& bytes) {
-  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
-
-bool AppendFileTo(FILE* file, const std::string& path) {
-  FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return false;
-  char buffer[65536];
-  bool ok = true;
-  size_t n;
-  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, file) == n;
-  ok = ok && !std::ferror(in);
-  std::fclose(in);
-  return ok;
-}
-
-}  // namespace
 
 bool CPagesWriter::WriteIndexXml() {
   std::string path;
   WStringToLocaleMbs(m_tempFilePath + L"/index.xml", path);
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  auto put = [file](const std::wstring& text) { return WriteAllTo(file, WStringToUtf8Lossy(text)); };
+  auto put = [file](const std::wstring& text) { return IWorkWriteAll(file, WStringToUtf8Lossy(text)); };
 
   bool ok = put(m_pageInfoHelper->DocumentHeader() + m_pageInfoHelper->PublicationInfo() +
                 m_pageInfoHelper->PrintInfo() + CPageStyleSheetHelepr::SectionPrototypes());
@@ -247,13 +229,13 @@ bool CPagesWriter::WriteIndexXml() {
                  x.Element(true, L"sf:layoutstyle-ref", L"sfa:IDREF", L"SFWPLayoutStyle-14"));
   ok = ok && put(m_pageAnnonLayoutStyleStr) && put(m_pageAnnonParaStyleStr) && put(m_pageAnnonEmptyParaStyleStr);
   ok = ok && put(m_pageStyleHelper->WriteTextboxGraphicStyle());
-  for (const std::string& spill : m_vecCharaStyleFileName) ok = ok && AppendFileTo(file, spill);
+  for (const std::string& spill : m_vecCharaStyleFileName) ok = ok && IWorkAppendFile(file, spill);
   ok = ok && put(L"</sf:anon-styles> </sl:stylesheet>");
   // The page drawables come before the body: readers of the format take the floating objects
   // only from there.
   if (!m_vecDrawablesFileName.empty()) {
     ok = ok && put(L"<sl:drawables>");
-    for (const std::string& spill : m_vecDrawablesFileName) ok = ok && AppendFileTo(file, spill);
+    for (const std::string& spill : m_vecDrawablesFileName) ok = ok && IWorkAppendFile(file, spill);
     ok = ok && put(L"</sl:drawables>");
   }
   ok = ok && put(m_pageTxtHelper->TextStorage(m_pagePageStartStr, false));

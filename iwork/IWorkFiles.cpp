@@ -1,0 +1,17 @@
+#include "iwork/IWorkFiles.h"
+
+bool IWorkWriteAll(FILE* file, const std::string& bytes) {
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+bool IWorkAppendFile(FILE* file, const std::string& path) {
+  FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  char buffer[65536];
+  bool ok = true;
+  size_t n;
+  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, file) == n;
+  ok = ok && !std::ferror(in);
+  std::fclose(in);
+  return ok;
+}
