@@ -1,5 +1,8 @@
 #include "iwork/IWorkFiles.h"
 
+#include "Common/TextHelper.h"
+#include "Common/WorkDir.h"
+
 bool IWorkWriteAll(FILE* file, const std::string& bytes) {
   return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
@@ -14,4 +17,15 @@ bool IWorkAppendFile(FILE* file, const std::string& path) {
   ok = ok && !std::ferror(in);
   std::fclose(in);
   return ok;
+}
+
+std::wstring IWorkPackageFolder(const std::wstring& tempRoot) {
+  std::wstring folder;
+  if (tempRoot.empty()) {
+    LocaleMbsToWString(GetWorkSubDir(kWorkDirTempCreate), folder);
+    return folder;
+  }
+  std::wstring root = tempRoot;
+  while (root.size() > 1 && root.back() == L'/') root.pop_back();
+  return root + L"/TempCreateDir";
 }

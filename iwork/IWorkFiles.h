@@ -10,3 +10,7 @@ bool IWorkWriteAll(FILE* file, const std::string& bytes);
 
 // Appends the whole file at `path` (UTF-8) to `file`; false when it cannot be read or written.
 bool IWorkAppendFile(FILE* file, const std::string& path);
+
+// The package work folder of an iWork writer: "<tempRoot>/TempCreateDir", or the private work
+// folder's "TempCreateDir" when no root is given.
+std::wstring IWorkPackageFolder(const std::wstring& tempRoot);

@@ -61,13 +61,7 @@ bool CKeynoteWriter::StartDocument(int /*pageCount*/, const std::wstring& dst, c
   m_bStarted = true;
   m_bFailed = false;
 
-  std::wstring root = tempRoot;
-  if (root.empty()) {
-    LocaleMbsToWString(GetWorkSubDir(kWorkDirTempCreate), m_tempFilePath);
-  } else {
-    while (root.size() > 1 && root.back() == L'/') root.pop_back();
-    m_tempFilePath = root + L"/TempCreateDir";
-  }
+  m_tempFilePath = IWorkPackageFolder(tempRoot);
   m_filePath = dst;
   // What a conversion that did not finish left there goes first.
   if (m_tempFilePath.empty() || !ShellRemoveDir(m_tempFilePath) || !ShellMakeDir(m_tempFilePath) ||

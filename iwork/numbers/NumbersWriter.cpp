@@ -66,13 +66,7 @@ bool CNumbersWriter::StartDocument(int pageCount, const std::wstring& dst, const
   m_bStarted = true;
   m_bFailed = false;
 
-  std::wstring root = tempFolder;
-  if (root.empty()) {
-    LocaleMbsToWString(GetWorkSubDir(kWorkDirTempCreate), m_tempFilePath);
-  } else {
-    while (root.size() > 1 && root.back() == L'/') root.pop_back();
-    m_tempFilePath = root + L"/TempCreateDir";
-  }
+  m_tempFilePath = IWorkPackageFolder(tempFolder);
   m_filePath = dst;
   // What a conversion that did not finish left there goes first.
   if (m_tempFilePath.empty() || !ShellRemoveDir(m_tempFilePath) || !ShellMakeDir(m_tempFilePath) ||
