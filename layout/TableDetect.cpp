@@ -1,5 +1,6 @@
 #include "layout/TableDetect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "layout/ModelHelpers.h"
 #include "layout/RectHelper.h"
 #include "layout/RulingLines.h"
+#include "layout/ShapeRulings.h"
 #include "layout/TableCells.h"
 
 namespace nsPDFData {
@@ -55,6 +57,145 @@ void FillAcceptedTable(CTextPage* page, CGrid* grid, const std::list<CLineObject
   for (CLineObject* l : grid->m_lstRealVertLines) MarkLineCoverage(l, grid);
   grid->m_lstRealHoriLines.clear();
   grid->m_lstRealVertLines.clear();
+}
+
+// The words under a node.
+void CollectWords(CTextBase* node, std::vector<const CTextBase*>& out) {
+  if (AsWord(node)) {
+    out.push_back(node);
+    return;
+  }
+  CTextLine* line = AsContainer(node);
+  if (!line) return;
+  for (CTextBase* w : line->m_lstWords) out.push_back(w);
+  for (CTextBase* child : line->m_lstChildren) CollectWords(child, out);
+}
+
+// True when two words of the table stand side by side far apart (more than twice their height) with
+// no column position between them: the table's columns are not all ruled.
+bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* table) {
+  std::vector<const CTextBase*> words;
+  for (CTextBase* f : flows) CollectWords(f, words);
+  std::sort(words.begin(), words.end(),
+            [](const CTextBase* a, const CTextBase* b) { return a->m_layout.pos.x < b->m_layout.pos.x; });
+  for (size_t i = 0; i < words.size(); ++i) {
+    const CLayout& a = words[i]->m_layout;
+    for (size_t j = i + 1; j < words.size(); ++j) {
+      const CLayout& b = words[j]->m_layout;
+      if (b.pos.x < RightOf(a)) continue;  // overlapping words are no neighbours
+      const float overlap = std::min(BottomOf(a), BottomOf(b)) - std::max(a.pos.y, b.pos.y);
+      if (overlap <= 0.5f * std::min(a.siz.sy, b.siz.sy)) continue;
+      // The nearest word to the right on the same row.
+      if (b.pos.x - RightOf(a) > 2 * std::max(a.siz.sy, b.siz.sy)) {
+        bool ruled = false;
+        for (float x : table->m_vecColPos) ruled = ruled || (x > RightOf(a) - 1 && x < b.pos.x + 1);
+        if (!ruled) return true;
+      }
+      break;
+    }
+  }
+  return false;
+}
+
+// Divides a candidate plainly (or by the data when asked) and tests it; the table when accepted.
+// With bRuledColumns the table is refused when its text shows columns that no rule separates.
+CLogicTable* AcceptCandidate(CTextPage* page, CGrid* grid, bool bBaseOnData, bool bMinimumDivide,
+                             bool bRuledColumns = false) {
+  std::list<CTextBase*> flows;
+  CollectTableFlows(flows, page, grid->m_layout);
+  CLogicTable* table = nullptr;
+  bool accepted = false;
+  if (!flows.empty()) {
+    table = DivideTableArea(grid, flows, page, bBaseOnData, bMinimumDivide);
+    accepted = table && AcceptTable(flows, table) && !(bRuledColumns && HasUnruledColumns(flows, table));
+  }
+  FreeFlowList(flows);
+  if (accepted) return table;
+  delete table;
+  return nullptr;
+}
+
+void SortGridLines(CGrid* grid);
+
+using LineLists = std::initializer_list<const std::list<CLineObject*>*>;
+
+// How far above a table (points) the next rule of its header may lie.
+constexpr float kHeaderBand = 60;
+
+// The y of the nearest rule above top (within the header band) that spans the table's width, or
+// top when there is none.
+float NextRuleAbove(LineLists horis, float top, float x0, float x1) {
+  const float tol = std::max(8.0f, 0.05f * (x1 - x0));
+  float best = top;
+  for (const std::list<CLineObject*>* list : horis)
+    for (const CLineObject* l : *list) {
+      const CLayout& r = TL(l);
+      if (l->m_bConsumed || r.pos.y >= top - 2 || r.pos.y < top - kHeaderBand) continue;
+      if (r.pos.x > x0 + tol || RightOf(r) < x1 - tol) continue;
+      if (best == top || r.pos.y > best) best = r.pos.y;
+    }
+  return best;
+}
+
+// True when the band from y0 to y1 holds text and all its text lies within the table's width.
+bool BandHoldsTableText(CTextPage* page, float y0, float y1, float x0, float x1) {
+  bool text = false;
+  for (CTextBase* obj : page->m_lstObjects) {
+    if (!AsContainer(obj)) continue;
+    const CLayout& r = obj->m_layout;
+    const float cy = r.pos.y + 0.5f * r.siz.sy;
+    if (cy <= y0 || cy >= y1) continue;
+    if (r.pos.x < x0 - 4 || RightOf(r) > x1 + 4) return false;
+    text = true;
+  }
+  return text;
+}
+
+// A copy of an accepted grid grown upward over the header rows ruled off above it: rules spanning
+// the table's width with the table's text between them (a header under horizontal rules only, in a
+// filled band, or with rules that stop short of the body's border). Null when there is none.
+CGrid* GrowOverHeaderRows(CTextPage* page, const CGrid* grid, const std::vector<CLayout>& tables, LineLists horis,
+                          LineLists verts) {
+  const CLayout g = grid->m_layout;
+  const float x0 = g.pos.x, x1 = RightOf(g), top = g.pos.y, bottom = BottomOf(g);
+  float newTop = top;
+  for (;;) {
+    const float above = NextRuleAbove(horis, newTop, x0, x1);
+    if (above == newTop || !BandHoldsTableText(page, above, newTop, x0, x1)) break;
+    bool taken = false;  // the band reaches into another table
+    for (const CLayout& t : tables)
+      taken = taken || RectsOverlap(t, MakeRect(x0, above - 2, x1 - x0, newTop - above));
+    if (taken) break;
+    newTop = above;
+  }
+  if (newTop >= top) return nullptr;
+
+  auto* grown = new CGrid(*grid);
+  grown->m_layout = MakeRect(x0, newTop, x1 - x0, bottom - newTop);
+  grown->m_pTopLine = MakeGridLine(x0, newTop, x1 - x0, 1);
+  grown->m_lstHoriLines.push_back(grown->m_pTopLine);
+  for (CLineObject* side : {grown->m_pLeftLine, grown->m_pRightLine}) {
+    if (!side) continue;
+    TL(side).siz.sy = bottom - newTop;
+    TL(side).pos.y = newTop;
+    side->m_layout = TL(side);
+  }
+  for (const std::list<CLineObject*>* list : horis)
+    for (const CLineObject* l : *list) {
+      const CLayout& r = TL(l);
+      if (r.pos.y <= newTop + 4 || r.pos.y >= top - 4) continue;
+      const float a = std::max(x0, r.pos.x), b = std::min(x1, RightOf(r));
+      if (b - a > 6) grown->m_lstHoriLines.push_back(MakeGridLine(a, r.pos.y, b - a, r.siz.sy));
+    }
+  for (const std::list<CLineObject*>* list : verts)
+    for (const CLineObject* l : *list) {
+      const CLayout& r = TL(l);
+      if (r.pos.x <= x0 + 4 || r.pos.x >= x1 - 4) continue;
+      const float a = std::max(newTop, r.pos.y), b = std::min(top, BottomOf(r));
+      if (b - a > 6) grown->m_lstVertLines.push_back(MakeGridLine(r.pos.x, a, r.siz.sx, b - a));
+    }
+  SortGridLines(grown);
+  return grown;
 }
 
 void SortGridLines(CGrid* grid) {
@@ -119,30 +260,62 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
   if (page->m_vecPaths.empty()) return;
   std::list<CLineObject*> hori, vert;
   SplitRulingLines(page->m_vecPaths, hori, vert, PageWidth(page), PageHeight(page));
-  if (hori.empty() || vert.empty()) return;
-  std::list<CGrid*> candidates;
-  ClusterRulingLines(candidates, hori, vert, page->m_vecPaths);
-  if (candidates.empty()) return;
-  std::unique_ptr<CFillColorMap> fillMap = BuildFillColorMap(fillRects, PageWidth(page), PageHeight(page));
+  // The rules that shapes draw (fills, bars, outlines of filled boxes): headers above a ruled body
+  // are found in them, and tables the ruling lines miss are looked for in them afterwards.
+  CShapeRulings shapes;
+  shapes.Collect(page->m_vecPaths, PageWidth(page), PageHeight(page));
+  std::unique_ptr<CFillColorMap> fillMap;
+  std::vector<CLayout> accepted;
 
-  for (CGrid* grid : candidates) {
-    std::list<CTextBase*> flows;
-    CollectTableFlows(flows, page, grid->m_layout);
-    CLogicTable* table = nullptr;
-    bool accepted = false;
-    if (!flows.empty()) {
-      table = DivideTableArea(grid, flows, page, bBaseOnData, bMinimumDivide);
-      accepted = table && AcceptTable(flows, table);
+  // Divides and tests one candidate; an accepted one grows over the header rows above it, is filled
+  // and stays with the page.
+  auto examine = [&](CGrid* grid, const std::list<CLineObject*>& realH, const std::list<CLineObject*>& realV,
+                     const std::list<CLineObject*>& extraH, const std::list<CLineObject*>& extraV, bool fromShapes) {
+    // Shapes also draw boxes and bands around text that is no table: a table found in them must have
+    // a rule between every two of its columns.
+    CLogicTable* table = AcceptCandidate(page, grid, bBaseOnData, bMinimumDivide, fromShapes);
+    if (!table) {
+      delete grid;
+      return false;
     }
-    FreeFlowList(flows);
-    if (!accepted) {
-      delete table;
+    if (CGrid* grown = GrowOverHeaderRows(page, grid, accepted, {&realH, &extraH}, {&realV, &extraV})) {
+      CLogicTable* grownTable = AcceptCandidate(page, grown, bBaseOnData, bMinimumDivide);
+      if (grownTable && grownTable->m_vecRowPos.size() > table->m_vecRowPos.size()) {
+        std::swap(grid, grown);
+        std::swap(table, grownTable);
+      }
+      delete grownTable;
+      delete grown;
+    }
+    if (!fillMap) fillMap = BuildFillColorMap(fillRects, PageWidth(page), PageHeight(page));
+    grid->m_pLogicTable = table;
+    page->m_vecTableGrids.push_back(grid);
+    FillAcceptedTable(page, grid, realH, realV, fillRects, fillMap.get());
+    accepted.push_back(grid->m_layout);
+    return true;
+  };
+
+  if (!hori.empty() && !vert.empty()) {
+    std::list<CGrid*> candidates;
+    ClusterRulingLines(candidates, hori, vert, page->m_vecPaths);
+    for (CGrid* grid : candidates) examine(grid, hori, vert, shapes.m_lstHori, shapes.m_lstVert, false);
+  }
+  if (!shapes.AddsLines()) return;
+
+  // The second look: ruling lines and shape rules together, where no table was found yet.
+  shapes.JoinRulingLines(hori, vert);
+  if (shapes.m_lstHori.empty() || shapes.m_lstVert.empty()) return;
+  std::list<CGrid*> candidates;
+  ClusterRulingLines(candidates, shapes.m_lstHori, shapes.m_lstVert, page->m_vecPaths);
+  const std::list<CLineObject*> none;
+  for (CGrid* grid : candidates) {
+    bool taken = false;
+    for (const CLayout& r : accepted) taken = taken || RectsOverlap(r, grid->m_layout);
+    if (taken) {
       delete grid;
       continue;
     }
-    grid->m_pLogicTable = table;
-    page->m_vecTableGrids.push_back(grid);
-    FillAcceptedTable(page, grid, hori, vert, fillRects, fillMap.get());
+    if (examine(grid, shapes.m_lstHori, shapes.m_lstVert, none, none, true)) shapes.ConsumeBars(accepted.back());
   }
 }
 
