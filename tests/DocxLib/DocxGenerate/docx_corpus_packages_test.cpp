@@ -59,10 +59,17 @@ TEST(DocxCorpusPackages, EveryFileConvertsOpensAndTablesKeepTheirCells) {
       {"tables-multiple_tables.docx",
        {"1 | Ghfhbdhj | 1 | Hgfdhgjsdhjdsf", "Hjdhshj | Hjhjhh | Ddnj | dsxv", "--\nTrtrt | H | Gh\n",
         "Hv | Bhjb | hg\n--"}},
+      // Rows told apart by filled bands and a header ruled by white lines on a coloured band.
+      {"tables-assam.docx",
+       {"SCHOOLING STATUS", "State / District | Children currently attending school (Age 6-17 years) (%)",
+        "Person | Person | Person | Male | Male | Male | Female | Female | Female",
+        "Total | Rural | Urban | Total | Rural | Urban | Total | Rural | Urban",
+        "Barpeta | 88.8 | 88.6 | 91.1 | 85.6 | 85.3 | 89.0 | 92.3 | 92.2 | 93.4",
+        "Tinsukia | 79.6 | 77.8 | 88.0 | 80.5 | 79.2 | 87.0 | 78.7 | 76.4 | 89.2"}},
   };
   for (const Expect& e : expectations) {
     std::string text = TableText(temp / e.file);
-    for (const char* row : e.rows) EXPECT_NE(text.find(row), std::string::npos) << e.file << ": " << row;
+    for (const char* row : e.rows) EXPECT_NE(text.find(row), std::string::npos) << e.file << ": " << row << "\n" << text;
   }
 }
 
