@@ -110,6 +110,14 @@ std::vector<std::string> Filled(const std::vector<std::string>& row) {
   return out;
 }
 
+// The text with every run of blanks made one blank.
+std::string SingleSpaced(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+  return out;
+}
+
 bool HasOpenpyxl() { return RunShell("/usr/bin/python3 -c 'import openpyxl'") == 0; }
 
 }  // namespace
@@ -131,6 +139,7 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
       cases.push_back({file, method, false, fs::path(file).stem().string() + "-m" + std::to_string(method) + ".xlsx"});
   for (int method : {1, 2})
     cases.push_back({"tables/good_energy.pdf", method, true, "good_energy-all-m" + std::to_string(method) + ".xlsx"});
+  cases.push_back({"tables/assam.pdf", 1, false, "assam-m1.xlsx"});
 
   std::vector<fs::path> written;
   for (const Case& c : cases) {
@@ -176,6 +185,31 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
     size_t cells = 0;
     for (const auto& row : book(name).rows["Page1"]) cells += Filled(row).size();
     EXPECT_GT(cells, 10u) << name;
+  }
+  // Rows told apart by filled bands, a header ruled by white lines on a coloured band: one grid of
+  // cells from the title down, row by row as the PDF shows them.
+  {
+    const auto& rows = book("assam-m1.xlsx").rows["Page1"];
+    const std::vector<std::vector<std::string>> want = {
+        {"SCHOOLING STATUS"},
+        {"State / District", "Children currently attending school (Age 6-17 years) (%)"},
+        {"Person", "Male", "Female"},
+        {"Total", "Rural", "Urban", "Total", "Rural", "Urban", "Total", "Rural", "Urban"},
+    };
+    size_t found = rows.size();
+    for (size_t r = 0; r < rows.size() && found == rows.size(); ++r)
+      if (Filled(rows[r]).size() == 1 && SingleSpaced(Filled(rows[r])[0]) == want[0][0]) found = r;
+    ASSERT_LT(found + want.size(), rows.size());
+    for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(Filled(rows[found + i]), want[i]) << i;
+    const std::vector<std::string> barpeta = {"Barpeta", "88.8", "88.6", "91.1", "85.6", "85.3", "89.0", "92.3", "92.2", "93.4"};
+    const std::vector<std::string> tinsukia = {"Tinsukia", "79.6", "77.8", "88.0", "80.5", "79.2", "87.0", "78.7", "76.4", "89.2"};
+    bool sawBarpeta = false, sawTinsukia = false;
+    for (const auto& row : rows) {
+      sawBarpeta = sawBarpeta || Filled(row) == barpeta;
+      sawTinsukia = sawTinsukia || Filled(row) == tinsukia;
+    }
+    EXPECT_TRUE(sawBarpeta);
+    EXPECT_TRUE(sawTinsukia);
   }
   // An empty page gives one empty sheet.
   for (const char* name : {"empty-m1.xlsx", "empty-m2.xlsx"}) {
