@@ -218,6 +218,177 @@ void DestroyGridLines(CGrid* grid) {
   grid->m_pLeftLine = grid->m_pTopLine = grid->m_pRightLine = grid->m_pBottomLine = nullptr;
 }
 
+bool Overlaps(const std::vector<CLayout>& tables, const CLayout& rect) {
+  for (const CLayout& r : tables)
+    if (RectsOverlap(r, rect)) return true;
+  return false;
+}
+
+// The frame of text turned by the given angle (90 reads upward, 270 downward) on a page of the given
+// size: the turned text reads left to right there. ToTurned and FromTurned map rectangles.
+struct CTurnedFrame {
+  int angle;
+  float pageWidth, pageHeight;
+  CLayout ToTurned(const CLayout& r) const {
+    if (angle == 90) return MakeRect(pageHeight - BottomOf(r), r.pos.x, r.siz.sy, r.siz.sx);
+    return MakeRect(r.pos.y, pageWidth - RightOf(r), r.siz.sy, r.siz.sx);
+  }
+  CLayout FromTurned(const CLayout& r) const {
+    if (angle == 90) return MakeRect(r.pos.y, pageHeight - RightOf(r), r.siz.sy, r.siz.sx);
+    return MakeRect(pageWidth - BottomOf(r), r.pos.x, r.siz.sy, r.siz.sx);
+  }
+};
+
+// Moves a node and everything under it by (dx, dy).
+void Translate(CTextBase* node, float dx, float dy) {
+  if (!node) return;
+  node->m_layout.pos.x += dx;
+  node->m_layout.pos.y += dy;
+  if (CTextWord* w = AsWord(node)) {
+    for (CLayout& c : w->m_vecCharRects) {
+      c.pos.x += dx;
+      c.pos.y += dy;
+    }
+    return;
+  }
+  if (auto* table = dynamic_cast<CLogicTable*>(node)) {
+    for (float& x : table->m_vecColPos) x += dx;
+    for (float& y : table->m_vecRowPos) y += dy;
+    for (CLogicUnitCell* c : table->m_vecLogicCells) Translate(c->m_pContent, dx, dy);
+    return;
+  }
+  if (CTextLine* line = AsContainer(node)) {
+    for (CTextBase* w : line->m_lstWords) Translate(w, dx, dy);
+    for (CTextBase* c : line->m_lstChildren) Translate(c, dx, dy);
+  }
+}
+
+// The words of a turned text box as copies placed in the turned frame, in lines broken where words
+// stand far apart (as the text import breaks lines of upright text).
+std::vector<CTextLine*> TurnedLines(const CTextBoxItem* box, const CTurnedFrame& frame) {
+  std::vector<CTextLine*> lines;
+  const CTextLine* text = dynamic_cast<const CTextLine*>(box->m_pText);
+  if (!text) return lines;
+  std::vector<CTextWord*> words;
+  for (CTextBase* w : text->m_lstWords)
+    if (const CTextWord* word = AsWord(w)) {
+      auto* copy = new CTextWord(*word);
+      copy->m_layout = frame.ToTurned(word->m_layout);
+      for (CLayout& c : copy->m_vecCharRects) c = frame.ToTurned(c);
+      words.push_back(copy);
+    }
+  std::stable_sort(words.begin(), words.end(),
+                   [](const CTextWord* a, const CTextWord* b) { return a->m_layout.pos.x < b->m_layout.pos.x; });
+  CTextLine* line = nullptr;
+  for (CTextWord* w : words) {
+    const CTextBase* last = line ? line->m_lstWords.back() : nullptr;
+    if (!last || w->m_layout.pos.x - RightOf(last->m_layout) > 1.5f * std::max(w->m_layout.siz.sy, last->m_layout.siz.sy)) {
+      line = new CTextLine(emLine);
+      line->m_nSeqNum = w->m_nSeqNum;
+      lines.push_back(line);
+    }
+    line->m_lstWords.push_back(w);
+  }
+  for (CTextLine* l : lines) UpdateLineBounds(l);
+  return lines;
+}
+
+// Finds tables whose text is turned by 90 degrees (a landscape table drawn on a portrait page): the
+// page's rules and turned text are carried into the frame of the text, where the table reads as any
+// other; an accepted table keeps its turned rows and columns, its cells hold copies of the words,
+// and it stands at the place of its rules on the page. The turned text boxes it takes leave the page.
+void DetectTurnedTables(CTextPage* page, const std::list<CLineObject*>& hori, const std::list<CLineObject*>& vert,
+                        std::vector<CLayout>& accepted) {
+  int up = 0, down = 0;
+  for (const CTextBoxItem* b : page->m_vecTextBoxes) {
+    if (!b->m_pText) continue;
+    if (b->m_iAngle == 90) ++up;
+    if (b->m_iAngle == 270) ++down;
+  }
+  if (up + down < 2 || hori.empty() || vert.empty()) return;
+  const CTurnedFrame frame{up >= down ? 90 : 270, PageWidth(page), PageHeight(page)};
+
+  // The rules in the turned frame: a vertical rule of the page is a horizontal one there.
+  std::vector<std::unique_ptr<CLineObject>> owned;
+  std::list<CLineObject*> tH, tV;
+  for (const std::list<CLineObject*>* list : {&hori, &vert})
+    for (const CLineObject* l : *list) {
+      if (l->m_bConsumed) continue;
+      const CLayout r = frame.ToTurned(TL(l));
+      std::unique_ptr<CLineObject> t(MakeGridLine(r.pos.x, r.pos.y, r.siz.sx, r.siz.sy));
+      t->m_tableLine.m_bHori = !l->m_tableLine.m_bHori;
+      t->m_fWidth = l->m_fWidth;
+      t->m_color = l->m_color;
+      t->m_bStroked = l->m_bStroked;
+      t->m_nDashStyle = l->m_nDashStyle;
+      t->m_nNodeNum = l->m_nNodeNum;
+      (t->m_tableLine.m_bHori ? tH : tV).push_back(t.get());
+      owned.push_back(std::move(t));
+    }
+  tH.sort(CompareLinesByY);
+  tV.sort(CompareLinesByX);
+
+  // The turned text as the flows of a page of the turned frame.
+  CTextPage turned;
+  turned.m_layout = MakeRect(0, 0, PageHeight(page), PageWidth(page));
+  turned.m_pfnGetWidthOfString = page->m_pfnGetWidthOfString;
+  for (const CTextBoxItem* b : page->m_vecTextBoxes) {
+    if (b->m_iAngle != 90 && b->m_iAngle != 270) continue;
+    for (CTextLine* line : TurnedLines(b, frame)) {
+      auto* block = new CTextLine(emBlock);
+      auto* flow = new CTextLine(emFlow);
+      block->m_lstChildren.push_back(line);
+      flow->m_lstChildren.push_back(block);
+      block->m_nSeqNum = flow->m_nSeqNum = line->m_nSeqNum;
+      UpdateLineBounds(block);
+      UpdateLineBounds(flow);
+      turned.m_lstObjects.push_back(flow);
+    }
+  }
+  turned.m_lstObjects.sort(CompareByTop);
+
+  std::list<CGrid*> candidates;
+  ClusterRulingLines(candidates, tH, tV, {});
+  std::vector<CPathObject*> noFills;
+  for (CGrid* grid : candidates) {
+    const CLayout onPage = frame.FromTurned(grid->m_layout);
+    CLogicTable* table = Overlaps(accepted, onPage) ? nullptr : AcceptCandidate(&turned, grid, false, false, true);
+    if (!table) {
+      delete grid;
+      continue;
+    }
+    grid->m_pLogicTable = table;
+    FillAcceptedTable(&turned, grid, tH, tV, noFills, nullptr);
+    // The table stands where its rules are on the page.
+    Translate(table, onPage.pos.x - grid->m_layout.pos.x, onPage.pos.y - grid->m_layout.pos.y);
+    table->m_layout.pos = onPage.pos;
+    grid->m_layout = onPage;
+    page->m_vecTableGrids.push_back(grid);
+    accepted.push_back(onPage);
+    // The page's rules inside the table are drawn by it; its turned text boxes leave the page.
+    CGrid cover;
+    cover.m_layout = onPage;
+    for (const std::list<CLineObject*>* list : {&hori, &vert})
+      for (CLineObject* l : *list)
+        if (IsRectInsideTol(onPage, TL(l), 4)) MarkLineCoverage(l, &cover);
+    auto& boxes = page->m_vecTextBoxes;
+    for (auto it = boxes.begin(); it != boxes.end();) {
+      CTextBoxItem* b = *it;
+      const auto* text = dynamic_cast<const CTextLine*>(b->m_pText);
+      bool inside = (b->m_iAngle == 90 || b->m_iAngle == 270) && text && !text->m_lstWords.empty();
+      for (const CTextBase* w : text ? text->m_lstWords : std::list<CTextBase*>{})
+        inside = inside && IsRectInsideTol(onPage, w->m_layout, 2);
+      if (!inside) {
+        ++it;
+        continue;
+      }
+      delete b->m_pText;
+      delete b;
+      it = boxes.erase(it);
+    }
+  }
+}
+
 }  // namespace
 
 CLogicTable* DivideTableArea(CGrid* grid, std::list<CTextBase*>& flows, CTextPage* page, bool bBaseOnData,
@@ -300,23 +471,28 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
     ClusterRulingLines(candidates, hori, vert, page->m_vecPaths);
     for (CGrid* grid : candidates) examine(grid, hori, vert, shapes.m_lstHori, shapes.m_lstVert, false);
   }
-  if (!shapes.AddsLines()) return;
-
-  // The second look: ruling lines and shape rules together, where no table was found yet.
-  shapes.JoinRulingLines(hori, vert);
-  if (shapes.m_lstHori.empty() || shapes.m_lstVert.empty()) return;
-  std::list<CGrid*> candidates;
-  ClusterRulingLines(candidates, shapes.m_lstHori, shapes.m_lstVert, page->m_vecPaths);
-  const std::list<CLineObject*> none;
-  for (CGrid* grid : candidates) {
-    bool taken = false;
-    for (const CLayout& r : accepted) taken = taken || RectsOverlap(r, grid->m_layout);
-    if (taken) {
-      delete grid;
-      continue;
+  if (shapes.AddsLines()) {
+    // The second look: ruling lines and shape rules together, where no table was found yet.
+    shapes.JoinRulingLines(hori, vert);
+    if (!shapes.m_lstHori.empty() && !shapes.m_lstVert.empty()) {
+      std::list<CGrid*> candidates;
+      ClusterRulingLines(candidates, shapes.m_lstHori, shapes.m_lstVert, page->m_vecPaths);
+      const std::list<CLineObject*> none;
+      for (CGrid* grid : candidates) {
+        if (Overlaps(accepted, grid->m_layout)) {
+          delete grid;
+          continue;
+        }
+        if (examine(grid, shapes.m_lstHori, shapes.m_lstVert, none, none, true)) shapes.ConsumeBars(accepted.back());
+      }
     }
-    if (examine(grid, shapes.m_lstHori, shapes.m_lstVert, none, none, true)) shapes.ConsumeBars(accepted.back());
   }
+
+  // Tables turned on the page, read in the frame of their turned text.
+  const bool joined = shapes.AddsLines();
+  const size_t before = accepted.size();
+  DetectTurnedTables(page, joined ? shapes.m_lstHori : hori, joined ? shapes.m_lstVert : vert, accepted);
+  for (size_t i = before; i < accepted.size(); ++i) shapes.ConsumeBars(accepted[i]);
 }
 
 void BuildUserTables(CTextPage* page, std::vector<CPathObject*>& fillRects, const std::vector<CGrid*>& areas) {

@@ -117,4 +117,6 @@ TEST(TableCorpus, NoTableIsLostOrShrinks) {
   // title and header rows; the filled label cells of good_energy.pdf a table of two columns.
   EXPECT_EQ(after["assam.pdf"], (std::vector<PageTables>{{{29, 10}}}));
   EXPECT_EQ(after["good_energy.pdf"], (std::vector<PageTables>{{{7, 2}}, {{7, 2}}}));
+  // The table turned on the page, ruled by filled bars, with its two header rows.
+  EXPECT_EQ(after["anticlockwise_table_1.pdf"], (std::vector<PageTables>{{{13, 10}}}));
 }
