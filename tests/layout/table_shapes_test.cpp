@@ -218,3 +218,52 @@ TEST(TableShapes, TextWiderThanTheTableAboveItIsNoHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 2 x 3 table turned a quarter to the left on the page (its text reads upward): in the turned
+// frame its rows run down and its columns right; on the page its rows are columns from the left and
+// its columns rise from the bottom. Each cell word is a turned text box of its own.
+TEST(TableShapes, TurnedTableIsReadInTheFrameOfItsText) {
+  Page page;  // 600 x 800
+  // Turned frame x' = 800 - (y + h), y' = x. Rows at y' 100, 130, 160 are page x 100, 130, 160;
+  // columns at x' 100, 200, 300, 400 are page y 700, 600, 500, 400.
+  for (float x : {100.0f, 130.0f, 160.0f}) AddStroke(page, x, 400, x, 700, 1 + static_cast<int>(x));
+  for (float y : {400.0f, 500.0f, 600.0f, 700.0f}) AddStroke(page, 100, y, 160, y, 1 + static_cast<int>(y));
+  const wchar_t* texts[2][3] = {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}};
+  int seq = 1;
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) {
+      // Word at turned (x' = 110 + 100c, y' = 110 + 30r, 40 x 10) is at page (110 + 30r, 650 - 100c, 10 x 40).
+      CTextWord* w = MakeWord(texts[r][c], 110 + 30.0f * r, 650 - 100.0f * c, 10, 40, seq++);
+      auto* line = new CTextLine(emLine);
+      line->m_lstWords.push_back(w);
+      line->m_layout = w->m_layout;
+      auto* box = new CTextBoxItem;
+      box->m_pText = line;
+      box->m_iAngle = 90;
+      page.m_vecTextBoxes.push_back(box);
+    }
+  AddWord(page, L"upright", 300, 100, 60, 10, 50);
+  RunTableStep(page);
+
+  ASSERT_EQ(page.m_vecTableGrids.size(), 1u);
+  const CGrid* grid = page.m_vecTableGrids[0];
+  const CLogicTable* t = grid->m_pLogicTable;
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->m_vecRowPos.size(), 3u);
+  ASSERT_EQ(t->m_vecColPos.size(), 4u);
+  EXPECT_EQ(Rows(t), (std::vector<std::vector<std::wstring>>{{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}}));
+  // The table stands where its rules are, three columns 100 wide and two rows 30 high.
+  EXPECT_FLOAT_EQ(grid->m_layout.pos.x, 100);
+  EXPECT_FLOAT_EQ(grid->m_layout.pos.y, 400);
+  EXPECT_FLOAT_EQ(t->m_vecColPos.front(), 100);
+  EXPECT_FLOAT_EQ(t->m_vecRowPos.front(), 400);
+  EXPECT_NEAR(t->m_vecColPos.back() - t->m_vecColPos.front(), 300, 1.5);  // the rules are 1 thick
+  EXPECT_NEAR(t->m_vecRowPos.back() - t->m_vecRowPos.front(), 60, 1.5);
+  // The turned text boxes went into the table; upright text stays.
+  EXPECT_TRUE(page.m_vecTextBoxes.empty());
+  ASSERT_EQ(PageWords(page).size(), 1u);
+}
+
+}  // namespace
