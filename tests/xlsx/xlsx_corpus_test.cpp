@@ -118,6 +118,13 @@ std::string SingleSpaced(const std::string& s) {
   return out;
 }
 
+// The non-empty cells of a row, single-spaced.
+std::vector<std::string> SpacedCells(const std::vector<std::string>& row) {
+  std::vector<std::string> out;
+  for (const std::string& v : Filled(row)) out.push_back(SingleSpaced(v));
+  return out;
+}
+
 bool HasOpenpyxl() { return RunShell("/usr/bin/python3 -c 'import openpyxl'") == 0; }
 
 }  // namespace
@@ -185,6 +192,25 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
     size_t cells = 0;
     for (const auto& row : book(name).rows["Page1"]) cells += Filled(row).size();
     EXPECT_GT(cells, 10u) << name;
+  }
+  // The table turned on the page comes out upright with the first writer: its header rows and its
+  // rows as the PDF shows them when turned to be read.
+  {
+    const auto& rows = book("anticlockwise_table_1-m1.xlsx").rows["Page1"];
+    const std::vector<std::vector<std::string>> want = {
+        {"State", "Nutritional Assessment (No. of individuals)", "IYCF Practices (No. of mothers: 2011-12)",
+         "Blood Pressure (No. of adults: 2011-12)", "Fasting Blood Sugar (No. of adults: 2011-12)"},
+        {"1975-79", "1988-90", "1996-97", "2011-12", "Men", "Women", "Men", "Women"},
+        {"Kerala", "5738", "6633", "8864", "8297", "245", "2161", "3195", "1645", "2391"},
+        {"Tamil Nadu", "7387", "10217", "5813", "7851", "413", "2134", "2858", "1119", "1739"},
+    };
+    size_t found = rows.size();
+    for (size_t r = 0; r < rows.size() && found == rows.size(); ++r)
+      if (SpacedCells(rows[r]) == want[0]) found = r;
+    ASSERT_LT(found + want.size(), rows.size());
+    for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(SpacedCells(rows[found + i]), want[i]) << i;
+    EXPECT_EQ(SpacedCells(rows[found + 12]),
+              (std::vector<std::string>{"Pooled", "38742", "53618", "60601", "86898", "4459", "21918", "27041", "14312", "18519"}));
   }
   // Rows told apart by filled bands, a header ruled by white lines on a coloured band: one grid of
   // cells from the title down, row by row as the PDF shows them.
