@@ -66,6 +66,11 @@ TEST(DocxCorpusPackages, EveryFileConvertsOpensAndTablesKeepTheirCells) {
         "Total | Rural | Urban | Total | Rural | Urban | Total | Rural | Urban",
         "Barpeta | 88.8 | 88.6 | 91.1 | 85.6 | 85.3 | 89.0 | 92.3 | 92.2 | 93.4",
         "Tinsukia | 79.6 | 77.8 | 88.0 | 80.5 | 79.2 | 87.0 | 78.7 | 76.4 | 89.2"}},
+      // A table turned on the page, ruled by filled bars: upright, with its two header rows.
+      {"tables-anticlockwise_table_1.docx",
+       {"| 1975-79 | 1988-90 | 1996-97 | 2011-12 |", "| Men | Women | Men | Women",
+        "Kerala | 5738 | 6633 | 8864 | 8297 | 245 | 2161 | 3195 | 1645 | 2391",
+        "Pooled | 38742 | 53618 | 60601 | 86898 | 4459 | 21918 | 27041 | 14312 | 18519"}},
   };
   for (const Expect& e : expectations) {
     std::string text = TableText(temp / e.file);
