@@ -117,6 +117,14 @@ CLogicTable* AcceptCandidate(CTextPage* page, CGrid* grid, bool bBaseOnData, boo
 
 void SortGridLines(CGrid* grid);
 
+// Whether the rectangle overlaps one of the tables.
+bool Overlaps(const std::vector<CLayout>& tables, const CLayout& rect) {
+  for (const CLayout& r : tables)
+    if (RectsOverlap(r, rect)) return true;
+  return false;
+}
+
+
 using LineLists = std::initializer_list<const std::list<CLineObject*>*>;
 
 // How far above a table (points) the next rule of its header may lie.
@@ -162,10 +170,7 @@ CGrid* GrowOverHeaderRows(CTextPage* page, const CGrid* grid, const std::vector<
   for (;;) {
     const float above = NextRuleAbove(horis, newTop, x0, x1);
     if (above == newTop || !BandHoldsTableText(page, above, newTop, x0, x1)) break;
-    bool taken = false;  // the band reaches into another table
-    for (const CLayout& t : tables)
-      taken = taken || RectsOverlap(t, MakeRect(x0, above - 2, x1 - x0, newTop - above));
-    if (taken) break;
+    if (Overlaps(tables, MakeRect(x0, above - 2, x1 - x0, newTop - above))) break;  // another table's
     newTop = above;
   }
   if (newTop >= top) return nullptr;
@@ -216,12 +221,6 @@ void DestroyGridLines(CGrid* grid) {
   grid->m_lstHoriLines.clear();
   grid->m_lstVertLines.clear();
   grid->m_pLeftLine = grid->m_pTopLine = grid->m_pRightLine = grid->m_pBottomLine = nullptr;
-}
-
-bool Overlaps(const std::vector<CLayout>& tables, const CLayout& rect) {
-  for (const CLayout& r : tables)
-    if (RectsOverlap(r, rect)) return true;
-  return false;
 }
 
 // The frame of text turned by the given angle (90 reads upward, 270 downward) on a page of the given

@@ -17,12 +17,7 @@ using namespace layouttest;
 
 namespace {
 
-struct Page : CTextPage {
-  Page() { m_layout = R(0, 0, 600, 800); }
-  ~Page() {
-    for (CGrid* g : m_vecTableGrids) delete g;
-  }
-};
+using Page = TablePage;
 
 void RunTableStep(CTextPage& page) {
   std::vector<CPathObject*> lines, rects;
