@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <array>
 
-#include "app/Shell/PasswordRecord.h"
+#include "shell/PasswordRecord.h"
 
 class CToolScreen;
 class HomepageView;
