@@ -150,7 +150,8 @@ CFileListController::CFileListController(QWidget* screen, BriskPDFTableView* tab
       this);
   m_model->setColumns({EFileColumn::Index, EFileColumn::FileName, EFileColumn::State}, QStringList());
   m_table->setModel(m_model);
-  m_table->viewport()->installEventFilter(this);
+  m_viewport = m_table->viewport();
+  m_viewport->installEventFilter(this);
   connect(m_table, &BriskPDFTableView::clickedLock, this, [this](int row) { clickedLock(row); });
   connect(m_table, &BriskPDFTableView::clickedDest, this, [this](int row) { clickedDest(row); });
 }
@@ -271,7 +272,8 @@ bool CFileListController::acceptDrop(const QMimeData* data, int row) {
 }
 
 bool CFileListController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_table->viewport()) {
+  // The viewport, compared by address: the table may be half destroyed when its children go.
+  if (watched == m_viewport) {
     switch (event->type()) {
       case QEvent::DragEnter:
       case QEvent::DragMove: {

@@ -177,6 +177,7 @@ class CFileListController : public QObject {
  private:
   QWidget* m_screen;
   BriskPDFTableView* m_table;
+  QObject* m_viewport = nullptr;
   CFileListSetup m_setup;
   CFileListHooks m_hooks;
   CFileListModel* m_model;
