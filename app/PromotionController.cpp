@@ -78,8 +78,9 @@ QImage PromotionController::DecodePicture(const QByteArray& data) {
   QImageReader reader(&buffer);
   reader.setDecideFormatFromContent(true);
   reader.setAllocationLimit(kDecodeAllocationLimitMB);
+  // A size told by the header is checked before decoding; the allocation limit covers the rest.
   const QSize size = reader.size();
-  if (!size.isValid() || size.isEmpty() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) return QImage();
+  if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)) return QImage();
   QImage image = reader.read();
   if (image.isNull() || image.width() > kMaxPictureSide || image.height() > kMaxPictureSide) return QImage();
   return image;
@@ -149,6 +150,10 @@ void PromotionController::pictureArrived() {
   if (data.size() != m_pictureSize || DecodePicture(data).isNull()) return end();
   QSaveFile file(m_cachePath);
   if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) return end();
+  // Only the current picture is kept: earlier ones (other addresses) are removed.
+  QDir cache(cacheDirectory());
+  for (const QString& name : cache.entryList({"*.img"}, QDir::Files | QDir::Hidden | QDir::System))
+    if (cache.filePath(name) != m_cachePath) cache.remove(name);
   showAdvWindow(m_cachePath, m_link);
 }
 

@@ -7,7 +7,8 @@
 // Every failure is silent. Only https addresses are fetched. The configuration is capped at 64 KiB
 // and the picture at 5 MiB and its announced size; the picture must decode (with an allocation limit)
 // before it is cached. The cached file's name is derived from the picture's address (a hash), never
-// taken from it, and is written under a temporary name and renamed into place.
+// taken from it, and is written under a temporary name and renamed into place; a new picture
+// replaces the earlier ones in the folder.
 #pragma once
 
 #include <QDialog>

@@ -206,6 +206,15 @@ TEST_F(PromotionTest, CachedPictureIsShownWithoutSecondDownloadAndANewSizeDownlo
   ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
   EXPECT_EQ(cached.readAll(), second);
   EXPECT_EQ(FilesBelow(cacheDir()).size(), 1);
+
+  // A picture at another address replaces the cached one.
+  server.serve("/q.png", first);
+  server.serve("/c.xml", ConfigXml(LanguageElement("en", {"WebURLR", "https://example.com/", "PictureR", server.url("/q.png"), "imagesizeR",
+                                                          QString::number(first.size())})));
+  run(server.url("/c.xml"));
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(server.requests("/q.png"), 1);
+  EXPECT_EQ(FilesBelow(cacheDir()), QStringList{QFileInfo(shown.back().first).fileName()});
   expectNothingOutsideCache();
 }
 
@@ -348,6 +357,7 @@ TEST_F(PromotionTest, OnlyHttpsConfigurationAddressesAreFetched) {
     SCOPED_TRACE(address.toStdString());
     auto controller = run(address);
     EXPECT_EQ(controller->httpGetter()->requestCount(), 0);
+    EXPECT_FALSE(controller->httpGetter()->hasNetworkAccess());
   }
   EXPECT_EQ(server.totalRequests(), 0);
   EXPECT_TRUE(shown.empty());
@@ -399,6 +409,13 @@ TEST_F(PromotionTest, ALargePictureIsScaledIntoTheScreen) {
   EXPECT_TRUE(area.contains(window->geometry())) << "window " << window->geometry().width() << "x" << window->geometry().height();
   // The picture keeps its shape (3:2).
   EXPECT_NEAR(double(window->width()) / window->height(), 1.5, 0.02);
+}
+
+TEST(PromotionPictureTest, DecodingRefusesOversizedAndBrokenPictures) {
+  EXPECT_EQ(PromotionController::DecodePicture(Png(400, 300, Qt::red)).size(), QSize(400, 300));
+  EXPECT_TRUE(PromotionController::DecodePicture(Png(PromotionController::kMaxPictureSide + 1, 8, Qt::red)).isNull());
+  EXPECT_TRUE(PromotionController::DecodePicture(Png(400, 300, Qt::red).left(60)).isNull());
+  EXPECT_TRUE(PromotionController::DecodePicture(QByteArray(500, 'A')).isNull());
 }
 
 // Every network object of the application: none may exist unless an address is configured.
