@@ -411,6 +411,29 @@ TEST_F(PromotionTest, ALargePictureIsScaledIntoTheScreen) {
   EXPECT_NEAR(double(window->width()) / window->height(), 1.5, 0.02);
 }
 
+TEST(PromotionConfigTest, LanguageChoiceAndDocumentShapes) {
+  const QStringList names = {"en", "de", "zh-Hans", "pt_BR"};
+  struct Case {
+    QStringList languages;
+    const char* chosen;
+  };
+  for (const Case& c : {Case{{"de-AT"}, "de"}, Case{{"zh-Hans-CN"}, "zh-Hans"}, Case{{"pt-BR"}, "pt_BR"}, Case{{"fr", "de"}, "de"},
+                        Case{{"ZH_hans"}, "zh-Hans"}, Case{{"fr"}, ""}, Case{{}, ""}}) {
+    SCOPED_TRACE(c.languages.join(",").toStdString());
+    EXPECT_EQ(MWXMLParser::PreferredLocalization(names, c.languages), QString(c.chosen));
+  }
+  // Without an "en" element a missing key stays missing; another root or no language gives nothing.
+  const PromotionConfig onlyGerman =
+      MWXMLParser::getConfigInfo(ConfigXml(LanguageElement("de", {"WebURLR", "https://example.com/de"})), {"fr"});
+  EXPECT_TRUE(onlyGerman.isEmpty());
+  const PromotionConfig german =
+      MWXMLParser::getConfigInfo(ConfigXml(LanguageElement("de", {"WebURLR", " https://example.com/de\n"})), {"de"});
+  EXPECT_EQ(german, (PromotionConfig{{"WebURLR", "https://example.com/de"}}));
+  EXPECT_TRUE(MWXMLParser::getConfigInfo("<other><en><WebURLR>x</WebURLR></en></other>", {"en"}).isEmpty());
+  EXPECT_TRUE(MWXMLParser::getConfigInfo(ConfigXml(""), {"en"}).isEmpty());
+  EXPECT_TRUE(MWXMLParser::getConfigInfo("", {"en"}).isEmpty());
+}
+
 TEST(PromotionPictureTest, DecodingRefusesOversizedAndBrokenPictures) {
   EXPECT_EQ(PromotionController::DecodePicture(Png(400, 300, Qt::red)).size(), QSize(400, 300));
   EXPECT_TRUE(PromotionController::DecodePicture(Png(PromotionController::kMaxPictureSide + 1, 8, Qt::red)).isNull());
