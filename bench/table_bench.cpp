@@ -17,7 +17,7 @@
 
 #include "Common/BaseData/BaseData.h"
 #include "Common/BaseData/TableData.h"
-#include "app/Common/TextMeasure.h"
+#include "fonts/TextMeasure.h"
 #include "reader/MuInterface.h"
 
 namespace fs = std::filesystem;

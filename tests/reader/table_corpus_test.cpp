@@ -11,7 +11,7 @@
 
 #include "Common/BaseData/BaseData.h"
 #include "Common/BaseData/TableData.h"
-#include "app/Common/TextMeasure.h"
+#include "fonts/TextMeasure.h"
 #include "reader/MuInterface.h"
 #include "support/TestDirs.h"
 
