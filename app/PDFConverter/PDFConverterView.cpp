@@ -95,11 +95,11 @@ QString PasswordOf(const PDFFileInfo* item) {
   return QString::fromStdString(item->userPassword());
 }
 
+}  // namespace
+
 bool IsLockedWithoutPassword(const PDFFileInfo* item) {
   return item->encrypted() && item->userPassword().empty() && item->ownerPassword().empty();
 }
-
-}  // namespace
 
 QString PageRangePlaceholder(const QString& hint) {
   qsizetype open = hint.indexOf(QChar('('));
@@ -382,6 +382,7 @@ void PDFConverterView::awakeFromNib() {
   _btnOpen = new BriskPDFButton(this);
 
   _pdfview = new BriskPDFView(this);
+  _pdfview->setDelegateObject(this);
   _drawToolsView = new DrawToolsView(this);
   _previewToolsView = new PDFPreviewTools(this);
   _tfCurrentPage = _previewToolsView->currentPageField();
@@ -817,6 +818,7 @@ void PDFConverterView::removeInvalidFile(IPasswordRecord* record) {
   auto* item = dynamic_cast<PDFFileInfo*>(record);
   const int row = _filesArray->rowOf(item);
   if (row < 0) return;
+  _pdfview->clearAreaReferences();  // the record's areas go with it
   _filesArray->remove(row);
   reindexFiles();
   if (fileCount() <= m_iListCtrlLineCount) updateStateColumn();
@@ -834,6 +836,7 @@ void PDFConverterView::clickRemove() {
   std::sort(rows.rbegin(), rows.rend());
   const int firstRemoved = rows.back();
   _bLoading = true;
+  _pdfview->clearAreaReferences();  // the records' areas go with them
   for (int r : rows) _filesArray->remove(r);
   _bLoading = false;
   _tableView->setFocus();
@@ -861,6 +864,7 @@ void PDFConverterView::clickRemove() {
 }
 
 void PDFConverterView::clickClear() {
+  _pdfview->clearAreaReferences();
   _filesArray->clear();
   _btnRemove->setEnabled(false);
   _btnConvert->setEnabled(false);
