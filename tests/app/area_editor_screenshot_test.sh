@@ -84,12 +84,12 @@ drag() {
 }
 
 # A table area around the table, then (key 2) an image area beside it.
-drag 95 95 405 195
+drag 100 100 400 190
 xdotool key 2
 drag 450 240 530 300
 xdotool key 1
 # Select the table area again on its left edge (no cell selection).
-xdotool mousemove --sync $(sx 96) $(sy 150) click 1
+xdotool mousemove --sync $(sx 97) $(sy 150) click 1
 sleep 0.5
 xdotool mousemove $((VX + 1000)) $((VY + 20))
 sleep 1
@@ -109,7 +109,7 @@ set -- $fill
 [ $1 -ge 195 ] && [ $1 -le 212 ] && [ $2 -ge 211 ] && [ $2 -le 227 ] && [ $3 -ge 222 ] && [ $3 -le 238 ] ||
   fail "the table area's fill is not translucent blue"
 dots=0
-for p in "95 95" "250 95" "405 95" "95 145" "405 145" "95 195" "250 195" "405 195"; do
+for p in "100 100" "250 100" "400 100" "100 145" "400 145" "100 190" "250 190" "400 190"; do
   set -- $p
   x=$(( $1 * S / 1000 - 5 )); y=$(( $2 * S / 1000 - 5 ))
   n=$(convert "$SHOT" -crop 11x11+$x+$y +repage txt:- | tail -n +2 |

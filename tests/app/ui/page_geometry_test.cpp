@@ -72,6 +72,35 @@ TEST(PageGeometry, PreviewRotationTurnsTheDisplayOnly) {
   }
 }
 
+TEST(PageGeometry, PreviewRotationsOfAPageWithRotate90) {
+  // /Rotate 90 on a 600 x 800 box at (15, 25): the page reads 800 wide and 600 high. The area
+  // point (10, 20) shows near the top-left, top-right, bottom-right and bottom-left corner as the
+  // preview turns it further by 0, 90, 180 and 270.
+  struct Case {
+    int preview;
+    double width, height;
+    CPagePoint display;
+  };
+  const Case cases[] = {{0, 800, 600, {10, 20}}, {90, 600, 800, {580, 10}}, {180, 800, 600, {790, 580}},
+                        {270, 600, 800, {20, 790}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("preview rotation " + std::to_string(c.preview));
+    const CPageGeometry g(15, 25, 600, 800, 90, c.preview);
+    EXPECT_EQ(g.displayWidth(), c.width);
+    EXPECT_EQ(g.displayHeight(), c.height);
+    const CPagePoint d = g.AreaToDisplay({10, 20});
+    EXPECT_NEAR(d.x, c.display.x, 1e-9);
+    EXPECT_NEAR(d.y, c.display.y, 1e-9);
+    const CPoint back = g.DisplayToArea(d);
+    EXPECT_FLOAT_EQ(back.x, 10);
+    EXPECT_FLOAT_EQ(back.y, 20);
+    // The reading top-left corner is the PDF's lower-left corner of the box.
+    const CPagePoint p = g.AreaToPage({0, 0});
+    EXPECT_DOUBLE_EQ(p.x, 15);
+    EXPECT_DOUBLE_EQ(p.y, 25);
+  }
+}
+
 TEST(PageGeometry, RotatedPageWithPreviewRotation) {
   // /Rotate 90 on a 600 x 800 box: the page reads 800 wide and 600 high; a preview rotation of 90
   // more shows it upside down (R = 180) at 600 x 800.
