@@ -198,6 +198,78 @@ TEST_F(AreaEditor, AWholeGestureSequenceLandsInTheFileRecord) {
   EXPECT_TRUE(Areas().empty());
 }
 
+// Collects the regions the viewport paints.
+class PaintSpy : public QObject {
+ public:
+  QRegion region;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
+TEST_F(AreaEditor, DraggingRepaintsOnlyTheAreaCursorsFollowThePointerAndEditsWarnWhenNotHonoured) {
+  OpenWithTable(1, 0);
+  QTest::keyClick(preview, Qt::Key_2);
+  Drag({450, 240}, {530, 300});
+  ASSERT_EQ(Areas().size(), 1u);
+  CGrid* image = Areas()[0];
+  QTest::qWait(50);
+
+  // Moving the image area repaints its old and new place only, not the whole view.
+  PaintSpy spy;
+  viewport->installEventFilter(&spy);
+  Press(490, 270);
+  MoveTo(496, 276);
+  QTest::qWait(50);
+  const QRect painted = spy.region.boundingRect();
+  const QRect moved = preview->viewportRectForArea(1, image->m_layout).toAlignedRect();
+  EXPECT_TRUE(painted.contains(moved)) << painted.x() << "," << painted.y() << " " << painted.width() << "x"
+                                       << painted.height();
+  EXPECT_LT(painted.width(), viewport->width() / 3);
+  EXPECT_LT(painted.height(), viewport->height() / 3);
+  Release(496, 276);
+  viewport->removeEventFilter(&spy);
+  ExpectLayout(image->m_layout, 456, 246, 80, 60, 2 * Tolerance());
+
+  // Cursors with the area tools: over empty page space, an edge, the top-left corner, the inside.
+  QTest::keyClick(preview, Qt::Key_1);
+  MoveTo(300, 500);
+  EXPECT_EQ(viewport->cursor().shape(), Qt::CrossCursor);
+  MoveTo(image->m_layout.pos.x - 2, image->m_layout.pos.y + 30);
+  EXPECT_EQ(viewport->cursor().shape(), Qt::SizeHorCursor);
+  MoveTo(image->m_layout.pos.x + 40, image->m_layout.pos.y + image->m_layout.siz.sy + 2);
+  EXPECT_EQ(viewport->cursor().shape(), Qt::SizeVerCursor);
+  MoveTo(image->m_layout.pos.x + 1, image->m_layout.pos.y + 1);
+  EXPECT_EQ(viewport->cursor().shape(), Qt::PointingHandCursor);
+  MoveTo(image->m_layout.pos.x + 40, image->m_layout.pos.y + 30);
+  EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
+  // The add-line tool away from every table area.
+  QTest::keyClick(preview, Qt::Key_3);
+  MoveTo(300, 500);
+  EXPECT_EQ(viewport->cursor().shape(), Qt::ForbiddenCursor);
+
+  // While the conversion does not honour edited grids, every grid edit warns and still holds.
+  preview->setCanModifyTableGrid(false);
+  QSignalSpy warned(preview, &BriskPDFView::cannotModifyTableGrid);
+  QTest::keyClick(preview, Qt::Key_1);
+  Drag({100, 100}, {400, 190});
+  ASSERT_EQ(Areas().size(), 2u);
+  CGrid* table = Areas()[1];
+  EXPECT_EQ(warned.count(), 1);
+  ASSERT_NE(table->m_pLogicTable, nullptr);
+  const size_t rows = table->m_pLogicTable->m_vecRowPos.size();
+  QTest::keyClick(preview, Qt::Key_3);
+  MoveTo(250, 115);
+  EXPECT_EQ(viewport->cursor().shape(), Qt::PointingHandCursor);
+  Click(250, 115);
+  EXPECT_EQ(warned.count(), 2);
+  EXPECT_EQ(table->m_pLogicTable->m_vecRowPos.size(), rows + 1);
+  // On the new line the cursor shows that a click removes it.
+  MoveTo(251, 116);
+  EXPECT_EQ(viewport->cursor().shape(), Qt::BitmapCursor);
+}
+
 TEST_F(AreaEditor, SmallAreasAreDroppedAndReadOnlyDisplayIgnoresGestures) {
   OpenWithTable(1, 0);
   Drag({20, 400}, {29.5f, 450});  // 9.5 wide
