@@ -16,13 +16,8 @@ done
 /usr/bin/python3 -c 'import docx' 2>/dev/null || { echo "skipped: python3-docx is not installed"; exit 77; }
 [ -x "$APP" ] || { echo "no application at $APP"; exit 1; }
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0:detect_leaks=0"
+. "$HERE/xvfb_app.sh"
+xvfb_private_home
 OUT="$HOME/Documents/BriskPDF Output"
 PDF="$WORK/ruled.pdf"
 /usr/bin/python3 "$HERE/ruled_table_pdf.py" "$PDF" || { echo "could not write the fixture"; exit 1; }
@@ -30,34 +25,14 @@ PDF="$WORK/ruled.pdf"
 cat >"$WORK/drive.sh" <<'EOF'
 set -u
 APP=$1 SHOT=$2 WORK=$3 PDF=$4 OUT=$5
-fail() {
-  echo "FAIL: $*"
-  import -window root "$SHOT.failed.png" 2>/dev/null && echo "screen at failure: $SHOT.failed.png"
-  [ -n "${pid:-}" ] && kill $pid 2>/dev/null
-  exit 1
-}
-"$APP" >"$WORK/app.log" 2>&1 &
-pid=$!
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^BriskPDF$' | head -1)
-[ -n "$wid" ] || fail "the main window did not appear"
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-VX=$X
-VY=$((Y + HEIGHT - 650))
-click() { xdotool mousemove --sync $((VX + $1)) $((VY + $2)) click 1; }
+. "$6/xvfb_app.sh"
 pixel() { convert "$1" -crop 1x1+$2+$3 +repage -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:; }
+start_app
 
 # PDF to Word, then the Add panel with the fixture's path.
 click 200 176
 sleep 2
-click 50 97
-did=$(timeout 30 xdotool search --sync --onlyvisible --name '^Add Files$' | head -1)
-[ -n "$did" ] || fail "the Add panel did not open"
-xdotool windowfocus --sync "$did" 2>/dev/null || true
-sleep 1
-xdotool type --delay 15 "$PDF"
-xdotool key Return
-sleep 3
+add_files "$PDF"
 xdotool mousemove $((VX + 1000)) $((VY + 20))
 sleep 1
 
@@ -123,16 +98,10 @@ n=$(convert "$SHOT" -crop 11x11+$(( 450 * S / 1000 - 5 ))+$(( 240 * S / 1000 - 5
     awk -F'[ ,:()]+' '$3>55 && $3<100 && ($3-$4)<8 && ($4-$3)<8 { n++ } END { print n+0 }')
 [ "$n" -lt 6 ] || fail "the unselected image area shows a handle dot"
 
-# Start: the last run of the Word blue along a line through the buttons.
-row=$(convert "$WORK/root.png" -crop 460x1+$((VX + 20))+$((VY + 84)) +repage txt:- | tail -n +2)
-startx=$(echo "$row" | awk -F'[ ,:()]+' '
-  { x=$1; r=$3; g=$4; b=$5; blue=(r==22 && g==105 && b==174) }
-  blue && !inrun { inrun=1; n++; s[n]=x }
-  blue { e[n]=x }
-  !blue { inrun=0 }
-  END { if (n >= 3) print int((s[n]+e[n])/2); else print "" }')
+# Start.
+startx=$(start_button_x "$WORK/root.png")
 [ -n "$startx" ] || fail "no enabled Start button"
-xdotool mousemove --sync $((VX + 20 + startx)) $((VY + 97)) click 1
+xdotool mousemove --sync $((VX + startx)) $((VY + 97)) click 1
 for i in $(seq 1 240); do
   [ -s "$OUT/ruled.docx" ] && break
   kill -0 $pid 2>/dev/null || fail "the application ended"
@@ -145,7 +114,7 @@ wait $pid 2>/dev/null
 exit 0
 EOF
 
-xvfb-run -a -s "-screen 0 1400x900x24" bash "$WORK/drive.sh" "$APP" "$SHOT" "$WORK" "$PDF" "$OUT"
+xvfb-run -a -s "-screen 0 1400x900x24" bash "$WORK/drive.sh" "$APP" "$SHOT" "$WORK" "$PDF" "$OUT" "$HERE"
 status=$?
 echo "application log:"; head -30 "$WORK/app.log"
 [ $status -eq 0 ] || exit 1

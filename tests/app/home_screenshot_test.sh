@@ -11,15 +11,9 @@ for tool in xvfb-run import convert; do
 done
 [ -x "$APP" ] || { echo "no application at $APP"; exit 1; }
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-# A sanitizer build: the X keyboard library reads strings in a way strict string checks reject, and
-# the process is stopped from outside (its leaks are checked by the offscreen widget tests).
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0:detect_leaks=0"
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/xvfb_app.sh"
+xvfb_private_home
 # The pointer of a fresh Xvfb sits at the screen's centre; the tiles sampled are far from it.
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$0" >"$2/app.log" 2>&1 &

@@ -43,61 +43,37 @@ TEST(PageGeometry, AreaPointToPagePointForEveryOwnRotationAndBack) {
 }
 
 TEST(PageGeometry, PreviewRotationTurnsTheDisplayOnly) {
-  // A page 600 x 800 with its box at (40, 30). The area point near the top-left corner of the
-  // page shows in the top-left, top-right, bottom-right and bottom-left corner as the preview turns
-  // the page clockwise by 0, 90, 180 and 270; the area coordinates do not change.
+  // A 600 x 800 box away from the origin, upright or with /Rotate 90 (then it reads 800 wide and
+  // 600 high). The area point (10, 20) near the reading top-left corner shows near the top-left,
+  // top-right, bottom-right and bottom-left corner as the preview turns the page clockwise by 0,
+  // 90, 180 and 270; its area and page coordinates do not change.
   struct Case {
-    int preview;
+    int own, preview;
     double width, height;
     CPagePoint display;
+    CPagePoint page;  // of the area point (10, 20)
   };
-  const Case cases[] = {{0, 600, 800, {10, 20}}, {90, 800, 600, {780, 10}}, {180, 600, 800, {590, 780}},
-                        {270, 800, 600, {20, 590}}};
+  const Case cases[] = {
+      {0, 0, 600, 800, {10, 20}, {50, 810}},     {0, 90, 800, 600, {780, 10}, {50, 810}},
+      {0, 180, 600, 800, {590, 780}, {50, 810}}, {0, 270, 800, 600, {20, 590}, {50, 810}},
+      {90, 0, 800, 600, {10, 20}, {60, 40}},     {90, 90, 600, 800, {580, 10}, {60, 40}},
+      {90, 180, 800, 600, {790, 580}, {60, 40}}, {90, 270, 600, 800, {20, 790}, {60, 40}},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE("preview rotation " + std::to_string(c.preview));
-    const CPageGeometry g(40, 30, 600, 800, 0, c.preview);
+    SCOPED_TRACE("own rotation " + std::to_string(c.own) + ", preview rotation " + std::to_string(c.preview));
+    const CPageGeometry g(40, 30, 600, 800, c.own, c.preview);
     EXPECT_EQ(g.displayWidth(), c.width);
     EXPECT_EQ(g.displayHeight(), c.height);
-    EXPECT_EQ(g.areaWidth(), 600);
+    EXPECT_EQ(g.areaWidth(), c.own == 90 ? 800 : 600);
     const CPagePoint d = g.AreaToDisplay({10, 20});
     EXPECT_NEAR(d.x, c.display.x, 1e-9);
     EXPECT_NEAR(d.y, c.display.y, 1e-9);
     const CPoint back = g.DisplayToArea(d);
     EXPECT_FLOAT_EQ(back.x, 10);
     EXPECT_FLOAT_EQ(back.y, 20);
-    // The page point is the same whatever the preview rotation.
     const CPagePoint p = g.AreaToPage({10, 20});
-    EXPECT_DOUBLE_EQ(p.x, 50);
-    EXPECT_DOUBLE_EQ(p.y, 810);
-  }
-}
-
-TEST(PageGeometry, PreviewRotationsOfAPageWithRotate90) {
-  // /Rotate 90 on a 600 x 800 box at (15, 25): the page reads 800 wide and 600 high. The area
-  // point (10, 20) shows near the top-left, top-right, bottom-right and bottom-left corner as the
-  // preview turns it further by 0, 90, 180 and 270.
-  struct Case {
-    int preview;
-    double width, height;
-    CPagePoint display;
-  };
-  const Case cases[] = {{0, 800, 600, {10, 20}}, {90, 600, 800, {580, 10}}, {180, 800, 600, {790, 580}},
-                        {270, 600, 800, {20, 790}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE("preview rotation " + std::to_string(c.preview));
-    const CPageGeometry g(15, 25, 600, 800, 90, c.preview);
-    EXPECT_EQ(g.displayWidth(), c.width);
-    EXPECT_EQ(g.displayHeight(), c.height);
-    const CPagePoint d = g.AreaToDisplay({10, 20});
-    EXPECT_NEAR(d.x, c.display.x, 1e-9);
-    EXPECT_NEAR(d.y, c.display.y, 1e-9);
-    const CPoint back = g.DisplayToArea(d);
-    EXPECT_FLOAT_EQ(back.x, 10);
-    EXPECT_FLOAT_EQ(back.y, 20);
-    // The reading top-left corner is the PDF's lower-left corner of the box.
-    const CPagePoint p = g.AreaToPage({0, 0});
-    EXPECT_DOUBLE_EQ(p.x, 15);
-    EXPECT_DOUBLE_EQ(p.y, 25);
+    EXPECT_DOUBLE_EQ(p.x, c.page.x);
+    EXPECT_DOUBLE_EQ(p.y, c.page.y);
   }
 }
 
