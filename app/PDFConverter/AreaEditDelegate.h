@@ -43,6 +43,12 @@ class IAreaEditDelegate {
   // (nothing for a file still locked).
   virtual void clickAnalyzeTableSelectedAuto(nsPDFData::CGrid* area) = 0;
 
+  // A row (column) line `offset` below the top (right of the left) edge of every table area of every
+  // page, and a page's table areas given to every other page (nothing for a file still locked).
+  virtual void clickCopyRow(float rowOffset, int page) = 0;
+  virtual void clickCopyColumn(float columnOffset, int page) = 0;
+  virtual void clickCopyLayout(int page) = 0;
+
   // The preview rotation of a page (0, 90, 180 or 270; 0 without a selection) and storing it.
   virtual int getPageImageRotation(int page, int fileIndex) = 0;
   virtual void setPageImageRotation(int page, int degrees) = 0;

@@ -99,6 +99,21 @@ void PDFConverterView::clickAnalyzeTableSelectedAuto(CGrid* area) {
   if (item && area && !IsLockedWithoutPassword(item)) item->detectTableArea(area, false, false);
 }
 
+void PDFConverterView::clickCopyRow(float rowOffset, int page) {
+  PDFFileInfo* item = selectedFileInfo();
+  if (item && !IsLockedWithoutPassword(item)) item->addRowToAll(rowOffset, page);
+}
+
+void PDFConverterView::clickCopyColumn(float columnOffset, int page) {
+  PDFFileInfo* item = selectedFileInfo();
+  if (item && !IsLockedWithoutPassword(item)) item->addColumnToAll(columnOffset, page);
+}
+
+void PDFConverterView::clickCopyLayout(int page) {
+  PDFFileInfo* item = selectedFileInfo();
+  if (item && !IsLockedWithoutPassword(item)) item->copyLayout(page);
+}
+
 int PDFConverterView::getPageImageRotation(int page, int fileIndex) {
   const PDFFileInfo* item = fileIndex < 0 ? selectedFileInfo() : fileAt(fileIndex);
   return item ? item->pageImageRotation(page) : 0;

@@ -172,6 +172,9 @@ class PDFConverterView : public CToolScreen,
   void SplitSelectedCells(nsPDFData::CGrid* area, nsPDFData::CSelectedCellInfo* selection) override;
   void rebuildTable(nsPDFData::CGrid* area) override;
   void clickAnalyzeTableSelectedAuto(nsPDFData::CGrid* area) override;
+  void clickCopyRow(float rowOffset, int page) override;
+  void clickCopyColumn(float columnOffset, int page) override;
+  void clickCopyLayout(int page) override;
   int getPageImageRotation(int page, int fileIndex) override;
   void setPageImageRotation(int page, int degrees) override;
   bool enableAutoDetection() override;

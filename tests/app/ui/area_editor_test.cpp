@@ -369,6 +369,41 @@ TEST_F(AreaEditor, TheScreenAnswersNeutrallyWithoutASelection) {
   EXPECT_EQ(screen->getGrids(0, 2).size(), 1u);
 }
 
+// A file still locked has no page content: the calls that need it do nothing, the others are
+// forwarded.
+TEST_F(AreaEditor, ALockedFileTakesNoEditsThatNeedItsContent) {
+  Open(1);
+  screen->addFiles({Pdf("locked.pdf", 1, "user-secret", "owner-secret"), Pdf("open.pdf", 2)}, -1);
+  Settle();
+  CloseAlerts();
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    screen->selectRow(row);
+    Settle();
+    PDFFileInfo* item = screen->fileAt(row);
+    const bool locked = row == 0;
+    ASSERT_EQ(item->encrypted(), locked);
+    item->setEnableAutoDetect(false);
+    EXPECT_EQ(screen->enableAutoDetection(), locked);
+    CGrid* area = screen->allocGrid();
+    ASSERT_NE(area, nullptr);
+    area->m_pageNum = 1;
+    area->m_layout = {{100, 100}, {300, 90}};
+    ASSERT_TRUE(screen->addGrid(area));
+    // Analysis, line additions and copying a row need the page; deleting does not.
+    screen->clickAnalyzeTableSelectedAuto(area);
+    screen->AddGridLine(area, {{100, 150}, {300, 1}});
+    screen->clickCopyRow(20, 1);
+    const size_t lines = area->m_lstHoriLines.size();
+    if (locked)
+      EXPECT_EQ(lines, 0u);
+    else
+      EXPECT_GE(lines, 3u);  // the two borders, the added line and the copied row
+    screen->deleteGrid(area);
+    EXPECT_TRUE(item->getGrids(1).empty());
+  }
+}
+
 // An area drawn over a ruled table of a page with /Rotate 90, converted to Excel with detection by
 // table borders: the sheet holds the table's cells in the places the page shows them.
 TEST_F(AreaEditor, AnAreaDrawnOnATurnedPageConvertsToTheCellsInIt) {
