@@ -313,6 +313,7 @@ TEST_F(AreaEditor, AddLineToolRemovesLinesKeepsItsMarginAndFollowsThePreviewRota
   // With the page turned 90 in the preview the same tool adds a column line.
   record->setPageImageRotation(1, 90);
   preview->reloadPageRotations();
+  QTest::qWait(30);  // the scroll bar goes, and the page widens
   const size_t colsBefore = cols(), rowsBefore = rows();
   Click(150, top + 15);
   EXPECT_EQ(cols(), colsBefore + 1);
@@ -332,6 +333,56 @@ TEST_F(AreaEditor, AddLineToolRemovesLinesKeepsItsMarginAndFollowsThePreviewRota
   Click(colX, rowY);
   EXPECT_EQ(rows(), r0 - 1);
   EXPECT_EQ(cols(), c0);
+}
+
+// How many places between two positions along a row (or column) of the viewport's picture are
+// dark on that row or one beside it (a 1-point line may be smoothed over two rows of pixels).
+int BlackRun(const QImage& image, int fixed, int from, int to, bool row) {
+  int n = 0;
+  for (int v = from; v <= to; ++v) {
+    int darkest = 255;
+    for (int d = -1; d <= 1; ++d) {
+      const QColor c = row ? image.pixelColor(v, fixed + d) : image.pixelColor(fixed + d, v);
+      darkest = std::min(darkest, std::max({c.red(), c.green(), c.blue()}));
+    }
+    if (darkest < 150) ++n;
+  }
+  return n;
+}
+
+TEST_F(AreaEditor, TheAddLineGuideFollowsThePointerAcrossTheScreen) {
+  OpenWithTable(1, 0);
+  Drag({100, 100}, {400, 190});
+  ASSERT_EQ(Areas().size(), 1u);
+  const CGrid* table = Areas()[0];
+  QTest::keyClick(preview, Qt::Key_3);
+
+  // Upright: the guide of a new row line runs across the area, level with the pointer.
+  MoveTo(150, 120);
+  QTest::qWait(30);
+  QImage shot = viewport->grab().toImage();
+  QPoint p = At(150, 120);
+  QRect area = preview->viewportRectForArea(1, table->m_layout).toAlignedRect();
+  EXPECT_GT(BlackRun(shot, p.y(), area.left() + 5, area.right() - 5, true), area.width() * 8 / 10);
+  // 3 points below the top border no guide is drawn.
+  MoveTo(150, 103);
+  QTest::qWait(30);
+  shot = viewport->grab().toImage();
+  p = At(150, 103);
+  EXPECT_LT(BlackRun(shot, p.y(), area.left() + 5, area.right() - 5, true), area.width() / 10);
+
+  // Turned 90 in the preview the same tool adds column lines, which run across the screen too.
+  record->setPageImageRotation(1, 90);
+  preview->reloadPageRotations();
+  QTest::qWait(30);  // the scroll bar goes, and the page widens
+  MoveTo(150, 120);
+  QTest::qWait(30);
+  shot = viewport->grab().toImage();
+  p = At(150, 120);
+  area = preview->viewportRectForArea(1, table->m_layout).toAlignedRect();
+  EXPECT_GT(area.height(), area.width());  // the area shows turned
+  EXPECT_GT(BlackRun(shot, p.y(), area.left() + 5, area.right() - 5, true), area.width() * 8 / 10);
+  EXPECT_LT(BlackRun(shot, p.x(), area.top() + 5, area.bottom() - 5, false), area.height() / 2);
 }
 
 TEST_F(AreaEditor, TheScreenAnswersNeutrallyWithoutASelection) {
