@@ -71,8 +71,12 @@ class BriskPDFView : public QAbstractScrollArea {
   void reloadPageRotations();
 
   // ---- area editor
-  // The screen whose selected file's record holds the areas (not owned).
-  void setDelegateObject(IAreaEditDelegate* delegate) { m_delegate = delegate; }
+  // The screen whose selected file's record holds the areas (not owned). Changing it forgets every
+  // reference to areas.
+  void setDelegateObject(IAreaEditDelegate* delegate) {
+    if (delegate != m_delegate) resetEditState();
+    m_delegate = delegate;
+  }
   // The geometry of page `page` (from 1); a default one for a page the document does not have.
   const CPageGeometry& pageGeometry(int page) const;
   // Area point of `page` to page point and back, and an area rectangle as a page rectangle.

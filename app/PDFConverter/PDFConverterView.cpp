@@ -319,6 +319,8 @@ PDFConverterView::~PDFConverterView() {
   releaseJob();
   // A sheet still shown goes with its window (it must not report to a screen that is gone).
   delete m_sheetWindow;
+  // The preview outlives this body (it is a child): it must not reach the records any more.
+  if (_pdfview) _pdfview->setDelegateObject(nullptr);
 }
 
 void PDFConverterView::awakeFromNib() {
