@@ -7,7 +7,8 @@
 
 #include "app/PDFConverter/BriskPDFView.h"
 #include "app/PDFConverter/PDFConverterView.h"
-#include "app/Shell/Settings.h"
+#include "app/FileListController.h"
+#include "shell/Settings.h"
 
 using nsPDFData::CGrid;
 using nsPDFData::CLayout;

@@ -10,14 +10,13 @@ set -u
 APP=$1
 SHOT=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$HERE/app_test_env.sh"
+require_tools xvfb-run xdotool import convert
 /usr/bin/python3 -c 'import docx' 2>/dev/null || { echo "skipped: python3-docx is not installed"; exit 77; }
 [ -x "$APP" ] || { echo "no application at $APP"; exit 1; }
 
-. "$HERE/xvfb_app.sh"
-xvfb_private_home
+make_private_home
+unset QT_QPA_PLATFORM
 OUT="$HOME/Documents/BriskPDF Output"
 PDF="$WORK/ruled.pdf"
 /usr/bin/python3 "$HERE/ruled_table_pdf.py" "$PDF" || { echo "could not write the fixture"; exit 1; }
@@ -25,7 +24,7 @@ PDF="$WORK/ruled.pdf"
 cat >"$WORK/drive.sh" <<'EOF'
 set -u
 APP=$1 SHOT=$2 WORK=$3 PDF=$4 OUT=$5
-. "$6/xvfb_app.sh"
+. "$6/app_test_env.sh"
 pixel() { convert "$1" -crop 1x1+$2+$3 +repage -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:; }
 start_app
 

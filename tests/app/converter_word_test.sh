@@ -10,23 +10,21 @@ APP=$1
 SHOT=$2
 # The corpus folder: $BRISK_CORPUS when set, else the third argument.
 CORPUS=${BRISK_CORPUS:-${3:-}}
-for tool in xvfb-run xdotool import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/app_test_env.sh"
+require_tools xvfb-run xdotool import convert
 [ -x "$APP" ] || { echo "no application at $APP"; exit 1; }
 PDF1="$CORPUS/docs/demo-text.pdf"
 PDF2="$CORPUS/docs/demo-table.pdf"
 [ -f "$PDF1" ] && [ -f "$PDF2" ] || { echo "skipped: corpus not found at '$CORPUS'"; exit 77; }
 
-HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/xvfb_app.sh"
-xvfb_private_home
+make_private_home
+unset QT_QPA_PLATFORM
 OUT="$HOME/Documents/BriskPDF Output"
 
 cat >"$WORK/drive.sh" <<'EOF'
 set -u
 APP=$1 SHOT=$2 WORK=$3 PDF1=$4 PDF2=$5 OUT=$6
-. "$7/xvfb_app.sh"
+. "$7/app_test_env.sh"
 shoot() { import -window root "$1" 2>/dev/null; }
 start_app
 
@@ -70,7 +68,7 @@ wait $pid 2>/dev/null
 exit 0
 EOF
 
-xvfb-run -a -s "-screen 0 1400x900x24" bash "$WORK/drive.sh" "$APP" "$SHOT" "$WORK" "$PDF1" "$PDF2" "$OUT" "$HERE"
+xvfb-run -a -s "-screen 0 1400x900x24" bash "$WORK/drive.sh" "$APP" "$SHOT" "$WORK" "$PDF1" "$PDF2" "$OUT" "$(cd "$(dirname "$0")" && pwd)"
 status=$?
 echo "application log:"; head -30 "$WORK/app.log"
 [ $status -eq 0 ] || exit 1

@@ -6,14 +6,12 @@
 set -u
 APP=$1
 SHOT=$2
-for tool in xvfb-run import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/app_test_env.sh"
+require_tools xvfb-run import convert
 [ -x "$APP" ] || { echo "no application at $APP"; exit 1; }
 
-HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/xvfb_app.sh"
-xvfb_private_home
+make_private_home
+unset QT_QPA_PLATFORM
 # The pointer of a fresh Xvfb sits at the screen's centre; the tiles sampled are far from it.
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$0" >"$2/app.log" 2>&1 &
