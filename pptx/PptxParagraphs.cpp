@@ -230,17 +230,29 @@ std::wstring CPptxWriter::WriteNestedTable(const nsPDFData::CLogicTable& table, 
 
 namespace {
 
-// The text lines of a cell's content, tables held in it included.
-void CellLines(const CTextBase* node, std::vector<const CTextLine*>& lines) {
+// The text lines of a cell's content, tables held in it included, each with the line spacing of
+// its paragraph as a multiple (1 where the paragraph sets none, or sets it in points).
+void CellLines(const CTextBase* node, std::vector<std::pair<const CTextLine*, float>>& lines, float multiple = 1) {
   if (node == nullptr) return;
   if (node->m_type == nsPDFData::emLine) {
-    lines.push_back(static_cast<const CTextLine*>(node));
+    lines.emplace_back(static_cast<const CTextLine*>(node), multiple);
   } else if (const auto* table = dynamic_cast<const nsPDFData::CLogicTable*>(node)) {
     for (const nsPDFData::CLogicUnitCell* cell : table->m_vecLogicCells)
       if (cell != nullptr) CellLines(cell->m_pContent, lines);
   } else if (const auto* container = dynamic_cast<const CTextLine*>(node)) {
-    for (const CTextBase* child : container->m_lstChildren) CellLines(child, lines);
+    if (node->m_type == nsPDFData::emParagraph && container->m_nLineSpacingRule == 3 && container->m_fLineSpacing > 0)
+      multiple = container->m_fLineSpacing / 12.0f;
+    for (const CTextBase* child : container->m_lstChildren) CellLines(child, lines, multiple);
   }
+}
+
+float PlainWidth(const CTextWord& word, const std::wstring& text, GetWidthFunc measure) {
+  float width = 0, height = 0;
+  if (text.empty() || measure == nullptr ||
+      !measure(text, word.m_fontNames.m_strName, word.m_bBold, word.m_bItalic, width, height, word.m_fFontSize) ||
+      !std::isfinite(width))
+    return 0;
+  return width;
 }
 
 // How tall a presentation program sets a line of text, in font sizes.
@@ -259,21 +271,21 @@ float CPptxWriter::CellFitScale(const nsPDFData::CLogicUnitCell& cell, const std
     return 1.0f;
   const float width = colPos[static_cast<size_t>(c2)] - colPos[static_cast<size_t>(c1 - 1)];
   const float height = rowPos[static_cast<size_t>(r2)] - rowPos[static_cast<size_t>(r1 - 1)];
-  std::vector<const CTextLine*> lines;
+  std::vector<std::pair<const CTextLine*, float>> lines;
   CellLines(cell.m_pContent, lines);
   float widest = 0, tall = 0;
-  for (const CTextLine* line : lines) {
+  for (const auto& [line, multiple] : lines) {
     float lineWidth = 0, size = 0;
     for (const CTextWord* word : LineWords(*line)) {
-      lineWidth += MeasurePart(*word, word->m_strText, measure);
-      if (word->m_nSpaceCount > 0) {
-        std::wstring blanks(static_cast<size_t>(std::min(word->m_nSpaceCount, 255)), L' ');
-        lineWidth += MeasurePart(*word, blanks, measure);
-      }
+      // The text's own width: the spacing that fitting gave a line to meet the page's width does
+      // not keep a presentation program from wrapping it.
+      std::wstring text = word->m_strText;
+      if (word->m_nSpaceCount > 0) text.append(static_cast<size_t>(std::min(word->m_nSpaceCount, 255)), L' ');
+      lineWidth += PlainWidth(*word, text, measure);
       size = std::max(size, word->m_fFontSize);
     }
     widest = std::max(widest, lineWidth);
-    tall += size * kLineHeightEm;
+    tall += size * kLineHeightEm * multiple;
   }
   float scale = 1.0f;
   if (widest > 0 && width > 0 && widest > width) scale = std::min(scale, width / widest);
@@ -318,6 +330,6 @@ std::wstring CPptxWriter::WriteCellParagraphs(const nsPDFData::CLogicUnitCell& c
   if (content != nullptr) text = WriteParagraphs(*content, rels, true);
   if (!text.empty()) return text;
   return L"<a:p><a:pPr><a:lnSpc><a:spcPct val=\"100000\"/></a:lnSpc></a:pPr><a:r><a:rPr lang=\"en-US\" "
-         L"altLang=\"zh-CN\" sz=\"600\" dirty=\"0\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>"
+         L"altLang=\"zh-CN\" sz=\"100\" dirty=\"0\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>"
          L"<a:latin typeface=\"Times New Roman\"/><a:ea typeface=\"Times New Roman\"/></a:rPr><a:t> </a:t></a:r></a:p>";
 }

@@ -146,8 +146,8 @@ class CPptxWriter {
                             const std::vector<float>& rowPos, GetWidthFunc measure);
   // The text with every run's size ("sz") and letter spacing ("spc") multiplied by the scale.
   static std::wstring ScaleRunSizes(const std::wstring& text, float scale);
-  // The paragraphs of a table cell (links go into the slide's list); a fixed 6-point paragraph
-  // holding one space for a cell without content.
+  // The paragraphs of a table cell (links go into the slide's list); a 1-point paragraph holding
+  // one space for a cell without content, so that a low row keeps its height.
   std::wstring WriteCellParagraphs(const nsPDFData::CLogicUnitCell& cell, CPptxRelList& rels) const;
   std::wstring WriteRun(const nsPDFData::CTextWord& word, CPptxRelList& rels, bool appendTab, bool& cjk) const;
   std::wstring WriteRunProperties(const nsPDFData::CTextWord& word, CPptxRelList& rels, bool& cjk) const;
