@@ -87,6 +87,9 @@ std::vector<const CLogicTable*> CollectPageTables(const CTextPage* page) {
   for (const CTextBase* n : page->m_lstObjects) CollectTables(n, tables);
   for (const CTextBoxItem* item : page->m_vecTextBoxes)
     if (item) CollectTables(item->m_pText, tables);
+  // Tables that stay with their grids (an e-book's tables written as pictures).
+  for (const CGrid* grid : page->m_vecTableGrids)
+    if (grid && grid->m_pLogicTable) CollectTables(grid->m_pLogicTable, tables);
   return tables;
 }
 

@@ -20,7 +20,8 @@ size_t CountPageWords(const CTextPage* page);
 // one blank each.
 std::wstring CollectNodeText(const CTextBase* node);
 
-// The tables of the page's flows and text boxes, outermost first, with tables held in cells.
+// The tables of the page's flows, text boxes and table grids, outermost first, with tables held in
+// cells.
 std::vector<const CLogicTable*> CollectPageTables(const CTextPage* page);
 
 // The words of `before` that the page's text no longer contains. Each line's runs are read joined
