@@ -2,6 +2,7 @@
 // writers, checked as packages and opened by real clients (openpyxl and LibreOffice).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -258,4 +259,83 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
   ASSERT_FALSE(second.empty()) << "LibreOffice wrote no CSV";
   EXPECT_NE(first.find("1,Ghfhbdhj,1,Hgfdhgjsdhjdsf"), std::string::npos) << first;
   EXPECT_NE(second.find("Kollam"), std::string::npos) << second;
+}
+
+namespace {
+
+// Every filled cell of a workbook as openpyxl gives it, a number shown through its number format
+// ("33.60" for 33.6 with "0.00"), one "text" or "number" line per cell; a text's runs of blanks and
+// line breaks read as one blank.
+std::vector<std::string> ShownCells(const fs::path& xlsx) {
+  const char* script =
+      "import sys, warnings\n"
+      "warnings.simplefilter('ignore')\n"
+      "import openpyxl\n"
+      "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+      "    for row in ws.iter_rows():\n"
+      "        for c in row:\n"
+      "            v, f = c.value, c.number_format\n"
+      "            if v is None: continue\n"
+      "            if isinstance(v, (int, float)) and not isinstance(v, bool):\n"
+      "                d = len(f.split('.', 1)[1]) if '.' in f else 0\n"
+      "                g = ',' if ',' in f else ''\n"
+      "                s = str(v) if f == 'General' else format(v, g + '.' + str(d) + 'f')\n"
+      "                print('number ' + s)\n"
+      "            else:\n"
+      "                print('text ' + ' '.join(str(v).split()))\n";
+  setenv("BRISK_XLSX_SHOWN", script, 1);
+  std::string out;
+  std::vector<std::string> cells;
+  if (RunShell("/usr/bin/python3 -c \"$BRISK_XLSX_SHOWN\" " + ShellQuote(xlsx), &out) != 0) return cells;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) cells.push_back(line);
+  return cells;
+}
+
+bool Has(const std::vector<std::string>& cells, const std::string& cell) {
+  return std::find(cells.begin(), cells.end(), cell) != cells.end();
+}
+
+}  // namespace
+
+// What the page shows stays in the cells: words of a cell keep their blanks, codes keep their
+// leading zeros as text, numbers keep their shown decimals and stay numbers, and the words of
+// turned lines keep cells of their own, with either method.
+TEST(XlsxCorpus, CellsKeepWhatThePageShows) {
+  const fs::path corpus = brisktest::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus";
+  if (!HasOpenpyxl()) GTEST_SKIP() << "openpyxl is not installed";
+  brisktest::TempDir out;
+  auto convert = [&](const char* file, int method) {
+    const fs::path dest = out / (fs::path(file).stem().string() + "-m" + std::to_string(method) + ".xlsx");
+    EXPECT_TRUE(ConvertPdfToXlsx(corpus / file, dest, method, false)) << file;
+    return ShownCells(dest);
+  };
+
+  // issue_288: names and insurance numbers, written with a blank inside.
+  const auto names = convert("tables/issue_288.pdf", 2);
+  for (const char* cell : {"text Forster, Mark", "text SUS GmbH", "text Horn, Ein", "text 11 111111111", "text RG Nr.",
+                           "text Fällig von"})
+    EXPECT_TRUE(Has(names, cell)) << cell;
+  EXPECT_FALSE(Has(names, "number 11111111111"));
+
+  // good_energy (no ruling lines: cells from the text's positions): prices shown with two
+  // decimals stay numbers and keep them.
+  const auto prices = convert("tables/good_energy.pdf", 2);
+  EXPECT_TRUE(Has(prices, "number 33.60"));
+  EXPECT_TRUE(Has(prices, "number 26.19"));
+  EXPECT_FALSE(Has(prices, "number 33.6"));
+  // split_text_lattice: telephone numbers with a leading zero stay text.
+  for (int method : {1, 2}) {
+    const auto phones = convert("tables/split_text_lattice.pdf", method);
+    EXPECT_TRUE(Has(phones, "text 09859920400")) << method;
+    EXPECT_FALSE(Has(phones, "number 9859920400")) << method;
+  }
+  // anticlockwise_table_1: the turned table's lines are cut into their cells, words apart.
+  const auto turned = convert("tables/anticlockwise_table_1.pdf", 2);
+  for (const char* cell : {"text Fasting Blood Sugar", "text Rural-Third Repeat Survey 2011-12", "number 18519",
+                           "text Kerala"})
+    EXPECT_TRUE(Has(turned, cell)) << cell;
+  for (const std::string& cell : turned) EXPECT_LT(cell.size(), 120u) << cell;
 }

@@ -79,3 +79,26 @@ TEST(DocxCorpusPackages, EveryFileConvertsOpensAndTablesKeepTheirCells) {
 }
 
 }  // namespace
+
+// The header of the CJK invoice demo-table-lattice: the date's last line ends in a CJK character and
+// the check code's line below it starts with digits; in Word they stay two values, a blank apart,
+// as python-docx reads every paragraph of the body (text boxes included).
+TEST(DocxCorpusPackages, CjkHeaderValuesStayApart) {
+  auto corpus = brisktest::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "shared corpus not present";
+  brisktest::TempDir temp;
+  const fs::path docx = temp / "lattice.docx";
+  ASSERT_TRUE(ConvertPdfToDocx(corpus / "docs/demo-table-lattice.pdf", docx));
+  std::string text;
+  ASSERT_EQ(RunShell("/usr/bin/python3 -c 'import docx,sys\n"
+                     "from docx.oxml.ns import qn\n"
+                     "for p in docx.Document(sys.argv[1]).element.body.iter(qn(\"w:p\")):\n"
+                     "  print(\"\".join(t.text or \"\" for t in p.iter(qn(\"w:t\"))))' " +
+                         ShellQuote(docx),
+                     &text),
+            0);
+  // On the page: "2020 年10 月02 日" above "71802 ***** 12271 43807".
+  EXPECT_NE(text.find("\xE6\x97\xA5 71802"), std::string::npos) << text;  // 日 71802
+  EXPECT_EQ(text.find("\xE6\x97\xA5" "71802"), std::string::npos) << text;
+  EXPECT_NE(text.find("6616*******9"), std::string::npos);
+}
