@@ -1,6 +1,9 @@
 #include "Common/WorkDir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +11,63 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace {
+
+constexpr const char* kWorkDirPrefix = "BriskPDF-";
+
+std::string TempBase() {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec || base.empty()) base = "/tmp";
+  return base.string();
+}
+
+// The process id in "<prefix><pid>-...", or -1 when the name has no such form.
+long TaggedPid(const std::string& name, const std::string& prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return -1;
+  size_t i = prefix.size();
+  long pid = 0;
+  const size_t start = i;
+  while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - start < 9) pid = pid * 10 + (name[i++] - '0');
+  if (i == start || i >= name.size() || name[i] != '-' || pid <= 0) return -1;
+  return pid;
+}
+
+// Removes the entries of `folder` named "<prefix><pid>-..." that belong to this user and whose
+// process is gone (any process when `onlyPid` is 0, else that process whatever it is).
+void RemoveTagged(const std::string& folder, const std::string& prefix, long onlyPid) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> doomed;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    const long pid = TaggedPid(name, prefix);
+    if (pid <= 0) continue;
+    if (onlyPid != 0 ? pid != onlyPid : (pid == getpid() || IsProcessRunning(pid))) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::getuid()) continue;
+    doomed.push_back(folder + "/" + name);
+  }
+  ::closedir(dir);
+  for (const std::string& path : doomed) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+}
+
+struct OutputFolders {
+  std::mutex mutex;
+  std::set<std::string> folders;
+};
+
+OutputFolders& Folders() {
+  static OutputFolders* folders = new OutputFolders;  // never destroyed: the signal watcher may use it at exit
+  return *folders;
+}
 
 // The folder of the process. A child made by fork() does not share it: the first use in the child
 // makes its own folder, and only the process that made a folder removes it.
@@ -35,10 +93,7 @@ struct WorkDirState {
       owner = 0;
     }
     if (path.empty()) {
-      std::error_code ec;
-      std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-      if (ec || base.empty()) base = "/tmp";
-      std::string tmpl = (base / "BriskPDF-XXXXXX").string();
+      std::string tmpl = TempBase() + "/" + kWorkDirPrefix + std::to_string(getpid()) + "-XXXXXX";
       if (mkdtemp(tmpl.data())) {  // mode 0700
         path = tmpl;
         owner = getpid();
@@ -100,4 +155,61 @@ void RemoveWorkDir() {
   WorkDirState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.RemoveLocked();
+}
+
+bool IsProcessRunning(long pid) {
+  if (pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+void RemoveStaleWorkDirs() { RemoveTagged(TempBase(), kWorkDirPrefix, 0); }
+
+void RemoveStaleOutputTemps(const std::string& folder) { RemoveTagged(folder, ".brisk-", 0); }
+
+std::string OutputTempPrefix(long pid) { return ".brisk-" + std::to_string(pid) + "-"; }
+
+void NoteOutputTempFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  OutputFolders& f = Folders();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  f.folders.insert(folder);
+}
+
+void RemoveOwnOutputTemps() {
+  std::set<std::string> folders;
+  {
+    OutputFolders& f = Folders();
+    std::lock_guard<std::mutex> lock(f.mutex);
+    folders = f.folders;
+  }
+  const long pid = getpid();
+  for (const std::string& folder : folders) RemoveTagged(folder, OutputTempPrefix(pid), pid);
+}
+
+void InstallCleanupOnSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+    std::thread([set] {
+      int sig = 0;
+      while (sigwait(&set, &sig) != 0) {
+      }
+      RemoveOwnOutputTemps();
+      RemoveWorkDir();
+      RemoveOwnOutputTemps();  // what a writer made meanwhile
+      // End the process by the same signal, as it would have ended without this watcher.
+      ::signal(sig, SIG_DFL);
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, sig);
+      pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+      ::raise(sig);
+      ::_exit(128 + sig);
+    }).detach();
+  });
 }
