@@ -392,7 +392,7 @@ std::string FirstFreeOutputPath(const OutputName& name) {
 std::string MakeOutputTempPath(const std::string& folderIn, const std::string& ext) {
   std::string folder = folderIn;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (folder.empty()) return std::string();
+  if (folder.empty() || IsClosingDown()) return std::string();
   NoteOutputTempFolder(folder);
   char tag[24];
   std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(NextNameSeed()));

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr const char* kWorkDirPrefix = "BriskPDF-";
+constexpr const char* kOutputTempStart = ".brisk-";
 
 std::string TempBase() {
   std::error_code ec;
@@ -59,6 +62,8 @@ void RemoveTagged(const std::string& folder, const std::string& prefix, long onl
   }
 }
 
+std::atomic<bool> g_closing{false};
+
 struct OutputFolders {
   std::mutex mutex;
   std::set<std::string> folders;
@@ -75,13 +80,20 @@ struct WorkDirState {
   std::mutex mutex;
   std::string path;
   pid_t owner = 0;
+  bool closed = false;  // the process is ending on a signal: no new folder
 
   ~WorkDirState() { RemoveLocked(); }
 
   void RemoveLocked() {
     if (!path.empty() && owner == getpid()) {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
+      // A writer may still be adding files (a job being stopped by a signal): try again until the
+      // folder is gone.
+      for (int attempt = 0; attempt < 20; ++attempt) {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     }
     path.clear();
     owner = 0;
@@ -92,7 +104,7 @@ struct WorkDirState {
       path.clear();  // inherited from the parent process: leave it to the parent
       owner = 0;
     }
-    if (path.empty()) {
+    if (path.empty() && !closed) {
       std::string tmpl = TempBase() + "/" + kWorkDirPrefix + std::to_string(getpid()) + "-XXXXXX";
       if (mkdtemp(tmpl.data())) {  // mode 0700
         path = tmpl;
@@ -157,6 +169,8 @@ void RemoveWorkDir() {
   s.RemoveLocked();
 }
 
+bool IsClosingDown() { return g_closing.load(); }
+
 bool IsProcessRunning(long pid) {
   if (pid <= 0) return false;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
@@ -164,9 +178,9 @@ bool IsProcessRunning(long pid) {
 
 void RemoveStaleWorkDirs() { RemoveTagged(TempBase(), kWorkDirPrefix, 0); }
 
-void RemoveStaleOutputTemps(const std::string& folder) { RemoveTagged(folder, ".brisk-", 0); }
+void RemoveStaleOutputTemps(const std::string& folder) { RemoveTagged(folder, kOutputTempStart, 0); }
 
-std::string OutputTempPrefix(long pid) { return ".brisk-" + std::to_string(pid) + "-"; }
+std::string OutputTempPrefix(long pid) { return kOutputTempStart + std::to_string(pid) + "-"; }
 
 void NoteOutputTempFolder(const std::string& folder) {
   if (folder.empty()) return;
@@ -183,7 +197,7 @@ void RemoveOwnOutputTemps() {
     folders = f.folders;
   }
   const long pid = getpid();
-  for (const std::string& folder : folders) RemoveTagged(folder, OutputTempPrefix(pid), pid);
+  for (const std::string& folder : folders) RemoveTagged(folder, kOutputTempStart, pid);
 }
 
 void InstallCleanupOnSignals() {
@@ -199,9 +213,17 @@ void InstallCleanupOnSignals() {
       int sig = 0;
       while (sigwait(&set, &sig) != 0) {
       }
+      g_closing = true;
+      {
+        WorkDirState& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.closed = true;
+        s.RemoveLocked();
+      }
       RemoveOwnOutputTemps();
-      RemoveWorkDir();
-      RemoveOwnOutputTemps();  // what a writer made meanwhile
+      // A writer that was making a file at this moment has made it by now.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      RemoveOwnOutputTemps();
       // End the process by the same signal, as it would have ended without this watcher.
       ::signal(sig, SIG_DFL);
       sigset_t one;

@@ -55,6 +55,9 @@ void RemoveOwnOutputTemps();
 // killed process left behind). Harmless on a missing folder.
 void RemoveStaleOutputTemps(const std::string& folder);
 
+// True once a signal has begun ending the process: no new work folder or temporary output is made.
+bool IsClosingDown();
+
 // Whether a process with this id exists (of any user).
 bool IsProcessRunning(long pid);
 

@@ -141,7 +141,12 @@ bool CombinePDFImp::addItem(size_t k) {
 }
 
 bool CombinePDFImp::writeOutput() {
-  return EndMergeFile(Wide(m_outputFilePath)) && IsFileExist(m_outputFilePath);
+  const std::string placed = WriteAndPlaceOutput(
+      m_outputFilePath, [](const std::string& temporary) { return EndMergeFile(Wide(temporary)); });
+  CancelCreate();
+  if (placed.empty()) return false;
+  m_outputFilePath = placed;
+  return true;
 }
 
 void CombinePDFImp::discardOutput() { CancelCreate(); }

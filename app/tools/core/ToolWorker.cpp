@@ -94,6 +94,32 @@ std::string MakeToolOutputPath(const std::string& folder, const std::string& bas
   return FirstFreeOutputPath(ToolOutputName(folder, base, suffix, ext, counterAfterName));
 }
 
+std::string WriteAndPlaceOutput(const std::string& path, const std::function<bool(const std::string&)>& write) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 >= path.size() || !write) return std::string();
+  OutputName name;
+  name.folder = slash == 0 ? "/" : path.substr(0, slash);
+  name.stem = path.substr(slash + 1);
+  const size_t dot = name.stem.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    name.ext = name.stem.substr(dot);
+    name.stem.erase(dot);
+  }
+  const std::string staged = MakeOutputTempPath(name.folder, name.ext);
+  if (staged.empty()) return std::string();
+  bool written = false;
+  try {
+    written = write(staged) && ToolPathExists(staged);
+  } catch (const std::exception&) {
+    written = false;
+  }
+  if (!written) {
+    ShellRemoveDir(staged);
+    return std::string();
+  }
+  return PlaceOutput(staged, name);
+}
+
 std::string ChooseToolPassword(const PDFFileInfo& item, bool& skip) {
   skip = false;
   if (!item.encrypted()) return std::string();

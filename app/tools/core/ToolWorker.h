@@ -158,6 +158,12 @@ OutputName ToolOutputName(const std::string& folder, const std::string& base, co
 std::string MakeToolOutputPath(const std::string& folder, const std::string& base, const std::string& suffix,
                                const std::string& ext, bool counterAfterName);
 
+// Writes a single output that is to be called `path` (a file name with its extension): `write`
+// fills a fresh temporary name in the same folder, and the result is put in place under `path` or,
+// when that is taken at that moment, the next free "(n)" name, never replacing anything. The final
+// path, or empty (nothing left behind) when writing or placing fails.
+std::string WriteAndPlaceOutput(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
+
 // Whether anything (file, folder, link) exists at the path.
 bool ToolPathExists(const std::string& path);
 
