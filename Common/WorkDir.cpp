@@ -209,6 +209,16 @@ void InstallCleanupOnSignals() {
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
     if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+    // A child process (a viewer opened for an output, a helper) has no watcher: it gets the
+    // signals back as they were.
+    pthread_atfork(nullptr, nullptr, [] {
+      sigset_t again;
+      sigemptyset(&again);
+      sigaddset(&again, SIGINT);
+      sigaddset(&again, SIGTERM);
+      sigaddset(&again, SIGHUP);
+      pthread_sigmask(SIG_UNBLOCK, &again, nullptr);
+    });
     std::thread([set] {
       int sig = 0;
       while (sigwait(&set, &sig) != 0) {

@@ -64,5 +64,6 @@ bool IsProcessRunning(long pid);
 // Makes SIGINT, SIGTERM and SIGHUP end the process only after its temporary outputs and its work
 // folder are removed: the signals are blocked in the calling thread (and so in every thread it
 // starts later) and taken by a watcher thread, which cleans up and then ends the process by the
-// same signal. Call once, at the start of main, before any other thread exists.
+// same signal. Call once, at the start of main, before any other thread exists. Processes forked
+// later get the signals unblocked again.
 void InstallCleanupOnSignals();

@@ -24,7 +24,6 @@ using nsPDFData::CTextPage;
 
 namespace {
 
-
 std::wstring Wide(const std::string& utf8) {
   std::wstring out;
   LocaleMbsToWString(utf8, out);

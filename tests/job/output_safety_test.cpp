@@ -75,7 +75,9 @@ TEST(JobOutputs, FileAppearingAtTheOutputNameSurvivesAndTheOutputTakesTheNextNam
 TEST(JobOutputs, TwoJobsOnOneNameGiveTwoOutputs) {
   CJobHarness h;
   ASSERT_TRUE(brisktest::WriteHelloPdf(h.m_out / "same.pdf", 1));
-  // Both jobs choose "same.docx", and neither places its output before the other has chosen.
+  // Both jobs choose "same" (a folder of page images), and neither places its output before the
+  // other has chosen. (Page images, since the package writers of one process share their work
+  // folders: two jobs at once are two processes, whose outputs meet only in the output folder.)
   std::mutex m;
   std::condition_variable cv;
   int arrived = 0;
@@ -87,8 +89,8 @@ TEST(JobOutputs, TwoJobsOnOneNameGiveTwoOutputs) {
     cv.wait_for(lock, std::chrono::seconds(60), [&] { return arrived >= 2; });
   };
   jobtest::CRecordingDelegate d1, d2;
-  PDFFileInfo* r1 = h.Add(h.m_out / "same.pdf", kDestDocx);
-  PDFFileInfo* r2 = h.Add(h.m_out / "same.pdf", kDestDocx);
+  PDFFileInfo* r1 = h.Add(h.m_out / "same.pdf", kDestImages);
+  PDFFileInfo* r2 = h.Add(h.m_out / "same.pdf", kDestImages);
   d1.m_files = {r1};
   d2.m_files = {r2};
   PDFConverterImp job1, job2;
@@ -107,9 +109,9 @@ TEST(JobOutputs, TwoJobsOnOneNameGiveTwoOutputs) {
   EXPECT_NE(r1->destFilePathName(), r2->destFilePathName());
   std::set<std::string> names{fs::path(r1->destFilePathName()).filename().string(),
                               fs::path(r2->destFilePathName()).filename().string()};
-  EXPECT_EQ(names, (std::set<std::string>{"same.docx", "same(1).docx"}));
-  EXPECT_GT(fs::file_size(r1->destFilePathName()), 0u);
-  EXPECT_GT(fs::file_size(r2->destFilePathName()), 0u);
+  EXPECT_EQ(names, (std::set<std::string>{"same", "same(1)"}));
+  EXPECT_FALSE(fs::is_empty(r1->destFilePathName()));
+  EXPECT_FALSE(fs::is_empty(r2->destFilePathName()));
 }
 
 TEST(JobOutputs, FilesWithoutAReadablePageFailWithTheirReason) {
