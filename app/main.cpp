@@ -5,8 +5,8 @@
 #include "Common/WorkDir.h"
 #include "app/AppDelegate.h"
 #include "app/QtSettings.h"
-#include "app/Shell/AppHelper.h"
-#include "app/Shell/Settings.h"
+#include "shell/AppHelper.h"
+#include "shell/Settings.h"
 
 int main(int argc, char** argv) {
   // Before any thread exists: SIGINT, SIGTERM and SIGHUP remove the work folder and the temporary

@@ -20,7 +20,7 @@
 #include "Common/ImageCodec/ImageCodec.h"
 #include "Common/TextHelper.h"
 #include "Common/WorkDir.h"
-#include "app/Shell/AppHelper.h"
+#include "shell/AppHelper.h"
 #include "job/ConverterServices.h"
 #include "job/PDFConverterImp.h"
 #include "job/PDFFileInfo.h"
