@@ -1,5 +1,7 @@
 #include "iwork/numbers/NumbersStyleSheetHelper.h"
 
+#include <fstream>
+
 #include "Common/OoxmlHelper.h"
 #include "Common/TextHelper.h"
 
@@ -298,4 +300,30 @@ std::wstring CNumbersStyleSheetHelepr::TableStyles() const {
                                  L"tabular-default-style-id");
   x.InsertBefore(table, PropertyMap(map), L"</");
   return layout + table;
+}
+
+// ---- built-in texts ----------------------------------------------------------------------------------
+
+namespace {
+
+bool ReadTemplate(const std::wstring& path, std::string& text) {
+  std::string narrow;
+  WStringToLocaleMbs(path, narrow);
+  std::ifstream file(narrow, std::ios::binary);
+  if (!file) return false;
+  std::string line;
+  text.clear();
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    text += line;
+  }
+  return !file.bad() && !text.empty();
+}
+
+}  // namespace
+
+bool CNumbersStyleSheetHelepr::LoadTemplates(const std::wstring& resourcesFolder) {
+  const std::wstring folder = resourcesFolder + L"/Resource/NumbersRes/";
+  return ReadTemplate(folder + L"DefaultStyles.xml", m_strDefaultStyles) &&
+         ReadTemplate(folder + L"TablePrototypes.xml", m_strTablePrototypes);
 }

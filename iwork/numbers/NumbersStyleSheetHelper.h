@@ -74,11 +74,23 @@ class CNumbersStyleSheetHelepr : public CIWorkStyleProperties {
   // table names; written once per document, with its first table.
   std::wstring TableStyles() const;
 
+  // ---- built-in texts ----
+  // Reads the built-in style sheet and the table prototypes from `resourcesFolder` +
+  // "/Resource/NumbersRes" ("DefaultStyles.xml", "TablePrototypes.xml", one tag per line; the line
+  // breaks are dropped). False when either is missing or empty.
+  bool LoadTemplates(const std::wstring& resourcesFolder);
+  // The "sf:styles" element of the named styles every generated style inherits from (UTF-8).
+  const std::string& DefaultStyles() const { return m_strDefaultStyles; }
+  // The table-prototype library, the document information and the custom cell formats (UTF-8).
+  const std::string& TablePrototypes() const { return m_strTablePrototypes; }
+
   std::vector<CCharacterStyleRecord> m_vecCharaStyleRecords;
   std::vector<float> m_vecParaLineSpacings;
   std::vector<float> m_vecEmptyParaLineSpacings;
 
  private:
+  std::string m_strDefaultStyles;
+  std::string m_strTablePrototypes;
   std::wstring CharacterProperties(const nsPDFData::CTextWord& run, bool omitDecorations, bool omitBackground,
                                    bool noUnderline, bool noStrikethru);
 };
