@@ -453,6 +453,14 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
         return false;
       }
       return true;
+    case kDestNumbers:
+      numbersWriter.SetResourcesFolder(Wide(mCurrentDir));
+      if (!numbersWriter.StartDocument(pageCount, Wide(destination), std::wstring(), GetWidthOfString,
+                                       MakeNumbersConvertOption(rec->numbersOption()))) {
+        m_strReason = "the Numbers writer could not start (template parts missing or work folder not writable)";
+        return false;
+      }
+      return true;
     case kDestImages: {
       const int format = rec->imageOption().m_imageFormat;
       if (ImageFormatExtension(format).empty()) {
@@ -520,6 +528,12 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
         return false;
       }
       return true;
+    case kDestNumbers:
+      if (!numbersWriter.WritePage(page, position + 1, rec->numbersOption().bReserveTextAttr)) {
+        m_strReason = "the Numbers writer could not write page " + std::to_string(page->m_nPageNum);
+        return false;
+      }
+      return true;
     case kDestImages:
       return exportPageImage(rec, page, position);
     case kDestEpub:
@@ -573,6 +587,15 @@ bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
       }
       return true;
     }
+    case kDestNumbers: {
+      const bool written = numbersWriter.Finish();
+      numbersWriter.ReleaseHelpers();
+      if (!written) {
+        m_strReason = "the Numbers package could not be written to " + destination;
+        return false;
+      }
+      return true;
+    }
     case kDestImages: {
       // The finished folder takes the destination's name, or the next free one if that was taken
       // meanwhile.
@@ -616,6 +639,10 @@ void PDFConverterImp::discardOutput(int destType) {
   if (destType == kDestDoc) rtfWriter.Discard();
   if (destType == kDestEpub) htmlWriter.Abort();
   if (destType == kDestPages && !pagesWriter.m_tempFilePath.empty()) ShellRemoveDir(pagesWriter.m_tempFilePath);
+  if (destType == kDestNumbers) {
+    if (!numbersWriter.m_tempFilePath.empty()) ShellRemoveDir(numbersWriter.m_tempFilePath);
+    numbersWriter.ReleaseHelpers();
+  }
 }
 
 bool PDFConverterImp::exportPageImage(const PDFFileInfo* rec, CTextPage* page, int position) {

@@ -51,7 +51,7 @@ std::wstring CNumbersWriter::WriteCellText(CTextLine* content, float x, float y)
     const std::wstring spacer = WriteEmptySpaceParagraph(line->m_layout.pos.y - currentY);
     float h = line->m_layout.siz.sy, width = 0, lastHeight = 0;
     std::vector<float> tabs;
-    std::wstring words = WriteWords(line, h, width, tabs, x, lastHeight);
+    std::wstring words = WriteWords(line, h, width, tabs, x, lastHeight, true);
     if (k + 1 < lines.size() && lines.size() >= 2) words += m_TxtHelper->LineBreak();
     std::wstring styleXml;
     const std::wstring styleId = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, h);

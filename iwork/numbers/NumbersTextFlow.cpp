@@ -166,7 +166,7 @@ void CNumbersWriter::AddSpaceCharacterStyle(const CTextWord& word, const CTextWo
 }
 
 std::wstring CNumbersWriter::WriteWords(CTextLine* line, float& lineHeight, float& lineWidth, std::vector<float>& tabs,
-                                        float left, float& lastHeight) {
+                                        float left, float& lastHeight, bool inCell) {
   std::wstring result;
   if (line == nullptr) return result;
   const std::vector<CTextWord*> words = WordsOf(line);
@@ -192,6 +192,9 @@ std::wstring CNumbersWriter::WriteWords(CTextLine* line, float& lineHeight, floa
     lineHeight = std::min(lineHeight, height);
     float gap = w == first ? w->m_layout.pos.x - left
                            : w->m_layout.pos.x - (previous->m_layout.pos.x + previous->m_layout.siz.sx);
+    // A line starts at its box's left edge: only an indent as wide as a tab is written in front of
+    // its first run, and none in a table cell, whose text the cell itself places.
+    if (w == first && (inCell || gap < 4 * m_TxtHelper->MeasureSpace(*w))) gap = -1;
     const std::wstring run = m_TxtHelper->WordRun(*w, *previous, styleId, spaceStyleId, left, gap, tabs, true);
     lineWidth += gap + width;
 

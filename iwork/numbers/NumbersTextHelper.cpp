@@ -125,7 +125,9 @@ std::wstring CNumbersTextHelper::WordRun(const nsPDFData::CTextWord& run, const 
   const std::wstring gapText = IsSymbolFont(run.m_fontNames.m_strName) ? SymbolGapText(gap, spaceWidth)
                                                                         : GapText(gap, tabs, tabPosition, spaceWidth);
   const std::wstring text = IWorkText(run.m_strText);
-  if (!gapStyle.empty()) return Span(gapStyle, gapText) + Span(runStyle, text);
+  // Blanks stay in the run's span: a span holding only white space is dropped by XML readers that
+  // skip ignorable white space, which would glue the words together. A tab keeps its own span.
+  if (!gapStyle.empty() && gapText.rfind(L"<", 0) == 0) return Span(gapStyle, gapText) + Span(runStyle, text);
   return Span(runStyle, gapText + text);
 }
 

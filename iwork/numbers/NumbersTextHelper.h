@@ -26,8 +26,9 @@ class CNumbersTextHelper : public CIWorkXmlHelper {
   std::wstring GapText(float& gap, std::vector<float>& tabs, float tabPosition, float spaceWidth) const;
   // The same for a symbol font: spaces only, at most kMaxGapSpaces of them.
   std::wstring SymbolGapText(float& gap, float spaceWidth) const;
-  // The run's spans: the gap text in `gapStyle` (inside the run's span when it is empty), then the
-  // escaped run text in `runStyle`. The space width comes from `widthRun`.
+  // The run's spans: a tab in `gapStyle` followed by the escaped run text in `runStyle`, or one
+  // span in `runStyle` holding the blanks and the text (white space alone in a span is lost to
+  // readers that skip ignorable white space). The space width comes from `widthRun`.
   std::wstring WordRun(const nsPDFData::CTextWord& run, const nsPDFData::CTextWord& widthRun,
                        const std::wstring& runStyle, const std::wstring& gapStyle, float left, float& gap,
                        std::vector<float>& tabs, bool relative) const;

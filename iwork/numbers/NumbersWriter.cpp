@@ -222,7 +222,18 @@ bool CNumbersWriter::WriteIndexXml() {
   for (const std::string& spill : m_vecCharaStyleFileName) ok = ok && IWorkAppendFile(file, spill);
   ok = ok && put(m_pageAnnonParaStyleStr + m_pageAnnonEmptyParaStyleStr + m_styleHelper->WriteTextboxGraphicStyle());
   ok = ok && put(L"</sf:anon-styles></ls:stylesheet><ls:workspace-array sfa:ID=\"ls:workspace-array-0\">");
-  if (m_convertOption.m_bIsConvertOnePageInOneSheet) {
+  if (m_vecDrawablesFileName.empty()) {
+    // A document has at least one sheet with something on it (readers skip a sheet without
+    // drawables): pages without content leave "Sheet 1" with one empty text box.
+    const int g = m_iGeoID++;
+    const std::wstring text = m_TxtHelper->TextFrame(
+        m_TxtHelper->TextStorage(m_TxtHelper->Paragraph(L"paragraph-style-emptyspace", m_TxtHelper->LineBreak()), g),
+        L"graphic-textbox-layout-style-default", g);
+    const std::wstring box =
+        m_TxtHelper->Shape(text, false, std::wstring(), std::wstring(), 0, 0, 10, 10, -1, m_iShapeIndex, g);
+    const std::wstring ref = m_infoHelper->DrawableRef(1, L"sf:shape-" + IWorkIntText(m_iShapeIndex++));
+    ok = ok && put(m_infoHelper->Workspace(1, box, ref, m_iGeoID));
+  } else if (m_convertOption.m_bIsConvertOnePageInOneSheet) {
     for (const std::string& spill : m_vecDrawablesFileName) ok = ok && IWorkAppendFile(file, spill);
   } else if (!m_vecDrawablesFileName.empty()) {
     ok = ok && put(m_infoHelper->SingleSheetStart(m_iGeoID));

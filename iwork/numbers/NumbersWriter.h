@@ -71,9 +71,10 @@ class CNumbersWriter {
   std::wstring WriteTextBlock(nsPDFData::CTextLine* block, float top, float left);
   // The runs of a line, with the blank space in front of each run; `lineHeight` becomes the smaller
   // of itself and the runs' heights, `lineWidth` grows by the gaps and runs, tab positions go to
-  // `tabs`, and `lastHeight` receives the height of the last run.
+  // `tabs`, and `lastHeight` receives the height of the last run. The first run of a line gets a
+  // tab in front of it only for an indent of four spaces or more, and nothing `inCell`.
   std::wstring WriteWords(nsPDFData::CTextLine* line, float& lineHeight, float& lineWidth, std::vector<float>& tabs,
-                          float left, float& lastHeight);
+                          float left, float& lastHeight, bool inCell = false);
   // Spacer paragraphs of `height` points in all (10-point ones and one for the rest).
   std::wstring WriteEmptySpaceParagraph(float height);
   // The character style of `word` and a new style for the blank in front of it.

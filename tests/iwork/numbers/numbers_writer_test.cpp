@@ -293,7 +293,10 @@ TEST(NumbersPackage, EmptyDocumentHasTheFrameOnly) {
   writer.ReleaseHelpers();
   pugi::xml_document doc;
   LoadPackage(dir / "out.numbers", doc, 0);
-  EXPECT_TRUE(doc.select_node("/ls:document/ls:workspace-array[@sfa:ID='ls:workspace-array-0'][not(*)]"));
+  // A document always has a sheet to open: "Sheet 1" with one empty text box.
+  EXPECT_EQ(doc.select_nodes("/ls:document/ls:workspace-array[@sfa:ID='ls:workspace-array-0']/ls:workspace").size(), 1u);
+  EXPECT_EQ(doc.select_nodes("//ls:workspace[@ls:workspace-name='Sheet 1']//sf:drawables[@sfa:ID='sf:drawables-1']/"
+                             "sf:shape[@sfa:ID='sf:shape-0']//sf:p[not(sf:span)]").size(), 1u);
   // Anonymous styles: workspace style, spacer style, text-box style.
   std::vector<std::string> styles;
   for (pugi::xml_node s : doc.select_node("/ls:document/ls:stylesheet/sf:anon-styles").node().children())
