@@ -122,7 +122,7 @@ void CNumbersWriter::WriteTable(CLogicTable* table) {
     auto* content = dynamic_cast<CTextLine*>(cell->m_pContent);
     const bool hasContent = content != nullptr;
     bool isNumber = false;
-    std::wstring text, numberStyle;
+    std::wstring text, numberStyle, pageText;
     float contentWidth = 0, contentHeight = 0;
     if (hasContent) {
       m_TblHelper->CountContentCell(r1 - 1);
@@ -133,6 +133,7 @@ void CNumbersWriter::WriteTable(CLogicTable* table) {
         numberStyle = L"sf:paragraphstyle-for-txt-to-number-" + cellTag;
         auto* line = dynamic_cast<CTextLine*>(content->m_lstChildren.front());
         auto* word = dynamic_cast<CTextWord*>(line->m_lstWords.front());
+        pageText = word->m_strText;
         styleText += m_styleHelper->WriteTableCellParagraphStyle(*word, numberStyle, m_bIsFormateWordStyle);
       } else {
         text = WriteCellText(content, At(table->m_vecColPos, c1 - 1) + cell->m_fLeftBorderWidth,
@@ -148,7 +149,7 @@ void CNumbersWriter::WriteTable(CLogicTable* table) {
     styleText += m_styleHelper->WriteCellStyle(cellStyle, fill.m_dAlpha > 0, isNumber, T,
                                                static_cast<float>(fill.m_dRed), static_cast<float>(fill.m_dGreen),
                                                static_cast<float>(fill.m_dBlue), static_cast<float>(fill.m_dAlpha),
-                                               static_cast<int>(i), numberStyle);
+                                               static_cast<int>(i), numberStyle, pageText);
     m_TblHelper->AddCell(*cell, static_cast<int>(i), contentWidth, contentHeight, cellStyle, hasContent, text,
                          isNumber);
   }
