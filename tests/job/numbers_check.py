@@ -56,6 +56,17 @@ def squeeze(text):
     return re.sub(r"\s+", "", text)
 
 
+def occurrences(hay, word):
+    """How often the word stands in the text; a number also counts in the forms numbers2csv prints
+    a number cell in (no group separators, six significant digits)."""
+    word = squeeze(word)
+    count = hay.count(word)
+    plain = word.replace(",", "")
+    if count == 0 and re.fullmatch(r"-?(\d+\.?\d*|\.\d+)", plain):
+        count = max(hay.count(plain), hay.count("%.6g" % float(plain)))
+    return count
+
+
 def coverage(words_file, packages):
     model = {}
     with open(words_file, encoding="utf-8") as f:
@@ -66,8 +77,11 @@ def coverage(words_file, packages):
         hay = squeeze(numbers2csv(path) + "\n" + textbox_text(path))
         counts = collections.Counter(w for w in model.get(path, []) if squeeze(w))
         total = sum(counts.values())
-        found = sum(min(n, hay.count(squeeze(w))) for w, n in counts.items())
+        found = sum(min(n, occurrences(hay, w)) for w, n in counts.items())
         print("COVERAGE\t%s\t%d\t%d" % (path, found, total))
+        lost = [w for w, n in counts.items() if occurrences(hay, w) < n]
+        if found < total:
+            print("LOST\t%s\t%s" % (path, " ".join(lost[:20])))
 
 
 def cell_text(value):
