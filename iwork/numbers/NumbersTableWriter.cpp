@@ -5,24 +5,12 @@
 #include <algorithm>
 
 #include "Common/NumberText.h"
+#include "iwork/IWorkTableBorders.h"
 #include "iwork/numbers/NumbersWriter.h"
 
 using namespace nsPDFData;
 
 namespace {
-
-struct CBorderSide {
-  const CColor* color;
-  int style;
-  float width;
-};
-
-// A side left as the table model makes an undrawn one: black, transparent, 1 point, solid.
-bool IsDefaultSide(const CBorderSide& side) {
-  const CColor& c = *side.color;
-  return c.m_dRed == 0 && c.m_dGreen == 0 && c.m_dBlue == 0 && c.m_dAlpha == 0 && side.width == 1.0f &&
-         side.style == 0;
-}
 
 float At(const std::vector<float>& v, int k) {
   return k >= 0 && static_cast<size_t>(k) < v.size() ? v[static_cast<size_t>(k)] : 0.0f;
@@ -75,8 +63,9 @@ void CNumbersWriter::WriteTable(CLogicTable* table) {
     bHasEveryWriteTable = true;
     styleText = m_styleHelper->TableStyles();
   }
-  std::vector<bool> vertClaimed(static_cast<size_t>(rows) * static_cast<size_t>(columns + 1), false);
-  std::vector<bool> horiClaimed(static_cast<size_t>(rows + 1) * static_cast<size_t>(columns), false);
+  // Unit edges numbered from 1.
+  std::vector<bool> vertClaimed(static_cast<size_t>(rows) * static_cast<size_t>(columns + 1) + 1, false);
+  std::vector<bool> horiClaimed(static_cast<size_t>(rows + 1) * static_cast<size_t>(columns) + 1, false);
 
   for (size_t i = 0; i < table->m_vecLogicCells.size(); ++i) {
     CLogicUnitCell* cell = table->m_vecLogicCells[i];
@@ -87,28 +76,29 @@ void CNumbersWriter::WriteTable(CLogicTable* table) {
     if (r1 < 1 || c1 < 1 || r2 < r1 || c2 < c1 || r2 > rows || c2 > columns) continue;
     const std::wstring cellTag = tableTag + IWorkIntText(static_cast<long long>(i));
 
-    // Claims the side's unit edges; the first claim makes its style, and every claimed edge gets a run.
-    auto side = [&](const CBorderSide& border, const wchar_t* prefix, bool vertical, int line, int from, int to) {
-      if (IsDefaultSide(border)) return;
-      std::wstring ident, xml;
-      for (int k = from; k <= to; ++k) {
-        const int edge = vertical ? CNumbersTableHelper::VerticalEdgeIndex(line, columns + 1, k)
-                                  : CNumbersTableHelper::HorizontalEdgeIndex(line, columns, k);
-        std::vector<bool>& claimed = vertical ? vertClaimed : horiClaimed;
-        if (claimed[static_cast<size_t>(edge - 1)]) continue;
-        claimed[static_cast<size_t>(edge - 1)] = true;
-        if (ident.empty()) {
-          ident = prefix + cellTag;
-          xml = m_styleHelper->WriteBorderVectorStyle(
-              border.style, ident, static_cast<float>(border.color->m_dRed), static_cast<float>(border.color->m_dGreen),
-              static_cast<float>(border.color->m_dBlue), static_cast<float>(border.color->m_dAlpha), border.width);
-        }
-        if (vertical)
-          m_TblHelper->AddVerticalRun(k, line - 1, ident);
-        else
-          m_TblHelper->AddHorizontalRun(k, line - 1, ident);
-      }
-      styleText += xml;
+    // Claims the side's unit edges; the first claim makes its style, and every claimed edge gets a
+    // run. Every side counts as undrawn when it is black, transparent, 1 point and solid.
+    auto side = [&](const CIWorkBorderSide& border, const wchar_t* prefix, bool vertical, int line, int from, int to) {
+      if (IWorkIsDefaultBorderSide(border, 0.0)) return;
+      const std::wstring ident = prefix + cellTag;
+      styleText += IWorkClaimBorderSide(
+          vertical ? vertClaimed : horiClaimed, from, to,
+          [&](int k) {
+            return static_cast<size_t>(vertical ? CNumbersTableHelper::VerticalEdgeIndex(line, columns + 1, k)
+                                                : CNumbersTableHelper::HorizontalEdgeIndex(line, columns, k));
+          },
+          [&]() {
+            return m_styleHelper->WriteBorderVectorStyle(
+                border.style, ident, static_cast<float>(border.color->m_dRed),
+                static_cast<float>(border.color->m_dGreen), static_cast<float>(border.color->m_dBlue),
+                static_cast<float>(border.color->m_dAlpha), border.width);
+          },
+          [&](int k) {
+            if (vertical)
+              m_TblHelper->AddVerticalRun(k, line - 1, ident);
+            else
+              m_TblHelper->AddHorizontalRun(k, line - 1, ident);
+          });
     };
     side({&cell->m_leftBorderColor, cell->m_nLeftBorderStyle, cell->m_fLeftBorderWidth}, L"table-border-ver-left-",
          true, c1, r1, r2);
