@@ -102,12 +102,12 @@ std::wstring CNumbersTextHelper::SymbolGapText(float& gap, float spaceWidth) con
     gap = 2 * spaceWidth;
     return L"  ";
   }
-  // n whole spaces and one more for the rest, never more than the cap.
+  // n whole spaces, then the rest by the same rules (one more space), never more than the cap.
   const float count = std::min(gap / spaceWidth, static_cast<float>(kMaxGapSpaces - 1));
   const int n = static_cast<int>(count);
   float rest = gap - n * spaceWidth;
   std::wstring text(static_cast<size_t>(n), L' ');
-  if (rest > 0 && rest < 4 * spaceWidth) {
+  if (rest >= 0 && rest < 4 * spaceWidth) {
     const float before = rest;
     text += SymbolGapText(rest, spaceWidth);
     gap = gap - before + rest;
