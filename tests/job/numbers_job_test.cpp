@@ -7,8 +7,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <future>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "Common/BaseData/TableData.h"
 #include "Common/WorkDir.h"
@@ -16,6 +18,7 @@
 #include "job/ImageCheck.h"
 #include "job/JobHarness.h"
 #include "reader/MuInterface.h"
+#include "support/PdfFixture.h"
 
 namespace fs = std::filesystem;
 using jobtest::CJobHarness;
@@ -184,4 +187,46 @@ TEST(NumbersJob, CorpusPackagesAreReadableAndHoldTheirPages) {
   const std::string text((std::istreambuf_iterator<char>(csv)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("Lignocaine"), std::string::npos) << text.substr(0, 500);
   EXPECT_NE(text.find("Anaesthetics"), std::string::npos);
+}
+
+// A file stopped between its pages leaves neither a package nor the writer's work folder, and the
+// next Numbers file of the same job is written whole.
+TEST(NumbersJob, CancelledFileLeavesNothing) {
+  brisktest::TempDir src;
+  brisktest::PdfFixture pdf;
+  for (int i = 1; i <= 3; ++i) pdf.page("BT /F1 14 Tf 72 700 Td (Numbers page " + std::to_string(i) + ") Tj ET");
+  ASSERT_TRUE(pdf.save(src / "stop.pdf"));
+  CJobHarness h;
+  PDFFileInfo* rec = h.Add(src / "stop.pdf", kDestNumbers);
+  std::promise<void> reached;
+  std::atomic<bool> fired{false};
+  PDFConverterImp* job = h.m_job.get();
+  job->setCheckpointHook([&](const PDFFileInfo& r, int position, EJobCheckpoint point) {
+    if (&r != rec || point != EJobCheckpoint::BeforeCapture || position != 2 || fired.exchange(true)) return;
+    reached.set_value();
+    while (!job->isCanceled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  job->start();
+  ASSERT_EQ(reached.get_future().wait_for(std::chrono::seconds(120)), std::future_status::ready);
+  job->stop();
+  h.m_queue.RunPending();
+  EXPECT_EQ(rec->stateIndex(), kStateFailed);
+  EXPECT_EQ(rec->failReason(), "cancelled");
+  EXPECT_TRUE(h.OutputNames().empty());
+  EXPECT_FALSE(fs::exists(fs::path(GetWorkDir()) / kWorkDirTempCreate));
+
+  CJobHarness again;
+  PDFFileInfo* whole = again.Add(src / "stop.pdf", kDestNumbers);
+  again.Run();
+  ASSERT_EQ(whole->stateIndex(), kStateDone) << whole->failReason();
+  const std::string index = RunCommand("unzip -p " + Quote(whole->destFilePathName()) + " index.xml");
+  EXPECT_NE(index.find("ls:workspace-name=\"Sheet 3\""), std::string::npos);
+  std::string text;  // the characters between the tags
+  bool inTag = false;
+  for (char c : index) {
+    if (c == '<') inTag = true;
+    else if (c == '>') inTag = false;
+    else if (!inTag) text += c;
+  }
+  for (int i = 1; i <= 3; ++i) EXPECT_NE(text.find("Numbers page " + std::to_string(i)), std::string::npos) << text;
 }
