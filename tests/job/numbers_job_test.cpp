@@ -14,7 +14,7 @@
 
 #include "Common/BaseData/TableData.h"
 #include "Common/WorkDir.h"
-#include "app/Common/TextMeasure.h"
+#include "fonts/TextMeasure.h"
 #include "job/ImageCheck.h"
 #include "job/JobHarness.h"
 #include "reader/MuInterface.h"
