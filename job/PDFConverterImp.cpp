@@ -432,6 +432,14 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
         return false;
       }
       return true;
+    case kDestNumbers:
+      numbersWriter.SetResourcesFolder(Wide(mCurrentDir));
+      if (!numbersWriter.StartDocument(pageCount, Wide(m_strStaged), std::wstring(), GetWidthOfString,
+                                       MakeNumbersConvertOption(rec->numbersOption()))) {
+        m_strReason = "the Numbers writer could not start (template parts missing or work folder not writable)";
+        return false;
+      }
+      return true;
     case kDestImages: {
       const int format = rec->imageOption().m_imageFormat;
       if (ImageFormatExtension(format).empty()) {
@@ -497,6 +505,12 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
     case kDestPages:
       if (!pagesWriter.WritePage(page, position + 1)) {
         m_strReason = "the Pages writer could not write page " + std::to_string(page->m_nPageNum);
+        return false;
+      }
+      return true;
+    case kDestNumbers:
+      if (!numbersWriter.WritePage(page, position + 1, rec->numbersOption().bReserveTextAttr)) {
+        m_strReason = "the Numbers writer could not write page " + std::to_string(page->m_nPageNum);
         return false;
       }
       return true;
@@ -569,6 +583,15 @@ bool PDFConverterImp::finishPackage(PDFFileInfo* rec, const std::string& destina
       }
       return true;
     }
+    case kDestNumbers: {
+      const bool written = numbersWriter.Finish();
+      numbersWriter.ReleaseHelpers();
+      if (!written) {
+        m_strReason = "the Numbers package could not be written to " + destination;
+        return false;
+      }
+      return true;
+    }
     case kDestImages:
       return true;
     case kDestEpub:
@@ -598,6 +621,10 @@ void PDFConverterImp::discardOutput(int destType) {
   if (destType == kDestDoc) rtfWriter.Discard();
   if (destType == kDestEpub) htmlWriter.Abort();
   if (destType == kDestPages && !pagesWriter.m_tempFilePath.empty()) ShellRemoveDir(pagesWriter.m_tempFilePath);
+  if (destType == kDestNumbers) {
+    if (!numbersWriter.m_tempFilePath.empty()) ShellRemoveDir(numbersWriter.m_tempFilePath);
+    numbersWriter.ReleaseHelpers();
+  }
 }
 
 bool PDFConverterImp::exportPageImage(const PDFFileInfo* rec, CTextPage* page, int position) {

@@ -35,6 +35,7 @@
 #include "DocxLib/DocxGenerate/DocxWriter.h"
 #include "RtfLib/RTFConvert/RTFWriter.h"
 #include "epub/HtmlWriter.h"
+#include "iwork/numbers/NumbersWriter.h"
 #include "iwork/pages/PagesWriter.h"
 #include "job/ConverterServices.h"
 #include "job/PDFFileInfo.h"
@@ -127,6 +128,7 @@ class PDFConverterImp {
   CRTFWriter rtfWriter;
   CHtmlWriter htmlWriter;
   CPagesWriter pagesWriter;
+  CNumbersWriter numbersWriter;
   IConverterDelegate* m_pDelegate = nullptr;
   IMainThreadPoster* m_pPoster = nullptr;
   CheckpointFunc m_checkpoint;

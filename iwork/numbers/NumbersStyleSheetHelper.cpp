@@ -1,5 +1,7 @@
 #include "iwork/numbers/NumbersStyleSheetHelper.h"
 
+#include <fstream>
+
 #include "Common/OoxmlHelper.h"
 #include "Common/TextHelper.h"
 
@@ -196,7 +198,8 @@ std::wstring CNumbersStyleSheetHelepr::AddEmptyParagraphStyle(std::wstring& xml,
 
 std::wstring CNumbersStyleSheetHelepr::WriteCellStyle(const std::wstring& ident, bool hasFill, bool isNumber,
                                                       int tableNumber, float red, float green, float blue, float alpha,
-                                                      int cellNumber, const std::wstring& numberParagraphStyle) const {
+                                                      int cellNumber, const std::wstring& numberParagraphStyle,
+                                                      const std::wstring& pageText) const {
   const CIWorkXmlHelper& x = m_xmlHelper;
   std::wstring map;
   if ((red > 250 && green > 250 && blue > 250) || !hasFill)
@@ -217,9 +220,16 @@ std::wstring CNumbersStyleSheetHelepr::WriteCellStyle(const std::wstring& ident,
                                          L"sf:format-use-accounting-style",
                                          L"sf:last-digit-index",
                                          L"sfa:ID"};
-    const std::wstring values[] = {L"true",  L"USD",      L"0",     L"-3",
-                                   L"Custom Format",      L"0",     L"true",
-                                   L"#,###.##",           L"0",     L"false",
+    // The number shows as the page wrote it: grouped only when the page grouped it, with as many
+    // decimals as the page gave.
+    const size_t point = pageText.find(L'.');
+    const size_t decimals = point == std::wstring::npos ? 0 : pageText.size() - point - 1;
+    const bool grouped = pageText.find(L',') != std::wstring::npos;
+    const std::wstring pattern =
+        std::wstring(grouped ? L"#,##0" : L"0") + (decimals > 0 ? L"." + std::wstring(decimals, L'0') : L"");
+    const std::wstring values[] = {L"true",  L"USD",      IWorkIntText(static_cast<long long>(decimals)), L"-3",
+                                   L"Custom Format",      L"0",     grouped ? L"true" : L"false",
+                                   pattern,               L"0",     L"false",
                                    L"3",
                                    L"sf:number-format-" + IWorkIntText(tableNumber) + L"-" + IWorkIntText(cellNumber)};
     map += x.ElementWithContent(L"sf:SFTCellStylePropertyNumberFormat",
@@ -298,4 +308,30 @@ std::wstring CNumbersStyleSheetHelepr::TableStyles() const {
                                  L"tabular-default-style-id");
   x.InsertBefore(table, PropertyMap(map), L"</");
   return layout + table;
+}
+
+// ---- built-in texts ----------------------------------------------------------------------------------
+
+namespace {
+
+bool ReadTemplate(const std::wstring& path, std::string& text) {
+  std::string narrow;
+  WStringToLocaleMbs(path, narrow);
+  std::ifstream file(narrow, std::ios::binary);
+  if (!file) return false;
+  std::string line;
+  text.clear();
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    text += line;
+  }
+  return !file.bad() && !text.empty();
+}
+
+}  // namespace
+
+bool CNumbersStyleSheetHelepr::LoadTemplates(const std::wstring& resourcesFolder) {
+  const std::wstring folder = resourcesFolder + L"/Resource/NumbersRes/";
+  return ReadTemplate(folder + L"DefaultStyles.xml", m_strDefaultStyles) &&
+         ReadTemplate(folder + L"TablePrototypes.xml", m_strTablePrototypes);
 }

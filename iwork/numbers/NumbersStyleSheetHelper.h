@@ -64,21 +64,36 @@ class CNumbersStyleSheetHelepr : public CIWorkStyleProperties {
 
   // ---- table styles ----
   // "table-cell-style-" T "-" i (the ident given), parent "tabular-default-body-cell-style-id": the
+  // number format of a number cell follows `pageText`, the number as the page wrote it ("1,000.50":
+  // grouped, two decimals; "42": plain). Otherwise: the
   // fill (none when the cell has none or all three components are above 250), the number format
   // "sf:number-format-" T "-" i and the number's paragraph style for a number cell, and the
   // text-box layout style for every cell. Colours on the 0..255 scale.
   std::wstring WriteCellStyle(const std::wstring& ident, bool hasFill, bool isNumber, int tableNumber, float red,
                               float green, float blue, float alpha, int cellNumber,
-                              const std::wstring& numberParagraphStyle) const;
+                              const std::wstring& numberParagraphStyle,
+                              const std::wstring& pageText = std::wstring()) const;
   // The layout style of the table name and the one tabular style "sf:tabular-style-new-1" that every
   // table names; written once per document, with its first table.
   std::wstring TableStyles() const;
+
+  // ---- built-in texts ----
+  // Reads the built-in style sheet and the table prototypes from `resourcesFolder` +
+  // "/Resource/NumbersRes" ("DefaultStyles.xml", "TablePrototypes.xml", one tag per line; the line
+  // breaks are dropped). False when either is missing or empty.
+  bool LoadTemplates(const std::wstring& resourcesFolder);
+  // The "sf:styles" element of the named styles every generated style inherits from (UTF-8).
+  const std::string& DefaultStyles() const { return m_strDefaultStyles; }
+  // The table-prototype library, the document information and the custom cell formats (UTF-8).
+  const std::string& TablePrototypes() const { return m_strTablePrototypes; }
 
   std::vector<CCharacterStyleRecord> m_vecCharaStyleRecords;
   std::vector<float> m_vecParaLineSpacings;
   std::vector<float> m_vecEmptyParaLineSpacings;
 
  private:
+  std::string m_strDefaultStyles;
+  std::string m_strTablePrototypes;
   std::wstring CharacterProperties(const nsPDFData::CTextWord& run, bool omitDecorations, bool omitBackground,
                                    bool noUnderline, bool noStrikethru);
 };

@@ -26,6 +26,7 @@ CNumbersWriter::~CNumbersWriter() { ReleaseHelpers(); }
 void CNumbersWriter::ReleaseHelpers() {
   m_infoHelper.reset();
   m_styleHelper.reset();
+  m_TblHelper.reset();
   m_TxtHelper.reset();
   m_imgHelper.reset();
   m_GraphicsHelper.reset();
@@ -66,10 +67,14 @@ bool CNumbersWriter::StartDocument(int pageCount, const std::wstring& dst, const
   m_bStarted = true;
   m_bFailed = false;
 
+  m_TblHelper.reset();
+  // The built-in style sheet and the table prototypes go into every document.
+  if (!m_styleHelper->LoadTemplates(m_resourcesFolder)) m_bFailed = true;
+
   m_tempFilePath = IWorkPackageFolder(tempFolder);
   m_filePath = dst;
   // What a conversion that did not finish left there goes first.
-  if (m_tempFilePath.empty() || !ShellRemoveDir(m_tempFilePath) || !ShellMakeDir(m_tempFilePath) ||
+  if (m_bFailed || m_tempFilePath.empty() || !ShellRemoveDir(m_tempFilePath) || !ShellMakeDir(m_tempFilePath) ||
       !ShellMakeDir(m_tempFilePath + L"/tempStyle")) {
     m_bFailed = true;
   }
@@ -167,6 +172,9 @@ bool CNumbersWriter::WritePage(CTextPage* page, int pageNumber, bool keepTextAtt
   WriteShapes(*page, order);
   std::stable_sort(order.begin(), order.end(), CompareZOrderRef);
   for (const CZOrderRef& ref : order) m_curPageZOrderContentStr += ref.m_strRef;
+  // Text boxes and tables follow the pictures and shapes, in the order they are written.
+  for (CTextBase* object : page->m_lstObjects) WriteTextGroup(dynamic_cast<CTextLine*>(object));
+  if (!page->m_vecTextBoxes.empty()) m_drawablesStr += WriteLayoutItems(page);
 
   bool ok = true;
   if (!m_pageAnnonCharaStyleStr.empty()) {
@@ -204,17 +212,28 @@ bool CNumbersWriter::WriteIndexXml() {
           x.Attribute(L"xmlns:sf", kIWorkNsSf) + x.Attribute(L"xmlns:sfa", kIWorkNsSfa) +
           x.Attribute(L"xmlns:xsi", kIWorkNsXsi) + L">";
   head += L"<ls:stylesheet sfa:ID=\"SFSStylesheet-2\">";
-  // The built-in style sheet stands here, in front of the anonymous styles.
-  head += L"<sf:anon-styles>";
+  bool ok = put(head) && IWorkWriteAll(file, m_styleHelper->DefaultStyles());
+  head = L"<sf:anon-styles>";
   std::wstring workspaceStyle = x.Element(false, L"ls:workspace-style", L"sfa:ID", L"ls:workspace-style-1",
                                           L"sf:parent-ident", L"workspace-style");
   x.InsertBefore(workspaceStyle, x.EmptyElement(L"sf:property-map"), L"</");
   head += workspaceStyle + m_pageAnnonLayoutStyleStr;
-  bool ok = put(head);
+  ok = ok && put(head);
   for (const std::string& spill : m_vecCharaStyleFileName) ok = ok && IWorkAppendFile(file, spill);
   ok = ok && put(m_pageAnnonParaStyleStr + m_pageAnnonEmptyParaStyleStr + m_styleHelper->WriteTextboxGraphicStyle());
   ok = ok && put(L"</sf:anon-styles></ls:stylesheet><ls:workspace-array sfa:ID=\"ls:workspace-array-0\">");
-  if (m_convertOption.m_bIsConvertOnePageInOneSheet) {
+  if (m_vecDrawablesFileName.empty()) {
+    // A document has at least one sheet with something on it (readers skip a sheet without
+    // drawables): pages without content leave "Sheet 1" with one empty text box.
+    const int g = m_iGeoID++;
+    const std::wstring text = m_TxtHelper->TextFrame(
+        m_TxtHelper->TextStorage(m_TxtHelper->Paragraph(L"paragraph-style-emptyspace", m_TxtHelper->LineBreak()), g),
+        L"graphic-textbox-layout-style-default", g);
+    const std::wstring box =
+        m_TxtHelper->Shape(text, false, std::wstring(), std::wstring(), 0, 0, 10, 10, -1, m_iShapeIndex, g);
+    const std::wstring ref = m_infoHelper->DrawableRef(1, L"sf:shape-" + IWorkIntText(m_iShapeIndex++));
+    ok = ok && put(m_infoHelper->Workspace(1, box, ref, m_iGeoID));
+  } else if (m_convertOption.m_bIsConvertOnePageInOneSheet) {
     for (const std::string& spill : m_vecDrawablesFileName) ok = ok && IWorkAppendFile(file, spill);
   } else if (!m_vecDrawablesFileName.empty()) {
     ok = ok && put(m_infoHelper->SingleSheetStart(m_iGeoID));
@@ -222,7 +241,7 @@ bool CNumbersWriter::WriteIndexXml() {
     ok = ok && put(m_infoHelper->SingleSheetEnd(m_curPageZOrderContentStr));
   }
   ok = ok && put(L"</ls:workspace-array>");
-  // The table prototypes, the document information and the custom cell formats stand here.
+  ok = ok && IWorkWriteAll(file, m_styleHelper->TablePrototypes());
   ok = ok && put(L"</ls:document>");
   ok = std::fflush(file) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;

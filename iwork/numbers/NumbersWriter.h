@@ -25,6 +25,7 @@
 #include "iwork/numbers/NumbersDrawables.h"
 #include "iwork/numbers/NumbersInfoHelper.h"
 #include "iwork/numbers/NumbersStyleSheetHelper.h"
+#include "iwork/numbers/NumbersTableHelper.h"
 #include "iwork/numbers/NumbersTextHelper.h"
 #include "iwork/numbers/NumbersOptions.h"
 
@@ -55,6 +56,40 @@ class CNumbersWriter {
   // when the package was written whole.
   bool Finish();
   void ReleaseHelpers();
+
+  // The folder that holds "Resource/NumbersRes" with the built-in style sheet and table prototypes
+  // (the resources folder of the program); set before StartDocument.
+  void SetResourcesFolder(const std::wstring& folder) { m_resourcesFolder = folder; }
+
+  // ---- page text: every block of text becomes a text box at its place ----
+  // Writes a text box for each child of a top-level object of the page (tables met among a
+  // block's lines go to WriteTable); appends them to m_drawablesStr.
+  void WriteTextGroup(nsPDFData::CTextLine* object);
+  // The drawables of the page's text placed outside the flow: blocks, tables and turned lines.
+  std::wstring WriteLayoutItems(nsPDFData::CTextPage* page);
+  // The text box of a block whose top stands at `top` on the sheet; empty when it has no text line.
+  std::wstring WriteTextBlock(nsPDFData::CTextLine* block, float top, float left);
+  // The runs of a line, with the blank space in front of each run; `lineHeight` becomes the smaller
+  // of itself and the runs' heights, `lineWidth` grows by the gaps and runs, tab positions go to
+  // `tabs`, and `lastHeight` receives the height of the last run. The first run of a line gets a
+  // tab in front of it only for an indent of four spaces or more, and nothing `inCell`.
+  std::wstring WriteWords(nsPDFData::CTextLine* line, float& lineHeight, float& lineWidth, std::vector<float>& tabs,
+                          float left, float& lastHeight, bool inCell = false);
+  // Spacer paragraphs of `height` points in all (10-point ones and one for the rest).
+  std::wstring WriteEmptySpaceParagraph(float height);
+  // The character style of `word` and a new style for the blank in front of it.
+  void AddSpaceCharacterStyle(const nsPDFData::CTextWord& word, const nsPDFData::CTextWord& previous,
+                              const nsPDFData::CTextWord& first, std::wstring& styleId, std::wstring& spaceStyleId);
+
+  // ---- tables ----
+  // Writes the table as a Numbers table on the current sheet, with its styles and drawing-order
+  // reference. A table without rows or columns is skipped.
+  void WriteTable(nsPDFData::CLogicTable* table);
+  // Whether the cell holds one line of one run whose text is a number (see ParseCellNumber);
+  // `text` then receives the number.
+  bool IsSingleWordNumber(nsPDFData::CTextLine* content, std::wstring& text);
+  // The paragraphs of a text cell whose text starts at x, y.
+  std::wstring WriteCellText(nsPDFData::CTextLine* content, float x, float y);
 
   std::vector<std::string> m_vecCharaStyleFileName;
   std::vector<std::string> m_vecDrawablesFileName;
@@ -89,6 +124,8 @@ class CNumbersWriter {
   bool bHasEveryWriteTable = false;
   int m_iSpaceNoHighLightCount = 0;
   bool m_bHadAddImageStyle = false;
+  std::unique_ptr<CNumbersTableHelper> m_TblHelper;
+  std::wstring m_resourcesFolder;
   bool m_bStarted = false;
   bool m_bFailed = false;  // a part could not be made: Finish fails
 

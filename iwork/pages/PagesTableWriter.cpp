@@ -5,25 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "iwork/IWorkTableBorders.h"
 #include "iwork/pages/PagesWriter.h"
 
 using namespace nsPDFData;
-
-namespace {
-
-struct CBorderSide {
-  const CColor* color;
-  int style;
-  float width;
-};
-
-bool IsDefaultSide(const CBorderSide& side, double defaultAlpha) {
-  const CColor& c = *side.color;
-  return c.m_dRed == 0 && c.m_dGreen == 0 && c.m_dBlue == 0 && c.m_dAlpha == defaultAlpha && side.width == 1.0f &&
-         side.style == 0;
-}
-
-}  // namespace
 
 void CPagesWriter::WriteTable(CLogicTable* table) {
   if (table == nullptr || table->m_vecRowPos.size() < 2 || table->m_vecColPos.size() < 2) return;
@@ -53,28 +38,28 @@ void CPagesWriter::WriteTable(CLogicTable* table) {
     const std::wstring cellTag = tableTag + IWorkIntText(static_cast<long long>(i));
 
     // Claims the side's segments; the first claim makes its style. Only claimed segments get runs.
-    auto side = [&](const CBorderSide& border, double defaultAlpha, const wchar_t* prefix, bool vertical, int line,
+    auto side = [&](const CIWorkBorderSide& border, double defaultAlpha, const wchar_t* prefix, bool vertical, int line,
                     int from, int to, int runLine) {
-      if (IsDefaultSide(border, defaultAlpha)) return std::wstring();
-      std::wstring ident, xml;
-      for (int k = from; k <= to; ++k) {
-        const int segment = vertical ? CPagesTableHelper::VerticalSegmentIndex(line, columns + 1, k)
-                                     : CPagesTableHelper::HorizontalSegmentIndex(line, columns, k);
-        std::vector<bool>& claimed = vertical ? vertClaimed : horiClaimed;
-        if (claimed[static_cast<size_t>(segment)]) continue;
-        claimed[static_cast<size_t>(segment)] = true;
-        if (ident.empty()) {
-          ident = prefix + cellTag;
-          xml = m_pageStyleHelper->WriteBorderVectorStyle(
-              border.style, ident, static_cast<float>(border.color->m_dRed), static_cast<float>(border.color->m_dGreen),
-              static_cast<float>(border.color->m_dBlue), static_cast<float>(border.color->m_dAlpha), border.width);
-        }
-        if (vertical)
-          m_pageTblHelper->SetVerticalGridlineStyle(k, runLine, ident);
-        else
-          m_pageTblHelper->SetHorizontalGridlineStyle(k, runLine, ident);
-      }
-      return xml;
+      if (IWorkIsDefaultBorderSide(border, defaultAlpha)) return std::wstring();
+      const std::wstring ident = prefix + cellTag;
+      return IWorkClaimBorderSide(
+          vertical ? vertClaimed : horiClaimed, from, to,
+          [&](int k) {
+            return static_cast<size_t>(vertical ? CPagesTableHelper::VerticalSegmentIndex(line, columns + 1, k)
+                                                : CPagesTableHelper::HorizontalSegmentIndex(line, columns, k));
+          },
+          [&]() {
+            return m_pageStyleHelper->WriteBorderVectorStyle(
+                border.style, ident, static_cast<float>(border.color->m_dRed),
+                static_cast<float>(border.color->m_dGreen), static_cast<float>(border.color->m_dBlue),
+                static_cast<float>(border.color->m_dAlpha), border.width);
+          },
+          [&](int k) {
+            if (vertical)
+              m_pageTblHelper->SetVerticalGridlineStyle(k, runLine, ident);
+            else
+              m_pageTblHelper->SetHorizontalGridlineStyle(k, runLine, ident);
+          });
     };
     styleText += side({&cell->m_leftBorderColor, cell->m_nLeftBorderStyle, cell->m_fLeftBorderWidth}, 1.0,
                       L"table-border-ver-left-", true, c1, r1, r2, c1 - 1);

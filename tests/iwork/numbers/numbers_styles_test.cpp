@@ -243,15 +243,20 @@ TEST(NumbersGraphicStyles, CellStyles) {
                        L"</sf:SFTCellStylePropertyLayoutStyle></sf:property-map></sf:cell-style>");
   }
   const std::wstring number = styles.WriteCellStyle(L"table-cell-style-6-12", false, true, 6, 0, 0, 0, 0, 12,
-                                                    L"sf:paragraphstyle-for-txt-to-number-6-12");
+                                                    L"sf:paragraphstyle-for-txt-to-number-6-12", L"1,000.50");
   EXPECT_NE(number.find(L"<sf:SFTCellStylePropertyNumberFormat><sf:number-format sf:custom=\"true\" "
-                        L"sf:format-currency-code=\"USD\" sf:format-decimal-places=\"0\" "
+                        L"sf:format-currency-code=\"USD\" sf:format-decimal-places=\"2\" "
                         L"sf:format-fraction-accuracy=\"-3\" sf:format-name=\"Custom Format\" "
                         L"sf:format-negative-style=\"0\" sf:format-show-thousands-separator=\"true\" "
-                        L"sf:format-string=\"#,###.##\" sf:format-type=\"0\" sf:format-use-accounting-style=\"false\" "
+                        L"sf:format-string=\"#,##0.00\" sf:format-type=\"0\" sf:format-use-accounting-style=\"false\" "
                         L"sf:last-digit-index=\"3\" sfa:ID=\"sf:number-format-6-12\"/>"
                         L"</sf:SFTCellStylePropertyNumberFormat><sf:SFTCellStylePropertyLayoutStyle>"),
             std::wstring::npos);
+  // A number written plainly on the page shows plainly: no separators, no decimals.
+  const std::wstring plain = styles.WriteCellStyle(L"table-cell-style-0-1", false, true, 0, 0, 0, 0, 0, 1,
+                                                   L"sf:paragraphstyle-for-txt-to-number-0-1", L"9871553333");
+  EXPECT_NE(plain.find(L"sf:format-decimal-places=\"0\""), std::wstring::npos);
+  EXPECT_NE(plain.find(L"sf:format-show-thousands-separator=\"false\" sf:format-string=\"0\""), std::wstring::npos);
   EXPECT_NE(number.find(L"</sf:SFTCellStylePropertyLayoutStyle><sf:SFTCellStylePropertyParagraphStyle>"
                         L"<sf:paragraphstyle-ref sfa:IDREF=\"sf:paragraphstyle-for-txt-to-number-6-12\"/>"),
             std::wstring::npos);

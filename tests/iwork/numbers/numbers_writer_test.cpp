@@ -19,6 +19,9 @@ namespace {
 
 using docxtest::Narrow;
 
+// The folder holding "Resource/NumbersRes": the source tree.
+std::wstring Resources() { return std::filesystem::path(BRISK_SOURCE_DIR).wstring(); }
+
 std::string Namespaces() {
   return " xmlns:ls=\"http://developer.apple.com/namespaces/ls\" xmlns:sf=\"http://developer.apple.com/namespaces/sf\""
          " xmlns:sfa=\"http://developer.apple.com/namespaces/sfa\""
@@ -260,7 +263,7 @@ NumbersConvertOption Options(bool onePagePerSheet) {
 }
 
 // Parses index.xml of the package and checks the package's shape: index.xml and the pictures it
-// names, every sfa:IDREF of the generated part resolving, no id defined twice.
+// names, every sfa:IDREF resolving (built-in texts included), no id defined twice.
 void LoadPackage(const std::filesystem::path& archive, pugi::xml_document& doc, size_t pictures) {
   const auto entries = docxtest::ReadZip(archive);
   ASSERT_EQ(entries.size(), pictures + 1);
@@ -274,13 +277,15 @@ void LoadPackage(const std::filesystem::path& archive, pugi::xml_document& doc, 
     EXPECT_TRUE(ids.insert(n.node().attribute("sfa:ID").value()).second) << n.node().attribute("sfa:ID").value();
   for (pugi::xpath_node n : doc.select_nodes("//*[@sfa:IDREF]"))
     EXPECT_TRUE(ids.count(n.node().attribute("sfa:IDREF").value())) << n.node().attribute("sfa:IDREF").value();
-  for (pugi::xpath_node n : doc.select_nodes("//sf:data"))
+  // The pictures of the sheets are in the package; the prototypes' thumbnails are not.
+  for (pugi::xpath_node n : doc.select_nodes("//ls:workspace-array//sf:data"))
     EXPECT_TRUE(entries.count(n.node().attribute("sf:path").value()));
 }
 
 TEST(NumbersPackage, EmptyDocumentHasTheFrameOnly) {
   brisktest::TempDir dir;
   CNumbersWriter writer;
+  writer.SetResourcesFolder(Resources());
   ASSERT_TRUE(writer.StartDocument(1, (dir / "out.numbers").wstring(), dir.path().wstring(), nullptr, Options(true)));
   auto page = docxtest::Page(612, 792);
   ASSERT_TRUE(writer.WritePage(page.get(), 1, true));
@@ -288,7 +293,10 @@ TEST(NumbersPackage, EmptyDocumentHasTheFrameOnly) {
   writer.ReleaseHelpers();
   pugi::xml_document doc;
   LoadPackage(dir / "out.numbers", doc, 0);
-  EXPECT_TRUE(doc.select_node("/ls:document/ls:workspace-array[@sfa:ID='ls:workspace-array-0'][not(*)]"));
+  // A document always has a sheet to open: "Sheet 1" with one empty text box.
+  EXPECT_EQ(doc.select_nodes("/ls:document/ls:workspace-array[@sfa:ID='ls:workspace-array-0']/ls:workspace").size(), 1u);
+  EXPECT_EQ(doc.select_nodes("//ls:workspace[@ls:workspace-name='Sheet 1']//sf:drawables[@sfa:ID='sf:drawables-1']/"
+                             "sf:shape[@sfa:ID='sf:shape-0']//sf:p[not(sf:span)]").size(), 1u);
   // Anonymous styles: workspace style, spacer style, text-box style.
   std::vector<std::string> styles;
   for (pugi::xml_node s : doc.select_node("/ls:document/ls:stylesheet/sf:anon-styles").node().children())
@@ -300,6 +308,7 @@ TEST(NumbersPackage, EmptyDocumentHasTheFrameOnly) {
 TEST(NumbersPackage, OneSheetPerPagePicturesAndDrawingOrder) {
   brisktest::TempDir dir;
   CNumbersWriter writer;
+  writer.SetResourcesFolder(Resources());
   ASSERT_TRUE(writer.StartDocument(3, (dir / "out.numbers").wstring(), dir.path().wstring(), nullptr, Options(true)));
   auto page1 = docxtest::Page(612, 792);
   page1->m_lstImages.push_back(Picture(Rect(10, 20, 80, 60), JpegFile(dir, "a.jpg"), 9));
@@ -351,6 +360,7 @@ TEST(NumbersPackage, OneSheetPerPagePicturesAndDrawingOrder) {
 TEST(NumbersPackage, ShapesAndPicturesInDrawingOrder) {
   brisktest::TempDir dir;
   CNumbersWriter writer;
+  writer.SetResourcesFolder(Resources());
   ASSERT_TRUE(writer.StartDocument(1, (dir / "out.numbers").wstring(), dir.path().wstring(), nullptr, Options(true)));
   auto page = docxtest::Page(612, 792);
   page->m_lstImages.push_back(Picture(Rect(10, 20, 80, 60), JpegFile(dir, "a.jpg"), 5));
@@ -386,6 +396,7 @@ TEST(NumbersPackage, ShapesAndPicturesInDrawingOrder) {
 TEST(NumbersPackage, SingleSheetStacksPagesTenPointsApart) {
   brisktest::TempDir dir;
   CNumbersWriter writer;
+  writer.SetResourcesFolder(Resources());
   ASSERT_TRUE(writer.StartDocument(3, (dir / "out.numbers").wstring(), dir.path().wstring(), nullptr, Options(false)));
   auto page1 = docxtest::Page(612, 792);
   page1->m_lstImages.push_back(Picture(Rect(0, 600, 50, 100), JpegFile(dir, "a.jpg"), 2));  // bottom 700
@@ -425,6 +436,7 @@ TEST(NumbersPackage, FailuresLeaveNothingUnderTheDestination) {
   std::filesystem::create_directory(locked);
   {
     CNumbersWriter writer;
+    writer.SetResourcesFolder(Resources());
     ASSERT_TRUE(writer.StartDocument(1, (locked / "missing" / "x.numbers").wstring(), dir.path().wstring(), nullptr,
                                      Options(true)));
     auto page = docxtest::Page(612, 792);
@@ -436,6 +448,7 @@ TEST(NumbersPackage, FailuresLeaveNothingUnderTheDestination) {
 
   // A cancelled document's work folder is cleared by the next start; calls outside a document fail.
   CNumbersWriter writer;
+  writer.SetResourcesFolder(Resources());
   EXPECT_FALSE(writer.WritePage(nullptr, 1, true));
   EXPECT_FALSE(writer.Finish());
   ASSERT_TRUE(writer.StartDocument(1, (dir / "a.numbers").wstring(), dir.path().wstring(), nullptr, Options(true)));
