@@ -12,6 +12,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "Common/BaseData/BaseData.h"
 
 #include "iwork/IWorkXmlHelper.h"
 
@@ -96,6 +99,18 @@ class CIWorkStyleProperties {
                                         const std::wstring& alphaThreshold) const;
   std::wstring LineSpacingProperty(const std::wstring& amount, const std::wstring& mode);
 
+  // The property-map content of a character style made from a run: bold, italic, then (unless
+  // `omitDecorations`) strikethrough and underline, written off where `noStrikethru` or
+  // `noUnderline` asks; null strikethrough and underline colours and empty widths; the font name
+  // (IWorkFontName, escaped), the size in whole points (at least 1), the text colour and, when the
+  // run is highlighted and neither `omitDecorations` nor `omitBackground` is set, the background.
+  std::wstring CharacterProperties(const nsPDFData::CTextWord& run, bool omitDecorations, bool omitBackground,
+                                   bool noUnderline, bool noStrikethru);
+  // The property-map content of a paragraph style: an absolute line spacing of `lineHeight` and,
+  // when there are tab positions, the left tab stops "sf:tabs-" `tabsId` (which then advances)
+  // with default tab stops every 36 points.
+  std::wstring ParagraphProperties(const std::vector<float>& tabs, int& tabsId, float lineHeight);
+
   CIWorkXmlHelper m_xmlHelper;
   bool m_bNumberedIds = false;          // strokes, patterns and line spacings carry numbered ids
   bool m_bInlineWrapAttribute = false;  // the text wrap ends with sf:inline-wrap-enabled="false"
@@ -105,6 +120,10 @@ class CIWorkStyleProperties {
  private:
   std::wstring NumberedId(const wchar_t* prefix, int& counter);
 };
+
+// The font name written for a run's font: "Times New Roman" and "Arial Unicode MS" are spelled
+// "TimesNewRomanPSMT" and "ArialUnicodeMS" in the format; every other name stays.
+std::wstring IWorkFontName(const std::wstring& name);
 
 // Colour type names of the iWork style sheets.
 inline constexpr const wchar_t* kIWorkRgbColor = L"sfa:calibrated-rgb-color-type";

@@ -453,6 +453,13 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
         return false;
       }
       return true;
+    case kDestKeynote:
+      if (!keynoteWriter.StartDocument(pageCount, Wide(destination), Wide(mCurrentDir), std::wstring(),
+                                       GetWidthOfString)) {
+        m_strReason = "the Keynote writer could not start (work folder not writable)";
+        return false;
+      }
+      return true;
     case kDestImages: {
       const int format = rec->imageOption().m_imageFormat;
       if (ImageFormatExtension(format).empty()) {
@@ -520,6 +527,12 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
         return false;
       }
       return true;
+    case kDestKeynote:
+      if (!keynoteWriter.WritePage(page, position + 1)) {
+        m_strReason = "the Keynote writer could not write page " + std::to_string(page->m_nPageNum);
+        return false;
+      }
+      return true;
     case kDestImages:
       return exportPageImage(rec, page, position);
     case kDestEpub:
@@ -573,6 +586,15 @@ bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
       }
       return true;
     }
+    case kDestKeynote: {
+      const bool written = keynoteWriter.Finish(Wide(ParentFolder(destination)));
+      keynoteWriter.ReleaseHelpers();
+      if (!written) {
+        m_strReason = "the Keynote package could not be written to " + destination;
+        return false;
+      }
+      return true;
+    }
     case kDestImages: {
       // The finished folder takes the destination's name, or the next free one if that was taken
       // meanwhile.
@@ -616,6 +638,7 @@ void PDFConverterImp::discardOutput(int destType) {
   if (destType == kDestDoc) rtfWriter.Discard();
   if (destType == kDestEpub) htmlWriter.Abort();
   if (destType == kDestPages && !pagesWriter.m_tempFilePath.empty()) ShellRemoveDir(pagesWriter.m_tempFilePath);
+  if (destType == kDestKeynote && !keynoteWriter.m_tempFilePath.empty()) ShellRemoveDir(keynoteWriter.m_tempFilePath);
 }
 
 bool PDFConverterImp::exportPageImage(const PDFFileInfo* rec, CTextPage* page, int position) {

@@ -31,6 +31,7 @@
 #include "DocxLib/DocxGenerate/DocxWriter.h"
 #include "RtfLib/RTFConvert/RTFWriter.h"
 #include "epub/HtmlWriter.h"
+#include "iwork/keynote/KeynoteWriter.h"
 #include "iwork/pages/PagesWriter.h"
 #include "job/ConverterServices.h"
 #include "job/PDFFileInfo.h"
@@ -121,6 +122,7 @@ class PDFConverterImp {
   CRTFWriter rtfWriter;
   CHtmlWriter htmlWriter;
   CPagesWriter pagesWriter;
+  CKeynoteWriter keynoteWriter;
   IConverterDelegate* m_pDelegate = nullptr;
   IMainThreadPoster* m_pPoster = nullptr;
   CheckpointFunc m_checkpoint;

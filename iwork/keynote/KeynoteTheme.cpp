@@ -58,6 +58,7 @@ const std::vector<ThemeStyle>& Styles() {
         {L"sf:graphic-style", L"SFDGraphicStyle", L"textboxStyleID", kNoStroke},
         {L"sf:graphic-style", L"SFDGraphicStyle", L"imageStyleID", L""},
         {L"sf:graphic-style", L"SFDGraphicStyle", L"shapeStyleID", L""},
+        {L"sf:graphic-style", L"SFDGraphicStyle", L"graphic-shape-style-default", L""},
         {L"sf:placeholder-style", L"BGPlaceholderStyle", L"titlePlaceholderStyleID", L""},
         {L"sf:placeholder-style", L"BGPlaceholderStyle", L"bodyPlaceholderStyleID", L""},
         {L"sf:placeholder-style", L"BGPlaceholderStyle", L"objectPlaceholderStyleID", L""},

@@ -8,6 +8,7 @@
 #include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
 #include "Common/WorkDir.h"
+#include "iwork/IWorkPaths.h"
 
 using namespace nsPDFData;
 
@@ -30,12 +31,19 @@ void CKeynoteWriter::ReleaseHelpers() {
   m_styleHelper.reset();
   m_imgHelper.reset();
   m_keynoteHelper.reset();
+  m_TblHelper.reset();
+  m_TxtHelper.reset();
 }
 
 bool CKeynoteWriter::StartDocument(int /*pageCount*/, const std::wstring& dst, const std::wstring& /*resourcesDir*/,
                                    const std::wstring& tempRoot, GetWidthFunc measure) {
   m_imgHelper.reset();
   m_styleHelper.reset();
+  m_TblHelper.reset();
+  m_TxtHelper.reset();
+  m_idGenerator.Reset();
+  m_iNextStrokeID = 225;
+  m_iNextPatternID = 225;
   m_slideHelper = std::make_unique<CKeynotSlideHelper>();
   pcal = measure;
 
@@ -47,6 +55,7 @@ bool CKeynoteWriter::StartDocument(int /*pageCount*/, const std::wstring& dst, c
   m_iStyleID = 15;
   m_iSpaceNoHighLightCount = 0;
   m_fLastPageLastPosY = 0;
+  m_fLastTablePosY = 0;
   m_fMaxPageWid = 0;
   m_fMaxPageHei = 0;
   m_iPageNum = 0;
@@ -101,11 +110,40 @@ void CKeynoteWriter::WritePictures(CTextPage& page, int i, std::vector<CZOrderCo
   m_imgHelper.reset();
 }
 
+void CKeynoteWriter::WriteShapes(CTextPage& page, int i, std::vector<CZOrderContent>& drawables) {
+  for (CPathObject* path : page.m_vecPaths) {
+    if (path == nullptr || !IWorkPathIsVisible(*path)) continue;
+    // The shape's stroke is that of its last segment; a path without one has nothing to draw.
+    const CLineObject* last = nullptr;
+    for (const CLineObject* segment : path->m_vecLines)
+      if (segment) last = segment;
+    if (last == nullptr) continue;
+    const std::wstring geometry = IWorkPathText(*path, true);
+    std::wstring ident;
+    const CColor& fill = path->m_fillColor;
+    m_pageAnnonParaStyleStr += m_styleHelper->WriteShapeGraphicStyle(
+        last->m_nDashStyle, ident, m_iShapeIndex, path->m_bFilled, last->m_fWidth,
+        static_cast<float>(last->m_color.m_dRed), static_cast<float>(last->m_color.m_dGreen),
+        static_cast<float>(last->m_color.m_dBlue), static_cast<float>(fill.m_dRed), static_cast<float>(fill.m_dGreen),
+        static_cast<float>(fill.m_dBlue), last->m_bStroked);
+    const CLayout& box = path->m_layout;
+    drawables.push_back({DrawingOrderOf(path->m_nNodeNum),
+                         m_TxtHelper->Shape(L"", true, geometry, ident, box.pos.x, box.pos.y + m_fLastPageLastPosY,
+                                            box.siz.sx, box.siz.sy, box.siz.sx, box.siz.sy, -1, m_iShapeIndex,
+                                            m_iGeoID, i)});
+    ++m_iGeoID;
+    ++m_iShapeIndex;
+  }
+}
+
 bool CKeynoteWriter::WritePage(CTextPage* page, int n) {
   if (!m_bStarted || !m_slideHelper) return false;
   CTextPage empty;
   if (page == nullptr) page = &empty;
   m_styleHelper = std::make_unique<CKeynoteStyleSheetHelepr>();
+  m_TxtHelper = std::make_unique<CKeynoteTextHelper>(pcal);
+  m_styleHelper->m_props.m_ids.m_iStrokeID = m_iNextStrokeID;
+  m_styleHelper->m_props.m_ids.m_iPatternID = m_iNextPatternID;
   m_iPageNum = n;
   const int i = n - 1;
 
@@ -123,10 +161,15 @@ bool CKeynoteWriter::WritePage(CTextPage* page, int n) {
 
   std::vector<CZOrderContent> drawables;
   WritePictures(*page, i, drawables);
+  WriteShapes(*page, i, drawables);
   // Pictures and shapes are drawn in the page's drawing order; equal orders keep their pass order.
   std::stable_sort(drawables.begin(), drawables.end(),
                    [](const CZOrderContent& a, const CZOrderContent& b) { return a.m_nZOrder < b.m_nZOrder; });
   for (const CZOrderContent& drawable : drawables) m_drawablesStr += drawable.m_strContent;
+
+  // Text boxes and tables follow the pictures and shapes, in page order.
+  for (CTextBase* object : page->m_lstObjects) WriteTextGroup(dynamic_cast<CTextLine*>(object));
+  if (!page->m_vecTextBoxes.empty()) m_drawablesStr += WriteLayoutItems(page);
 
   const std::wstring anon = m_pageAnnonCharaStyleStr + m_pageAnnonEmptyParaStyleStr + m_pageAnnonParaStyleStr +
                             m_pageAnnonLayoutStyleStr;
@@ -141,7 +184,10 @@ bool CKeynoteWriter::WritePage(CTextPage* page, int n) {
     m_bFailed = true;
   }
   ++m_iStyleID;
+  m_iNextStrokeID = m_styleHelper->m_props.m_ids.m_iStrokeID;
+  m_iNextPatternID = m_styleHelper->m_props.m_ids.m_iPatternID;
   m_styleHelper.reset();
+  m_TxtHelper.reset();
   m_drawablesStr.clear();
   return !m_bFailed;
 }

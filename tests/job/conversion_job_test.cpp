@@ -392,7 +392,7 @@ TEST(ConversionJob, OutputKindsWithoutAWriterFailWithAReason) {
   brisktest::TempDir src;
   const auto pdf = TextPdf(src, "k.pdf", 1);
   CJobHarness h;
-  const int kinds[] = {kDestNumbers, kDestKeynote};
+  const int kinds[] = {kDestNumbers};
   for (int kind : kinds) h.Add(pdf, kind);
   h.Run();
   for (const auto& rec : h.m_records) {
