@@ -23,11 +23,34 @@ std::vector<CTextLine*> Children(const CTextLine& node) {
   return children;
 }
 
-std::vector<CTextWord*> Words(const CTextLine& line) {
-  std::vector<CTextWord*> words;
+std::vector<const CTextWord*> Words(const CTextLine& line) {
+  std::vector<const CTextWord*> words;
   for (CTextBase* base : line.m_lstWords)
     if (auto* word = dynamic_cast<CTextWord*>(base)) words.push_back(word);
   return words;
+}
+
+// The words of a line turned by 90 or 270 degrees, laid out along the line as if it were
+// horizontal: x runs from the line's start in reading order, so the gaps between words are the
+// gaps along the line (measured across it, every word would touch the next).
+std::vector<CTextWord> Unrotated(const CTextLine& line, const std::vector<const CTextWord*>& words) {
+  std::vector<CTextWord> out;
+  if (words.empty()) return out;
+  const CLayout& box = line.m_layout;
+  // Reading upward when the first word lies below the last.
+  const bool upward = words.front()->m_layout.pos.y > words.back()->m_layout.pos.y;
+  const float bottom = box.pos.y + box.siz.sy;
+  for (const CTextWord* word : words) {
+    CTextWord copy = *word;
+    const CLayout& r = word->m_layout;
+    copy.m_layout.pos.x = box.pos.x + (upward ? bottom - (r.pos.y + r.siz.sy) : r.pos.y - box.pos.y);
+    copy.m_layout.pos.y = box.pos.y;
+    copy.m_layout.siz.sx = r.siz.sy;
+    copy.m_layout.siz.sy = r.siz.sx;
+    copy.m_vecCharRects.clear();
+    out.push_back(std::move(copy));
+  }
+  return out;
 }
 
 // Page links (kind 3) are written as plain text.
@@ -66,7 +89,15 @@ std::wstring CKeynoteWriter::WriteLayoutItems(CTextPage* page) {
     } else if (node->m_type == emLine) {
       float minH = item->m_layout.siz.sy, width = 0, lastH = 0;
       std::vector<float> tabs;
-      const std::wstring runs = WriteWords(node, minH, width, tabs, node->m_layout.pos.x, true, lastH);
+      std::wstring runs;
+      if (item->m_iAngle == 90 || item->m_iAngle == 270) {
+        const std::vector<CTextWord> turned = Unrotated(*node, Words(*node));
+        std::vector<const CTextWord*> words;
+        for (const CTextWord& word : turned) words.push_back(&word);
+        runs = WriteWordList(words, minH, width, tabs, node->m_layout.pos.x, true, lastH);
+      } else {
+        runs = WriteWords(node, minH, width, tabs, node->m_layout.pos.x, true, lastH);
+      }
       std::wstring styleXml;
       const std::wstring style = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, true, minH, i);
       m_pageAnnonParaStyleStr += styleXml;
@@ -126,7 +157,11 @@ std::wstring CKeynoteWriter::WriteTextBlock(CTextLine* block, float y0, float x0
 
 std::wstring CKeynoteWriter::WriteWords(CTextLine* line, float& minH, float& width, std::vector<float>& tabs, float x0,
                                         bool relative, float& lastH) {
-  const std::vector<CTextWord*> words = Words(*line);
+  return WriteWordList(Words(*line), minH, width, tabs, x0, relative, lastH);
+}
+
+std::wstring CKeynoteWriter::WriteWordList(const std::vector<const CTextWord*>& words, float& minH, float& width,
+                                           std::vector<float>& tabs, float x0, bool relative, float& lastH) {
   if (words.empty()) return std::wstring();
   const CTextWord* first = words.front();
   const CTextWord* prev = first;

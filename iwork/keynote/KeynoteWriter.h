@@ -111,6 +111,8 @@ class CKeynoteWriter {
   // are left out), `width` grows by the written gaps and words, `lastH` is the last word's height.
   std::wstring WriteWords(nsPDFData::CTextLine* line, float& minH, float& width, std::vector<float>& tabs, float x0,
                           bool relative, float& lastH);
+  std::wstring WriteWordList(const std::vector<const nsPDFData::CTextWord*>& words, float& minH, float& width,
+                             std::vector<float>& tabs, float x0, bool relative, float& lastH);
   void AddSpaceCharacterStyle(const nsPDFData::CTextWord& word, const nsPDFData::CTextWord& previous, bool first,
                               std::wstring& characterStyle, std::wstring& spaceStyle);
   // Spacer paragraphs standing for a vertical gap: 10-point ones and one for the rest.
