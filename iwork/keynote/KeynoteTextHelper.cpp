@@ -134,14 +134,13 @@ std::wstring CKeynoteTextHelper::GapToPlainSpaces(float& gap, float spaceWidth) 
     return L"  ";
   }
   int n = static_cast<int>(std::min(g / s, static_cast<float>(kMaxGapSpaces)));
-  float rest = g - static_cast<float>(n) * s;
-  if (n >= kMaxGapSpaces) rest = 0;
   std::wstring text(static_cast<size_t>(n), L' ');
-  if (rest > 0) {
+  // The rest (0 included) takes one more blank, as a gap below one blank width does.
+  float rest = std::max(g - static_cast<float>(n) * s, 0.0f);
+  if (n < kMaxGapSpaces)
     text += GapToPlainSpaces(rest, s);
-  } else {
+  else
     rest = 0;
-  }
   gap = static_cast<float>(n) * s + rest;
   return text;
 }
