@@ -153,3 +153,39 @@ TEST(KeynoteCorpus, Key2textReadsEveryPageModelInSlideOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t CountOf(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+  return n;
+}
+
+// One LibreOffice run imports two packages as presentations: every slide arrives, and the ruled
+// table of row_span_2 stays a table with its merged cells.
+TEST(KeynoteCorpusLibreOffice, ImpressImportsSlidesAndMergedCells) {
+  const auto corpus = brisktest::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "corpus not found";
+  if (RunShell("command -v soffice >/dev/null") != 0) GTEST_SKIP() << "LibreOffice missing";
+  brisktest::TempDir dir, profile;
+  int demoPages = 0, spanPages = 0;
+  ModelText ignored;
+  ASSERT_TRUE(ConvertPdfToKeynote(corpus / "docs/demo.pdf", dir / "demo.key", "", dir.path(), demoPages, ignored));
+  ASSERT_TRUE(ConvertPdfToKeynote(corpus / "tables/row_span_2.pdf", dir / "row_span_2.key", "", dir.path(), spanPages,
+                                  ignored));
+  ASSERT_GT(demoPages, 1);
+  RunShell("timeout 300 soffice -env:UserInstallation=file://" + profile.str() + " --headless --convert-to odp --outdir " +
+           ShellQuote(dir.path()) + " " + ShellQuote(dir / "demo.key") + " " + ShellQuote(dir / "row_span_2.key"));
+  ASSERT_TRUE(std::filesystem::exists(dir / "demo.odp")) << "LibreOffice wrote no presentation";
+  ASSERT_TRUE(std::filesystem::exists(dir / "row_span_2.odp")) << "LibreOffice wrote no presentation";
+  const std::string demo = docxtest::ReadZip(dir / "demo.odp")["content.xml"];
+  const std::string span = docxtest::ReadZip(dir / "row_span_2.odp")["content.xml"];
+  EXPECT_EQ(CountOf(demo, "<draw:page "), static_cast<size_t>(demoPages));
+  EXPECT_EQ(CountOf(span, "<draw:page "), static_cast<size_t>(spanPages));
+  EXPECT_EQ(CountOf(span, "<table:table>") + CountOf(span, "<table:table "), 1u);
+  EXPECT_GE(CountOf(span, "table:number-rows-spanned=\"3\""), 1u);
+  EXPECT_GE(CountOf(span, "<table:covered-table-cell"), 2u);
+}
+
+}  // namespace
