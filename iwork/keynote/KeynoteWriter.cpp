@@ -35,7 +35,7 @@ void CKeynoteWriter::ReleaseHelpers() {
   m_TxtHelper.reset();
 }
 
-bool CKeynoteWriter::StartDocument(int /*pageCount*/, const std::wstring& dst, const std::wstring& /*resourcesDir*/,
+bool CKeynoteWriter::StartDocument(int /*pageCount*/, const std::wstring& dst, const std::wstring& resourcesDir,
                                    const std::wstring& tempRoot, GetWidthFunc measure) {
   m_imgHelper.reset();
   m_styleHelper.reset();
@@ -73,7 +73,7 @@ bool CKeynoteWriter::StartDocument(int /*pageCount*/, const std::wstring& dst, c
   m_tempFilePath = IWorkPackageFolder(tempRoot);
   m_filePath = dst;
   // What a conversion that did not finish left there goes first.
-  if (m_tempFilePath.empty() || !ShellRemoveDir(m_tempFilePath) || !ShellMakeDir(m_tempFilePath) ||
+  if (!CKeynoeteHelper::LoadTheme(resourcesDir, m_themeText) || m_tempFilePath.empty() || !ShellRemoveDir(m_tempFilePath) || !ShellMakeDir(m_tempFilePath) ||
       !ShellMakeDir(m_tempFilePath + L"/tempStyle")) {
     m_bFailed = true;
   }
@@ -211,7 +211,7 @@ bool CKeynoteWriter::WriteIndexApxl() {
   if (file == nullptr) return false;
   auto put = [file](const std::wstring& text) { return IWorkWriteAll(file, WStringToUtf8Lossy(text)); };
 
-  m_keynoteHelper = std::make_unique<CKeynoeteHelper>();
+  m_keynoteHelper = std::make_unique<CKeynoeteHelper>(m_themeText);
   bool ok = put(DocumentHeader() + m_slideHelper->SlideSize(m_fMaxPageWid, m_fMaxPageHei) +
                 m_keynoteHelper->ThemeList(m_fMaxPageWid, m_fMaxPageHei) +
                 L"<key:slide-list sfa:ID=\"BGSlideTree-0\">");

@@ -47,9 +47,10 @@ class CKeynoteWriter {
   CKeynoteWriter(const CKeynoteWriter&) = delete;
   CKeynoteWriter& operator=(const CKeynoteWriter&) = delete;
 
-  // Prepares a new document for the package path `dst`. `pageCount` and `resourcesDir` are not
-  // needed; `tempRoot` is where the work folder is made (the private work folder when empty).
-  // False when the work folder cannot be made (Finish then fails too).
+  // Prepares a new document for the package path `dst` with the theme of the resources folder
+  // `resourcesDir`; `pageCount` is not needed; `tempRoot` is where the work folder is made (the
+  // private work folder when empty). False when the theme cannot be read or the work folder
+  // cannot be made (Finish then fails too).
   bool StartDocument(int pageCount, const std::wstring& dst, const std::wstring& resourcesDir,
                      const std::wstring& tempRoot, GetWidthFunc measure);
   // Writes the slide of `page`; `n` is the page's position among the written pages, from 1, and
@@ -95,6 +96,7 @@ class CKeynoteWriter {
   bool m_bFailed = false;  // a part could not be made: Finish fails
   float m_fLastTablePosY = 0;
   CIWorkIdGenerator m_idGenerator;
+  std::wstring m_themeText;  // the built-in theme, read by StartDocument
   // Stroke and pattern numbers run on from slide to slide so that no id repeats in the document.
   int m_iNextStrokeID = 225;
   int m_iNextPatternID = 225;  // the tables' model ids, restarted with every document

@@ -94,7 +94,7 @@ bool ConvertPdfToKeynote(const std::filesystem::path& pdf, const std::filesystem
   pageCount = reader.Open(pdf.wstring(), password, password);
   if (pageCount <= 0) return false;
   CKeynoteWriter writer;
-  if (!writer.StartDocument(pageCount, out.wstring(), L"", work.wstring(), GetWidthOfString)) return false;
+  if (!writer.StartDocument(pageCount, out.wstring(), docxtest::ResourceFolder(), work.wstring(), GetWidthOfString)) return false;
   for (int n = 1; n <= pageCount; ++n) {
     reader.SetTempDir((work / "images").wstring());
     CTextPage* page = reader.ConvertPage(n, true, false, false);

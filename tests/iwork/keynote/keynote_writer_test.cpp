@@ -50,7 +50,7 @@ TEST(KeynoteWriter, PagesBecomeSlidesWithPicturesInDrawingOrder) {
   TempDir dir;
   const auto dst = dir / "out.key";
   CKeynoteWriter writer;
-  ASSERT_TRUE(writer.StartDocument(2, W(dst), L"", W(dir.path()), nullptr));
+  ASSERT_TRUE(writer.StartDocument(2, W(dst), docxtest::ResourceFolder(), W(dir.path()), nullptr));
 
   auto first = docxtest::Page(612, 500);
   // Drawn second, listed first: the picture drawn first comes first on the slide.
@@ -118,7 +118,7 @@ TEST(KeynoteWriter, EmptyPagesAndEmptyDocuments) {
   {
     const auto dst = dir / "empty.key";
     CKeynoteWriter writer;
-    ASSERT_TRUE(writer.StartDocument(0, W(dst), L"", W(dir.path()), nullptr));
+    ASSERT_TRUE(writer.StartDocument(0, W(dst), docxtest::ResourceFolder(), W(dir.path()), nullptr));
     ASSERT_TRUE(writer.Finish(L""));
     Package package;
     ReadPackage(dst, package);
@@ -136,7 +136,7 @@ TEST(KeynoteWriter, EmptyPagesAndEmptyDocuments) {
     // A page without content, and a missing page, still become slides with their scaffolding.
     const auto dst = dir / "blank.key";
     CKeynoteWriter writer;
-    ASSERT_TRUE(writer.StartDocument(2, W(dst), L"", W(dir.path()), nullptr));
+    ASSERT_TRUE(writer.StartDocument(2, W(dst), docxtest::ResourceFolder(), W(dir.path()), nullptr));
     auto page = docxtest::Page(595.2756f, 841.8898f);
     ASSERT_TRUE(writer.WritePage(page.get(), 1));
     ASSERT_TRUE(writer.WritePage(nullptr, 2));
@@ -155,14 +155,14 @@ TEST(KeynoteWriter, EmptyPagesAndEmptyDocuments) {
 TEST(KeynoteWriter, ACancelledDocumentLeavesNothingInTheNext) {
   TempDir dir;
   CKeynoteWriter writer;
-  ASSERT_TRUE(writer.StartDocument(3, W(dir / "cancelled.key"), L"", W(dir.path()), nullptr));
+  ASSERT_TRUE(writer.StartDocument(3, W(dir / "cancelled.key"), docxtest::ResourceFolder(), W(dir.path()), nullptr));
   auto page = docxtest::Page(612, 792);
   page->m_lstImages.push_back(PictureFile(dir / "a.jpg", docxtest::Rect(0, 0, 10, 10), 0));
   ASSERT_TRUE(writer.WritePage(page.get(), 1));
   ASSERT_TRUE(writer.WritePage(page.get(), 2));
   // Cancelled: no Finish. The next document starts afresh.
   const auto dst = dir / "next.key";
-  ASSERT_TRUE(writer.StartDocument(1, W(dst), L"", W(dir.path()), nullptr));
+  ASSERT_TRUE(writer.StartDocument(1, W(dst), docxtest::ResourceFolder(), W(dir.path()), nullptr));
   auto small = docxtest::Page(300, 200);
   ASSERT_TRUE(writer.WritePage(small.get(), 1));
   ASSERT_TRUE(writer.Finish(L""));
@@ -185,17 +185,25 @@ TEST(KeynoteWriter, FailuresAreReportedAndLeaveNoPackage) {
     // The work folder cannot be made.
     std::ofstream(dir / "file") << "x";
     CKeynoteWriter writer;
-    EXPECT_FALSE(writer.StartDocument(1, W(dir / "a.key"), L"", W(dir / "file"), nullptr));
+    EXPECT_FALSE(writer.StartDocument(1, W(dir / "a.key"), docxtest::ResourceFolder(), W(dir / "file"), nullptr));
     auto page = docxtest::Page(612, 792);
     EXPECT_FALSE(writer.WritePage(page.get(), 1));
     EXPECT_FALSE(writer.Finish(L""));
     EXPECT_FALSE(std::filesystem::exists(dir / "a.key"));
   }
   {
+    // Without its theme the writer does not start.
+    TempDir empty;
+    CKeynoteWriter writer;
+    EXPECT_FALSE(writer.StartDocument(1, W(dir / "c.key"), W(empty.path()), W(dir.path()), nullptr));
+    EXPECT_FALSE(writer.Finish(L""));
+    EXPECT_FALSE(std::filesystem::exists(dir / "c.key"));
+  }
+  {
     // The destination folder does not exist.
     const auto dst = dir / "missing" / "b.key";
     CKeynoteWriter writer;
-    ASSERT_TRUE(writer.StartDocument(1, W(dst), L"", W(dir.path()), nullptr));
+    ASSERT_TRUE(writer.StartDocument(1, W(dst), docxtest::ResourceFolder(), W(dir.path()), nullptr));
     auto page = docxtest::Page(612, 792);
     ASSERT_TRUE(writer.WritePage(page.get(), 1));
     EXPECT_FALSE(writer.Finish(L""));
@@ -296,7 +304,7 @@ std::unique_ptr<CTextPage> RichPage() {
 
 std::string WriteRich(const std::filesystem::path& dst, const std::filesystem::path& work) {
   CKeynoteWriter writer;
-  EXPECT_TRUE(writer.StartDocument(2, W(dst), L"", W(work), brisktest::FakeGetWidthOfString));
+  EXPECT_TRUE(writer.StartDocument(2, W(dst), docxtest::ResourceFolder(), W(work), brisktest::FakeGetWidthOfString));
   auto one = RichPage(), two = RichPage();
   EXPECT_TRUE(writer.WritePage(one.get(), 1));
   EXPECT_TRUE(writer.WritePage(two.get(), 2));
@@ -379,7 +387,7 @@ TEST(KeynoteWriter, LibetonyekReadsThePackage) {
   TempDir dir;
   const auto dst = dir / "read.key";
   CKeynoteWriter writer;
-  ASSERT_TRUE(writer.StartDocument(2, W(dst), L"", W(dir.path()), nullptr));
+  ASSERT_TRUE(writer.StartDocument(2, W(dst), docxtest::ResourceFolder(), W(dir.path()), nullptr));
   auto page = docxtest::Page(612, 792);
   page->m_lstImages.push_back(PictureFile(dir / "p.jpg", docxtest::Rect(10, 10, 200, 150), 0));
   ASSERT_TRUE(writer.WritePage(page.get(), 1));
