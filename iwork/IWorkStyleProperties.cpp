@@ -264,3 +264,16 @@ std::wstring CIWorkStyleProperties::ParagraphProperties(const std::vector<float>
   }
   return map;
 }
+
+std::wstring CIWorkStyleProperties::WritePathGraphicStyle(const nsPDFData::CPathObject& path, std::wstring& ident,
+                                                          int index) {
+  const nsPDFData::CLineObject* last = nullptr;
+  for (const nsPDFData::CLineObject* segment : path.m_vecLines)
+    if (segment) last = segment;
+  if (last == nullptr) return std::wstring();
+  const nsPDFData::CColor& fill = path.m_fillColor;
+  return WriteShapeGraphicStyle(last->m_nDashStyle, ident, index, path.m_bFilled, last->m_fWidth,
+                                static_cast<float>(last->m_color.m_dRed), static_cast<float>(last->m_color.m_dGreen),
+                                static_cast<float>(last->m_color.m_dBlue), static_cast<float>(fill.m_dRed),
+                                static_cast<float>(fill.m_dGreen), static_cast<float>(fill.m_dBlue), last->m_bStroked);
+}

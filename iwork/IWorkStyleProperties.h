@@ -85,6 +85,9 @@ class CIWorkStyleProperties {
   std::wstring WriteShapeGraphicStyle(int dashStyle, std::wstring& ident, int index, bool filled, float strokeWidth,
                                       float strokeRed, float strokeGreen, float strokeBlue, float fillRed,
                                       float fillGreen, float fillBlue, bool stroked);
+  // The graphic style of a vector path: the stroke of its last segment (WriteShapeGraphicStyle).
+  // Empty (and `ident` untouched) for a path without segments, which has nothing to draw.
+  std::wstring WritePathGraphicStyle(const nsPDFData::CPathObject& path, std::wstring& ident, int index);
   // The vector style of one table border side (colour and alpha on the 0..255 scale), parent
   // "tabular-default-border-vector-style-id": the line's own colour, light ones included; black in
   // the white colour type.

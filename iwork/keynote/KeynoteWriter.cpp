@@ -113,19 +113,11 @@ void CKeynoteWriter::WritePictures(CTextPage& page, int i, std::vector<CZOrderCo
 void CKeynoteWriter::WriteShapes(CTextPage& page, int i, std::vector<CZOrderContent>& drawables) {
   for (CPathObject* path : page.m_vecPaths) {
     if (path == nullptr || !IWorkPathIsVisible(*path)) continue;
-    // The shape's stroke is that of its last segment; a path without one has nothing to draw.
-    const CLineObject* last = nullptr;
-    for (const CLineObject* segment : path->m_vecLines)
-      if (segment) last = segment;
-    if (last == nullptr) continue;
-    const std::wstring geometry = IWorkPathText(*path, true);
     std::wstring ident;
-    const CColor& fill = path->m_fillColor;
-    m_pageAnnonParaStyleStr += m_styleHelper->WriteShapeGraphicStyle(
-        last->m_nDashStyle, ident, m_iShapeIndex, path->m_bFilled, last->m_fWidth,
-        static_cast<float>(last->m_color.m_dRed), static_cast<float>(last->m_color.m_dGreen),
-        static_cast<float>(last->m_color.m_dBlue), static_cast<float>(fill.m_dRed), static_cast<float>(fill.m_dGreen),
-        static_cast<float>(fill.m_dBlue), last->m_bStroked);
+    const std::wstring style = m_styleHelper->m_props.WritePathGraphicStyle(*path, ident, m_iShapeIndex);
+    if (style.empty()) continue;
+    m_pageAnnonParaStyleStr += style;
+    const std::wstring geometry = IWorkPathText(*path, true);
     const CLayout& box = path->m_layout;
     drawables.push_back({DrawingOrderOf(path->m_nNodeNum),
                          m_TxtHelper->Shape(L"", true, geometry, ident, box.pos.x, box.pos.y + m_fLastPageLastPosY,

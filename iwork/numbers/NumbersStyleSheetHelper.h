@@ -77,8 +77,4 @@ class CNumbersStyleSheetHelepr : public CIWorkStyleProperties {
   std::vector<CCharacterStyleRecord> m_vecCharaStyleRecords;
   std::vector<float> m_vecParaLineSpacings;
   std::vector<float> m_vecEmptyParaLineSpacings;
-
- private:
-  std::wstring CharacterProperties(const nsPDFData::CTextWord& run, bool omitDecorations, bool omitBackground,
-                                   bool noUnderline, bool noStrikethru);
 };
