@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "Common/TextHelper.h"
-#include "app/Common/TextMeasure.h"
-#include "app/Shell/Settings.h"
-#include "app/Shell/StringTable.h"
+#include "fonts/TextMeasure.h"
+#include "shell/Settings.h"
+#include "shell/StringTable.h"
 #include "reader/MuInterface.h"
 
 using nsPDFData::CGrid;

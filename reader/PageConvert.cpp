@@ -12,7 +12,7 @@ extern "C" {
 #include "layout/Decorations.h"
 #include "layout/DestinationLayout.h"
 #include "reader/DestinationPasses.h"
-#include "reader/FontMatcher.h"
+#include "fonts/FontMatcher.h"
 #include "reader/LoadedPage.h"
 #include "reader/MuInterface.h"
 #include "reader/PageImageRenderer.h"
