@@ -61,7 +61,7 @@ TEST(ConvertJobTool, PrintsProgressAndStatesAndReportsFailures) {
   EXPECT_NE(unlocked.out.find("state 1 6 " + out + "/l\n"), std::string::npos) << unlocked.out;
   EXPECT_TRUE(std::filesystem::exists(dir / "out" / "l" / "1.tiff"));
 
-  ToolRun notYet = RunTool("--to key --out '" + out + "' '" + (dir / "t.pdf").string() + "'");
+  ToolRun notYet = RunTool("--to numbers --out '" + out + "' '" + (dir / "t.pdf").string() + "'");
   EXPECT_EQ(notYet.status, 1);
   EXPECT_NE(notYet.out.find("state 1 7 \n"), std::string::npos) << notYet.out;
 
