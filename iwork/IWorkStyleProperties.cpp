@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Common/TextHelper.h"
+
 std::wstring CIWorkStyleProperties::NumberElement(const std::wstring& number, const std::wstring& type) const {
   return m_xmlHelper.Element(true, L"sf:number", L"sfa:number", number, L"sfa:type", type);
 }
@@ -212,4 +214,66 @@ std::wstring CIWorkStyleProperties::WriteBorderVectorStyle(int dashStyle, const 
                                            L"tabular-default-border-vector-style-id", L"sfa:ID", ident);
   m_xmlHelper.InsertBefore(style, PropertyMap(m_xmlHelper.ElementWithContent(L"sf:SFTStrokeProperty", stroke)), L"</");
   return style;
+}
+
+std::wstring IWorkFontName(const std::wstring& name) {
+  if (name == L"Times New Roman") return L"TimesNewRomanPSMT";
+  if (name == L"Arial Unicode MS") return L"ArialUnicodeMS";
+  return name;
+}
+
+std::wstring CIWorkStyleProperties::CharacterProperties(const nsPDFData::CTextWord& run, bool omitDecorations,
+                                                        bool omitBackground, bool noUnderline, bool noStrikethru) {
+  auto flag = [](bool on) { return std::wstring(on ? L"1" : L"0"); };
+  std::wstring map = NumberProperty(L"sf:bold", flag(run.m_bBold), L"c");
+  map += NumberProperty(L"sf:italic", flag(run.m_bItalic), L"c");
+  if (!omitDecorations) {
+    map += NumberProperty(L"sf:strikethru", flag(run.m_bStrikeOut && !noStrikethru), L"c");
+    map += NumberProperty(L"sf:underline", flag(run.m_bUnderline && !noUnderline), L"c");
+  }
+  map += StrikethruColorProperty(L"") + StrikethruWidthProperty(L"") + UnderlineColorProperty(L"") +
+         UnderlineWidthProperty(L"");
+  map += FontNameProperty(IWorkAttr(IWorkFontName(run.m_fontNames.m_strName)));
+  const int size = TruncateToInt(run.m_fFontSize);
+  map += FontSizeProperty(IWorkIntText(size < 1 ? 1 : size), L"f");
+  map += FontColorFromValues(kIWorkRgbColor, static_cast<float>(run.m_dRed), static_cast<float>(run.m_dGreen),
+                             static_cast<float>(run.m_dBlue), static_cast<float>(run.m_dAlpha));
+  if (!omitDecorations && !omitBackground && run.m_bHighlight) {
+    const nsPDFData::CColor& c = run.m_highlightColor;
+    map += m_xmlHelper.ElementWithContent(
+        L"sf:textBackground",
+        ColorElement(kIWorkRgbColor, IWorkFloatText(static_cast<float>(c.m_dRed) / 255),
+                     IWorkFloatText(static_cast<float>(c.m_dGreen) / 255),
+                     IWorkFloatText(static_cast<float>(c.m_dBlue) / 255),
+                     IWorkFloatText(static_cast<float>(c.m_dAlpha) / 255)));
+  }
+  return map;
+}
+
+std::wstring CIWorkStyleProperties::ParagraphProperties(const std::vector<float>& tabs, int& tabsId, float lineHeight) {
+  std::wstring map = LineSpacingProperty(IWorkFloatText(lineHeight), L"absolute");
+  if (!tabs.empty()) {
+    std::wstring stops;
+    for (float position : tabs)
+      stops += m_xmlHelper.Element(true, L"sf:tabstop", L"sf:pos", IWorkFloatText(position), L"sf:align", L"left");
+    std::wstring list = m_xmlHelper.Element(false, L"sf:tabs", L"sfa:ID", L"sf:tabs-" + IWorkIntText(tabsId));
+    m_xmlHelper.InsertBefore(list, stops, L"</");
+    ++tabsId;
+    map += m_xmlHelper.ElementWithContent(L"sf:tabs", list);
+    map += NumberProperty(L"sf:defaultTabStops", L"36", L"f");
+  }
+  return map;
+}
+
+std::wstring CIWorkStyleProperties::WritePathGraphicStyle(const nsPDFData::CPathObject& path, std::wstring& ident,
+                                                          int index) {
+  const nsPDFData::CLineObject* last = nullptr;
+  for (const nsPDFData::CLineObject* segment : path.m_vecLines)
+    if (segment) last = segment;
+  if (last == nullptr) return std::wstring();
+  const nsPDFData::CColor& fill = path.m_fillColor;
+  return WriteShapeGraphicStyle(last->m_nDashStyle, ident, index, path.m_bFilled, last->m_fWidth,
+                                static_cast<float>(last->m_color.m_dRed), static_cast<float>(last->m_color.m_dGreen),
+                                static_cast<float>(last->m_color.m_dBlue), static_cast<float>(fill.m_dRed),
+                                static_cast<float>(fill.m_dGreen), static_cast<float>(fill.m_dBlue), last->m_bStroked);
 }

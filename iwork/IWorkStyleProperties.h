@@ -12,6 +12,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "Common/BaseData/BaseData.h"
 
 #include "iwork/IWorkXmlHelper.h"
 
@@ -82,6 +85,9 @@ class CIWorkStyleProperties {
   std::wstring WriteShapeGraphicStyle(int dashStyle, std::wstring& ident, int index, bool filled, float strokeWidth,
                                       float strokeRed, float strokeGreen, float strokeBlue, float fillRed,
                                       float fillGreen, float fillBlue, bool stroked);
+  // The graphic style of a vector path: the stroke of its last segment (WriteShapeGraphicStyle).
+  // Empty (and `ident` untouched) for a path without segments, which has nothing to draw.
+  std::wstring WritePathGraphicStyle(const nsPDFData::CPathObject& path, std::wstring& ident, int index);
   // The vector style of one table border side (colour and alpha on the 0..255 scale), parent
   // "tabular-default-border-vector-style-id": the line's own colour, light ones included; black in
   // the white colour type.
@@ -96,6 +102,18 @@ class CIWorkStyleProperties {
                                         const std::wstring& alphaThreshold) const;
   std::wstring LineSpacingProperty(const std::wstring& amount, const std::wstring& mode);
 
+  // The property-map content of a character style made from a run: bold, italic, then (unless
+  // `omitDecorations`) strikethrough and underline, written off where `noStrikethru` or
+  // `noUnderline` asks; null strikethrough and underline colours and empty widths; the font name
+  // (IWorkFontName, escaped), the size in whole points (at least 1), the text colour and, when the
+  // run is highlighted and neither `omitDecorations` nor `omitBackground` is set, the background.
+  std::wstring CharacterProperties(const nsPDFData::CTextWord& run, bool omitDecorations, bool omitBackground,
+                                   bool noUnderline, bool noStrikethru);
+  // The property-map content of a paragraph style: an absolute line spacing of `lineHeight` and,
+  // when there are tab positions, the left tab stops "sf:tabs-" `tabsId` (which then advances)
+  // with default tab stops every 36 points.
+  std::wstring ParagraphProperties(const std::vector<float>& tabs, int& tabsId, float lineHeight);
+
   CIWorkXmlHelper m_xmlHelper;
   bool m_bNumberedIds = false;          // strokes, patterns and line spacings carry numbered ids
   bool m_bInlineWrapAttribute = false;  // the text wrap ends with sf:inline-wrap-enabled="false"
@@ -105,6 +123,10 @@ class CIWorkStyleProperties {
  private:
   std::wstring NumberedId(const wchar_t* prefix, int& counter);
 };
+
+// The font name written for a run's font: "Times New Roman" and "Arial Unicode MS" are spelled
+// "TimesNewRomanPSMT" and "ArialUnicodeMS" in the format; every other name stays.
+std::wstring IWorkFontName(const std::wstring& name);
 
 // Colour type names of the iWork style sheets.
 inline constexpr const wchar_t* kIWorkRgbColor = L"sfa:calibrated-rgb-color-type";

@@ -1,5 +1,7 @@
 #include "iwork/IWorkStyleRecords.h"
 
+#include "Common/OoxmlHelper.h"
+
 CCharacterStyleRecord MakeCharacterStyleRecord(const nsPDFData::CTextWord& word, const std::wstring& fontName) {
   CCharacterStyleRecord record;
   record.m_strFontName = fontName;
@@ -15,4 +17,14 @@ CCharacterStyleRecord MakeCharacterStyleRecord(const nsPDFData::CTextWord& word,
   record.m_highlightColor = word.m_highlightColor;
   record.m_bHighlight = word.m_bHighlight;
   return record;
+}
+
+bool SameCharacterFormat(const CCharacterStyleRecord& record, const nsPDFData::CTextWord& run) {
+  const nsPDFData::CColor text{run.m_dRed, run.m_dGreen, run.m_dBlue, run.m_dAlpha};
+  return record.m_strFontName == run.m_fontNames.m_strName && record.m_bBold == run.m_bBold &&
+         record.m_bItalic == run.m_bItalic && record.m_bUnderline == run.m_bUnderline &&
+         record.m_bStrikeOut == run.m_bStrikeOut && record.m_fFontSize == run.m_fFontSize &&
+         IsSameColor(record.m_textColor, text) && IsSameColor(record.m_underlineColor, run.m_underlineColor) &&
+         record.m_iUnderlineType == run.m_iUnderlineType && record.m_iStrikeType == run.m_iStrikeType &&
+         IsSameColor(record.m_highlightColor, run.m_highlightColor) && record.m_bHighlight == run.m_bHighlight;
 }

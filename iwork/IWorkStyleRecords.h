@@ -26,3 +26,8 @@ struct CCharacterStyleRecord {
 
 // A record filled from the run; `fontName` is the name the writer puts in its styles.
 CCharacterStyleRecord MakeCharacterStyleRecord(const nsPDFData::CTextWord& word, const std::wstring& fontName);
+
+// Whether a run has the format of the record: font name (as the record holds it, compared with the
+// run's m_strName), size, bold, italic, underline, strikethrough, their kinds, the text, underline
+// and highlight colours, and whether it is highlighted (the style text depends on it).
+bool SameCharacterFormat(const CCharacterStyleRecord& record, const nsPDFData::CTextWord& run);

@@ -90,6 +90,20 @@ std::wstring CIWorkXmlHelper::RandomHexId() const {
   return id;
 }
 
+std::wstring CIWorkIdGenerator::NextHexId() {
+  // splitmix64: every state gives a different output, so ids of one document never repeat.
+  static const wchar_t kDigits[] = L"0123456789ABCDEF";
+  std::wstring id;
+  for (int half = 0; half < 2; ++half) {
+    unsigned long long z = (m_state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    for (int i = 0; i < 16; ++i, z >>= 4) id += kDigits[z & 0xF];
+  }
+  return id;
+}
+
 std::wstring IWorkFloatText(float value) {
   if (!std::isfinite(value)) return L"0";
   std::wostringstream stream;

@@ -54,6 +54,18 @@ class CIWorkXmlHelper {
   std::wstring RandomHexId() const;
 };
 
+// Identifiers of 32 upper-case hexadecimal digits from one generator per document, seeded with a
+// fixed value: the same input gives the same document, and the identifiers of one document differ.
+class CIWorkIdGenerator {
+ public:
+  explicit CIWorkIdGenerator(unsigned long long seed = 0x4B65796E6F7465ULL) : m_state(seed) {}
+  void Reset(unsigned long long seed = 0x4B65796E6F7465ULL) { m_state = seed; }
+  std::wstring NextHexId();
+
+ private:
+  unsigned long long m_state;
+};
+
 // The float written as a default-formatted stream in the classic locale: at most six significant
 // digits, no trailing zeros or trailing point, exponent form below 1e-4 and from 1e6 ("612", "12.5",
 // "595.276", "1.23457e+06", "5e-05"). A value that is not finite gives "0": numeric attributes never

@@ -44,20 +44,6 @@ std::string ParentFolder(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The name of an output kind for failure reasons.
-const char* KindName(int destType) {
-  switch (destType) {
-    case kDestPptx: return "PowerPoint";
-    case kDestXlsx: return "Excel";
-    case kDestEpub: return "EPUB";
-    case kDestDoc: return "Word (.doc)";
-    case kDestPages: return "Pages";
-    case kDestNumbers: return "Numbers";
-    case kDestKeynote: return "Keynote";
-    default: return nullptr;
-  }
-}
-
 std::string OpenFailure(int result) {
   switch (result) {
     case -4: return "wrong password";
@@ -440,6 +426,13 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
         return false;
       }
       return true;
+    case kDestKeynote:
+      if (!keynoteWriter.StartDocument(pageCount, Wide(m_strStaged), Wide(mCurrentDir), std::wstring(),
+                                       GetWidthOfString)) {
+        m_strReason = "the Keynote writer could not start (work folder not writable)";
+        return false;
+      }
+      return true;
     case kDestImages: {
       const int format = rec->imageOption().m_imageFormat;
       if (ImageFormatExtension(format).empty()) {
@@ -468,10 +461,7 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
       return true;
     }
     default:
-      if (const char* kind = KindName(destType))
-        m_strReason = std::string("no ") + kind + " writer in this build yet";
-      else
-        m_strReason = "unknown output kind " + std::to_string(destType);
+      m_strReason = "unknown output kind " + std::to_string(destType);
       return false;
   }
 }
@@ -511,6 +501,12 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
     case kDestNumbers:
       if (!numbersWriter.WritePage(page, position + 1, rec->numbersOption().bReserveTextAttr)) {
         m_strReason = "the Numbers writer could not write page " + std::to_string(page->m_nPageNum);
+        return false;
+      }
+      return true;
+    case kDestKeynote:
+      if (!keynoteWriter.WritePage(page, position + 1)) {
+        m_strReason = "the Keynote writer could not write page " + std::to_string(page->m_nPageNum);
         return false;
       }
       return true;
@@ -592,6 +588,15 @@ bool PDFConverterImp::finishPackage(PDFFileInfo* rec, const std::string& destina
       }
       return true;
     }
+    case kDestKeynote: {
+      const bool written = keynoteWriter.Finish(Wide(ParentFolder(destination)));
+      keynoteWriter.ReleaseHelpers();
+      if (!written) {
+        m_strReason = "the Keynote package could not be written to " + destination;
+        return false;
+      }
+      return true;
+    }
     case kDestImages:
       return true;
     case kDestEpub:
@@ -625,6 +630,7 @@ void PDFConverterImp::discardOutput(int destType) {
     if (!numbersWriter.m_tempFilePath.empty()) ShellRemoveDir(numbersWriter.m_tempFilePath);
     numbersWriter.ReleaseHelpers();
   }
+  if (destType == kDestKeynote && !keynoteWriter.m_tempFilePath.empty()) ShellRemoveDir(keynoteWriter.m_tempFilePath);
 }
 
 bool PDFConverterImp::exportPageImage(const PDFFileInfo* rec, CTextPage* page, int position) {

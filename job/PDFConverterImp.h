@@ -35,6 +35,7 @@
 #include "DocxLib/DocxGenerate/DocxWriter.h"
 #include "RtfLib/RTFConvert/RTFWriter.h"
 #include "epub/HtmlWriter.h"
+#include "iwork/keynote/KeynoteWriter.h"
 #include "iwork/numbers/NumbersWriter.h"
 #include "iwork/pages/PagesWriter.h"
 #include "job/ConverterServices.h"
@@ -129,6 +130,7 @@ class PDFConverterImp {
   CHtmlWriter htmlWriter;
   CPagesWriter pagesWriter;
   CNumbersWriter numbersWriter;
+  CKeynoteWriter keynoteWriter;
   IConverterDelegate* m_pDelegate = nullptr;
   IMainThreadPoster* m_pPoster = nullptr;
   CheckpointFunc m_checkpoint;

@@ -8,6 +8,7 @@
 #include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
 #include "Common/WorkDir.h"
+#include "iwork/IWorkPaths.h"
 
 using namespace nsPDFData;
 
@@ -30,12 +31,19 @@ void CKeynoteWriter::ReleaseHelpers() {
   m_styleHelper.reset();
   m_imgHelper.reset();
   m_keynoteHelper.reset();
+  m_TblHelper.reset();
+  m_TxtHelper.reset();
 }
 
-bool CKeynoteWriter::StartDocument(int /*pageCount*/, const std::wstring& dst, const std::wstring& /*resourcesDir*/,
+bool CKeynoteWriter::StartDocument(int /*pageCount*/, const std::wstring& dst, const std::wstring& resourcesDir,
                                    const std::wstring& tempRoot, GetWidthFunc measure) {
   m_imgHelper.reset();
   m_styleHelper.reset();
+  m_TblHelper.reset();
+  m_TxtHelper.reset();
+  m_idGenerator.Reset();
+  m_iNextStrokeID = 225;
+  m_iNextPatternID = 225;
   m_slideHelper = std::make_unique<CKeynotSlideHelper>();
   pcal = measure;
 
@@ -47,6 +55,7 @@ bool CKeynoteWriter::StartDocument(int /*pageCount*/, const std::wstring& dst, c
   m_iStyleID = 15;
   m_iSpaceNoHighLightCount = 0;
   m_fLastPageLastPosY = 0;
+  m_fLastTablePosY = 0;
   m_fMaxPageWid = 0;
   m_fMaxPageHei = 0;
   m_iPageNum = 0;
@@ -64,7 +73,7 @@ bool CKeynoteWriter::StartDocument(int /*pageCount*/, const std::wstring& dst, c
   m_tempFilePath = IWorkPackageFolder(tempRoot);
   m_filePath = dst;
   // What a conversion that did not finish left there goes first.
-  if (m_tempFilePath.empty() || !ShellRemoveDir(m_tempFilePath) || !ShellMakeDir(m_tempFilePath) ||
+  if (!CKeynoeteHelper::LoadTheme(resourcesDir, m_themeText) || m_tempFilePath.empty() || !ShellRemoveDir(m_tempFilePath) || !ShellMakeDir(m_tempFilePath) ||
       !ShellMakeDir(m_tempFilePath + L"/tempStyle")) {
     m_bFailed = true;
   }
@@ -101,11 +110,32 @@ void CKeynoteWriter::WritePictures(CTextPage& page, int i, std::vector<CZOrderCo
   m_imgHelper.reset();
 }
 
+void CKeynoteWriter::WriteShapes(CTextPage& page, int i, std::vector<CZOrderContent>& drawables) {
+  for (CPathObject* path : page.m_vecPaths) {
+    if (path == nullptr || !IWorkPathIsVisible(*path)) continue;
+    std::wstring ident;
+    const std::wstring style = m_styleHelper->m_props.WritePathGraphicStyle(*path, ident, m_iShapeIndex);
+    if (style.empty()) continue;
+    m_pageAnnonParaStyleStr += style;
+    const std::wstring geometry = IWorkPathText(*path, true);
+    const CLayout& box = path->m_layout;
+    drawables.push_back({DrawingOrderOf(path->m_nNodeNum),
+                         m_TxtHelper->Shape(L"", true, geometry, ident, box.pos.x, box.pos.y + m_fLastPageLastPosY,
+                                            box.siz.sx, box.siz.sy, box.siz.sx, box.siz.sy, -1, m_iShapeIndex,
+                                            m_iGeoID, i)});
+    ++m_iGeoID;
+    ++m_iShapeIndex;
+  }
+}
+
 bool CKeynoteWriter::WritePage(CTextPage* page, int n) {
   if (!m_bStarted || !m_slideHelper) return false;
   CTextPage empty;
   if (page == nullptr) page = &empty;
   m_styleHelper = std::make_unique<CKeynoteStyleSheetHelepr>();
+  m_TxtHelper = std::make_unique<CKeynoteTextHelper>(pcal);
+  m_styleHelper->m_props.m_ids.m_iStrokeID = m_iNextStrokeID;
+  m_styleHelper->m_props.m_ids.m_iPatternID = m_iNextPatternID;
   m_iPageNum = n;
   const int i = n - 1;
 
@@ -123,10 +153,15 @@ bool CKeynoteWriter::WritePage(CTextPage* page, int n) {
 
   std::vector<CZOrderContent> drawables;
   WritePictures(*page, i, drawables);
+  WriteShapes(*page, i, drawables);
   // Pictures and shapes are drawn in the page's drawing order; equal orders keep their pass order.
   std::stable_sort(drawables.begin(), drawables.end(),
                    [](const CZOrderContent& a, const CZOrderContent& b) { return a.m_nZOrder < b.m_nZOrder; });
   for (const CZOrderContent& drawable : drawables) m_drawablesStr += drawable.m_strContent;
+
+  // Text boxes and tables follow the pictures and shapes, in page order.
+  for (CTextBase* object : page->m_lstObjects) WriteTextGroup(dynamic_cast<CTextLine*>(object));
+  if (!page->m_vecTextBoxes.empty()) m_drawablesStr += WriteLayoutItems(page);
 
   const std::wstring anon = m_pageAnnonCharaStyleStr + m_pageAnnonEmptyParaStyleStr + m_pageAnnonParaStyleStr +
                             m_pageAnnonLayoutStyleStr;
@@ -141,7 +176,10 @@ bool CKeynoteWriter::WritePage(CTextPage* page, int n) {
     m_bFailed = true;
   }
   ++m_iStyleID;
+  m_iNextStrokeID = m_styleHelper->m_props.m_ids.m_iStrokeID;
+  m_iNextPatternID = m_styleHelper->m_props.m_ids.m_iPatternID;
   m_styleHelper.reset();
+  m_TxtHelper.reset();
   m_drawablesStr.clear();
   return !m_bFailed;
 }
@@ -165,7 +203,7 @@ bool CKeynoteWriter::WriteIndexApxl() {
   if (file == nullptr) return false;
   auto put = [file](const std::wstring& text) { return IWorkWriteAll(file, WStringToUtf8Lossy(text)); };
 
-  m_keynoteHelper = std::make_unique<CKeynoeteHelper>();
+  m_keynoteHelper = std::make_unique<CKeynoeteHelper>(m_themeText);
   bool ok = put(DocumentHeader() + m_slideHelper->SlideSize(m_fMaxPageWid, m_fMaxPageHei) +
                 m_keynoteHelper->ThemeList(m_fMaxPageWid, m_fMaxPageHei) +
                 L"<key:slide-list sfa:ID=\"BGSlideTree-0\">");

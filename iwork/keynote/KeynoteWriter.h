@@ -13,8 +13,11 @@
 // destination and renamed into place only when complete; a failed step makes Finish return false
 // and leaves nothing under the destination name.
 //
-// Slides carry the page's pictures, in drawing order, with the slide scaffolding and style sheet;
-// text, vector shapes and tables are not written yet.
+// A slide carries the page's pictures and vector shapes in drawing order, then its text: every
+// block a text box whose lines are paragraphs of measured runs (blanks or tabs for the gaps
+// between words, spacer paragraphs for the gaps between lines, links around linked runs), rotated
+// lines as rotated text boxes, and every table a Keynote table with its merged cells, borders and
+// fills. Table ids come from one generator per document, so the same input gives the same package.
 #pragma once
 
 #include <memory>
@@ -25,7 +28,10 @@
 #include "Common/MeasureFuncs.h"
 #include "iwork/keynote/KeynoteImageHelper.h"
 #include "iwork/keynote/KeynoteSlideHelper.h"
+#include "Common/BaseData/TableData.h"
 #include "iwork/keynote/KeynoteStyleSheetHelper.h"
+#include "iwork/keynote/KeynoteTableHelper.h"
+#include "iwork/keynote/KeynoteTextHelper.h"
 #include "iwork/keynote/KeynoteTheme.h"
 
 // One drawable waiting to be ordered on its slide.
@@ -41,9 +47,10 @@ class CKeynoteWriter {
   CKeynoteWriter(const CKeynoteWriter&) = delete;
   CKeynoteWriter& operator=(const CKeynoteWriter&) = delete;
 
-  // Prepares a new document for the package path `dst`. `pageCount` and `resourcesDir` are not
-  // needed; `tempRoot` is where the work folder is made (the private work folder when empty).
-  // False when the work folder cannot be made (Finish then fails too).
+  // Prepares a new document for the package path `dst` with the theme of the resources folder
+  // `resourcesDir`; `pageCount` is not needed; `tempRoot` is where the work folder is made (the
+  // private work folder when empty). False when the theme cannot be read or the work folder
+  // cannot be made (Finish then fails too).
   bool StartDocument(int pageCount, const std::wstring& dst, const std::wstring& resourcesDir,
                      const std::wstring& tempRoot, GetWidthFunc measure);
   // Writes the slide of `page`; `n` is the page's position among the written pages, from 1, and
@@ -58,6 +65,8 @@ class CKeynoteWriter {
 
   // ---- state (read by the tests) ----
   std::vector<std::string> m_vecSlideFilesName;
+  std::unique_ptr<CKeynoteTableHelper> m_TblHelper;
+  std::unique_ptr<CKeynoteTextHelper> m_TxtHelper;
   std::unique_ptr<CKeynoteImageHelper> m_imgHelper;
   std::unique_ptr<CKeynoteStyleSheetHelepr> m_styleHelper;
   std::unique_ptr<CKeynotSlideHelper> m_slideHelper;
@@ -85,11 +94,40 @@ class CKeynoteWriter {
   bool m_bHadAddImageStyle = false;
   bool m_bStarted = false;
   bool m_bFailed = false;  // a part could not be made: Finish fails
+  float m_fLastTablePosY = 0;
+  CIWorkIdGenerator m_idGenerator;
+  std::wstring m_themeText;  // the built-in theme, read by StartDocument
+  // Stroke and pattern numbers run on from slide to slide so that no id repeats in the document.
+  int m_iNextStrokeID = 225;
+  int m_iNextPatternID = 225;  // the tables' model ids, restarted with every document
+
+  // ---- the slide text walk (slide m_iPageNum - 1) ----
+  // Appends the text boxes (and tables) of the blocks of one top-level object.
+  std::wstring WriteTextGroup(nsPDFData::CTextLine* group);
+  // The text boxes of the page's free and rotated text items; tables among them go straight to
+  // the drawables.
+  std::wstring WriteLayoutItems(nsPDFData::CTextPage* page);
+  // One text box for a block, or nothing when it has no line.
+  std::wstring WriteTextBlock(nsPDFData::CTextLine* block, float y0, float x0);
+  // The runs of one line; `minH` takes the smallest measured word height (words measured 0 high
+  // are left out), `width` grows by the written gaps and words, `lastH` is the last word's height.
+  std::wstring WriteWords(nsPDFData::CTextLine* line, float& minH, float& width, std::vector<float>& tabs, float x0,
+                          bool relative, float& lastH);
+  std::wstring WriteWordList(const std::vector<const nsPDFData::CTextWord*>& words, float& minH, float& width,
+                             std::vector<float>& tabs, float x0, bool relative, float& lastH);
+  void AddSpaceCharacterStyle(const nsPDFData::CTextWord& word, const nsPDFData::CTextWord& previous, bool first,
+                              std::wstring& characterStyle, std::wstring& spaceStyle);
+  // Spacer paragraphs standing for a vertical gap: 10-point ones and one for the rest.
+  std::wstring WriteEmptySpaceParagraph(int i, float gap);
+  // The table drawable and its styles.
+  void WriteTable(nsPDFData::CLogicTable* table);
+  std::wstring WriteCellText(nsPDFData::CTextLine* content, float x0, float y0);
 
   // The opening of index.apxl: XML declaration and the key:presentation start tag.
   static std::wstring DocumentHeader();
 
  private:
   void WritePictures(nsPDFData::CTextPage& page, int i, std::vector<CZOrderContent>& drawables);
+  void WriteShapes(nsPDFData::CTextPage& page, int i, std::vector<CZOrderContent>& drawables);
   bool WriteIndexApxl();
 };

@@ -125,18 +125,11 @@ void CNumbersWriter::WriteShapes(CTextPage& page, std::vector<CZOrderRef>& order
   for (CPathObject* path : page.m_vecPaths) {
     if (path == nullptr || !m_GraphicsHelper->IsVisible(*path)) continue;
     // The shape's stroke is that of its last segment; a path without one has nothing to draw.
-    const CLineObject* last = nullptr;
-    for (const CLineObject* segment : path->m_vecLines)
-      if (segment) last = segment;
-    if (last == nullptr) continue;
-    const std::wstring pathText = m_GraphicsHelper->PathString(*path);
     std::wstring ident;
-    const CColor& fill = path->m_fillColor;
-    m_pageAnnonParaStyleStr += m_styleHelper->WriteShapeGraphicStyle(
-        last->m_nDashStyle, ident, m_iShapeIndex, path->m_bFilled, last->m_fWidth,
-        static_cast<float>(last->m_color.m_dRed), static_cast<float>(last->m_color.m_dGreen),
-        static_cast<float>(last->m_color.m_dBlue), static_cast<float>(fill.m_dRed), static_cast<float>(fill.m_dGreen),
-        static_cast<float>(fill.m_dBlue), last->m_bStroked);
+    const std::wstring style = m_styleHelper->WritePathGraphicStyle(*path, ident, m_iShapeIndex);
+    if (style.empty()) continue;
+    const std::wstring pathText = m_GraphicsHelper->PathString(*path);
+    m_pageAnnonParaStyleStr += style;
     const CLayout& box = path->m_layout;
     shapes += m_TxtHelper->Shape(L"", true, pathText, ident, box.pos.x, box.pos.y + m_fLastPageLastPosY, box.siz.sx,
                                  box.siz.sy, -1, m_iShapeIndex, m_iGeoID);

@@ -388,16 +388,16 @@ TEST(ConversionJob, BrokenOutputsFail) {
   }
 }
 
-TEST(ConversionJob, OutputKindsWithoutAWriterFailWithAReason) {
+TEST(ConversionJob, UnknownOutputKindsFailWithAReason) {
   brisktest::TempDir src;
   const auto pdf = TextPdf(src, "k.pdf", 1);
   CJobHarness h;
-  const int kinds[] = {kDestKeynote};
+  const int kinds[] = {0, 99};
   for (int kind : kinds) h.Add(pdf, kind);
   h.Run();
   for (const auto& rec : h.m_records) {
     EXPECT_EQ(rec->stateIndex(), kStateFailed) << rec->destType();
-    EXPECT_NE(rec->failReason().find("writer in this build"), std::string::npos) << rec->failReason();
+    EXPECT_NE(rec->failReason().find("unknown output kind"), std::string::npos) << rec->failReason();
     EXPECT_EQ(h.m_delegate.ValuesFor(rec->index()), (std::vector<int>{0, 5, 100}));
   }
   EXPECT_TRUE(h.OutputNames().empty());

@@ -3,6 +3,8 @@
 
 #include <sys/wait.h>
 
+#include <fstream>
+
 #include <vector>
 
 #include "job/ImageCheck.h"
@@ -61,9 +63,10 @@ TEST(ConvertJobTool, PrintsProgressAndStatesAndReportsFailures) {
   EXPECT_NE(unlocked.out.find("state 1 6 " + out + "/l\n"), std::string::npos) << unlocked.out;
   EXPECT_TRUE(std::filesystem::exists(dir / "out" / "l" / "1.tiff"));
 
-  ToolRun notYet = RunTool("--to key --out '" + out + "' '" + (dir / "t.pdf").string() + "'");
-  EXPECT_EQ(notYet.status, 1);
-  EXPECT_NE(notYet.out.find("state 1 7 \n"), std::string::npos) << notYet.out;
+  { std::ofstream(dir / "junk.pdf") << "not a pdf at all"; }
+  ToolRun failed = RunTool("--to numbers --out '" + out + "' '" + (dir / "junk.pdf").string() + "'");
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.out.find("state 1 7 \n"), std::string::npos) << failed.out;
 
   const std::vector<std::string> usageErrors = {
       "--to docx", "--to bogus --out x a.pdf", "--to png --dpi 0 --out x a.pdf", "--to docx --out '" + out + "'",

@@ -1,8 +1,9 @@
-// The whole corpus through the conversion job: every file to Word and to PNG pages ends done (the
-// protected one with its password), with one image per page.
+// The whole corpus through the conversion job: every file to Word, to PNG pages and to Keynote ends
+// done (the protected one with its password), with one image per page and packages key2text reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Common/ImageCodec/ImageCodec.h"
 #include "job/JobHarness.h"
@@ -34,6 +35,9 @@ void ConvertCorpus(int destType) {
     } else {
       EXPECT_EQ(brisktest::ReadFileBytes(out).rfind("PK", 0), 0u);
     }
+    // A real reader opens every Keynote package.
+    if (destType == kDestKeynote && std::system("command -v key2text >/dev/null 2>&1") == 0)
+      EXPECT_EQ(std::system(("key2text '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
   }
 }
 
@@ -42,3 +46,5 @@ void ConvertCorpus(int destType) {
 TEST(CorpusJob, EveryFileToWord) { ConvertCorpus(kDestDocx); }
 
 TEST(CorpusJob, EveryFileToPngPages) { ConvertCorpus(kDestImages); }
+
+TEST(CorpusJob, EveryFileToKeynote) { ConvertCorpus(kDestKeynote); }

@@ -208,7 +208,10 @@ TEST(KeynoteImage, MediaChainNamesTheFile) {
 }
 
 TEST(KeynoteTheme, ThemeListStructureIdsAndIdents) {
-  CKeynoeteHelper theme;
+  std::wstring text;
+  ASSERT_TRUE(CKeynoeteHelper::LoadTheme(docxtest::ResourceFolder(), text));
+  EXPECT_EQ(text.find(L'\n'), std::wstring::npos);
+  CKeynoeteHelper theme(text);
   const std::wstring list = theme.ThemeList(612, 792);
   EXPECT_EQ(list.rfind(L"<key:theme-list sfa:ID=\"NSMutableArray-0\"><key:theme sfa:ID=\"BGTheme-0\" "
                        L"key:name=\"Theme\" key:group-uuid=\"2633E368-B891-452E-BDE3-9B68008B2C68\" "
@@ -253,7 +256,8 @@ TEST(KeynoteTheme, ThemeListStructureIdsAndIdents) {
     EXPECT_EQ(documentIds.count(id), 0u) << id;
   }
   std::set<std::string> idents;
-  for (const std::string& ident : AttributeValues(root, "sf:ident")) idents.insert(ident);
+  for (const std::string& ident : AttributeValues(root, "sf:ident"))
+    EXPECT_TRUE(idents.insert(ident).second) << "ident declared twice: " << ident;
   for (const char* needed :
        {"textboxParagraphStyleID", "textboxLayoutStyleID", "textboxStyleID", "imageStyleID", "slideStyleID",
         "character-style-null", "layout-style-default", "titlePlaceholderStyleID", "titlePlaceholderLayoutStyleID",
@@ -264,7 +268,7 @@ TEST(KeynoteTheme, ThemeListStructureIdsAndIdents) {
         "slideNotesParagraphStyleID", "tabular-default-style-id", "tabular-default-body-cell-style-id",
         "tabular-default-body-cell-paragraph-style-id", "tabular-default-border-vector-style-id",
         "tabular-default-header-separator-vector-style-id", "tabular-default-grl-4-cell-layout-style-id",
-        "tabular-default-footer-body-vector-style-id"})
+        "tabular-default-footer-body-vector-style-id", "graphic-shape-style-default"})
     EXPECT_EQ(idents.count(needed), 1u) << needed;
   // The theme names no picture files.
   EXPECT_TRUE(AttributeValues(root, "sf:path").empty());

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "Common/BaseData/TableData.h"
 #include "iwork/keynote/KeynoteWriter.h"
 #include "tests/iwork/keynote/KeynoteTestSupport.h"
+#include "tests/support/FakeMeasure.h"
 #include "tests/support/TestDirs.h"
 
 using namespace keynotetest;
@@ -48,7 +50,7 @@ TEST(KeynoteWriter, PagesBecomeSlidesWithPicturesInDrawingOrder) {
   TempDir dir;
   const auto dst = dir / "out.key";
   CKeynoteWriter writer;
-  ASSERT_TRUE(writer.StartDocument(2, W(dst), L"", W(dir.path()), nullptr));
+  ASSERT_TRUE(writer.StartDocument(2, W(dst), docxtest::ResourceFolder(), W(dir.path()), nullptr));
 
   auto first = docxtest::Page(612, 500);
   // Drawn second, listed first: the picture drawn first comes first on the slide.
@@ -116,7 +118,7 @@ TEST(KeynoteWriter, EmptyPagesAndEmptyDocuments) {
   {
     const auto dst = dir / "empty.key";
     CKeynoteWriter writer;
-    ASSERT_TRUE(writer.StartDocument(0, W(dst), L"", W(dir.path()), nullptr));
+    ASSERT_TRUE(writer.StartDocument(0, W(dst), docxtest::ResourceFolder(), W(dir.path()), nullptr));
     ASSERT_TRUE(writer.Finish(L""));
     Package package;
     ReadPackage(dst, package);
@@ -134,7 +136,7 @@ TEST(KeynoteWriter, EmptyPagesAndEmptyDocuments) {
     // A page without content, and a missing page, still become slides with their scaffolding.
     const auto dst = dir / "blank.key";
     CKeynoteWriter writer;
-    ASSERT_TRUE(writer.StartDocument(2, W(dst), L"", W(dir.path()), nullptr));
+    ASSERT_TRUE(writer.StartDocument(2, W(dst), docxtest::ResourceFolder(), W(dir.path()), nullptr));
     auto page = docxtest::Page(595.2756f, 841.8898f);
     ASSERT_TRUE(writer.WritePage(page.get(), 1));
     ASSERT_TRUE(writer.WritePage(nullptr, 2));
@@ -153,14 +155,14 @@ TEST(KeynoteWriter, EmptyPagesAndEmptyDocuments) {
 TEST(KeynoteWriter, ACancelledDocumentLeavesNothingInTheNext) {
   TempDir dir;
   CKeynoteWriter writer;
-  ASSERT_TRUE(writer.StartDocument(3, W(dir / "cancelled.key"), L"", W(dir.path()), nullptr));
+  ASSERT_TRUE(writer.StartDocument(3, W(dir / "cancelled.key"), docxtest::ResourceFolder(), W(dir.path()), nullptr));
   auto page = docxtest::Page(612, 792);
   page->m_lstImages.push_back(PictureFile(dir / "a.jpg", docxtest::Rect(0, 0, 10, 10), 0));
   ASSERT_TRUE(writer.WritePage(page.get(), 1));
   ASSERT_TRUE(writer.WritePage(page.get(), 2));
   // Cancelled: no Finish. The next document starts afresh.
   const auto dst = dir / "next.key";
-  ASSERT_TRUE(writer.StartDocument(1, W(dst), L"", W(dir.path()), nullptr));
+  ASSERT_TRUE(writer.StartDocument(1, W(dst), docxtest::ResourceFolder(), W(dir.path()), nullptr));
   auto small = docxtest::Page(300, 200);
   ASSERT_TRUE(writer.WritePage(small.get(), 1));
   ASSERT_TRUE(writer.Finish(L""));
@@ -183,17 +185,25 @@ TEST(KeynoteWriter, FailuresAreReportedAndLeaveNoPackage) {
     // The work folder cannot be made.
     std::ofstream(dir / "file") << "x";
     CKeynoteWriter writer;
-    EXPECT_FALSE(writer.StartDocument(1, W(dir / "a.key"), L"", W(dir / "file"), nullptr));
+    EXPECT_FALSE(writer.StartDocument(1, W(dir / "a.key"), docxtest::ResourceFolder(), W(dir / "file"), nullptr));
     auto page = docxtest::Page(612, 792);
     EXPECT_FALSE(writer.WritePage(page.get(), 1));
     EXPECT_FALSE(writer.Finish(L""));
     EXPECT_FALSE(std::filesystem::exists(dir / "a.key"));
   }
   {
+    // Without its theme the writer does not start.
+    TempDir empty;
+    CKeynoteWriter writer;
+    EXPECT_FALSE(writer.StartDocument(1, W(dir / "c.key"), W(empty.path()), W(dir.path()), nullptr));
+    EXPECT_FALSE(writer.Finish(L""));
+    EXPECT_FALSE(std::filesystem::exists(dir / "c.key"));
+  }
+  {
     // The destination folder does not exist.
     const auto dst = dir / "missing" / "b.key";
     CKeynoteWriter writer;
-    ASSERT_TRUE(writer.StartDocument(1, W(dst), L"", W(dir.path()), nullptr));
+    ASSERT_TRUE(writer.StartDocument(1, W(dst), docxtest::ResourceFolder(), W(dir.path()), nullptr));
     auto page = docxtest::Page(612, 792);
     ASSERT_TRUE(writer.WritePage(page.get(), 1));
     EXPECT_FALSE(writer.Finish(L""));
@@ -209,12 +219,175 @@ TEST(KeynoteWriter, FailuresAreReportedAndLeaveNoPackage) {
   }
 }
 
+
+// A word of the line at x (fake measuring: 10-point words are 5 per character, blanks 2.5 wide).
+CTextWord* At(const std::wstring& text, float x, float y, int linkKind = -1, const std::wstring& link = L"") {
+  CTextWord* w = docxtest::Word(text, 1, 10);
+  w->m_layout = docxtest::Rect(x, y, 5.0f * static_cast<float>(text.size()), 12);
+  w->m_iLinkType = linkKind;
+  w->m_strLink = link;
+  return w;
+}
+
+CTextLine* LineAt(float x, float y, float w, std::initializer_list<CTextWord*> words) {
+  CTextLine* line = docxtest::Line(words);
+  line->m_layout = docxtest::Rect(x, y, w, 12);
+  return line;
+}
+
+// A page with a block of two lines 25 points apart, a ruled 2 x 2 table whose first row is one
+// merged cell, a red border shared by two cells, a stroked path and a rotated line.
+std::unique_ptr<CTextPage> RichPage() {
+  auto page = docxtest::Page(612, 792);
+  CTextLine* first = LineAt(72, 100, 200, {At(L"Read", 72, 100), At(L"the", 95, 100, 1, L"example.org/a?b=1&c=\"2\""),
+                                           At(L"guide", 113, 100)});
+  CTextLine* second = LineAt(72, 137, 200, {At(L"Mail", 72, 137, 2, L"mailto:team@example.org"),
+                                            At(L"page", 100, 137, 3, L"2"), At(L"end\x01", 123, 137)});
+  CTextLine* block = docxtest::Block(docxtest::Rect(72, 100, 200, 49), {first, second});
+  page->m_lstObjects.push_back(docxtest::Flow({block}));
+
+  auto* table = new CLogicTable();
+  table->m_vecColPos = {72, 172, 272};
+  table->m_vecRowPos = {300, 320, 340};
+  table->m_layout = docxtest::Rect(72, 300, 200, 40);
+  auto cell = [&](int r1, int c1, int r2, int c2, const std::wstring& text) {
+    auto* c = new CLogicUnitCell();
+    c->m_startUnitCell = {r1, c1};
+    c->m_endUnitCell = {r2, c2};
+    c->m_leftBorderColor.m_dAlpha = 1;
+    c->m_fLeftBorderWidth = c->m_fRightBorderWidth = c->m_fTopBorderWidth = c->m_fBottomBorderWidth = 1;
+    if (!text.empty()) {
+      CTextLine* content = docxtest::Block(docxtest::Rect(74 + 100.0f * (c1 - 1), 302 + 20.0f * (r1 - 1), 40, 12),
+                                           {LineAt(74 + 100.0f * (c1 - 1), 302 + 20.0f * (r1 - 1), 40,
+                                                   {At(text, 74 + 100.0f * (c1 - 1), 302 + 20.0f * (r1 - 1))})});
+      c->m_pContent = content;
+    }
+    table->m_vecLogicCells.push_back(c);
+    return c;
+  };
+  cell(1, 1, 1, 2, L"Head");
+  CLogicUnitCell* left = cell(2, 1, 2, 1, L"Left");
+  CLogicUnitCell* right = cell(2, 2, 2, 2, L"");
+  left->m_rightBorderColor = right->m_leftBorderColor = {255, 0, 0, 255};
+  right->m_fillColor = {200, 220, 240, 255};
+  page->m_lstObjects.push_back(docxtest::Flow({table}));
+
+  auto* path = new CPathObject();
+  path->m_bFilled = false;
+  path->m_layout = docxtest::Rect(100, 50, 40, 20);
+  const float pts[][2] = {{100, 50}, {140, 50}, {140, 70}, {100, 70}, {100, 50}};
+  for (int k = 0; k < 4; ++k) {
+    auto* s = new CLineObject();
+    s->m_ptStart = {pts[k][0], pts[k][1]};
+    s->m_ptEnd = {pts[k + 1][0], pts[k + 1][1]};
+    s->m_color = {0, 0, 255, 255};
+    s->m_bStroked = true;
+    s->m_fWidth = 2;
+    path->m_vecLines.push_back(s);
+  }
+  page->m_vecPaths.push_back(path);
+
+  auto* item = new CTextBoxItem();
+  auto* turned = LineAt(500, 400, 12, {});
+  auto* up = At(L"Up", 500, 430);
+  up->m_layout = docxtest::Rect(500, 430, 12, 10);
+  auto* text = At(L"text", 500, 405);
+  text->m_layout = docxtest::Rect(500, 407, 12, 20);
+  turned->m_lstWords = {up, text};
+  turned->m_layout = docxtest::Rect(500, 405, 12, 35);
+  item->m_pText = turned;
+  item->m_layout = turned->m_layout;
+  item->m_iAngle = 90;
+  page->m_vecTextBoxes.push_back(item);
+  return page;
+}
+
+std::string WriteRich(const std::filesystem::path& dst, const std::filesystem::path& work) {
+  CKeynoteWriter writer;
+  EXPECT_TRUE(writer.StartDocument(2, W(dst), docxtest::ResourceFolder(), W(work), brisktest::FakeGetWidthOfString));
+  auto one = RichPage(), two = RichPage();
+  EXPECT_TRUE(writer.WritePage(one.get(), 1));
+  EXPECT_TRUE(writer.WritePage(two.get(), 2));
+  EXPECT_TRUE(writer.Finish(L""));
+  writer.ReleaseHelpers();
+  return docxtest::ReadZip(dst)["index.apxl"];
+}
+
+TEST(KeynoteWriter, TextLinksTablesAndShapes) {
+  TempDir dir;
+  const std::string xml = WriteRich(dir / "rich.key", dir.path());
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_buffer(xml.data(), xml.size()));
+  const pugi::xml_node presentation = doc.child("key:presentation");
+  // Every id once, every reference and parent resolves: theme, slides and generated styles.
+  EXPECT_EQ(CheckReferences(presentation), std::vector<std::string>{});
+  const pugi::xml_node slide = presentation.child("key:slide-list").child("key:slide");
+  const pugi::xml_node drawables = slide.child("key:page").child("sf:layers").last_child().child("sf:drawables");
+  std::vector<std::string> kinds;
+  for (const pugi::xml_node& d : drawables.children())
+    kinds.push_back(std::string(d.name()) + (d.attribute("can-autosize-h") ? " box" : ""));
+  // The shape, the text box of the block, the table, the rotated line.
+  EXPECT_EQ(kinds, (std::vector<std::string>{"sf:shape", "sf:shape box", "sf:tabular-info", "sf:shape box"}));
+  const std::wstring text = docxtest::Wide(xml);
+  EXPECT_NE(text.find(L"sfa:path=\"M 0 0 L 40 0  L 40 20  L 0 20  L 0 0 Z M 0 20\""), std::wstring::npos);
+
+  // Lines: runs with the link in the middle; 25 points become two 10-point spacers and one of 5.
+  const pugi::xml_node body = drawables.child("sf:shape").next_sibling().child("sf:text").child("sf:text-storage").child("sf:text-body");
+  std::vector<std::string> paragraphs;
+  for (const pugi::xml_node& p : body.children("sf:p")) paragraphs.push_back(p.attribute("sf:style").value());
+  EXPECT_EQ(paragraphs, (std::vector<std::string>{"paragraph-new-style-33-page-0", "paragraph-style-emptyspace-page-0",
+                                                  "paragraph-style-emptyspace-page-0", "paragraph-empty-new-style-1-page-0",
+                                                  "paragraph-new-style-33-page-0"}));
+  std::vector<std::string> runs;
+  for (const pugi::xml_node& r : body.first_child().children()) runs.push_back(r.name());
+  EXPECT_EQ(runs, (std::vector<std::string>{"sf:span", "sf:link", "sf:span", "sf:br"}));
+  EXPECT_STREQ(body.first_child().child("sf:link").attribute("href").value(), "http://example.org/a?b=1&c=\"2\"");
+  const pugi::xml_node secondLine = body.last_child();
+  EXPECT_STREQ(secondLine.child("sf:link").attribute("href").value(),
+               "mailto:team@example.org?subject=email%20subject");
+  EXPECT_EQ(secondLine.select_nodes("sf:link").size(), 1u);  // the page link is plain text
+  EXPECT_EQ(text.find(L"\x01"), std::wstring::npos);
+  EXPECT_NE(text.find(L"> Read</sf:span>"), std::wstring::npos);
+  EXPECT_NE(text.find(L"> guide</sf:span>"), std::wstring::npos);
+  // The rotated line keeps its angle and the blank between its words.
+  EXPECT_NE(text.find(L"sf:angle=\"90\""), std::wstring::npos);
+  EXPECT_NE(text.find(L"> text</sf:span>"), std::wstring::npos);
+
+  // The table: the merged head, the shared red border written once, the filled cell.
+  const pugi::xml_node grid = drawables.child("sf:tabular-info").child("sf:tabular-model").child("sf:grid");
+  const pugi::xml_node head = grid.child("sf:datasource").first_child();
+  EXPECT_STREQ(head.name(), "sf:t");
+  EXPECT_STREQ(head.attribute("sf:col-span").value(), "2");
+  EXPECT_STREQ(head.next_sibling().name(), "sf:s");
+  EXPECT_EQ(Count(text.substr(0, text.find(L"</key:slide>")), L"sfa:ID=\"table-border-ver-right-0-1\""), 1u);
+  EXPECT_EQ(text.find(L"table-border-ver-left-0-2"), std::wstring::npos);
+  EXPECT_STREQ(grid.child("sf:vertical-gridline-styles").attribute("sf:array-size").value(), "1");
+  EXPECT_NE(text.find(L"sfa:r=\"0.784314\""), std::wstring::npos);
+  // The second slide numbers its own tables, shapes and strokes on.
+  EXPECT_NE(text.find(L"sf:tabular-info-1"), std::wstring::npos);
+  EXPECT_EQ(Count(text, L"sfa:ID=\"SFTTableStyle-1-15\""), 1u);
+}
+
+TEST(KeynoteWriter, TheSameInputGivesTheSameDocument) {
+  TempDir a, b;
+  const std::string first = WriteRich(a / "a.key", a.path());
+  const std::string second = WriteRich(b / "b.key", b.path());
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+  // The two tables still get different model ids.
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_buffer(first.data(), first.size()));
+  const auto models = doc.select_nodes("//sf:tabular-model");
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_STRNE(models[0].node().attribute("sf:id").value(), models[1].node().attribute("sf:id").value());
+}
+
 TEST(KeynoteWriter, LibetonyekReadsThePackage) {
   if (!std::filesystem::exists("/usr/bin/key2text")) GTEST_SKIP() << "key2text is not installed";
   TempDir dir;
   const auto dst = dir / "read.key";
   CKeynoteWriter writer;
-  ASSERT_TRUE(writer.StartDocument(2, W(dst), L"", W(dir.path()), nullptr));
+  ASSERT_TRUE(writer.StartDocument(2, W(dst), docxtest::ResourceFolder(), W(dir.path()), nullptr));
   auto page = docxtest::Page(612, 792);
   page->m_lstImages.push_back(PictureFile(dir / "p.jpg", docxtest::Rect(10, 10, 200, 150), 0));
   ASSERT_TRUE(writer.WritePage(page.get(), 1));
