@@ -13,6 +13,8 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include "reader/MuLimits.h"
+
 // ---- Geometry ------------------------------------------------------------------------------------
 
 namespace {
@@ -719,7 +721,7 @@ CWatermarkData CreateWatermarkData(const CWatermarkSource& source) {
   CWatermarkData data;
   const bool text = !source.m_strText.empty();
   if (!text && source.m_strImagePath.empty()) return data;
-  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
   if (!ctx) return data;
   pdf_document* doc = nullptr;
   fz_try(ctx) fz_register_document_handlers(ctx);

@@ -14,6 +14,8 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include "reader/MuLimits.h"
+
 namespace {
 
 // ---- MuPDF steps (no C++ objects with destructors across a try) --------------------------------
@@ -29,7 +31,7 @@ int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_documen
       result = kPdfOpenWrongPassword;
     } else {
       // The page tree must be readable for any tool to work.
-      if (pdf_count_pages(ctx, doc) < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
+      if (nsMuLimits::CountDocumentPages(ctx, &doc->super) < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
       result = kPdfOpenOk;
     }
   }
@@ -45,7 +47,7 @@ int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_documen
 
 int CountPages(fz_context* ctx, pdf_document* doc) {
   volatile int n = -1;
-  fz_try(ctx) n = pdf_count_pages(ctx, doc);
+  fz_try(ctx) n = nsMuLimits::CountDocumentPages(ctx, &doc->super);
   fz_catch(ctx) n = -1;
   return n;
 }
@@ -195,7 +197,7 @@ bool PlaceFileWithoutReplacing(const std::string& temporary, const std::string& 
 
 // ---- The document --------------------------------------------------------------------------------
 
-CPdfPageDocument::CPdfPageDocument() { m_ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT); }
+CPdfPageDocument::CPdfPageDocument() { m_ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT); }
 
 CPdfPageDocument::~CPdfPageDocument() {
   Close();

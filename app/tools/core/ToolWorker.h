@@ -105,6 +105,8 @@ class ToolWorker {
   // True from start() until the job's last act.
   bool isStarted() const { return _bStarted.load(); }
   bool isCanceled();
+  // The flag stop() raises before it takes the lock: the tools' page loops and MuPDF runs look at it.
+  const std::atomic<bool>* cancelFlag() const { return &m_cancelFlag; }
 
   void lock() { _locker.lock(); }
   void unlock() { _locker.unlock(); }
@@ -126,6 +128,7 @@ class ToolWorker {
 
   std::atomic<bool> _bStarted{false};
   bool _bCanceled = false;  // guarded by _locker; set once, never cleared
+  std::atomic<bool> m_cancelFlag{false};
   std::mutex _locker;
   IToolWorkerDelegate* m_pDelegate = nullptr;
   IMainThreadPoster* m_pPoster = nullptr;

@@ -1,0 +1,276 @@
+#include "reader/MuLimits.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <mupdf/pdf.h>
+}
+
+namespace nsMuLimits {
+
+namespace {
+
+// ---- the bounded allocator -----------------------------------------------------------------------
+
+std::atomic<size_t> g_bytesInUse{0};
+
+bool Fits(size_t more) {
+  if (more > kMaxSingleAllocation) return false;
+  return g_bytesInUse.load(std::memory_order_relaxed) + more <= kMaxTotalAllocation;
+}
+
+void* BoundedMalloc(void*, size_t size) {
+  if (!Fits(size)) return nullptr;
+  void* p = std::malloc(size);
+  if (p) g_bytesInUse.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
+  return p;
+}
+
+void BoundedFree(void*, void* p) {
+  if (!p) return;
+  g_bytesInUse.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+  std::free(p);
+}
+
+void* BoundedRealloc(void* user, void* old, size_t size) {
+  if (!old) return BoundedMalloc(user, size);
+  if (size == 0) {
+    BoundedFree(user, old);
+    return nullptr;
+  }
+  const size_t before = malloc_usable_size(old);
+  if (size > kMaxSingleAllocation || (size > before && !Fits(size - before))) return nullptr;
+  void* p = std::realloc(old, size);
+  if (!p) return nullptr;  // the old block stays, and stays counted
+  g_bytesInUse.fetch_sub(before, std::memory_order_relaxed);
+  g_bytesInUse.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
+  return p;
+}
+
+const fz_alloc_context kBoundedAlloc = {nullptr, BoundedMalloc, BoundedRealloc, BoundedFree};
+
+// ---- the page-tree walk --------------------------------------------------------------------------
+
+constexpr int kMaxTreeDepth = 64;
+constexpr long long kMaxTreeVisits = 4LL * kMaxPages;
+
+// Walk state, kept out of the frame that holds the fz_try so it survives an error.
+struct TreeWalk {
+  pdf_obj* nodes[kMaxTreeDepth];
+  int nextKid[kMaxTreeDepth];
+  int depth = 0;
+  int leaves = 0;
+  long long visits = 0;
+};
+
+// Counts the leaves of the page tree; a node that is its own ancestor is not entered again.
+void WalkTree(fz_context* ctx, pdf_document* doc, TreeWalk* w) {
+  pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+  if (!pdf_is_dict(ctx, root) || pdf_mark_obj(ctx, root)) return;
+  w->nodes[0] = root;
+  w->nextKid[0] = 0;
+  w->depth = 1;
+  while (w->depth > 0 && w->leaves < kMaxPages && w->visits < kMaxTreeVisits) {
+    pdf_obj* node = w->nodes[w->depth - 1];
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    const int i = w->nextKid[w->depth - 1]++;
+    if (i >= pdf_array_len(ctx, kids)) {
+      pdf_unmark_obj(ctx, node);
+      --w->depth;
+      continue;
+    }
+    ++w->visits;
+    pdf_obj* kid = pdf_array_get(ctx, kids, i);
+    if (!pdf_is_dict(ctx, kid)) continue;
+    pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+    const bool inner = pdf_name_eq(ctx, type, PDF_NAME(Pages)) ||
+                       (!pdf_name_eq(ctx, type, PDF_NAME(Page)) && pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids))));
+    if (!inner) {
+      ++w->leaves;
+      continue;
+    }
+    if (w->depth >= kMaxTreeDepth || pdf_mark_obj(ctx, kid)) continue;  // too deep, or a loop
+    w->nodes[w->depth] = kid;
+    w->nextKid[w->depth] = 0;
+    ++w->depth;
+  }
+}
+
+int CountTreeLeaves(fz_context* ctx, pdf_document* doc, TreeWalk* w) {
+  volatile int result = -1;
+  fz_try(ctx) {
+    WalkTree(ctx, doc, w);
+    result = w->leaves;
+  }
+  fz_always(ctx) {
+    for (int d = 0; d < w->depth; ++d) pdf_unmark_obj(ctx, w->nodes[d]);
+    w->depth = 0;
+  }
+  fz_catch(ctx) result = -1;
+  return result;
+}
+
+int ClaimedPageCount(fz_context* ctx, fz_document* doc) {
+  volatile int count = -1;
+  fz_try(ctx) count = fz_count_pages(ctx, doc);
+  fz_catch(ctx) count = -1;
+  return count;
+}
+
+// ---- the watchdog --------------------------------------------------------------------------------
+
+class CWatchdog {
+ public:
+  ~CWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bQuit = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+  void Add(CRunBudget* b) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_budgets.push_back(b);
+    if (!m_thread.joinable()) m_thread = std::thread([this] { Loop(); });
+  }
+  void Remove(CRunBudget* b) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_budgets.erase(std::remove(m_budgets.begin(), m_budgets.end(), b), m_budgets.end());
+  }
+  std::mutex& Mutex() { return m_mutex; }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::vector<CRunBudget*> m_budgets;
+  std::thread m_thread;
+  bool m_bQuit = false;
+
+  void Loop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_bQuit) {
+      m_wake.wait_for(lock, std::chrono::milliseconds(20));
+      const auto now = std::chrono::steady_clock::now();
+      for (CRunBudget* b : m_budgets) b->Check(now);
+    }
+  }
+};
+
+CWatchdog& Watchdog() {
+  static CWatchdog watchdog;
+  return watchdog;
+}
+
+}  // namespace
+
+size_t BoundedBytesInUse() { return g_bytesInUse.load(); }
+
+fz_context* NewBoundedContext(size_t storeLimit) {
+  fz_context* ctx = fz_new_context(&kBoundedAlloc, nullptr, storeLimit);
+  if (!ctx) return nullptr;
+  volatile bool ok = true;
+  fz_try(ctx) fz_register_document_handlers(ctx);
+  fz_catch(ctx) ok = false;
+  if (!ok) {
+    fz_drop_context(ctx);
+    return nullptr;
+  }
+  return ctx;
+}
+
+int CountDocumentPages(fz_context* ctx, fz_document* doc) {
+  if (!ctx || !doc) return -1;
+  const int claimed = ClaimedPageCount(ctx, doc);
+  if (claimed < 0) return -1;
+  pdf_document* pdf = pdf_document_from_fz_document(ctx, doc);
+  if (!pdf) return std::min(claimed, kMaxPages);
+  TreeWalk walk;
+  const int leaves = CountTreeLeaves(ctx, pdf, &walk);
+  if (leaves < 0) return -1;
+  return std::min(claimed, leaves);
+}
+
+fz_pixmap* NewPixmapFromPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_cookie* cookie) {
+  const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), ctm));
+  fz_pixmap* pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
+  fz_device* volatile dev = nullptr;
+  fz_try(ctx) {
+    fz_clear_pixmap_with_value(ctx, pix, 255);
+    dev = fz_new_draw_device(ctx, ctm, pix);
+    fz_run_page(ctx, page, dev, fz_identity, cookie);
+    fz_close_device(ctx, dev);
+  }
+  fz_always(ctx) fz_drop_device(ctx, dev);
+  fz_catch(ctx) {
+    fz_drop_pixmap(ctx, pix);
+    fz_rethrow(ctx);
+  }
+  return pix;
+}
+
+float PageUserUnit(fz_context* ctx, fz_page* page) {
+  pdf_page* pdf = ctx && page ? pdf_page_from_fz_page(ctx, page) : nullptr;
+  if (!pdf) return 1.0f;
+  volatile float unit = 1.0f;
+  fz_try(ctx) unit = pdf_dict_get_real(ctx, pdf->obj, PDF_NAME(UserUnit));
+  fz_catch(ctx) unit = 1.0f;
+  return unit > 0 && std::isfinite(unit) ? unit : 1.0f;
+}
+
+CRunBudget::CRunBudget(const std::atomic<bool>* cancel, double seconds, int operations)
+    : m_pCancel(cancel), m_limit(seconds), m_nOperations(operations) {
+  Watchdog().Add(this);
+}
+
+CRunBudget::~CRunBudget() { Watchdog().Remove(this); }
+
+fz_cookie* CRunBudget::BeginRun() {
+  std::lock_guard<std::mutex> lock(Watchdog().Mutex());
+  const auto now = std::chrono::steady_clock::now();
+  const auto deadline = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(m_limit);
+  m_deadline.store(deadline.time_since_epoch().count());
+  if (Cancelled()) {
+    m_stop.store(static_cast<int>(EStop::Cancelled));
+    __atomic_store_n(&m_cookie.abort, 1, __ATOMIC_RELAXED);
+    return &m_cookie;
+  }
+  m_stop.store(0);
+  m_bRunning = true;
+  __atomic_store_n(&m_cookie.progress, 0, __ATOMIC_RELAXED);
+  __atomic_store_n(&m_cookie.abort, 0, __ATOMIC_RELAXED);
+  return &m_cookie;
+}
+
+EStop CRunBudget::EndRun() {
+  std::lock_guard<std::mutex> lock(Watchdog().Mutex());
+  m_bRunning = false;
+  return Stopped();
+}
+
+void CRunBudget::Check(std::chrono::steady_clock::time_point now) {
+  if (!m_bRunning) return;
+  EStop why = EStop::None;
+  if (m_pCancel && m_pCancel->load())
+    why = EStop::Cancelled;
+  else if (const int64_t d = m_deadline.load(); d != 0 && now.time_since_epoch().count() > d)
+    why = EStop::OutOfTime;
+  else if (__atomic_load_n(&m_cookie.progress, __ATOMIC_RELAXED) > m_nOperations)
+    why = EStop::TooLarge;
+  if (why == EStop::None) return;
+  int none = 0;
+  m_stop.compare_exchange_strong(none, static_cast<int>(why));
+  if (why == EStop::Cancelled) m_stop.store(static_cast<int>(EStop::Cancelled));
+  __atomic_store_n(&m_cookie.abort, 1, __ATOMIC_RELAXED);
+}
+
+}  // namespace nsMuLimits
