@@ -218,6 +218,45 @@ fz_pixmap* NewPixmapFromPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_c
   return pix;
 }
 
+namespace {
+
+void RebuildTree(fz_context* ctx, pdf_document* doc, int count) {
+  pdf_obj* kids = pdf_new_array(ctx, doc, count);
+  pdf_obj* node = nullptr;
+  fz_try(ctx) {
+    for (int i = 0; i < count; ++i) {
+      pdf_obj* page = pdf_lookup_page_obj(ctx, doc, i);
+      pdf_flatten_inheritable_page_items(ctx, page);
+      pdf_array_push(ctx, kids, page);
+    }
+    node = pdf_add_new_dict(ctx, doc, 3);
+    pdf_dict_put(ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
+    pdf_dict_put_int(ctx, node, PDF_NAME(Count), count);
+    pdf_dict_put(ctx, node, PDF_NAME(Kids), kids);
+    for (int i = 0; i < count; ++i) pdf_dict_put(ctx, pdf_array_get(ctx, kids, i), PDF_NAME(Parent), node);
+    pdf_dict_put(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Pages), node);
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, kids);
+    pdf_drop_obj(ctx, node);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+}  // namespace
+
+int RepairPageTree(fz_context* ctx, pdf_document* doc) {
+  if (!ctx || !doc) return -1;
+  const int count = CountDocumentPages(ctx, &doc->super);
+  const int claimed = ClaimedPageCount(ctx, &doc->super);
+  if (count < 0 || claimed < 0) return -1;
+  if (count == claimed) return count;
+  volatile int result = count;
+  fz_try(ctx) RebuildTree(ctx, doc, count);
+  fz_catch(ctx) result = -1;
+  return result;
+}
+
 float PageUserUnit(fz_context* ctx, fz_page* page) {
   pdf_page* pdf = ctx && page ? pdf_page_from_fz_page(ctx, page) : nullptr;
   if (!pdf) return 1.0f;

@@ -19,6 +19,7 @@
 
 extern "C" {
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 }
 
 namespace nsMuLimits {
@@ -45,6 +46,12 @@ fz_context* NewBoundedContext(size_t storeLimit);
 // tree is walked once, the walk stops at kMaxPages), and never more than MuPDF itself serves; for
 // other documents MuPDF's count. -1 when MuPDF fails. Call inside no fz_try.
 int CountDocumentPages(fz_context* ctx, fz_document* doc);
+
+// For a document that will be written again: when the page tree claims another count than the
+// pages it holds (a huge /Count, a loop), replaces it by one node listing the pages it holds (their
+// inherited attributes copied into them), so that the written file is sound. The page count, or -1
+// when MuPDF fails. Call inside no fz_try.
+int RepairPageTree(fz_context* ctx, pdf_document* doc);
 
 // The page's /UserUnit (1 when it has none or it is not a positive number).
 float PageUserUnit(fz_context* ctx, fz_page* page);

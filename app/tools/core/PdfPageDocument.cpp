@@ -30,8 +30,9 @@ int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_documen
     if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password)) {
       result = kPdfOpenWrongPassword;
     } else {
-      // The page tree must be readable for any tool to work.
-      if (nsMuLimits::CountDocumentPages(ctx, &doc->super) < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
+      // The page tree must be readable for any tool to work; one that claims pages it does not hold
+      // is rebuilt from those it holds, so that what the tools write is sound.
+      if (nsMuLimits::RepairPageTree(ctx, doc) < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
       result = kPdfOpenOk;
     }
   }
