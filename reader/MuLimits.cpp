@@ -245,6 +245,84 @@ void RebuildTree(fz_context* ctx, pdf_document* doc, int count) {
 
 }  // namespace
 
+namespace {
+
+struct FormWalk {
+  pdf_obj* dicts[kMaxFormNesting + 1];  // the /XObject dictionary of each level
+  int next[kMaxFormNesting + 1];
+  int depth = 0;
+  unsigned char* seen = nullptr;  // by object number
+  int seenLength = 0;
+  long long visits = 0;
+};
+
+bool FirstVisit(fz_context* ctx, FormWalk* w, pdf_obj* obj) {
+  const int num = pdf_to_num(ctx, obj);
+  if (num <= 0 || num >= w->seenLength) return true;  // direct objects are walked every time
+  if (w->seen[num]) return false;
+  w->seen[num] = 1;
+  return true;
+}
+
+// Walks the forms below one page's resources and cuts the chains that nest too deep.
+void WalkPageForms(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
+  pdf_obj* top = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+  if (!pdf_is_dict(ctx, top)) return;
+  w->dicts[0] = top;
+  w->next[0] = 0;
+  w->depth = 1;
+  while (w->depth > 0 && w->visits < 4LL * kMaxPages) {
+    pdf_obj* dict = w->dicts[w->depth - 1];
+    const int i = w->next[w->depth - 1]++;
+    if (i >= pdf_dict_len(ctx, dict)) {
+      --w->depth;
+      continue;
+    }
+    ++w->visits;
+    pdf_obj* form = pdf_dict_get_val(ctx, dict, i);
+    if (!pdf_is_stream(ctx, form) || !pdf_name_eq(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype)), PDF_NAME(Form)))
+      continue;
+    if (!FirstVisit(ctx, w, form)) continue;
+    pdf_obj* res = pdf_dict_get(ctx, form, PDF_NAME(Resources));
+    pdf_obj* inner = pdf_dict_get(ctx, res, PDF_NAME(XObject));
+    if (!pdf_is_dict(ctx, inner) || pdf_dict_len(ctx, inner) == 0) continue;
+    if (w->depth >= kMaxFormNesting) {
+      pdf_dict_del(ctx, res, PDF_NAME(XObject));
+      continue;
+    }
+    w->dicts[w->depth] = inner;
+    w->next[w->depth] = 0;
+    ++w->depth;
+  }
+}
+
+void CapForms(fz_context* ctx, pdf_document* doc, int pages, FormWalk* w) {
+  fz_try(ctx) {
+    w->seenLength = pdf_xref_len(ctx, doc);
+    w->seen = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, 1));
+    for (int p = 0; p < pages; ++p) {
+      pdf_obj* page = pdf_lookup_page_obj(ctx, doc, p);
+      WalkPageForms(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), w);
+    }
+  }
+  fz_always(ctx) {
+    fz_free(ctx, w->seen);
+    w->seen = nullptr;
+  }
+  fz_catch(ctx) {}  // a page whose resources cannot be read fails when it is loaded
+}
+
+}  // namespace
+
+void CapFormNesting(fz_context* ctx, fz_document* doc) {
+  pdf_document* pdf = ctx && doc ? pdf_document_from_fz_document(ctx, doc) : nullptr;
+  if (!pdf) return;
+  const int pages = CountDocumentPages(ctx, doc);
+  if (pages <= 0) return;
+  FormWalk walk;
+  CapForms(ctx, pdf, pages, &walk);
+}
+
 int RepairPageTree(fz_context* ctx, pdf_document* doc) {
   if (!ctx || !doc) return -1;
   const int count = CountDocumentPages(ctx, &doc->super);

@@ -53,6 +53,15 @@ int CountDocumentPages(fz_context* ctx, fz_document* doc);
 // when MuPDF fails. Call inside no fz_try.
 int RepairPageTree(fz_context* ctx, pdf_document* doc);
 
+// How deep form XObjects may nest inside one another; MuPDF's own walks over a page's resources
+// recurse once per level, so deeper chains cost quadratic time before a page has even run.
+inline constexpr int kMaxFormNesting = 64;
+
+// Cuts, in the open document in memory only, the forms nested deeper than kMaxFormNesting below
+// any page (the deepest kept form loses its /XObject resources): what lies deeper is left out of
+// the page, the rest stays. For documents that are read, not written back. Call inside no fz_try.
+void CapFormNesting(fz_context* ctx, fz_document* doc);
+
 // The page's /UserUnit (1 when it has none or it is not a positive number).
 float PageUserUnit(fz_context* ctx, fz_page* page);
 

@@ -322,6 +322,8 @@ int CompressPdfImages(CPdfPageDocument& document, int jpegQuality, int dpi, cons
   if (!ctx || !doc) return -1;
   CImageUse* uses = nullptr;
   nsMuLimits::CRunBudget budget(cancel);
+  // Forms nested beyond what any reader draws are cut before the pages run (and so not written).
+  nsMuLimits::CapFormNesting(ctx, &doc->super);
   const int count = MeasureImages(ctx, doc, &budget, &uses);
   if (count < 0) return -1;
   int replaced = 0;

@@ -511,6 +511,11 @@ bool BriskPDFDocument::StampPages(const std::vector<BriskPDFPage>& pages, const 
     }
   }
   for (int i = 0; ok && i < count; ++i) {
+    if (delegate.stampCancelled()) {
+      m_doc.SetError("cancelled");
+      ok = false;
+      break;
+    }
     const BriskPDFPage& p = pages[i];
     float box[4];
     int rotation = 0;

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 
+#include "app/PDFConverter/BriskPDFView.h"
 #include "app/ui/ConverterFixture.h"
+#include "app/widgets/StateImageButton.h"
 #include "job/PDFConverterImp.h"
 #include "support/HostilePdfs.h"
 
