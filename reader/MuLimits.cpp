@@ -200,6 +200,23 @@ int CountDocumentPages(fz_context* ctx, fz_document* doc) {
   return std::min(claimed, leaves);
 }
 
+void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie) {
+  fz_display_list* volatile list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
+  fz_device* volatile listDev = nullptr;
+  fz_try(ctx) {
+    listDev = fz_new_list_device(ctx, list);
+    fz_try(ctx) fz_run_page(ctx, page, listDev, fz_identity, cookie);
+    fz_catch(ctx) {}  // keep what was recorded
+    fz_close_device(ctx, listDev);
+    fz_run_display_list(ctx, list, dev, ctm, fz_infinite_rect, cookie);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, listDev);
+    fz_drop_display_list(ctx, list);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
 fz_pixmap* NewPixmapFromPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_cookie* cookie) {
   const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), ctm));
   fz_pixmap* pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
@@ -207,7 +224,7 @@ fz_pixmap* NewPixmapFromPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_c
   fz_try(ctx) {
     fz_clear_pixmap_with_value(ctx, pix, 255);
     dev = fz_new_draw_device(ctx, ctm, pix);
-    fz_run_page(ctx, page, dev, fz_identity, cookie);
+    RunPageThroughList(ctx, page, dev, fz_identity, cookie);
     fz_close_device(ctx, dev);
   }
   fz_always(ctx) fz_drop_device(ctx, dev);

@@ -65,6 +65,12 @@ void CapFormNesting(fz_context* ctx, fz_document* doc);
 // The page's /UserUnit (1 when it has none or it is not a positive number).
 float PageUserUnit(fz_context* ctx, fz_page* page);
 
+// Runs the page into dev under ctm through a display list, with cookie (which may be null): an
+// object that cannot be drawn (an image too large to decode) is left out and the rest is drawn,
+// and what was recorded before MuPDF gave up on the page is kept. Throws as MuPDF does when not
+// even the list can be made; for use inside fz_try.
+void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie);
+
 // The page drawn on white into a new RGB pixmap under ctm, running with cookie (which may be null):
 // fz_new_pixmap_from_page with a cookie. Throws as MuPDF does; for use inside fz_try.
 fz_pixmap* NewPixmapFromPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_cookie* cookie);

@@ -69,7 +69,7 @@ bool RunPdfPage(fz_context* ctx, fz_page* page, fz_rect bounds, float scale, int
     fz_clear_pixmap_with_value(ctx, pixmap, 255);
     device = fz_new_draw_device(ctx, fz_identity, pixmap);
     fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(scale, scale));
-    fz_run_page(ctx, page, device, ctm, cookie);
+    nsMuLimits::RunPageThroughList(ctx, page, device, ctm, cookie);
     fz_close_device(ctx, device);
     ok = true;
   }

@@ -77,6 +77,9 @@ TEST_P(HostileJob, EveryTargetEndsWithAnOutputOrAReason) {
       EXPECT_TRUE(fs::exists(rec->destFilePathName())) << c.name << " target " << rec->destType();
     else
       EXPECT_FALSE(rec->failReason().empty()) << c.name << " target " << rec->destType();
+    // Every kind that has a writer gives a real output: the page keeps what could be read.
+    if (rec->destType() != kDestNumbers && rec->destType() != kDestKeynote)
+      EXPECT_EQ(state, kStateDone) << c.name << " target " << rec->destType() << ": " << rec->failReason();
   }
 
   // Word keeps the page's text in every case: what could not be read is left out, not the page.

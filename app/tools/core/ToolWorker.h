@@ -99,8 +99,9 @@ class ToolWorker {
   // Runs the job on a new thread and returns at once. A worker runs one job: a second start, or a
   // start after stop, does nothing.
   void start();
-  // Sets the cancel flag under the lock and returns when the job thread has ended (at once for a
-  // worker that never started). The item under way is finished first. Not from the job thread.
+  // Raises the cancel flag that the tools' page loops and MuPDF runs look at, then sets the flag
+  // under the lock and returns when the job thread has ended (at once for a worker that never
+  // started): the item under way stops at its next page. Not from the job thread.
   void stop();
   // True from start() until the job's last act.
   bool isStarted() const { return _bStarted.load(); }

@@ -86,8 +86,9 @@ TEST_P(HostileTools, EveryPageToolEndsWithAnOutputOrAReason) {
       EXPECT_FALSE(item->failReason().empty()) << c.name << " " << tool.name;
     }
     // Editing page dictionaries never needs the page's content: these tools always write.
-    if (std::string(tool.name) != "compress")
+    if (std::string(tool.name) != "compress") {
       EXPECT_EQ(state, kStateDone) << c.name << " " << tool.name << ": " << item->failReason();
+    }
   }
 
   // Combine: the crafted file between two plain ones; one output or none, never a hang.
