@@ -15,7 +15,7 @@
 #include "app/AppHelperQt.h"
 #include "app/MainWndView.h"
 #include "app/PlatformServices.h"
-#include "app/Shell/AppHelper.h"
+#include "shell/AppHelper.h"
 
 #ifndef BRISKPDF_VERSION
 #define BRISKPDF_VERSION "0"

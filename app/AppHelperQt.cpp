@@ -13,8 +13,8 @@
 
 #include "Common/TextHelper.h"
 #include "app/PlatformServices.h"
-#include "app/Shell/AppHelper.h"
-#include "app/Shell/StringTable.h"
+#include "shell/AppHelper.h"
+#include "shell/StringTable.h"
 
 // ---- Strings -----------------------------------------------------------------------------------------
 

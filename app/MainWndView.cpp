@@ -15,8 +15,8 @@
 #include "app/HomepageView.h"
 #include "app/NotificationCenter.h"
 #include "app/PDFConverter/PDFConverterView.h"
-#include "app/PlaceholderScreen.h"
-#include "app/Shell/Settings.h"
+#include "app/PromotionController.h"
+#include "shell/Settings.h"
 #include "app/ToolScreen.h"
 #include "app/tools/AssemblyFileListViews.h"
 #include "app/tools/CompressPDFView.h"
@@ -34,38 +34,11 @@ constexpr int kStripHeight = 15;
 const char kShowEncryptedTips[] = "Show Encrypted Tips";
 const char kCloseInputPasswordWindow[] = "CloseInputPasswordWindow";
 
-struct ScreenInfo {
-  const char* titleKey;
-  const char* image;
-  int width;
-  int height;
-};
-// The screens made at start, by MainWndView::Screen; the converter's title follows its kind.
-const ScreenInfo kScreenInfo[MainWndView::kScreenCount] = {
-    {"IDS_TOWORD", "word", 1140, 635},                    // converter
-    {"IDS_LOCK", "lock", 888, 635},                       // encrypt
-    {"IDS_SPLIT", "split", 888, 635},                     // split
-    {"IDS_UNLOCK", "unlock", 888, 635},                   // unlock
-    {"IDS_ROTATE", "rotate", 888, 635},                   // rotate
-    {"IDS_PAGENUMBER", "pagenumber", 888, 635},           // page numbers
-    {"IDS_WATERMARK", "watermark", 888, 635},             // watermark
-    {"IDS_COMPRESS", "compress", 888, 635},               // compress
-    {"IDS_FROMIMAGES", "image", 1140, 607},               // images to PDF
-    {"IDS_COMBINE", "merger", 1140, 607},                 // combine
-    {"IDS_IMAGE_CONVERTER", "image-converter", 888, 635},  // image converter
-    {"IDS_ARRANGEPDF_PAGE", "rearrange", 1140, 607},      // rearrange
-    {"IDS_EXTRACT_IMAGES", "extract-image", 888, 635},    // extract images
-};
-
 }  // namespace
 
 MainWndView::MainWndView(QWidget* parent) : QWidget(parent) {
   resize(1140, kContentHeight);
   m_homepageView = new HomepageView(this);
-  for (int i = 0; i < kScreenCount; ++i) {
-    const ScreenInfo& info = kScreenInfo[i];
-    setScreen(static_cast<Screen>(i), new CPlaceholderScreen(info.titleKey, info.image, QSize(info.width, info.height)));
-  }
   setScreen(kConverter, new PDFConverterView);
   setScreen(kRotate, new RotatePDFView);
   setScreen(kEncrypt, new EncryptPDFView);
@@ -81,6 +54,9 @@ MainWndView::MainWndView(QWidget* parent) : QWidget(parent) {
   setScreen(kRearrange, new RearrangePDFView);
   // The prompt tests passwords with the reader.
   m_checkPassword = &CMuInterface::CheckPassword;
+  // The promotion's configuration request (nothing without a configured address).
+  m_promotion = new PromotionController(this);
+  m_promotion->start();
   connect(m_homepageView, &HomepageView::clickToWord, this, &MainWndView::clickToWord);
   connect(m_homepageView, &HomepageView::clickToExcel, this, &MainWndView::clickToExcel);
   connect(m_homepageView, &HomepageView::clickToPpt, this, &MainWndView::clickToPpt);

@@ -4,7 +4,7 @@
 #include <QSettings>
 #include <memory>
 
-#include "app/Shell/Settings.h"
+#include "shell/Settings.h"
 
 class CQtSettings : public ISettings {
  public:

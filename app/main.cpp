@@ -4,7 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/QtSettings.h"
-#include "app/Shell/Settings.h"
+#include "shell/Settings.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

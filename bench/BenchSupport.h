@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Common/TextHelper.h"
-#include "app/Shell/AppHelper.h"
+#include "shell/AppHelper.h"
 #include "job/ConverterServices.h"
 #include "job/PDFConverterImp.h"
 #include "job/PDFFileInfo.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Common/TextMeasure.h"
+#include "fonts/TextMeasure.h"
 
 namespace {
 

@@ -1,11 +1,20 @@
-# brisk_library(<name> <dir>): a static library from every .cpp below <dir> (not recursing into
-# folders that hold their own CMakeLists.txt is the caller's business: pass DIRS explicitly).
+# brisk_library(<name> DIRS <dirs> LIBS <libs>): a static library from every .cpp in <dirs> (folders
+# below the calling CMakeLists.txt; subfolders are not searched unless named).
+#
+# The layers of the code base follow the libraries: a library may include only headers of its own
+# folders and of the libraries it links, directly or through them. brisk_check_layers() (called once
+# every library is defined) fails the configuration when a source includes a header of any other
+# library, so an upward include is a build error rather than a slow leak.
 function(brisk_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
   set(srcs)
+  set(dirs)
   foreach(d IN LISTS ARG_DIRS)
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
     list(APPEND srcs ${s})
+    get_filename_component(abs ${CMAKE_CURRENT_SOURCE_DIR}/${d} ABSOLUTE)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
+    list(APPEND dirs ${rel})
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
@@ -15,5 +24,71 @@ function(brisk_library name)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+  endif()
+  brisk_register_layer(${name} DIRS ${dirs} LIBS ${ARG_LIBS})
+endfunction()
+
+# brisk_register_layer(<name> DIRS <folders relative to the repository> LIBS <libs>): records which
+# folders a library owns and which folders it may include from (its own and those of its libraries,
+# which must have been registered before it).
+function(brisk_register_layer name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  set(allowed ${ARG_DIRS})
+  foreach(lib IN LISTS ARG_LIBS)
+    get_property(known GLOBAL PROPERTY BRISK_LAYER_${lib} SET)
+    if(lib MATCHES "^brisk_" AND NOT known AND NOT TARGET ${lib})
+      message(FATAL_ERROR "${name} links ${lib}, which is defined after it: define the lower library first")
+    endif()
+    get_property(libAllowed GLOBAL PROPERTY BRISK_ALLOWED_${lib})
+    list(APPEND allowed ${libAllowed})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL PROPERTY BRISK_LAYER_${name} ${ARG_DIRS})
+  set_property(GLOBAL PROPERTY BRISK_ALLOWED_${name} ${allowed})
+  set_property(GLOBAL APPEND PROPERTY BRISK_LAYERS ${name})
+  foreach(d IN LISTS ARG_DIRS)
+    set_property(GLOBAL PROPERTY BRISK_OWNER_${d} ${name})
+    set_property(GLOBAL APPEND PROPERTY BRISK_LAYER_DIRS ${d})
+  endforeach()
+endfunction()
+
+# Checks every registered library's sources and headers: each quoted include that names a folder of
+# a registered library must name one the including library may use.
+function(brisk_check_layers)
+  get_property(layers GLOBAL PROPERTY BRISK_LAYERS)
+  get_property(allDirs GLOBAL PROPERTY BRISK_LAYER_DIRS)
+  set(errors "")
+  foreach(name IN LISTS layers)
+    get_property(dirs GLOBAL PROPERTY BRISK_LAYER_${name})
+    get_property(allowed GLOBAL PROPERTY BRISK_ALLOWED_${name})
+    foreach(d IN LISTS dirs)
+      file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${d}/*.cpp ${PROJECT_SOURCE_DIR}/${d}/*.c
+           ${PROJECT_SOURCE_DIR}/${d}/*.h)
+      foreach(f IN LISTS files)
+        file(STRINGS ${f} incs REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
+        foreach(line IN LISTS incs)
+          string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" inc "${line}")
+          get_filename_component(incDir ${inc} DIRECTORY)
+          # The owner is the library of the longest registered folder that holds the header.
+          set(owner "")
+          set(ownerDir "")
+          foreach(cand IN LISTS allDirs)
+            string(LENGTH "${cand}" n)
+            string(LENGTH "${ownerDir}" m)
+            if((incDir STREQUAL cand OR incDir MATCHES "^${cand}/") AND n GREATER m)
+              set(ownerDir ${cand})
+            endif()
+          endforeach()
+          if(ownerDir AND NOT ownerDir IN_LIST allowed)
+            get_property(owner GLOBAL PROPERTY BRISK_OWNER_${ownerDir})
+            file(RELATIVE_PATH relf ${PROJECT_SOURCE_DIR} ${f})
+            string(APPEND errors "\n  ${relf} includes \"${inc}\" of ${owner}, which ${name} does not link")
+          endif()
+        endforeach()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(errors)
+    message(FATAL_ERROR "Includes that break the layers (a library includes only what it links):${errors}")
   endif()
 endfunction()

@@ -3,8 +3,8 @@
 // that thread. The desktop application implements them with Qt (a queued call into the event
 // loop); tools and tests use CTaskQueue, whose owner runs the posted calls itself.
 //
-// The settings store and the output folder are the shell's (app/Shell/Settings.h, AppSettings;
-// app/Shell/AppHelper.h, GetOutputDirectory), the measuring callbacks are app/Common/TextMeasure.h.
+// The settings store and the output folder are the shell's (shell/Settings.h, AppSettings;
+// shell/AppHelper.h, GetOutputDirectory), the measuring callbacks are fonts/TextMeasure.h.
 #pragma once
 
 #include <chrono>

@@ -15,8 +15,8 @@
 #include "Common/ImageCodec/ImageCodec.h"
 #include "Common/TextHelper.h"
 #include "Common/WorkDir.h"
-#include "app/Common/TextMeasure.h"
-#include "app/Shell/AppHelper.h"
+#include "fonts/TextMeasure.h"
+#include "shell/AppHelper.h"
 #include "reader/MuInterface.h"
 
 using nsPDFData::CTextBase;

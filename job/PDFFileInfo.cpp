@@ -6,9 +6,9 @@
 #include <new>
 
 #include "Common/TextHelper.h"
-#include "app/Common/TextMeasure.h"
-#include "app/Shell/Settings.h"
-#include "app/Shell/StringTable.h"
+#include "fonts/TextMeasure.h"
+#include "shell/Settings.h"
+#include "shell/StringTable.h"
 #include "reader/MuInterface.h"
 #include "reader/MuLimits.h"
 

@@ -21,7 +21,9 @@
 
 #include "Common/BaseData/TableData.h"
 #include "Common/MeasureFuncs.h"
-#include "app/Shell/PasswordRecord.h"
+#include "iwork/numbers/NumbersOptions.h"
+#include "shell/PasswordRecord.h"
+#include "xlsx/ExcelOptions.h"
 
 namespace pugi {
 class xml_document;
@@ -29,13 +31,6 @@ class xml_document;
 class CMuInterface;
 
 // ---- Option records ------------------------------------------------------------------------------
-
-struct ExcelConvertOption {
-  int m_detectMethod = 2;         // 1 tables found by their borders, 2 by the position of the data
-  bool m_bAllInOneSheet = false;  // one sheet for all pages
-  bool m_bRetainAttr = false;     // keep text attributes
-  bool m_bWriteTableOnly = false;
-};
 
 struct ImageConvertOption {
   int m_dpi = 96;            // resolution of the page images
@@ -54,16 +49,6 @@ struct EPUBConvertOption {
   bool m_bAddWhiteLine = true;  // a blank line after every paragraph
   bool m_bNeedImage = true;     // export the page images
   bool m_bTableToImage = true;  // export tables as images
-};
-
-// The Numbers writer's option record.
-struct NumbersConvertOption {
-  bool m_bIsConvertTable = true;
-  bool m_bIsConvertText = true;
-  bool m_bIsConvertGrapAndImage = true;
-  bool m_bIsConvertOnePageInOneSheet = true;
-  bool m_bIsFormatTxtToNumber = true;
-  bool m_bIsFormatTabelCellSpaces = true;
 };
 
 // The Numbers writer's options for a file's Numbers options: tables always; text unless tables

@@ -12,7 +12,7 @@ extern "C" {
 #include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
 #include "layout/RectHelper.h"
-#include "reader/FontMatcher.h"
+#include "fonts/FontMatcher.h"
 #include "reader/MuLimits.h"
 #include "reader/PageImageRenderer.h"
 

@@ -13,7 +13,7 @@ extern "C" {
 #include "layout/Decorations.h"
 #include "layout/DestinationLayout.h"
 #include "reader/DestinationPasses.h"
-#include "reader/FontMatcher.h"
+#include "fonts/FontMatcher.h"
 #include "reader/LoadedPage.h"
 #include "reader/MuInterface.h"
 #include "reader/MuLimits.h"

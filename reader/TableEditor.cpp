@@ -14,7 +14,7 @@ extern "C" {
 #include "layout/Decorations.h"
 #include "layout/GridEdit.h"
 #include "layout/TableDetect.h"
-#include "reader/FontMatcher.h"
+#include "fonts/FontMatcher.h"
 #include "reader/LoadedPage.h"
 #include "reader/MuInterface.h"
 #include "reader/capture/PageCapture.h"

@@ -12,7 +12,7 @@
 
 #include "Common/TextHelper.h"
 #include "layout/RectHelper.h"
-#include "reader/FontMatcher.h"
+#include "fonts/FontMatcher.h"
 #include "reader/MuInterface.h"
 #include "reader/capture/TextDevice.h"
 

@@ -16,7 +16,7 @@
 
 #include "Common/BaseData/BaseData.h"
 #include "Common/MeasureFuncs.h"
-#include "job/PDFFileInfo.h"
+#include "xlsx/ExcelOptions.h"
 #include "xlsx/CellModel.h"
 #include "xlsx/XlsxPackage.h"
 

@@ -23,12 +23,13 @@
 
 #include "app/AppHelperQt.h"
 #include "app/FileChooser.h"
+#include "app/FileListController.h"
 #include "app/MainWndView.h"
 #include "app/NotificationCenter.h"
 #include "app/PDFConverter/BriskPDFView.h"
 #include "app/PlatformServices.h"
-#include "app/Shell/AppHelper.h"
-#include "app/Shell/Settings.h"
+#include "shell/AppHelper.h"
+#include "shell/Settings.h"
 #include "app/widgets/BackgroundViews.h"
 #include "app/widgets/FileTableView.h"
 #include "app/widgets/StateImageButton.h"
@@ -38,7 +39,6 @@
 namespace {
 
 const char kDetectMethod[] = "Detect Method";
-const char kOpenDirectory[] = "Open Directory";
 const char kCloseOptionView[] = "closeOptionView";
 
 constexpr int kLeftPanelWidth = 485;  // the divider's x
@@ -79,24 +79,12 @@ const TargetInfo& TargetOf(int type) {
   return kTargets[0];
 }
 
-// A folder the user may write into: it exists, is a folder, and the process may create entries in it.
-bool IsWritableFolder(const QString& path) {
-  if (path.isEmpty()) return false;
-  const QFileInfo info(path);
-  if (!info.exists() || !info.isDir()) return false;
-  return access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
-}
-
 QString PathOf(const PDFFileInfo* item) { return QString::fromStdString(item->filePathName()); }
 
 // The password a listed file opens with: its owner password when it has one, else its user password.
 QString PasswordOf(const PDFFileInfo* item) {
   if (!item->ownerPassword().empty()) return QString::fromStdString(item->ownerPassword());
   return QString::fromStdString(item->userPassword());
-}
-
-bool IsLockedWithoutPassword(const PDFFileInfo* item) {
-  return item->encrypted() && item->userPassword().empty() && item->ownerPassword().empty();
 }
 
 }  // namespace
@@ -109,100 +97,6 @@ QString PageRangePlaceholder(const QString& hint) {
   if (close <= open) return QString("");
   return hint.mid(open + 1, close - open - 1);
 }
-
-// ---- The file table's model ------------------------------------------------------------------------
-
-class CConverterFileModel : public QAbstractTableModel {
- public:
-  explicit CConverterFileModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
-  }
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 3; }
-
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= rowCount()) return QVariant();
-    const PDFFileInfo* item = m_items[static_cast<size_t>(index.row())].get();
-    switch (role) {
-      case Qt::DisplayRole:
-        if (index.column() == 0) return QString::number(item->index());
-        if (index.column() == 1) return QString::fromStdString(item->fileName());
-        return QString::fromStdString(item->state());
-      case Qt::DecorationRole:
-        if (index.column() == 0 && item->encrypted())
-          return IsLockedWithoutPassword(item) ? m_imageLock : m_imageUnlock;
-        return QVariant();
-      case kHasImageRole:
-        return index.column() == 0;
-      case kNeedUnderlineRole:
-        return index.column() == 2 && item->stateIndex() == kStateDone;
-      default:
-        return QVariant();
-    }
-  }
-
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_titles.size())
-      return QVariant();
-    return m_titles[section];
-  }
-
-  void setTitles(const QStringList& titles) {
-    m_titles = titles;
-    emit headerDataChanged(Qt::Horizontal, 0, 2);
-  }
-  void setLockImages(const QImage& locked, const QImage& unlocked) {
-    m_imageLock = locked;
-    m_imageUnlock = unlocked;
-  }
-
-  PDFFileInfo* at(int row) const {
-    return row >= 0 && row < rowCount() ? m_items[static_cast<size_t>(row)].get() : nullptr;
-  }
-  int rowOf(const PDFFileInfo* item) const {
-    for (size_t i = 0; i < m_items.size(); ++i)
-      if (m_items[i].get() == item) return static_cast<int>(i);
-    return -1;
-  }
-  std::vector<PDFFileInfo*> items() const {
-    std::vector<PDFFileInfo*> out;
-    out.reserve(m_items.size());
-    for (const auto& i : m_items) out.push_back(i.get());
-    return out;
-  }
-
-  // Inserts at `row`, or appends for a negative row or one past the end; returns the row used.
-  int insert(std::unique_ptr<PDFFileInfo> item, int row) {
-    const int at = (row < 0 || row > rowCount()) ? rowCount() : row;
-    beginInsertRows(QModelIndex(), at, at);
-    m_items.insert(m_items.begin() + at, std::move(item));
-    endInsertRows();
-    return at;
-  }
-  void remove(int row) {
-    if (row < 0 || row >= rowCount()) return;
-    beginRemoveRows(QModelIndex(), row, row);
-    m_items.erase(m_items.begin() + row);
-    endRemoveRows();
-  }
-  void clear() {
-    if (m_items.empty()) return;
-    beginResetModel();
-    m_items.clear();
-    endResetModel();
-  }
-  // The rows' texts changed (states, indexes, locks).
-  void reload() {
-    if (!m_items.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 2));
-  }
-
- private:
-  std::vector<std::unique_ptr<PDFFileInfo>> m_items;
-  QStringList m_titles;
-  QImage m_imageLock;
-  QImage m_imageUnlock;
-};
 
 // ---- The job's way onto the main thread --------------------------------------------------------------
 
@@ -339,9 +233,23 @@ void PDFConverterView::awakeFromNib() {
   _btnCancel = new BriskPDFColorButton(this);
   _btnOutputSetting = new BriskPDFColorButton(this);
 
-  _filesArray = new CConverterFileModel(this);
   _tableView = new BriskPDFTableView(this);
-  _tableView->setModel(_filesArray);
+  CFileListSetup setup;
+  setup.stateWidth = kWideStateColumn;
+  setup.narrowStateWidth = kNarrowStateColumn;
+  setup.narrowFrom = m_iListCtrlLineCount + 1;
+  CFileListHooks hooks;
+  hooks.addRefused = [this] { return _bConverting; };
+  hooks.busy = [this] { return _bConverting; };
+  hooks.prepare = [this](PDFFileInfo& item) { prepareItem(item); };
+  hooks.added = [this](PDFFileInfo* last) { filesAdded(last); };
+  hooks.removed = [this] {
+    if (fileCount() == 0) {
+      _btnRemove->setEnabled(false);
+      _btnConvert->setEnabled(false);
+    }
+  };
+  m_files = new CFileListController(this, _tableView, setup, hooks);
   _tableView->setGeometry(kTableX, kTableY, kTableWidth, 276);
   _tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   _tableView->horizontalHeader()->setFixedHeight(51);
@@ -410,8 +318,6 @@ void PDFConverterView::awakeFromNib() {
   connect(_btnOpen, &QAbstractButton::clicked, this, [this] { clickBtnOpen(); });
   connect(_btnAllPages, &QAbstractButton::clicked, this, [this] { clickBtnAllPages(); });
   connect(_btnSelectedPages, &QAbstractButton::clicked, this, [this] { clickBtnSelectedPages(); });
-  connect(_tableView, &BriskPDFTableView::clickedLock, this, [this](int row) { clickedLock(row); });
-  connect(_tableView, &BriskPDFTableView::clickedDest, this, [this](int row) { clickedDest(row); });
   connect(_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { tableViewSelectionDidChange(); });
   connect(_pdfview, &BriskPDFView::pageChanged, this, [this](int page) { updatePageNumberField(page); });
@@ -422,7 +328,6 @@ void PDFConverterView::awakeFromNib() {
   connect(_previewToolsView->nextButton(), &QAbstractButton::clicked, this, [this] { _pdfview->goToNextPage(); });
   connect(_tfCurrentPage, &QLineEdit::returnPressed, this, [this] { gotoPage(); });
   connect(_drawToolsView->helpButton(), &QAbstractButton::clicked, this, [this] { clickHelp(); });
-  _tableView->viewport()->installEventFilter(this);
 
   m_bInitInterface = false;
   m_converterType = 1;
@@ -434,7 +339,7 @@ void PDFConverterView::initView() {
   releaseJob();
   // 2. An empty list.
   clickClear();
-  setStateColumnWidth(kWideStateColumn);
+  m_files->setStateColumnWidth(kWideStateColumn);
   // 3. Buttons and flags.
   _btnAdd->setEnabled(true);
   _btnRemove->setEnabled(false);
@@ -463,6 +368,7 @@ void PDFConverterView::initView() {
   _lbTitle->setText(LoadQString(target.titleKey));
   _drawToolsView->setVisible(target.areaToolbar);
   m_iListCtrlLineCount = target.rows;
+  m_files->setup().narrowFrom = m_iListCtrlLineCount + 1;
   m_buttonColor = QColor(target.red, target.green, target.blue);
   _prgConvert->setStyleSheet(QString("QProgressBar { border: none; background: rgb(225,225,225); }"
                                      "QProgressBar::chunk { background: rgb(%1,%2,%3); }")
@@ -566,13 +472,11 @@ void PDFConverterView::setUpOnce() {
   // 8.7 File table: drops, lock images, columns.
   _tableView->setAcceptDrops(true);
   _tableView->viewport()->setAcceptDrops(true);
-  _imageLock = NamedImage("locked");
-  _imageUnlock = NamedImage("unlocked");
-  _filesArray->setLockImages(_imageLock, _imageUnlock);
+  m_files->model()->setLockImages(true, NamedImage("locked"), NamedImage("unlocked"));
   _tableView->setHasImage(true);
   _tableView->setDestinationColumn(2);
-  _filesArray->setTitles({LoadQString("IDS_FILELIST_INDEX"), LoadQString("IDS_FILELIST_FILENAME"),
-                          LoadQString("IDS_FILELIST_STATUS")});
+  m_files->model()->setTitles({LoadQString("IDS_FILELIST_INDEX"), LoadQString("IDS_FILELIST_FILENAME"),
+                               LoadQString("IDS_FILELIST_STATUS")});
   // 8.8 Decoration and progress bar.
   m_decoration = new BriskPDFFloatingView(this);
   m_decoration->setGeometry(436, 127, 18, 51);
@@ -650,158 +554,63 @@ void PDFConverterView::paintEvent(QPaintEvent*) {
 
 // ---- File list -----------------------------------------------------------------------------------------------
 
-int PDFConverterView::fileCount() const { return _filesArray->rowCount(); }
-
-PDFFileInfo* PDFConverterView::fileAt(int row) const { return _filesArray->at(row); }
-
-bool PDFConverterView::hasItem(const PDFFileInfo* item) const { return item && _filesArray->rowOf(item) >= 0; }
-
-std::vector<PDFFileInfo*> PDFConverterView::getFileList() { return _filesArray->items(); }
-
-int PDFConverterView::stateColumnWidth() const { return _tableView->horizontalHeader()->sectionSize(2); }
-
-void PDFConverterView::setStateColumnWidth(int width) { _tableView->horizontalHeader()->resizeSection(2, width); }
-
-void PDFConverterView::updateStateColumn() {
-  setStateColumnWidth(fileCount() > m_iListCtrlLineCount ? kNarrowStateColumn : kWideStateColumn);
-  update();
-}
-
-void PDFConverterView::clickAdd() {
-  if (_bConverting) return;
-  const QString stored = QString::fromStdString(AppSettings().GetString(kOpenDirectory));
-  const QString start = !stored.isEmpty() && QFileInfo(stored).isDir() ? stored : QString::fromStdString(HomeDirectory());
-  QPointer<PDFConverterView> self(this);
-  FileChooser().chooseFiles(window(), LoadQString("IDS_BTN_ADD"), start, [self](QStringList paths) {
-    if (!self || paths.isEmpty() || self->_bConverting) return;
-    self->addFiles(paths, -1);
-    AppSettings().SetString(kOpenDirectory, QFileInfo(paths.first()).absolutePath().toStdString());
-    AppSettings().Sync();
-  });
-}
-
+int PDFConverterView::fileCount() const { return m_files->count(); }
+PDFFileInfo* PDFConverterView::fileAt(int row) const { return m_files->at(row); }
+bool PDFConverterView::hasItem(const PDFFileInfo* item) const { return m_files->contains(item); }
+std::vector<PDFFileInfo*> PDFConverterView::getFileList() { return m_files->items(); }
+int PDFConverterView::stateColumnWidth() const { return m_files->stateColumnWidth(); }
+QMessageBox* PDFConverterView::lastAlert() const { return m_files->lastAlert(); }
+void PDFConverterView::clickAdd() { m_files->chooseFiles(); }
 int PDFConverterView::checkPassword(PDFFileInfo* item, const QString& password) {
-  const std::wstring path = QStringToWString(PathOf(item));
-  const std::string pw = QStringToString(password);
-  const int result = CMuInterface::CheckPassword(path, pw, std::string());
-  if (result > 0) {
-    if (!password.isEmpty()) item->setUserPassword(pw);
-    item->setPageCount(result);
+  return m_files->checkPassword(item, password);
+}
+
+// A new record takes the converter's kind and the options of its sheet.
+void PDFConverterView::prepareItem(PDFFileInfo& item) {
+  item.setDestType(m_converterType == 1 ? _wordOptionView->fileType() : m_converterType);
+  switch (m_converterType) {
+    case 3: item.setExcelOption(_excelOptionView->excelOption()); break;
+    case 6: item.setEpubOption(_epubOptionView->EPUBOption()); break;
+    case 8: item.setImageOption(_imageOptionView->imageOption()); break;
+    case 11: item.setPagesUseTextbox(_pagesOptionView->useTextbox()); break;
+    case 12: item.setNumbersOption(_numbersOptionView->numbersOption()); break;
+    default: break;
   }
-  return result;
 }
 
 void PDFConverterView::addFiles(const QStringList& paths, int row) {
   _bLoading = true;
-  m_bHasEncryptedFile = false;
-  QStringList damaged;
-  PDFFileInfo* last = nullptr;
-  for (const QString& path : paths) {
-    auto item = std::make_unique<PDFFileInfo>();
-    item->setIndex(static_cast<unsigned>(fileCount() + 1));
-    item->setFilePathName(path.toStdString());
-    item->setConvertPages("All");
-    item->setDestType(m_converterType == 1 ? _wordOptionView->fileType() : m_converterType);
-    switch (m_converterType) {
-      case 3: item->setExcelOption(_excelOptionView->excelOption()); break;
-      case 6: item->setEpubOption(_epubOptionView->EPUBOption()); break;
-      case 8: item->setImageOption(_imageOptionView->imageOption()); break;
-      case 11: item->setPagesUseTextbox(_pagesOptionView->useTextbox()); break;
-      case 12: item->setNumbersOption(_numbersOptionView->numbersOption()); break;
-      default: break;
-    }
-    const int result = checkPassword(item.get(), QString());
-    if (result == -4) {
-      item->setEncrypted(true);
-      item->setPageCount(1);
-      m_bHasEncryptedFile = true;
-    } else if (result < 0) {
-      damaged << path;
-      continue;
-    }
-    last = item.get();
-    const int at = _filesArray->insert(std::move(item), row);
-    if (row >= 0) row = at + 1;
-    if (fileCount() > m_iListCtrlLineCount) updateStateColumn();
-  }
-  // The list selects the file added last, as it shows in the preview below.
-  if (last) selectRow(_filesArray->rowOf(last));
+  m_files->addFiles(paths, row);
+}
+
+// The list selects the file added last and shows it in the preview.
+void PDFConverterView::filesAdded(PDFFileInfo* last) {
+  if (last) selectRow(m_files->model()->rowOf(last));
   _bLoading = false;
   if (fileCount() > 0) {
     _btnRemove->setEnabled(true);
     _btnConvert->setEnabled(true);
   }
-  if (last) {
-    if (m_bFirstOpen) {
-      // The first file of the run is loaded once more after the screen has settled.
-      QTimer::singleShot(0, this, [this, last] {
-        if (hasItem(last)) reopen(last);
-      });
-      m_bFirstOpen = false;
-    }
-    openPDF(PathOf(last), QString(), false);
-    setItemInfo(last);
+  if (!last) return;
+  if (m_bFirstOpen) {
+    // The first file of the run is loaded once more after the screen has settled.
+    QTimer::singleShot(0, this, [this, last] {
+      if (hasItem(last)) reopen(last);
+    });
+    m_bFirstOpen = false;
   }
-  if (!damaged.isEmpty())
-    showBadFiles(damaged);
-  else if (m_bHasEncryptedFile)
-    QTimer::singleShot(0, this, [this] { showEncryptedFiles(); });
+  openPDF(PathOf(last), QString(), false);
+  setItemInfo(last);
 }
 
-QMessageBox* PDFConverterView::showAlert(const QString& text) {
-  QMessageBox* box = ShowNotice(window(), text);
-  m_lastAlert = box;
-  return box;
-}
-
-void PDFConverterView::showBadFiles(const QStringList& badFiles) {
-  QString text = LoadQString("IDS_DAMAGEDFILES");
-  text.replace("xx", "PDF");
-  text += "\r\n";
-  for (const QString& path : badFiles) text += "    " + path + "\r\n";
-  QMessageBox* box = showAlert(text);
-  // The notice about locked files always follows the damaged-files alert.
-  connect(box, &QDialog::finished, this, [this](int) {
-    if (m_bHasEncryptedFile) QTimer::singleShot(0, this, [this] { showEncryptedFiles(); });
-  });
-}
-
-void PDFConverterView::showEncryptedFiles() {
-  if (auto* main = qobject_cast<MainWndView*>(parentWidget())) main->showEncryptedFile();
-}
-
-void PDFConverterView::reindexFiles() {
-  for (int row = 0; row < fileCount(); ++row) fileAt(row)->setIndex(static_cast<unsigned>(row + 1));
-  _filesArray->reload();
-}
-
-void PDFConverterView::selectRow(int row) {
-  if (row < 0 || row >= fileCount()) return;
-  const QModelIndex index = _filesArray->index(row, 0);
-  _tableView->selectionModel()->setCurrentIndex(
-      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-int PDFConverterView::selectedRow() const {
-  const QItemSelectionModel* selection = _tableView->selectionModel();
-  const QModelIndex current = selection->currentIndex();
-  if (current.isValid() && selection->isRowSelected(current.row(), QModelIndex())) return current.row();
-  const QModelIndexList rows = selection->selectedRows();
-  int first = -1;
-  for (const QModelIndex& i : rows)
-    if (first < 0 || i.row() < first) first = i.row();
-  return first;
-}
-
+QMessageBox* PDFConverterView::showAlert(const QString& text) { return m_files->showAlert(text); }
+void PDFConverterView::showBadFiles(const QStringList& badFiles) { m_files->showBadFiles(badFiles); }
+void PDFConverterView::showEncryptedFiles() { m_files->showEncryptedFiles(); }
+void PDFConverterView::reindexFiles() { m_files->reindex(); }
+void PDFConverterView::selectRow(int row) { m_files->selectRow(row); }
+int PDFConverterView::selectedRow() const { return m_files->selectedRow(); }
 PDFFileInfo* PDFConverterView::selectedFileInfo() const { return fileAt(selectedRow()); }
-
-void PDFConverterView::clickedLock(int row) {
-  if (_bConverting) return;
-  selectRow(row);
-  PDFFileInfo* item = fileAt(row);
-  if (item && IsLockedWithoutPassword(item))
-    if (auto* main = qobject_cast<MainWndView*>(parentWidget())) main->showInputPasswordView(item);
-}
+void PDFConverterView::clickedLock(int row) { m_files->clickedLock(row); }
 
 void PDFConverterView::checkPasswordSucceed(IPasswordRecord* record) {
   auto* item = dynamic_cast<PDFFileInfo*>(record);
@@ -810,43 +619,25 @@ void PDFConverterView::checkPasswordSucceed(IPasswordRecord* record) {
                                                          : QString::fromStdString(item->ownerPassword());
   openPDF(PathOf(item), password, false);
   setItemInfo(item);
-  _filesArray->reload();
+  m_files->model()->reload();
 }
 
 void PDFConverterView::removeInvalidFile(IPasswordRecord* record) {
-  auto* item = dynamic_cast<PDFFileInfo*>(record);
-  const int row = _filesArray->rowOf(item);
-  if (row < 0) return;
-  _filesArray->remove(row);
-  reindexFiles();
-  if (fileCount() <= m_iListCtrlLineCount) updateStateColumn();
-  if (fileCount() == 0) {
-    _btnRemove->setEnabled(false);
-    _btnConvert->setEnabled(false);
-  }
+  m_files->removeRecord(dynamic_cast<PDFFileInfo*>(record));
 }
 
 void PDFConverterView::clickRemove() {
   if (_bConverting) return;
-  std::vector<int> rows;
-  for (const QModelIndex& i : _tableView->selectionModel()->selectedRows()) rows.push_back(i.row());
-  if (rows.empty()) return;
-  std::sort(rows.rbegin(), rows.rend());
-  const int firstRemoved = rows.back();
   _bLoading = true;
-  for (int r : rows) _filesArray->remove(r);
+  const int firstRemoved = m_files->removeSelected();
   _bLoading = false;
-  _tableView->setFocus();
+  if (firstRemoved < 0) return;
   if (fileCount() == 0) {
-    _btnRemove->setEnabled(false);
-    _btnConvert->setEnabled(false);
     _btnOutputSetting->setEnabled(false);
     _pdfview->hide();
     openPDF(QString(), QString(), false);
     return;
   }
-  reindexFiles();
-  if (fileCount() <= m_iListCtrlLineCount) updateStateColumn();
   // The row that took the place of the first removed one is selected.
   _bLoading = true;
   selectRow(std::min(firstRemoved, fileCount() - 1));
@@ -861,61 +652,12 @@ void PDFConverterView::clickRemove() {
 }
 
 void PDFConverterView::clickClear() {
-  _filesArray->clear();
+  m_files->clear();
   _btnRemove->setEnabled(false);
   _btnConvert->setEnabled(false);
 }
 
-int PDFConverterView::dropRowAt(const QPoint& pos) const {
-  const int row = _tableView->rowAt(pos.y());
-  if (row < 0) return -1;
-  // Above the row under the pointer, or above the next one in its lower half.
-  const int top = _tableView->rowViewportPosition(row);
-  return pos.y() > top + _tableView->rowHeight(row) / 2 ? row + 1 : row;
-}
-
-bool PDFConverterView::acceptDrop(const QMimeData* data, int row) {
-  if (_bConverting) return false;
-  if (!data || !data->hasUrls()) return true;  // not files: taken and ignored
-  QStringList accepted;
-  for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile()) continue;
-    const QString path = url.toLocalFile();
-    const QFileInfo info(path);
-    if (info.exists() && !info.isDir() && info.suffix().toLower() == "pdf") accepted << path;
-  }
-  if (accepted.isEmpty()) return false;
-  addFiles(accepted, row >= fileCount() ? -1 : row);
-  reindexFiles();
-  return true;
-}
-
-bool PDFConverterView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _tableView->viewport()) {
-    switch (event->type()) {
-      case QEvent::DragEnter:
-      case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        drag->setDropAction(Qt::CopyAction);
-        drag->accept();
-        return true;
-      }
-      case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (acceptDrop(drop->mimeData(), dropRowAt(drop->position().toPoint()))) {
-          drop->setDropAction(Qt::CopyAction);
-          drop->accept();
-        } else {
-          drop->ignore();
-        }
-        return true;
-      }
-      default:
-        break;
-    }
-  }
-  return CToolScreen::eventFilter(watched, event);
-}
+bool PDFConverterView::acceptDrop(const QMimeData* data, int row) { return m_files->acceptDrop(data, row); }
 
 // ---- Preview and page range --------------------------------------------------------------------------------
 
@@ -1041,7 +783,7 @@ void PDFConverterView::clickConvert() {
     _prgConvert->hide();
     releaseJob();
     setIdleControls();
-    _filesArray->reload();
+    m_files->model()->reload();
     return;
   }
   const QString folder = QString::fromStdString(GetOutputDirectory());
@@ -1103,29 +845,14 @@ void PDFConverterView::endShowInvalidOutputFolder() {
 }
 
 void PDFConverterView::clickBtnBrowse(bool startWhenChosen) {
-  QPointer<PDFConverterView> self(this);
-  FileChooser().chooseFolder(window(), LoadQString("IDS_SELECTOUTPUTFOLDER"),
-                             QString::fromStdString(GetOutputDirectory()), LoadQString("IDS_OK"),
-                             [self, startWhenChosen](QString path) {
-                               if (!self || path.isEmpty()) return;
-                               if (!IsWritableFolder(path)) {
-                                 QTimer::singleShot(0, self, [self, startWhenChosen] {
-                                   if (self) self->showReadonlyDirectoryWarning(startWhenChosen);
-                                 });
-                                 return;
-                               }
-                               self->_tfOutputFolder->setText(path);
-                               SetOutputDirectory(path.toStdString());
-                               if (startWhenChosen) self->clickConvert();
-                             });
+  m_files->chooseOutputFolder(_tfOutputFolder, [this, startWhenChosen] {
+    if (startWhenChosen) clickConvert();
+  });
 }
 
 void PDFConverterView::showReadonlyDirectoryWarning(bool startWhenChosen) {
-  connect(showAlert(LoadQString("IDS_FOLDER_READONLY")), &QDialog::finished, this, [this, startWhenChosen](int) {
-    if (startWhenChosen)
-      endShowInvalidOutputFolderWithNil();
-    else
-      endShowInvalidOutputFolder();
+  m_files->showReadonlyDirectoryWarning(_tfOutputFolder, [this, startWhenChosen] {
+    if (startWhenChosen) clickConvert();
   });
 }
 
@@ -1136,27 +863,23 @@ void PDFConverterView::updateProgress(const CProgressMessage& message) {
     _prgConvert->hide();
     releaseJob();
     setIdleControls();
-    _filesArray->reload();
+    m_files->model()->reload();
     if (auto* main = qobject_cast<MainWndView*>(parentWidget())) main->showRateWnd();
     return;
   }
-  _filesArray->reload();
+  m_files->model()->reload();
   if (message.m_nValue == kProgressFileStarted) {
     const int row = static_cast<int>(message.m_nItem) - 1;
     if (row >= 0 && row < fileCount()) {
       selectRow(row);
-      _tableView->scrollTo(_filesArray->index(row, 0));
+      _tableView->scrollTo(m_files->model()->index(row, 0));
     }
   }
   _prgConvert->setValue(std::clamp(message.m_nValue, 0, 100));
   _prgConvert->repaint();
 }
 
-void PDFConverterView::clickedDest(int row) {
-  const PDFFileInfo* item = fileAt(row);
-  if (!item || item->stateIndex() != kStateDone) return;
-  PlatformServices().openUrl(QUrl::fromLocalFile(QString::fromStdString(item->destFilePathName())));
-}
+void PDFConverterView::clickedDest(int row) { m_files->clickedDest(row); }
 
 // ---- Option sheets -------------------------------------------------------------------------------------------
 
@@ -1209,7 +932,7 @@ void PDFConverterView::closeWordOption(bool ok, QWidget*) {
   if (ok) {
     const int type = _wordOptionView->fileType();
     for (PDFFileInfo* item : getFileList()) item->setDestType(type);
-    _filesArray->reload();
+    m_files->model()->reload();
   } else {
     _wordOptionView->setFileType(_wordOptionView->fileType());
   }

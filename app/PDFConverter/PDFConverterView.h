@@ -34,7 +34,7 @@ class BriskPDFColorButton;
 class BriskPDFFloatingView;
 class BriskPDFTableView;
 class BriskPDFView;
-class CConverterFileModel;
+class CFileListController;
 class PDFConverterImp;
 class QDialog;
 class QLabel;
@@ -206,7 +206,7 @@ class PDFConverterView : public CToolScreen,
   NumbersOptionView* numbersOptionView() const { return _numbersOptionView; }
   DrawGridTipsView* drawGridTipsView() const { return _drawGridTipsView; }
   // The latest alert the screen showed (null once it is closed).
-  QMessageBox* lastAlert() const { return m_lastAlert; }
+  QMessageBox* lastAlert() const;
   int listLineCount() const { return m_iListCtrlLineCount; }
   int stateColumnWidth() const;
   QColor buttonColor() const { return m_buttonColor; }
@@ -214,15 +214,12 @@ class PDFConverterView : public CToolScreen,
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void awakeFromNib();
   void setUpOnce();
   void layOutButtons();
   void centreToolbars();
-  void setStateColumnWidth(int width);
-  void updateStateColumn();
   void setIdleControls();
   void releaseJob();
   void showOptionSheet(ConverterOptionView* sheet);
@@ -230,8 +227,9 @@ class PDFConverterView : public CToolScreen,
   QMessageBox* showAlert(const QString& text);
   void showSelectedItem();
   void updateNavigationButtons();
-  int dropRowAt(const QPoint& viewportPos) const;
   bool hasItem(const PDFFileInfo* item) const;
+  void prepareItem(PDFFileInfo& item);
+  void filesAdded(PDFFileInfo* last);
 
   // Controls (the nib's outlets).
   BriskPDFColorButton* _btnAdd = nullptr;
@@ -248,7 +246,7 @@ class PDFConverterView : public CToolScreen,
   QLabel* _lbTitle = nullptr;
   QLabel* _titleImage = nullptr;
   BriskPDFTableView* _tableView = nullptr;
-  CConverterFileModel* _filesArray = nullptr;
+  CFileListController* m_files = nullptr;
   BriskPDFButton* _btnBrowse = nullptr;
   BriskPDFButton* _btnOpen = nullptr;
   QLabel* _lbOutputFolder = nullptr;
@@ -268,8 +266,6 @@ class PDFConverterView : public CToolScreen,
   DrawGridTipsView* _drawGridTipsView = nullptr;
   BriskPDFFloatingView* m_decoration = nullptr;
 
-  QImage _imageLock;
-  QImage _imageUnlock;
   bool _bLoading = false;
   bool _bConverting = false;
   bool m_bInitInterface = false;
@@ -278,12 +274,10 @@ class PDFConverterView : public CToolScreen,
   unsigned m_jobGeneration = 0;  // number of the job the screen listens to
   std::function<void(PDFConverterImp&)> m_jobCreatedHook;
   int m_iListCtrlLineCount = 4;
-  bool m_bHasEncryptedFile = false;
   bool m_bFirstOpen = true;
   int m_converterType = 1;
   QColor m_buttonColor;
   QPointer<QDialog> m_sheetWindow;
-  QPointer<QMessageBox> m_lastAlert;
 
   friend class CJobPoster;
 };

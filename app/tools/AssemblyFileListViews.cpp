@@ -11,11 +11,11 @@
 
 #include "app/AppHelperQt.h"
 #include "app/FileChooser.h"
-#include "app/Shell/AppHelper.h"
-#include "app/Shell/Settings.h"
-#include "app/tools/core/AssemblyWorkers.h"
-#include "app/tools/core/BriskPDFLib.h"
-#include "app/tools/core/ImageFiles.h"
+#include "shell/AppHelper.h"
+#include "shell/Settings.h"
+#include "pdftools/AssemblyWorkers.h"
+#include "pdftools/BriskPDFLib.h"
+#include "pdftools/ImageFiles.h"
 #include "app/widgets/StateImageButton.h"
 #include "job/PDFFileInfo.h"
 

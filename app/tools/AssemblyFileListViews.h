@@ -1,6 +1,6 @@
 // The file-list screens of the document assembly tools: unlock, split, extract images and the
 // image converter, each a FileListToolView with its own options and worker
-// (app/tools/core/AssemblyWorkers.h).
+// (pdftools/AssemblyWorkers.h).
 #pragma once
 
 #include "app/tools/FileListToolView.h"

@@ -9,7 +9,7 @@
 
 #include "app/AppHelperQt.h"
 #include "app/tools/PDFPageNumberView.h"
-#include "app/tools/core/CompressPDFImp.h"
+#include "pdftools/CompressPDFImp.h"
 
 namespace {
 CFileListToolConfig CompressConfig() {

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 
 #include "app/AppHelperQt.h"
-#include "app/tools/core/EncryptPDFImp.h"
+#include "pdftools/EncryptPDFImp.h"
 
 namespace {
 CFileListToolConfig EncryptConfig() {

@@ -2,7 +2,7 @@
 // compress, split, unlock, extract images, image converter): a title, the Add / Remove / Start
 // (Cancel) buttons in the tool's colour, a table of the listed files with their state, the tool's
 // own option controls below it, and the output-folder row. The screen runs the tool's worker
-// (app/tools/core/ToolWorker.h, CFileToolWorker) and follows its progress.
+// (pdftools/ToolWorker.h, CFileToolWorker) and follows its progress.
 //
 // A tool screen derives from FileListToolView, describes itself in a CFileListToolConfig (title,
 // colour, extra columns, status-column widths, file kind) and overrides the hooks it needs:
@@ -46,22 +46,19 @@
 #include <memory>
 #include <vector>
 
+#include "app/FileListController.h"
 #include "app/ToolScreen.h"
-#include "app/tools/core/ToolWorker.h"
+#include "pdftools/ToolWorker.h"
 #include "job/PDFFileInfo.h"
 
 class BriskPDFButton;
 class BriskPDFColorButton;
 class BriskPDFFloatingView;
 class BriskPDFTableView;
-class CFileListModel;
 class QLabel;
 class QLineEdit;
 class QMimeData;
 class QProgressBar;
-
-// The columns a file table can show.
-enum class EFileColumn { Index, FileName, State, FileSize, CompressedSize, Reduction, ImageType };
 
 struct CFileListToolConfig {
   const char* titleKey = "IDS_ROTATE";
@@ -149,7 +146,7 @@ class FileListToolView : public CToolScreen,
   QProgressBar* waterProgress() const { return _waterProgress; }
   int stateColumnWidth() const;
   // The latest alert the screen showed (null once it is closed).
-  QMessageBox* lastAlert() const { return m_lastAlert; }
+  QMessageBox* lastAlert() const { return m_files->lastAlert(); }
   // Text of a cell as the table shows it.
   QString cellText(int row, int column) const;
 
@@ -173,21 +170,15 @@ class FileListToolView : public CToolScreen,
   static constexpr int optionAreaBottom() { return 540; }
 
   void paintEvent(QPaintEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void awake();
   void setUpOnce();
-  void updateStateColumnAfterAdd();
-  void updateStateColumnAfterRemove();
-  void setStateColumnWidth(int width);
   void startJob();
   void endJob(bool showRate);
   void setRunningControls(bool running);
   void endShowInvalidOutputFolderWithNil();
-  int dropRowAt(const QPoint& viewportPos) const;
   bool hasItem(const PDFFileInfo* item) const;
-  int stateColumn() const;
 
   CFileListToolConfig m_config;
   BriskPDFColorButton* _btnAdd = nullptr;
@@ -197,24 +188,19 @@ class FileListToolView : public CToolScreen,
   BriskPDFButton* _btnBack = nullptr;
   QLabel* _lbTitle = nullptr;
   BriskPDFTableView* _tableView = nullptr;
-  CFileListModel* _filesArray = nullptr;
+  CFileListController* m_files = nullptr;
   QLabel* _lbOutputFolder = nullptr;
   QLineEdit* _tfOutputFolder = nullptr;
   BriskPDFButton* _btnBrowse = nullptr;
   BriskPDFButton* _btnOpen = nullptr;
   QProgressBar* _waterProgress = nullptr;
   BriskPDFFloatingView* m_decoration = nullptr;
-  QImage _imageLock;
-  QImage _imageUnlock;
 
   bool _bConverting = false;
   bool m_bInitInterface = false;
-  bool m_bHasEncryptedFile = false;
   std::unique_ptr<CFileToolWorker> m_pWorker;
   std::unique_ptr<IMainThreadPoster> m_jobPoster;
   unsigned m_jobGeneration = 0;  // the job whose messages the screen takes
-  QPointer<QMessageBox> m_lastAlert;
 
   friend class CToolJobPoster;
-  friend class CFileListModel;
 };

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 
 #include "app/AppHelperQt.h"
-#include "app/Shell/AppHelper.h"
-#include "app/tools/core/PDFPageNumberImp.h"
+#include "shell/AppHelper.h"
+#include "pdftools/PDFPageNumberImp.h"
 
 namespace {
 CFileListToolConfig PageNumberConfig() {

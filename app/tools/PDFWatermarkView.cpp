@@ -12,10 +12,10 @@
 #include <QRadioButton>
 
 #include "app/AppHelperQt.h"
-#include "app/Shell/AppHelper.h"
-#include "app/Shell/Settings.h"
+#include "shell/AppHelper.h"
+#include "shell/Settings.h"
 #include "app/tools/PDFPageNumberView.h"
-#include "app/tools/core/PDFWatermarkImp.h"
+#include "pdftools/PDFWatermarkImp.h"
 #include "app/widgets/StateImageButton.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QRadioButton>
 
 #include "app/AppHelperQt.h"
-#include "app/tools/core/RotatePDFImp.h"
+#include "pdftools/RotatePDFImp.h"
 
 namespace {
 CFileListToolConfig RotateConfig() {

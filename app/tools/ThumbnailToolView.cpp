@@ -23,9 +23,9 @@
 #include "app/AppHelperQt.h"
 #include "app/FileChooser.h"
 #include "app/MainWndView.h"
-#include "app/Shell/AppHelper.h"
-#include "app/Shell/Settings.h"
-#include "app/tools/core/AssemblyWorkers.h"
+#include "shell/AppHelper.h"
+#include "shell/Settings.h"
+#include "pdftools/AssemblyWorkers.h"
 #include "app/widgets/StateImageButton.h"
 
 namespace {

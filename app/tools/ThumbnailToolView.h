@@ -2,7 +2,7 @@
 // a dashed frame, loaded in the background while a sheet counts them, reordered by dragging,
 // deleted with the hover button of a thumbnail and sorted from a menu; below it Add more, Clear,
 // Sort and Convert (Cancel while a job runs), the output folder and the output name. Convert runs
-// the tool's single-output worker (app/tools/core/ToolWorker.h) over the list as it stands then.
+// the tool's single-output worker (pdftools/ToolWorker.h) over the list as it stands then.
 //
 // A tool derives from ThumbnailToolView, describes itself in a CThumbnailToolConfig and overrides
 // the hooks it needs: buildItem (loading thread), checkOptions and createWorker (Start),
@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "app/ToolScreen.h"
-#include "app/tools/core/ToolWorker.h"
+#include "pdftools/ToolWorker.h"
 
 class BriskPDFButton;
 class BriskPDFColorButton;

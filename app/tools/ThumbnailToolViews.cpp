@@ -10,12 +10,12 @@
 #include <QTransform>
 
 #include "app/AppHelperQt.h"
-#include "app/Shell/AppHelper.h"
+#include "shell/AppHelper.h"
 #include "app/tools/AssemblyFileListViews.h"
-#include "app/tools/core/AssemblyWorkers.h"
-#include "app/tools/core/ImagesToPdf.h"
-#include "app/tools/core/RearrangePDFImp.h"
-#include "app/tools/core/Thumbnails.h"
+#include "pdftools/AssemblyWorkers.h"
+#include "pdftools/ImagesToPdf.h"
+#include "pdftools/RearrangePDFImp.h"
+#include "pdftools/Thumbnails.h"
 #include "app/widgets/StateImageButton.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "iwork/numbers/NumbersInfoHelper.h"
 #include "iwork/numbers/NumbersStyleSheetHelper.h"
 #include "iwork/numbers/NumbersTextHelper.h"
-#include "job/PDFFileInfo.h"
+#include "iwork/numbers/NumbersOptions.h"
 
 // One drawable of a page with its drawing-order number.
 struct CZOrderRef {

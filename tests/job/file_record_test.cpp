@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "app/Shell/Settings.h"
-#include "app/Shell/StringTable.h"
+#include "shell/Settings.h"
+#include "shell/StringTable.h"
 #include "job/PDFFileInfo.h"
 #include "layout/RulingLines.h"
 

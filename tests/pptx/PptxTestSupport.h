@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Common/ConvertContext.h"
-#include "app/Common/TextMeasure.h"
+#include "fonts/TextMeasure.h"
 #include "pptx/PptxWriter.h"
 #include "reader/MuInterface.h"
 #include "tests/DocxLib/DocxGenerate/DocxConvertSupport.h"

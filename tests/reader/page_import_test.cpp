@@ -9,7 +9,7 @@
 
 #include "Common/BaseData/TableData.h"
 #include "Common/TextHelper.h"
-#include "app/Common/TextMeasure.h"
+#include "fonts/TextMeasure.h"
 #include "layout/PageWords.h"
 #include "reader/MuInterface.h"
 #include "reader/PathImport.h"

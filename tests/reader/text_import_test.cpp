@@ -16,7 +16,7 @@ extern "C" {
 }
 
 #include "layout/RectHelper.h"
-#include "reader/FontMatcher.h"
+#include "fonts/FontMatcher.h"
 #include "reader/MuInterface.h"
 #include "reader/TextImport.h"
 #include "reader/capture/PageCapture.h"

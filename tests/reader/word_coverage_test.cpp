@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "Common/TextHelper.h"
-#include "app/Common/TextMeasure.h"
+#include "fonts/TextMeasure.h"
 #include "reader/MuInterface.h"
 #include "support/TestDirs.h"
 

@@ -19,7 +19,7 @@
 
 #include "Common/ImageCodec/ImageCodec.h"
 #include "Common/TextHelper.h"
-#include "app/Shell/AppHelper.h"
+#include "shell/AppHelper.h"
 #include "job/ConverterServices.h"
 #include "job/PDFConverterImp.h"
 #include "job/PDFFileInfo.h"

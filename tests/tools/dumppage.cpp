@@ -13,7 +13,7 @@
 #include "Common/BaseData/BaseData.h"
 #include "Common/BaseData/TableData.h"
 #include "Common/TextHelper.h"
-#include "app/Common/TextMeasure.h"
+#include "fonts/TextMeasure.h"
 #include "reader/MuInterface.h"
 
 using namespace nsPDFData;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <sstream>
 
-#include "app/Common/TextMeasure.h"
+#include "fonts/TextMeasure.h"
 #include "reader/MuInterface.h"
 #include "support/TestDirs.h"
 #include "tests/DocxLib/DocxGenerate/DocxConvertSupport.h"

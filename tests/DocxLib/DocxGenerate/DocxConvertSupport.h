@@ -10,7 +10,7 @@
 #include <string>
 
 #include "DocxLib/DocxGenerate/DocxWriter.h"
-#include "app/Common/TextMeasure.h"
+#include "fonts/TextMeasure.h"
 #include "reader/MuInterface.h"
 #include "tests/DocxLib/DocxGenerate/DocxTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "RtfLib/RTFConvert/RTFWriter.h"
-#include "app/Common/TextMeasure.h"
+#include "fonts/TextMeasure.h"
 #include "reader/MuInterface.h"
 #include "support/TestDirs.h"
 #include "tests/DocxLib/DocxGenerate/DocxConvertSupport.h"

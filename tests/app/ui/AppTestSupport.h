@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/PlatformServices.h"
-#include "app/Shell/PasswordRecord.h"
-#include "app/Shell/Settings.h"
+#include "shell/PasswordRecord.h"
+#include "shell/Settings.h"
 
 namespace apptest {
 

@@ -18,7 +18,7 @@
 #include "app/HomepageView.h"
 #include "app/MainWndView.h"
 #include "app/PDFConverter/PDFConverterView.h"
-#include "app/Shell/AppHelper.h"
+#include "shell/AppHelper.h"
 #include "app/ui/AppTestSupport.h"
 #include "support/PdfFixture.h"
 #include "support/TestDirs.h"

@@ -13,7 +13,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainWndView.h"
-#include "app/Shell/AppHelper.h"
+#include "shell/AppHelper.h"
 #include "app/tools/FileListToolView.h"
 #include "app/ui/AppTestSupport.h"
 #include "app/ui/ConverterFixture.h"

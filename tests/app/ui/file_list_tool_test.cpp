@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "app/tools/RotatePDFView.h"
-#include "app/tools/core/PdfPageDocument.h"
+#include "pdftools/PdfPageDocument.h"
 #include "app/ui/ToolScreenFixture.h"
 #include "app/widgets/FileTableView.h"
 #include "app/widgets/StateImageButton.h"

@@ -12,7 +12,7 @@
 
 #include "app/AppHelperQt.h"
 #include "app/QtSettings.h"
-#include "app/Shell/AppHelper.h"
+#include "shell/AppHelper.h"
 #include "app/ui/AppTestSupport.h"
 #include "support/TestDirs.h"
 

@@ -9,7 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/HomepageView.h"
 #include "app/MainWndView.h"
-#include "app/PlaceholderScreen.h"
+#include "app/ui/PlaceholderScreen.h"
 #include "app/ui/AppTestSupport.h"
 #include "app/widgets/StateImageButton.h"
 #include "support/TestDirs.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/tools/ThumbnailToolViews.h"
-#include "app/tools/core/ToolTestSupport.h"
+#include "pdftools/ToolTestSupport.h"
 #include "app/ui/ToolScreenFixture.h"
 #include "app/widgets/StateImageButton.h"
 

@@ -11,7 +11,7 @@
 #include "app/tools/EncryptPDFView.h"
 #include "app/tools/PDFPageNumberView.h"
 #include "app/tools/PDFWatermarkView.h"
-#include "app/tools/core/CompressPDFImp.h"
+#include "pdftools/CompressPDFImp.h"
 #include "app/ui/ToolScreenFixture.h"
 #include "app/widgets/StateImageButton.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Common/TextMeasure.h"
+#include "fonts/TextMeasure.h"
 #include "iwork/pages/PagesWriter.h"
 #include "reader/MuInterface.h"
 #include "tests/DocxLib/DocxGenerate/DocxTestSupport.h"

@@ -1,0 +1,154 @@
+#include "pdftools/AssemblyWorkers.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "Common/FileHelper.h"
+#include "Common/TextHelper.h"
+#include "pdftools/BriskPDFLib.h"
+#include "pdftools/ImageFiles.h"
+
+namespace {
+
+std::wstring Wide(const std::string& path) {
+  std::wstring out;
+  if (!Utf8ToWString(path, out)) out.clear();
+  return out;
+}
+
+// Makes the output folder with any missing parents. The folder gets the usual permissions (0777
+// less the process's umask), never more. False when it cannot be made or something is in the way.
+bool MakeOutputFolder(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return false;  // name taken meanwhile
+  std::filesystem::create_directories(path, ec);
+  return !ec && std::filesystem::is_directory(path, ec);
+}
+
+bool FolderHasEntries(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(path, ec);
+  return !ec && it != std::filesystem::directory_iterator();
+}
+
+}  // namespace
+
+// ---- Unlock --------------------------------------------------------------------------------------
+
+std::string UnlockPDFImp::destinationPath(const std::string& folder, const std::string& base) {
+  return MakeToolOutputPath(folder, base, "-unlocked", ".pdf", false);
+}
+
+bool UnlockPDFImp::processItem(PDFFileInfo&, const std::string& source, const std::string& destination,
+                               const std::string& password) {
+  return RemovePassword(Wide(source), Wide(destination), password);
+}
+
+// ---- Split ---------------------------------------------------------------------------------------
+
+std::string CleanSplitPageList(const std::string& specifiedPages) {
+  static const std::string kFullWidthComma = "\xEF\xBC\x8C";  // U+FF0C
+  std::string out;
+  for (size_t i = 0; i < specifiedPages.size();) {
+    if (specifiedPages.compare(i, kFullWidthComma.size(), kFullWidthComma) == 0) {
+      out.push_back(',');
+      i += kFullWidthComma.size();
+    } else {
+      if (specifiedPages[i] != ' ') out.push_back(specifiedPages[i]);
+      ++i;
+    }
+  }
+  return out;
+}
+
+void SplitPDFImp::beforeJob() { m_pageList = CleanSplitPageList(m_specifiedPages); }
+
+std::string SplitPDFImp::destinationPath(const std::string& folder, const std::string& base) {
+  if (m_splitMethod == kSplitEveryPage) return MakeToolOutputPath(folder, base, "-splitted", "", false);
+  return MakeToolOutputPath(folder, base, "-splitted", ".pdf", false);
+}
+
+bool SplitPDFImp::processItem(PDFFileInfo&, const std::string& source, const std::string& destination,
+                              const std::string& password) {
+  const unsigned method = static_cast<unsigned>(m_splitMethod);
+  if (m_splitMethod != kSplitEveryPage)
+    return SplitFile(Wide(source), Wide(destination), password, method, m_pageRange, m_pageList);
+  if (!MakeOutputFolder(destination)) return false;
+  const bool ok = SplitFile(Wide(source), Wide(destination), password, method, m_pageRange, m_pageList) &&
+                  FolderHasEntries(destination);
+  if (!ok) ShellRemoveDir(destination);
+  return ok;
+}
+
+// ---- Extract images ------------------------------------------------------------------------------
+
+std::string ExtractImagesImp::destinationPath(const std::string& folder, const std::string& base) {
+  return MakeToolOutputPath(folder, base, "", "", false);
+}
+
+bool ExtractImagesImp::processItem(PDFFileInfo&, const std::string& source, const std::string& destination,
+                                   const std::string& password) {
+  if (!MakeOutputFolder(destination)) return false;
+  const bool ok = ExtractImages(Wide(source), Wide(destination + "/"), password);
+  if (!ok) ShellRemoveDir(destination);
+  return ok;
+}
+
+// ---- Image converter -----------------------------------------------------------------------------
+
+std::string ImageConverterImp::destinationPath(const std::string& folder, const std::string& base) {
+  if (m_imageType.empty()) return std::string();
+  return MakeToolOutputPath(folder, base, "", "." + m_imageType, false);
+}
+
+bool ImageConverterImp::processItem(PDFFileInfo&, const std::string& source, const std::string& destination,
+                                    const std::string&) {
+  return ConvertImageFile(source, destination, m_imageType, m_quality);
+}
+
+// ---- Combine -------------------------------------------------------------------------------------
+
+size_t CombinePDFImp::takeItems() {
+  m_jobFiles = m_files;
+  return m_jobFiles.size();
+}
+
+bool CombinePDFImp::prepareOutput() { return StartMergeFile(); }
+
+bool CombinePDFImp::addItem(size_t k) {
+  return k < m_jobFiles.size() && AddPDFFile(Wide(m_jobFiles[k]), "1-N");
+}
+
+bool CombinePDFImp::writeOutput() {
+  return EndMergeFile(Wide(m_outputFilePath)) && IsFileExist(m_outputFilePath);
+}
+
+void CombinePDFImp::discardOutput() { CancelCreate(); }
+
+// ---- Output names of the thumbnail screens -------------------------------------------------------
+
+bool IsValidOutputName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+std::string MakeNamedOutputPath(const std::string& folder, const std::string& name, std::string& rememberedBase,
+                                std::string& shownName) {
+  if (!IsValidOutputName(name)) return std::string();
+  bool isBase = !rememberedBase.empty() && name == rememberedBase;
+  if (!isBase && !rememberedBase.empty() && name.size() > rememberedBase.size() + 2 &&
+      name.compare(0, rememberedBase.size(), rememberedBase) == 0 && name.back() == ')' &&
+      name[rememberedBase.size()] == '(') {
+    const std::string digits = name.substr(rememberedBase.size() + 1, name.size() - rememberedBase.size() - 2);
+    isBase = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+  }
+  if (!isBase) rememberedBase = name;
+  const std::string path = MakeToolOutputPath(folder, rememberedBase, "", ".pdf", false);
+  if (path.empty()) return path;
+  // The name shown is the file name without ".pdf".
+  const size_t slash = path.rfind('/');
+  shownName = path.substr(slash + 1, path.size() - slash - 1 - 4);
+  return path;
+}

@@ -1,0 +1,717 @@
+#include "pdftools/BriskPDFLib.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include "reader/MuLimits.h"
+
+#include "Common/FileHelper.h"
+#include "Common/TextHelper.h"
+#include "pdftools/ImageFiles.h"
+
+namespace {
+
+const char kCreator[] = "BriskPDF 2.1.0";
+// Largest page side the image document makes (points); PDF readers handle far less than this.
+constexpr double kMaxPageSide = 200000.0;
+
+void QuietMessage(void*, const char*) {}
+
+// A context of its own for one call or one builder; MuPDF's messages are not printed.
+fz_context* NewQuietContext() {
+  fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
+  if (ctx) {
+    fz_set_warning_callback(ctx, QuietMessage, nullptr);
+    fz_set_error_callback(ctx, QuietMessage, nullptr);
+  }
+  return ctx;
+}
+
+std::string Utf8Path(const std::wstring& path) {
+  std::string out;
+  if (!WStringToUtf8(path, out)) out.clear();
+  return out;
+}
+
+std::string StripTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Writes a file through `write(tempPath)`, which must create the file itself (MuPDF's writers open
+// their path exclusively): the temporary name is a fresh hidden name beside `path`, renamed to
+// `path` only when `write` succeeded.
+template <class Write>
+bool WriteBeside(const std::string& path, Write&& write) {
+  if (path.empty() || path.back() == '/') return false;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = (folder.empty() ? std::string() : folder) + "/." + name + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(temp.c_str());  // the writer makes it again, exclusively
+  bool ok = write(temp.c_str());
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+// ---- MuPDF steps (no C++ objects with destructors live across their try blocks) -----------------
+
+// 1 opened (and unlocked), 0 wrong or missing password, -1 unreadable (a document without pages,
+// as MuPDF's repair makes of most broken files, counts as unreadable). `pageCount` gets the pages.
+int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* pageCount) {
+  pdf_document* volatile doc = nullptr;
+  volatile int result = -1;
+  volatile int count = 0;
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, path);
+    if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password)) {
+      result = 0;
+    } else {
+      count = nsMuLimits::CountDocumentPages(ctx, &doc->super);
+      result = count > 0 ? 1 : -1;
+    }
+  }
+  fz_catch(ctx) result = -1;
+  if (result != 1) {
+    pdf_drop_document(ctx, doc);
+    doc = nullptr;
+  }
+  *out = doc;
+  *pageCount = count;
+  return result;
+}
+
+pdf_document* CreatePdf(fz_context* ctx) {
+  pdf_document* volatile doc = nullptr;
+  fz_try(ctx) {
+    doc = pdf_create_document(ctx);
+    // A new document has no information dictionary yet.
+    pdf_obj* info = pdf_add_new_dict(ctx, doc, 1);
+    pdf_dict_put_text_string(ctx, info, PDF_NAME(Creator), kCreator);
+    pdf_dict_put_drop(ctx, pdf_trailer(ctx, doc), PDF_NAME(Info), info);
+  }
+  fz_catch(ctx) {
+    pdf_drop_document(ctx, doc);
+    doc = nullptr;
+  }
+  return doc;
+}
+
+int CountPages(fz_context* ctx, pdf_document* doc) {
+  volatile int count = -1;
+  fz_try(ctx) count = nsMuLimits::CountDocumentPages(ctx, &doc->super);
+  fz_catch(ctx) count = -1;
+  return count;
+}
+
+// Appends the pages (numbered from 1) of `src` to `dst`; on failure the pages already appended
+// are taken out again, so `dst` is as it was.
+bool GraftPages(fz_context* ctx, pdf_document* dst, pdf_document* src, const int* pages, int count) {
+  const int before = CountPages(ctx, dst);
+  if (before < 0) return false;
+  pdf_graft_map* volatile map = nullptr;
+  volatile bool ok = false;
+  fz_try(ctx) {
+    map = pdf_new_graft_map(ctx, dst);
+    for (int i = 0; i < count; ++i) pdf_graft_mapped_page(ctx, map, -1, src, pages[i] - 1);
+    ok = true;
+  }
+  fz_always(ctx) pdf_drop_graft_map(ctx, map);
+  fz_catch(ctx) ok = false;
+  if (!ok) {
+    const int after = CountPages(ctx, dst);
+    fz_try(ctx) {
+      if (after > before) pdf_delete_page_range(ctx, dst, before, after);
+    }
+    fz_catch(ctx) {}
+  }
+  return ok;
+}
+
+bool SavePdf(fz_context* ctx, pdf_document* doc, const char* path) {
+  volatile bool ok = false;
+  fz_try(ctx) {
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_garbage = 1;
+    opts.do_compress = 1;
+    opts.do_encrypt = PDF_ENCRYPT_NONE;
+    pdf_save_document(ctx, doc, path, &opts);
+    ok = true;
+  }
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+// Saves without encryption, keeping the objects as they are (no garbage collection).
+bool SaveUnlocked(fz_context* ctx, pdf_document* doc, const char* path) {
+  volatile bool ok = false;
+  fz_try(ctx) {
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_encrypt = PDF_ENCRYPT_NONE;
+    pdf_save_document(ctx, doc, path, &opts);
+    ok = true;
+  }
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+bool SaveDocumentTo(fz_context* ctx, pdf_document* doc, const std::string& path) {
+  return WriteBeside(path, [&](const char* temp) { return SavePdf(ctx, doc, temp); });
+}
+
+// 1 loaded with MuPDF's resolution, -1 unreadable.
+int LoadImage(fz_context* ctx, const char* path, fz_image** out, int* xres, int* yres) {
+  fz_image* volatile image = nullptr;
+  volatile int result = -1;
+  fz_try(ctx) {
+    image = fz_new_image_from_file(ctx, path);
+    int x = 72, y = 72;
+    fz_image_resolution(image, &x, &y);
+    *xres = x;
+    *yres = y;
+    result = 1;
+  }
+  fz_catch(ctx) {
+    fz_drop_image(ctx, image);
+    image = nullptr;
+    result = -1;
+  }
+  *out = image;
+  return result;
+}
+
+// Adds one page showing the image, `iw` x `ih` points large. The page is pageW x pageH points,
+// or, when both are 0, the image's size with x and y on both sides. 1 added, 0 no room, -1 MuPDF
+// failure.
+int AddImagePage(fz_context* ctx, pdf_document* doc, fz_image* image, double iw, double ih, unsigned pageW,
+                 unsigned pageH, unsigned x, unsigned y) {
+  fz_buffer* volatile contents = nullptr;
+  pdf_obj* volatile resources = nullptr;
+  volatile int result = -1;
+  fz_try(ctx) {
+    double w, h;
+    if (pageW == 0 && pageH == 0) {
+      w = iw + 2.0 * x;
+      h = ih + 2.0 * y;
+    } else {
+      w = pageW;
+      h = pageH;
+    }
+    // Room for the image inside the offsets on both sides; a larger image is scaled down to it.
+    const double roomW = w - 2.0 * x, roomH = h - 2.0 * y;
+    if (iw <= 0 || ih <= 0 || roomW < 1 || roomH < 1 || w > kMaxPageSide || h > kMaxPageSide) {
+      result = 0;
+    } else {
+      const double s = std::min({1.0, roomW / iw, roomH / ih});
+      const double dw = iw * s, dh = ih * s;
+      pdf_obj* ref = pdf_add_image(ctx, doc, image);
+      resources = pdf_new_dict(ctx, doc, 1);
+      pdf_obj* xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
+      pdf_dict_puts_drop(ctx, xobjects, "Im0", ref);
+      contents = fz_new_buffer(ctx, 128);
+      // PDF space has its origin at the bottom left: the image's top lies y points below the top.
+      fz_append_printf(ctx, contents, "q %g 0 0 %g %g %g cm /Im0 Do Q\n", dw, dh, static_cast<double>(x),
+                       h - y - dh);
+      pdf_obj* page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, static_cast<float>(w), static_cast<float>(h)), 0,
+                                   resources, contents);
+      pdf_insert_page(ctx, doc, -1, page);
+      pdf_drop_obj(ctx, page);
+      result = 1;
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, contents);
+    pdf_drop_obj(ctx, resources);
+  }
+  fz_catch(ctx) result = -1;
+  return result;
+}
+
+// ---- The builder in progress ---------------------------------------------------------------------
+
+enum { kBuildNone = 0, kBuildMerge = 1, kBuildImages = 2 };
+
+struct CBuilder {
+  fz_context* ctx = nullptr;
+  pdf_document* doc = nullptr;
+  int kind = kBuildNone;
+  bool failed = false;
+  unsigned pageWidth = 0;
+  unsigned pageHeight = 0;
+
+  void Drop() {
+    if (ctx) {
+      pdf_drop_document(ctx, doc);
+      fz_drop_context(ctx);
+    }
+    ctx = nullptr;
+    doc = nullptr;
+    kind = kBuildNone;
+    failed = false;
+    pageWidth = pageHeight = 0;
+  }
+  bool Start(int newKind) {
+    Drop();
+    ctx = NewQuietContext();
+    if (!ctx) return false;
+    doc = CreatePdf(ctx);
+    if (!doc) {
+      Drop();
+      return false;
+    }
+    kind = newKind;
+    return true;
+  }
+  // Writes the document when it has pages and nothing failed; closes it in every case.
+  bool End(const std::wstring& outputPath) {
+    bool ok = !failed && doc && CountPages(ctx, doc) > 0;
+    const std::string path = Utf8Path(outputPath);
+    ok = ok && !path.empty() && SaveDocumentTo(ctx, doc, path);
+    Drop();
+    return ok;
+  }
+  ~CBuilder() { Drop(); }
+};
+
+std::mutex g_builderLock;
+CBuilder g_builder;
+
+// ---- Page lists ----------------------------------------------------------------------------------
+
+// The number of a page-list item: digits only, saturating far above any page count so that a long
+// digit string never wraps into range; "N"/"n" is the last page; anything else gives -1.
+long ParseItemNumber(const std::string& text, int pageCount) {
+  if (text == "N" || text == "n") return pageCount;
+  if (text.empty()) return -1;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = std::min<long>(value * 10 + (c - '0'), INT_MAX);
+  }
+  return value;
+}
+
+// ---- Image extraction ----------------------------------------------------------------------------
+
+struct CExtractState {
+  std::set<int> seen;            // object numbers of images already written
+  std::set<int> visitedForms;    // object numbers of forms already walked
+  std::string folder;
+  int page = 0;
+  int orderOnPage = 0;
+  bool failed = false;
+  int written = 0;
+};
+
+std::string ImageFileName(const CExtractState& state, const char* ext) {
+  return state.folder + "/image-" + std::to_string(state.page) + "-" + std::to_string(state.orderOnPage) + "." + ext;
+}
+
+// What one image becomes: 1 the stored JPEG, 2 the stored JPEG 2000, 3 a PNG (in `pix`), 0 nothing
+// (too large), -1 failure. `data` gets the stored bytes for 1 and 2 (owned by the caller).
+int PrepareImage(fz_context* ctx, pdf_document* doc, pdf_obj* obj, fz_buffer** data, fz_pixmap** pix) {
+  fz_image* volatile image = nullptr;
+  fz_pixmap* volatile raw = nullptr;
+  fz_pixmap* volatile converted = nullptr;
+  volatile int result = -1;
+  *data = nullptr;
+  *pix = nullptr;
+  fz_try(ctx) {
+    image = pdf_load_image(ctx, doc, obj);
+    fz_compressed_buffer* cbuf = fz_compressed_image_buffer(ctx, image);
+    const int n = image->n;
+    const bool plainDecode = !image->imagemask && !image->use_decode;
+    if (cbuf && cbuf->buffer && plainDecode && cbuf->params.type == FZ_IMAGE_JPEG && (n == 1 || n == 3)) {
+      *data = fz_keep_buffer(ctx, cbuf->buffer);
+      result = 1;
+    } else if (cbuf && cbuf->buffer && plainDecode && cbuf->params.type == FZ_IMAGE_JPX) {
+      *data = fz_keep_buffer(ctx, cbuf->buffer);
+      result = 2;
+    } else if (static_cast<long long>(image->w) * image->h > kMaxDecodedPixels) {
+      result = 0;
+    } else {
+      raw = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+      fz_colorspace* cs = fz_pixmap_colorspace(ctx, raw);
+      if (!cs) {
+        // A stencil mask: painted samples (alpha 255) become black on white.
+        const int w = fz_pixmap_width(ctx, raw), h = fz_pixmap_height(ctx, raw);
+        converted = fz_new_pixmap(ctx, fz_device_gray(ctx), w, h, nullptr, 0);
+        const unsigned char* src = fz_pixmap_samples(ctx, raw);
+        unsigned char* dst = fz_pixmap_samples(ctx, converted);
+        const ptrdiff_t srcStride = fz_pixmap_stride(ctx, raw), dstStride = fz_pixmap_stride(ctx, converted);
+        for (int r = 0; r < h; ++r)
+          for (int c = 0; c < w; ++c) dst[r * dstStride + c] = static_cast<unsigned char>(255 - src[r * srcStride + c]);
+      } else if (fz_colorspace_is_gray(ctx, cs) || fz_colorspace_is_rgb(ctx, cs)) {
+        converted = fz_keep_pixmap(ctx, raw);
+      } else {
+        converted = fz_convert_pixmap(ctx, raw, fz_device_rgb(ctx), nullptr, nullptr, fz_default_color_params, 1);
+      }
+      *pix = fz_keep_pixmap(ctx, converted);
+      result = 3;
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, converted);
+    fz_drop_pixmap(ctx, raw);
+    fz_drop_image(ctx, image);
+  }
+  fz_catch(ctx) {
+    fz_drop_buffer(ctx, *data);
+    *data = nullptr;
+    fz_drop_pixmap(ctx, *pix);
+    *pix = nullptr;
+    result = -1;
+  }
+  return result;
+}
+
+bool SavePng(fz_context* ctx, fz_pixmap* pix, const char* path) {
+  volatile bool ok = false;
+  fz_try(ctx) {
+    fz_save_pixmap_as_png(ctx, pix, path);
+    ok = true;
+  }
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+bool BufferBytes(fz_context* ctx, fz_buffer* buffer, std::string& out) {
+  unsigned char* data = nullptr;
+  const size_t size = fz_buffer_storage(ctx, buffer, &data);
+  try {
+    out.assign(reinterpret_cast<const char*>(data), size);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+void WriteOneImage(fz_context* ctx, pdf_document* doc, pdf_obj* obj, CExtractState& state) {
+  fz_buffer* data = nullptr;
+  fz_pixmap* pix = nullptr;
+  const int kind = PrepareImage(ctx, doc, obj, &data, &pix);
+  ++state.orderOnPage;
+  bool ok = false;
+  if (kind == 1 || kind == 2) {
+    std::string bytes;
+    ok = BufferBytes(ctx, data, bytes) && WriteBytesFile(ImageFileName(state, kind == 1 ? "jpg" : "jp2"),
+                                                        bytes.data(), bytes.size());
+  } else if (kind == 3) {
+    ok = WriteBeside(ImageFileName(state, "png"), [&](const char* temp) { return SavePng(ctx, pix, temp); });
+  }
+  fz_drop_buffer(ctx, data);
+  fz_drop_pixmap(ctx, pix);
+  if (ok)
+    ++state.written;
+  else
+    state.failed = true;
+}
+
+// The entries of a resource dictionary's XObject dictionary: images (with their object numbers;
+// direct objects get 0) and forms to walk. False when the dictionary cannot be read.
+struct CXObjectRef {
+  pdf_obj* obj;
+  int num;
+  bool isImage;
+};
+
+bool ListXObjects(fz_context* ctx, pdf_obj* resources, CXObjectRef* out, int capacity, int* count) {
+  volatile bool ok = false;
+  volatile int n = 0;
+  fz_try(ctx) {
+    pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+    const int len = pdf_dict_len(ctx, xobjects);
+    for (int i = 0; i < len && n < capacity; ++i) {
+      pdf_obj* x = pdf_dict_get_val(ctx, xobjects, i);
+      if (!pdf_is_dict(ctx, x)) continue;
+      pdf_obj* subtype = pdf_dict_get(ctx, x, PDF_NAME(Subtype));
+      const bool image = pdf_name_eq(ctx, subtype, PDF_NAME(Image));
+      const bool form = pdf_name_eq(ctx, subtype, PDF_NAME(Form));
+      if (!image && !form) continue;
+      out[n].obj = x;
+      out[n].num = pdf_to_num(ctx, x);
+      out[n].isImage = image;
+      n = n + 1;
+    }
+    ok = true;
+  }
+  fz_catch(ctx) ok = false;
+  *count = n;
+  return ok;
+}
+
+// False when the page cannot be found; `res` may be null for a page without resources.
+bool PageResources(fz_context* ctx, pdf_document* doc, int index, pdf_obj** res) {
+  pdf_obj* volatile found = nullptr;
+  volatile bool ok = false;
+  fz_try(ctx) {
+    pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+    found = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+    ok = true;
+  }
+  fz_catch(ctx) ok = false;
+  *res = found;
+  return ok;
+}
+
+pdf_obj* FormResources(fz_context* ctx, pdf_obj* form) {
+  pdf_obj* volatile res = nullptr;
+  fz_try(ctx) res = pdf_dict_get(ctx, form, PDF_NAME(Resources));
+  fz_catch(ctx) res = nullptr;
+  return res;
+}
+
+constexpr int kMaxXObjectsPerDict = 100000;
+constexpr int kMaxFormDepth = 32;
+
+void WalkResources(fz_context* ctx, pdf_document* doc, pdf_obj* resources, CExtractState& state, int depth) {
+  if (!resources || depth > kMaxFormDepth) return;
+  std::vector<CXObjectRef> refs(256);
+  int count = 0;
+  while (true) {
+    if (!ListXObjects(ctx, resources, refs.data(), static_cast<int>(refs.size()), &count)) {
+      state.failed = true;
+      return;
+    }
+    if (count < static_cast<int>(refs.size()) || refs.size() >= static_cast<size_t>(kMaxXObjectsPerDict)) break;
+    refs.resize(refs.size() * 4);
+  }
+  for (int i = 0; i < count; ++i) {
+    const CXObjectRef& ref = refs[i];
+    if (ref.isImage) {
+      if (ref.num > 0 && !state.seen.insert(ref.num).second) continue;
+      WriteOneImage(ctx, doc, ref.obj, state);
+    } else {
+      if (ref.num > 0 && !state.visitedForms.insert(ref.num).second) continue;
+      WalkResources(ctx, doc, FormResources(ctx, ref.obj), state, depth + 1);
+    }
+  }
+}
+
+// One split output: the pages of `src` (from 1) as a new document written to `path`.
+bool WritePagesAsPdf(fz_context* ctx, pdf_document* src, const std::vector<int>& pages, const std::string& path) {
+  pdf_document* doc = CreatePdf(ctx);
+  if (!doc) return false;
+  bool ok = GraftPages(ctx, doc, src, pages.data(), static_cast<int>(pages.size())) &&
+            SaveDocumentTo(ctx, doc, path);
+  pdf_drop_document(ctx, doc);
+  return ok;
+}
+
+std::string FileBaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+}  // namespace
+
+// ---- Page lists ----------------------------------------------------------------------------------
+
+std::vector<int> ParsePageList(const std::string& pageList, int pageCount) {
+  std::vector<int> pages;
+  if (pageCount <= 0) return pages;
+  std::string text;
+  for (char c : pageList)
+    if (c != ' ' && c != '\t') text.push_back(c);
+  std::string lower = text;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (text.empty() || lower == "all") {
+    for (int p = 1; p <= pageCount; ++p) pages.push_back(p);
+    return pages;
+  }
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string item = text.substr(start, comma - start);
+    start = comma + 1;
+    const size_t dash = item.find('-');
+    if (dash == std::string::npos) {
+      const long p = ParseItemNumber(item, pageCount);
+      if (p >= 1 && p <= pageCount) pages.push_back(static_cast<int>(p));
+      continue;
+    }
+    const long a = ParseItemNumber(item.substr(0, dash), pageCount);
+    const long b = ParseItemNumber(item.substr(dash + 1), pageCount);
+    if (a < 1 || b < 1) continue;
+    if (a <= b) {
+      for (long p = a; p <= std::min<long>(b, pageCount); ++p) pages.push_back(static_cast<int>(p));
+    } else {
+      for (long p = std::min<long>(a, pageCount); p >= b; --p) pages.push_back(static_cast<int>(p));
+    }
+  }
+  return pages;
+}
+
+std::vector<int> SplitMethodPages(unsigned method, const std::string& pageList, int pageCount) {
+  std::vector<int> pages;
+  switch (method) {
+    case kSplitOddPages:
+      for (int p = 1; p <= pageCount; p += 2) pages.push_back(p);
+      break;
+    case kSplitEvenPages:
+      for (int p = 2; p <= pageCount; p += 2) pages.push_back(p);
+      break;
+    case kSplitListedPages:
+      pages = ParsePageList(pageList, pageCount);
+      break;
+    default:
+      break;
+  }
+  return pages;
+}
+
+// ---- Merging -------------------------------------------------------------------------------------
+
+bool StartMergeFile() {
+  std::lock_guard<std::mutex> guard(g_builderLock);
+  return g_builder.Start(kBuildMerge);
+}
+
+bool AddPDFFile(const std::wstring& path, const std::string& pages) {
+  std::lock_guard<std::mutex> guard(g_builderLock);
+  if (g_builder.kind != kBuildMerge) return false;
+  const std::string file = Utf8Path(path);
+  fz_context* ctx = g_builder.ctx;
+  pdf_document* src = nullptr;
+  int pageCount = 0;
+  bool ok = !file.empty() && OpenPdf(ctx, file.c_str(), "", &src, &pageCount) == 1;
+  if (ok) {
+    const std::vector<int> selected = ParsePageList(pages, pageCount);
+    ok = !selected.empty() &&
+         GraftPages(ctx, g_builder.doc, src, selected.data(), static_cast<int>(selected.size()));
+  }
+  pdf_drop_document(ctx, src);
+  if (!ok) g_builder.failed = true;
+  return ok;
+}
+
+bool EndMergeFile(const std::wstring& outputPath) {
+  std::lock_guard<std::mutex> guard(g_builderLock);
+  if (g_builder.kind != kBuildMerge) return false;
+  return g_builder.End(outputPath);
+}
+
+void CancelCreate() {
+  std::lock_guard<std::mutex> guard(g_builderLock);
+  g_builder.Drop();
+}
+
+// ---- A PDF made of images ------------------------------------------------------------------------
+
+bool StartCreateFromImage(unsigned pageWidth, unsigned pageHeight) {
+  std::lock_guard<std::mutex> guard(g_builderLock);
+  if (!g_builder.Start(kBuildImages)) return false;
+  g_builder.pageWidth = pageWidth;
+  g_builder.pageHeight = pageHeight;
+  return true;
+}
+
+bool AddImageFile(const std::wstring& imagePath, unsigned x, unsigned y) {
+  std::lock_guard<std::mutex> guard(g_builderLock);
+  if (g_builder.kind != kBuildImages) return false;
+  const std::string file = Utf8Path(imagePath);
+  if (file.empty()) return false;
+  fz_context* ctx = g_builder.ctx;
+  fz_image* image = nullptr;
+  int xres = 72, yres = 72;
+  if (LoadImage(ctx, file.c_str(), &image, &xres, &yres) != 1) return false;
+  float xDpi = xres > 0 ? static_cast<float>(xres) : 72.0f, yDpi = yres > 0 ? static_cast<float>(yres) : 72.0f;
+  CorrectDefaultResolution(file, xDpi, yDpi);
+  const double w = image->w * 72.0 / xDpi, h = image->h * 72.0 / yDpi;
+  const bool ok = AddImagePage(ctx, g_builder.doc, image, w, h, g_builder.pageWidth, g_builder.pageHeight, x, y) == 1;
+  fz_drop_image(ctx, image);
+  return ok;
+}
+
+bool EndCreateFromImage(const std::wstring& outputPath) {
+  std::lock_guard<std::mutex> guard(g_builderLock);
+  if (g_builder.kind != kBuildImages) return false;
+  return g_builder.End(outputPath);
+}
+
+// ---- One-call operations -------------------------------------------------------------------------
+
+bool RemovePassword(const std::wstring& source, const std::wstring& destination, const std::string& password) {
+  const std::string src = Utf8Path(source), dst = Utf8Path(destination);
+  if (src.empty() || dst.empty()) return false;
+  fz_context* ctx = NewQuietContext();
+  if (!ctx) return false;
+  pdf_document* doc = nullptr;
+  int pageCount = 0;
+  bool ok = OpenPdf(ctx, src.c_str(), password.c_str(), &doc, &pageCount) == 1;
+  ok = ok && WriteBeside(dst, [&](const char* temp) { return SaveUnlocked(ctx, doc, temp); });
+  pdf_drop_document(ctx, doc);
+  fz_drop_context(ctx);
+  return ok;
+}
+
+bool SplitFile(const std::wstring& source, const std::wstring& destination, const std::string& password,
+               unsigned method, int /*rangeFlag*/, const std::string& pageList) {
+  const std::string src = Utf8Path(source), dst = StripTrailingSlashes(Utf8Path(destination));
+  if (src.empty() || dst.empty()) return false;
+  if (method != kSplitOddPages && method != kSplitEvenPages && method != kSplitListedPages &&
+      method != kSplitEveryPage)
+    return false;
+  fz_context* ctx = NewQuietContext();
+  if (!ctx) return false;
+  pdf_document* doc = nullptr;
+  int pageCount = 0;
+  bool ok = OpenPdf(ctx, src.c_str(), password.c_str(), &doc, &pageCount) == 1 && pageCount > 0;
+  if (ok && method == kSplitEveryPage) {
+    const std::string base = FileBaseName(src);
+    for (int p = 1; ok && p <= pageCount; ++p)
+      ok = WritePagesAsPdf(ctx, doc, {p}, dst + "/" + base + "-" + std::to_string(p) + ".pdf");
+  } else if (ok) {
+    const std::vector<int> pages = SplitMethodPages(method, pageList, pageCount);
+    ok = !pages.empty() && WritePagesAsPdf(ctx, doc, pages, dst);
+  }
+  pdf_drop_document(ctx, doc);
+  fz_drop_context(ctx);
+  return ok;
+}
+
+bool ExtractImages(const std::wstring& source, const std::wstring& destFolder, const std::string& password) {
+  const std::string src = Utf8Path(source), folder = StripTrailingSlashes(Utf8Path(destFolder));
+  if (src.empty() || folder.empty()) return false;
+  fz_context* ctx = NewQuietContext();
+  if (!ctx) return false;
+  pdf_document* doc = nullptr;
+  int pageCount = 0;
+  bool ok = OpenPdf(ctx, src.c_str(), password.c_str(), &doc, &pageCount) == 1;
+  if (ok) {
+    CExtractState state;
+    state.folder = folder;
+    for (int i = 0; i < pageCount; ++i) {
+      state.page = i + 1;
+      state.orderOnPage = 0;
+      pdf_obj* resources = nullptr;
+      if (PageResources(ctx, doc, i, &resources))
+        WalkResources(ctx, doc, resources, state, 0);
+      else
+        state.failed = true;
+    }
+    ok = !state.failed;
+  }
+  pdf_drop_document(ctx, doc);
+  fz_drop_context(ctx);
+  return ok;
+}

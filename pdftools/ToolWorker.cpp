@@ -1,0 +1,241 @@
+#include "pdftools/ToolWorker.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <exception>
+
+#include "shell/AppHelper.h"
+#include "job/PDFFileInfo.h"
+
+namespace {
+constexpr int kMaxNameCounter = 100000;
+
+void PauseBetweenItems() { std::this_thread::sleep_for(std::chrono::microseconds(1)); }
+}  // namespace
+
+// ---- ToolWorker ------------------------------------------------------------------------------------
+
+ToolWorker::~ToolWorker() { joinThread(); }
+
+void ToolWorker::start() {
+  std::lock_guard<std::mutex> guard(m_threadMutex);
+  if (m_bRan) return;
+  m_bRan = true;
+  takeList();
+  // Set before the thread exists, so that a stop() right after start() waits for it.
+  _bStarted = true;
+  m_thread = std::thread([this] {
+    run();
+    _bStarted = false;
+  });
+}
+
+void ToolWorker::stop() {
+  // Raised before taking the lock, which the item in hand holds: its page runs abort at once.
+  m_cancelFlag.store(true);
+  {
+    std::lock_guard<std::mutex> lock(_locker);
+    _bCanceled = true;
+  }
+  joinThread();
+}
+
+void ToolWorker::joinThread() {
+  std::lock_guard<std::mutex> guard(m_threadMutex);
+  if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+}
+
+bool ToolWorker::isCanceled() {
+  std::lock_guard<std::mutex> lock(_locker);
+  return _bCanceled;
+}
+
+void ToolWorker::postToMain(std::function<void()> task) {
+  if (m_pPoster)
+    m_pPoster->post(std::move(task));
+  else if (task)
+    task();
+}
+
+void ToolWorker::setProgressProgress(unsigned int item, int value) {
+  IToolWorkerDelegate* delegate = m_pDelegate;
+  if (!delegate) return;
+  const CProgressMessage message{item, value};
+  postToMain([delegate, message] { delegate->updateProgress(message); });
+}
+
+void ToolWorker::setProgress(int value) { setProgressProgress(0, value); }
+
+// ---- Names and passwords ---------------------------------------------------------------------------
+
+std::string ToolBaseName(const std::string& fileName) {
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || dot == 0) return fileName;
+  return fileName.substr(0, dot);
+}
+
+bool ToolPathExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string MakeToolOutputPath(const std::string& folderIn, const std::string& base, const std::string& suffix,
+                               const std::string& ext, bool counterAfterName) {
+  std::string folder = folderIn;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty()) return std::string();
+  const std::string prefix = (folder == "/" ? "/" : folder + "/") + base + suffix;
+  std::string candidate = prefix + ext;
+  for (int n = 1; ToolPathExists(candidate); ++n) {
+    if (n > kMaxNameCounter) return std::string();
+    const std::string counter = "(" + std::to_string(n) + ")";
+    candidate = counterAfterName ? prefix + ext + counter + ext : prefix + counter + ext;
+  }
+  return candidate;
+}
+
+std::string ChooseToolPassword(const PDFFileInfo& item, bool& skip) {
+  skip = false;
+  if (!item.encrypted()) return std::string();
+  if (!item.userPassword().empty()) return item.userPassword();
+  if (!item.ownerPassword().empty()) return item.ownerPassword();
+  skip = true;
+  return std::string();
+}
+
+// ---- The per-item job ----------------------------------------------------------------------------
+
+std::string CFileToolWorker::outputFolder() const {
+  return m_strOutputFolder.empty() ? GetOutputDirectory() : m_strOutputFolder;
+}
+
+void CFileToolWorker::takeList() {
+  m_files = m_pDelegate ? m_pDelegate->getFileList() : std::vector<PDFFileInfo*>();
+}
+
+void CFileToolWorker::run() {
+  const std::vector<PDFFileInfo*> files = m_files;
+  beforeJob();
+  if (isCanceled()) return;  // cancelled before the first item: no message at all
+  PauseBetweenItems();
+
+  for (PDFFileInfo* item : files) {
+    if (!item) continue;
+    const unsigned int index = item->index();
+    const std::string source = item->filePathName();
+    bool skip = false;
+    const std::string password = usesPassword() ? ChooseToolPassword(*item, skip) : std::string();
+    if (skip) {
+      item->setStateIndex(kStateSkipped);
+      item->setFailReason("the file needs a password");
+      setProgressProgress(index, kProgressFileSkipped);
+      continue;
+    }
+    const std::string destination = destinationPath(outputFolder(), ToolBaseName(item->fileName()));
+
+    std::unique_lock<std::mutex> lock(_locker);
+    if (_bCanceled) {
+      lock.unlock();
+      setProgressProgress(0, kProgressJobEnded);
+      return;
+    }
+    item->setStateIndex(kStateConverting);
+    setProgressProgress(index, kProgressFileStarted);
+    _currentFileItem = item;
+    _iCurrentProgress = 0;
+
+    bool ok = false;
+    std::string reason;
+    if (destination.empty()) {
+      reason = "no output folder, or no free output name in it";
+    } else {
+      try {
+        ok = processItem(*item, source, destination, password);
+      } catch (const std::exception& e) {
+        reason = std::string("the tool stopped: ") + e.what();
+        ok = false;
+      }
+    }
+    if (ok && ToolPathExists(destination)) {
+      item->setDestFilePathName(destination);
+      item->setStateIndex(kStateDone);
+      afterItem(*item, true);
+    } else {
+      item->setStateIndex(kStateFailed);
+      if (reason.empty() && item->failReason().empty()) reason = "the output could not be written";
+      if (!reason.empty()) item->setFailReason(reason);
+      afterItem(*item, false);
+    }
+    _currentFileItem = nullptr;
+    setProgressProgress(index, kProgressFileSkipped);
+    lock.unlock();
+    PauseBetweenItems();
+  }
+  setProgressProgress(0, kProgressJobEnded);
+}
+
+// ---- The single-output job -----------------------------------------------------------------------
+
+int CSingleOutputToolWorker::ItemProgress(size_t k, size_t n, int ceiling) {
+  if (n == 0) return ceiling;
+  const volatile float quotient = static_cast<float>(k) / static_cast<float>(n);
+  const volatile float value = quotient * static_cast<float>(ceiling);
+  return static_cast<int>(value);
+}
+
+void CSingleOutputToolWorker::run() {
+  const size_t n = m_nItems;
+  {
+    std::lock_guard<std::mutex> lock(_locker);
+    if (_bCanceled) return;
+    bool prepared = false;
+    try {
+      prepared = prepareOutput();
+    } catch (const std::exception&) {
+      prepared = false;
+    }
+    if (!prepared) {
+      discardOutput();
+      setProgress(kProgressToolFailed);
+      return;
+    }
+  }
+  PauseBetweenItems();
+  for (size_t k = 0; k < n; ++k) {
+    {
+      std::lock_guard<std::mutex> lock(_locker);
+      if (_bCanceled) break;
+      bool added = false;
+      try {
+        added = addItem(k);
+      } catch (const std::exception&) {
+        added = false;
+      }
+      if (!added) {
+        discardOutput();
+        setProgress(kProgressToolFailed);
+        return;
+      }
+      setProgress(ItemProgress(k + 1, n, progressCeiling()));
+    }
+    PauseBetweenItems();
+  }
+  std::lock_guard<std::mutex> lock(_locker);
+  if (_bCanceled) {
+    discardOutput();
+    return;
+  }
+  bool written = false;
+  try {
+    written = writeOutput();
+  } catch (const std::exception&) {
+    written = false;
+  }
+  if (!written) {
+    discardOutput();
+    setProgress(kProgressToolFailed);
+    return;
+  }
+  setProgress(kProgressJobEnded);
+}

@@ -1,0 +1,231 @@
+// The job pattern every PDF and image tool shares: a worker object that runs one job on a thread of
+// its own, reports progress to its screen on the main thread, and can be stopped from the main
+// thread at any moment. Plain C++ (no Qt): the screen hands the worker an IMainThreadPoster
+// (job/ConverterServices.h) through which the progress messages reach its event loop.
+//
+// Two job loops build on ToolWorker:
+//
+//   CFileToolWorker          per-item tools (rotate, encrypt, compress, watermark, page numbers,
+//                            unlock, split, extract images, image converter). The job takes the
+//                            delegate's list of PDFFileInfo records once, at its start, and handles
+//                            them in order: password choice (ChooseToolPassword), a free output name
+//                            in the output folder (MakeToolOutputPath), the tool's per-item operation
+//                            (processItem), then state 6 (done, with the destination path stored)
+//                            when the operation succeeded and something exists at the destination,
+//                            else 7 (failed). A locked record without any password is skipped
+//                            (state 3). Progress: {index, 0} when a record starts, {index, 1} when it
+//                            is finished or skipped, {0, 101} when the job ends.
+//
+//   CSingleOutputToolWorker  tools that build one output from many inputs (rearrange, combine,
+//                            images to PDF): prepareOutput, addItem for k = 1 .. n with progress
+//                            trunc(k / n x ceiling) after each, then writeOutput and 101. A job that
+//                            cannot prepare or write its output ends with kProgressToolFailed, so
+//                            the screen never waits for an end that does not come; a cancelled job
+//                            writes nothing and sends no end message.
+//
+// Deriving a tool:
+//   class RotatePDFImp final : public CFileToolWorker {
+//    public:
+//     ~RotatePDFImp() override { stop(); }         // every final class stops its job first
+//    protected:
+//     std::string destinationPath(const std::string& folder, const std::string& base) override;
+//     bool processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
+//                      const std::string& password) override;
+//   };
+//
+// Threads and the lock. start() and stop() are called on the main thread; run() and the tool's
+// steps run on the job thread. The worker's lock guards the cancel flag and is held for the whole
+// of one item (per-item loop) or one step (single-output loop), so stop() - which sets the flag
+// under the lock and then waits for the job thread - returns only after the item under way is
+// finished. Progress messages are posted without waiting, so the job never blocks on the main
+// thread while it holds the lock.
+//
+// The records. The job writes a record's state and destination (PDFFileInfo guards those with its
+// own lock); any other per-record result a tool has (the compress tool's sizes) is kept in the
+// worker and handed over on the main thread. The records and the list stay alive until the job
+// has ended: the screens disable Remove while a job runs, and additions go into the screen's list,
+// not into the job's copy.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "job/ConverterServices.h"
+
+class PDFFileInfo;
+
+// The Creator every PDF that a page tool writes carries.
+inline constexpr const char* kToolPdfCreator = "BriskPDF 2.1.0";
+
+// Progress values of the tools (kProgressFileStarted, kProgressFileSkipped and kProgressJobEnded
+// come from job/ConverterServices.h): 0 an item starts, 1 an item is finished or skipped, 101 the
+// job ended. A single-output job that could not write its output ends with this value instead of
+// 101; the screen then tells the user that nothing was written.
+inline constexpr int kProgressToolFailed = 102;
+
+// The screen as a tool job sees it.
+class IToolWorkerDelegate {
+ public:
+  virtual ~IToolWorkerDelegate() = default;
+  // Per-item tools: the screen's records in list order, asked once by start() on the thread that
+  // starts the job (the main thread), so the job walks a copy of the list that later additions to
+  // the screen's list do not change.
+  virtual std::vector<PDFFileInfo*> getFileList() { return {}; }
+  // One progress message, on the main thread when a poster is set, in the order sent. Per-item
+  // jobs send {item index, value} and {0, 101}; single-output jobs send {0, value}.
+  virtual void updateProgress(const CProgressMessage& message) = 0;
+};
+
+class ToolWorker {
+ public:
+  ToolWorker() = default;
+  // Final classes call stop() in their own destructors (the job thread runs their code); this one
+  // only waits for a thread that is still there.
+  virtual ~ToolWorker();
+  ToolWorker(const ToolWorker&) = delete;
+  ToolWorker& operator=(const ToolWorker&) = delete;
+
+  void setDelegateObj(IToolWorkerDelegate* delegate) { m_pDelegate = delegate; }
+  IToolWorkerDelegate* delegateObj() const { return m_pDelegate; }
+  // Where progress goes to reach the main thread. Without a poster the delegate is called on the
+  // job thread (tests and command-line tools).
+  void setMainThreadPoster(IMainThreadPoster* poster) { m_pPoster = poster; }
+
+  // Runs the job on a new thread and returns at once. A worker runs one job: a second start, or a
+  // start after stop, does nothing.
+  void start();
+  // Raises the cancel flag that the tools' page loops and MuPDF runs look at, then sets the flag
+  // under the lock and returns when the job thread has ended (at once for a worker that never
+  // started): the item under way stops at its next page. Not from the job thread.
+  void stop();
+  // True from start() until the job's last act.
+  bool isStarted() const { return _bStarted.load(); }
+  bool isCanceled();
+  // The flag stop() raises before it takes the lock: the tools' page loops and MuPDF runs look at it.
+  const std::atomic<bool>* cancelFlag() const { return &m_cancelFlag; }
+
+  void lock() { _locker.lock(); }
+  void unlock() { _locker.unlock(); }
+
+  // Per-item variant: {item, value} to the delegate, queued, never awaited.
+  void setProgressProgress(unsigned int item, int value);
+  // Single-output variant: {0, value}.
+  void setProgress(int value);
+  // Runs `task` on the main thread (queued) or, without a poster, here and now.
+  void postToMain(std::function<void()> task);
+
+ protected:
+  // Called by start() on the starting (main) thread before the job thread exists: takes the list.
+  virtual void takeList() = 0;
+  // The job, on the job thread.
+  virtual void run() = 0;
+  // Waits for the job thread (for destructors).
+  void joinThread();
+
+  std::atomic<bool> _bStarted{false};
+  bool _bCanceled = false;  // guarded by _locker; set once, never cleared
+  std::atomic<bool> m_cancelFlag{false};
+  std::mutex _locker;
+  IToolWorkerDelegate* m_pDelegate = nullptr;
+  IMainThreadPoster* m_pPoster = nullptr;
+
+ private:
+  std::thread m_thread;
+  std::mutex m_threadMutex;  // guards m_thread
+  bool m_bRan = false;       // guarded by m_threadMutex
+};
+
+// ---- Output names and passwords ------------------------------------------------------------------
+
+// The file name without its last extension ("report.pdf" -> "report", "a.b.pdf" -> "a.b"); a name
+// without a dot, or whose only dot is its first character, is kept whole.
+std::string ToolBaseName(const std::string& fileName);
+
+// The first output path that nothing occupies (not even a dangling link), in `folder`:
+//   "<folder>/<base><suffix><ext>", then on a clash, n = 1, 2, ...
+//   counterAfterName false: "<folder>/<base><suffix>(n)<ext>"          (report-secured(1).pdf)
+//   counterAfterName true:  "<folder>/<base><suffix><ext>(n)<ext>"     (report-rotated.pdf(1).pdf)
+// A folder output passes an empty ext ("report-splitted", "report-splitted(1)"). Empty when the
+// folder is empty or no free name is found within 100000 tries.
+std::string MakeToolOutputPath(const std::string& folder, const std::string& base, const std::string& suffix,
+                               const std::string& ext, bool counterAfterName);
+
+// Whether anything (file, folder, link) exists at the path.
+bool ToolPathExists(const std::string& path);
+
+// The password a tool opens a record's PDF with: for a record marked encrypted its user password
+// when not empty, else its owner password; `skip` is set when it has neither. A record that is not
+// encrypted gets the empty password.
+std::string ChooseToolPassword(const PDFFileInfo& item, bool& skip);
+
+// ---- The per-item job ----------------------------------------------------------------------------
+
+class CFileToolWorker : public ToolWorker {
+ public:
+  // The output folder of the job; GetOutputDirectory() (shell/AppHelper.h) when none is set.
+  void setOutputFolder(const std::string& folder) { m_strOutputFolder = folder; }
+  std::string outputFolder() const;
+
+  // The record the job works on (job thread only; null between items).
+  PDFFileInfo* currentFileItem() const { return _currentFileItem; }
+
+ protected:
+  void run() override;
+
+  // Before the first item, on the job thread, without the lock (the compress tool builds its
+  // filter here).
+  virtual void beforeJob() {}
+  // The item's output path in `folder` for a source whose name without extension is `base`.
+  virtual std::string destinationPath(const std::string& folder, const std::string& base) = 0;
+  // Whether the record's password is chosen (and a locked record without one skipped). The image
+  // converter answers false.
+  virtual bool usesPassword() const { return true; }
+  // The tool's operation on one record, under the lock: true when the output was written at
+  // `destination`. Must leave nothing at `destination` when it fails.
+  virtual bool processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
+                           const std::string& password) = 0;
+  // After processItem and the state (done or failed), under the lock, before progress 1.
+  virtual void afterItem(PDFFileInfo& item, bool done) {}
+
+  PDFFileInfo* _currentFileItem = nullptr;
+  int _iCurrentProgress = 0;
+
+ private:
+  void takeList() override;
+  std::string m_strOutputFolder;
+  std::vector<PDFFileInfo*> m_files;  // taken by start()
+};
+
+// ---- The single-output job -----------------------------------------------------------------------
+
+class CSingleOutputToolWorker : public ToolWorker {
+ protected:
+  void run() override;
+
+  // Called by start() on the main thread: takes the items (from the tool's own delegate or
+  // options) and returns their count.
+  virtual size_t takeItems() = 0;
+  // Under the lock: opens the source or starts the output. False ends the job as failed.
+  virtual bool prepareOutput() = 0;
+  // Under the lock: adds item k (from 0). False ends the job as failed (nothing is written).
+  virtual bool addItem(size_t k) = 0;
+  // Under the lock: writes the output. False ends the job as failed (nothing left at the output).
+  virtual bool writeOutput() = 0;
+  // Drops whatever was prepared (cancel or failure), under the lock.
+  virtual void discardOutput() = 0;
+  // The progress after the last item: 80 (rearrange) or 90.
+  virtual int progressCeiling() const { return 90; }
+
+ public:
+  // trunc(k / n x ceiling) computed in single precision, as the progress after item k of n.
+  static int ItemProgress(size_t k, size_t n, int ceiling);
+
+ private:
+  void takeList() override { m_nItems = takeItems(); }
+  size_t m_nItems = 0;
+};

@@ -1,0 +1,198 @@
+// The compress worker (filter description, image re-encoding and resolution, the not-smaller rule,
+// the size texts) and the rearrange worker (page order, rotations, deleted pages, progress, bad
+// lists), outputs checked with qpdf, pdfimages, pdfinfo and pdftotext.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "pdftools/CompressPDFImp.h"
+#include "pdftools/PdfPageDocument.h"
+#include "pdftools/RearrangePDFImp.h"
+#include "pdftools/ToolTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tooltest;
+
+// A page drawing a noisy size x size RGB image into a box of `box` points (so its resolution is
+// size * 72 / box dots per inch).
+bool ImagePdf(const fs::path& path, int size, int box) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> rgb(static_cast<size_t>(size) * size * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>((i / 3 % size) + (rng() % 40));
+  brisktest::PdfFixture pdf;
+  pdf.image("Im0", size, size, rgb);
+  pdf.page("q " + std::to_string(box) + " 0 0 " + std::to_string(box) + " 72 400 cm /Im0 Do Q BT /F1 12 Tf 72 380 Td (Photo page) Tj ET");
+  return pdf.save(path);
+}
+
+TEST(CompressFilter, TheDescriptionIsOneLineWithTheQualityAndResolution) {
+  const std::string text = BuildCompressFilterDescription(60, 96);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\"", 0), 0u);
+  EXPECT_NE(text.find("<key>Compression Quality</key><real>0.60</real>"), std::string::npos);
+  EXPECT_NE(text.find("<key>ImageCompression</key><string>ImageJPEGCompress</string>"), std::string::npos);
+  // Both scale settings carry the resolution.
+  const std::string res = "<key>ImageResolution</key><integer>96</integer>";
+  EXPECT_NE(text.find(res), text.rfind(res));
+  EXPECT_NE(text.find("<key>FilterType</key><integer>1</integer><key>Name</key><string>testing</string></dict></plist>"),
+            std::string::npos);
+  int q = 0, dpi = 0;
+  ASSERT_TRUE(ParseCompressFilterDescription(text, q, dpi));
+  EXPECT_EQ(q, 60);
+  EXPECT_EQ(dpi, 96);
+  ASSERT_TRUE(ParseCompressFilterDescription(BuildCompressFilterDescription(100, 600), q, dpi));
+  EXPECT_EQ(q, 100);
+  EXPECT_EQ(dpi, 600);
+  EXPECT_FALSE(ParseCompressFilterDescription("<plist/>", q, dpi));
+}
+
+TEST(CompressFilter, SizeAndReductionTexts) {
+  EXPECT_EQ(ReductionText(0.25f), "25.00%");
+  EXPECT_EQ(CompressSizeText(750000), "732 KB");
+  EXPECT_EQ(CompressSizeText(1000), "4 KB");
+  EXPECT_EQ(CompressSizeText(3ULL * 1024 * 1024 * 1024), "3072.00 MB");  // beyond 32 bits
+}
+
+TEST(CompressTool, ImagesComeDownToTheResolutionAsJpegAndTheSizesAreReported) {
+  brisktest::TempDir dir;
+  ASSERT_TRUE(ImagePdf(dir / "photo.pdf", 600, 100));  // 432 dpi
+  fs::create_directory(dir / "out");
+  std::ofstream(dir / "out" / "photo-compressed.pdf") << "x";
+  Job job;
+  PDFFileInfo* item = job.Add(dir / "photo.pdf");
+  CompressPDFImp compress;
+  compress.setImageQuality(60);
+  compress.setDpi(144);
+  job.RunWith(compress, (dir / "out").string());
+  ASSERT_EQ(item->stateIndex(), kStateDone) << item->failReason();
+  const fs::path out = dir / "out" / "photo-compressed(1).pdf";
+  EXPECT_EQ(item->destFilePathName(), out.string());
+  EXPECT_TRUE(QpdfCheck(out));
+  EXPECT_LT(fs::file_size(out), fs::file_size(dir / "photo.pdf"));
+  EXPECT_EQ(PdfInfoField(out, "Creator"), "BriskPDF 2.1.0");
+  EXPECT_NE(PdfText(out).find("Photo page"), std::string::npos);
+  const std::string images = RunShell("pdfimages -list " + Quote(out.string()));
+  EXPECT_NE(images.find("   200   200  rgb     3   8  jpeg"), std::string::npos) << images;
+
+  std::string size, reduction;
+  ASSERT_TRUE(compress.takeSizeTexts(item, size, reduction));
+  EXPECT_EQ(size, CompressSizeText(fs::file_size(out)));
+  EXPECT_NE(reduction, "0%");
+  EXPECT_EQ(reduction.back(), '%');
+  EXPECT_FALSE(compress.takeSizeTexts(item, size, reduction));  // handed over once
+
+  // No filter description is left in the work folder, and no temporary file in the output folder.
+  for (const auto& e : fs::directory_iterator(dir / "out")) EXPECT_NE(e.path().filename().string()[0], '.');
+}
+
+TEST(CompressTool, AResultThatIsNotSmallerFailsWithNoOutput) {
+  brisktest::TempDir dir;
+  ASSERT_TRUE(MarkedPdf(dir / "text.pdf", 1));  // nothing to compress: the rewrite is not smaller
+  Job job;
+  PDFFileInfo* item = job.Add(dir / "text.pdf");
+  job.Add(dir / "missing.pdf");
+  CompressPDFImp compress;
+  job.RunWith(compress, (dir / "out-none").string());  // a missing output folder fails too
+  EXPECT_EQ(item->stateIndex(), kStateFailed);
+  brisktest::TempDir out;
+  Job job2;
+  PDFFileInfo* item2 = job2.Add(dir / "text.pdf");
+  CompressPDFImp compress2;
+  job2.RunWith(compress2, out.str());
+  EXPECT_EQ(item2->stateIndex(), kStateFailed);
+  EXPECT_TRUE(fs::is_empty(out.path()));
+  std::string size, reduction;
+  ASSERT_TRUE(compress2.takeSizeTexts(item2, size, reduction));
+  EXPECT_EQ(size, "N/A");
+  EXPECT_EQ(reduction, "0%");
+}
+
+TEST(CompressTool, ImagesAlreadyAtTheResolutionAreNotScaledUp) {
+  brisktest::TempDir dir;
+  ASSERT_TRUE(ImagePdf(dir / "low.pdf", 100, 100));  // 72 dpi
+  CPdfPageDocument doc;
+  ASSERT_EQ(doc.Open((dir / "low.pdf").string(), ""), kPdfOpenOk);
+  EXPECT_EQ(CompressPdfImages(doc, 30, 300), 1);
+  ASSERT_TRUE(doc.Save((dir / "low-out.pdf").string(), nullptr, true));
+  const std::string images = RunShell("pdfimages -list " + Quote((dir / "low-out.pdf").string()));
+  EXPECT_NE(images.find("   100   100  rgb     3   8  jpeg"), std::string::npos) << images;
+}
+
+// ---- Rearrange ----
+
+struct Recorder : IToolWorkerDelegate {
+  std::vector<int> values;
+  void updateProgress(const CProgressMessage& m) override { values.push_back(m.m_nValue); }
+};
+
+void RunJob(RearrangePDFImp& job) {
+  job.start();
+  while (job.isStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  job.stop();
+}
+
+TEST(RearrangeTool, WritesTheListedPagesInOrderWithTheirRotations) {
+  brisktest::TempDir dir;
+  ASSERT_TRUE(MarkedPdf(dir / "Report.pdf", 5, 90));
+  std::ofstream(dir / "Report-rearranged.pdf") << "x";
+  const std::string output = RearrangeOutputPath(dir.str(), (dir / "Report.pdf").string());
+  EXPECT_EQ(output, (dir / "Report-rearranged(1).pdf").string());
+  Recorder progress;
+  RearrangePDFImp job;
+  job.setDelegateObj(&progress);
+  job.setSourceFilePath((dir / "Report.pdf").string());
+  job.setOutputFilePath(output);
+  // Page 3 to the front, page 5 deleted; page 1 turned left once (90 -> 0).
+  job.setPages({{3, 90}, {1, 0}, {2, 90}, {4, 180}});
+  RunJob(job);
+  EXPECT_EQ(progress.values, (std::vector<int>{20, 40, 60, 80, 101}));
+  ASSERT_TRUE(fs::exists(output));
+  EXPECT_TRUE(QpdfCheck(output));
+  EXPECT_EQ(PdfInfoField(output, "Pages"), "4");
+  EXPECT_EQ(PdfInfoField(output, "Creator"), "BriskPDF 2.1.0");
+  const int order[] = {3, 1, 2, 4};
+  const char* rot[] = {"90", "0", "90", "180"};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NE(PdfText(output, k + 1).find("Page " + std::to_string(order[k])), std::string::npos) << k;
+    const std::string info = RunShell("pdfinfo -f " + std::to_string(k + 1) + " -l " + std::to_string(k + 1) + " " +
+                                      Quote(output));
+    const size_t at = info.find("rot:");
+    ASSERT_NE(at, std::string::npos) << info;
+    size_t v = at + 4;
+    while (v < info.size() && info[v] == ' ') ++v;
+    EXPECT_EQ(info.substr(v, info.find('\n', v) - v), rot[k]);
+  }
+}
+
+TEST(RearrangeTool, AListNamingAMissingPageOrAnUnreadableSourceFailsWithNoFile) {
+  brisktest::TempDir dir;
+  ASSERT_TRUE(MarkedPdf(dir / "a.pdf", 2));
+  {
+    Recorder progress;
+    RearrangePDFImp job;
+    job.setDelegateObj(&progress);
+    job.setSourceFilePath((dir / "a.pdf").string());
+    job.setOutputFilePath((dir / "out.pdf").string());
+    job.setPages({{2, 0}, {3, 0}});
+    RunJob(job);
+    EXPECT_EQ(progress.values.back(), kProgressToolFailed);
+    EXPECT_FALSE(fs::exists(dir / "out.pdf"));
+  }
+  {
+    std::ofstream(dir / "junk.pdf") << "junk";
+    Recorder progress;
+    RearrangePDFImp job;
+    job.setDelegateObj(&progress);
+    job.setSourceFilePath((dir / "junk.pdf").string());
+    job.setOutputFilePath((dir / "out.pdf").string());
+    job.setPages({{1, 0}});
+    RunJob(job);
+    EXPECT_EQ(progress.values, std::vector<int>{kProgressToolFailed});
+    EXPECT_FALSE(fs::exists(dir / "out.pdf"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Thumbnails of the thumbnail screens: a PDF's first page and an image, fitted into the square;
+// locked and broken files are told apart.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "AssemblyTestSupport.h"
+#include "pdftools/Thumbnails.h"
+
+using namespace assemblytest;
+
+namespace {
+
+TEST(ThumbnailsTest, FirstPageOfAPdfFitsTheSquare) {
+  brisktest::TempDir dir;
+  brisktest::PdfFixture portrait;
+  portrait.page("0 0 1 rg 0 0 612 792 re f", 612, 792).page("", 842, 595);
+  ASSERT_TRUE(portrait.save(dir / "p.pdf"));
+  CRgbImage img;
+  ASSERT_EQ(MakePdfThumbnail((dir / "p.pdf").string(), 122, img), kThumbnailDone);
+  EXPECT_EQ(img.m_nHeight, 122);
+  EXPECT_NEAR(img.m_nWidth, 94, 1);  // 612 x 792 fitted (MuPDF rounds the edge pixel up): the first page only
+  EXPECT_EQ(img.m_vecPixels[2], 255);  // drawn: blue
+  EXPECT_EQ(img.m_vecPixels[0], 0);
+
+  // A PDF protected by an owner password alone opens; one with a user password does not.
+  ASSERT_TRUE(WriteMarkerPdf(dir / "owner.pdf", 1, "M", "", "owner"));
+  ASSERT_TRUE(WriteMarkerPdf(dir / "locked.pdf", 1, "M", "user", "owner"));
+  EXPECT_EQ(MakePdfThumbnail((dir / "owner.pdf").string(), 122, img), kThumbnailDone);
+  EXPECT_EQ(MakePdfThumbnail((dir / "locked.pdf").string(), 122, img), kThumbnailLocked);
+  std::ofstream(dir / "broken.pdf") << "%PDF-1.4 nothing here";
+  EXPECT_EQ(MakePdfThumbnail((dir / "broken.pdf").string(), 122, img), kThumbnailBroken);
+  EXPECT_EQ(MakePdfThumbnail((dir / "missing.pdf").string(), 122, img), kThumbnailBroken);
+}
+
+TEST(ThumbnailsTest, ImagesAreShrunkNeverEnlarged) {
+  brisktest::TempDir dir;
+  ASSERT_TRUE(WriteImageFile((dir / "big.png").string(), TwoColourImage(400, 100), kImagePng, 100));
+  ASSERT_TRUE(WriteImageFile((dir / "small.bmp").string(), TwoColourImage(30, 60), kImageBmp, 100));
+  CRgbImage img;
+  ASSERT_TRUE(MakeImageThumbnail((dir / "big.png").string(), 122, img));
+  EXPECT_EQ(img.m_nWidth, 122);
+  EXPECT_EQ(img.m_nHeight, 30);
+  ASSERT_TRUE(MakeImageThumbnail((dir / "small.bmp").string(), 122, img));
+  EXPECT_EQ(img.m_nWidth, 30);
+  EXPECT_EQ(img.m_nHeight, 60);
+  std::ofstream(dir / "bad.jpg") << "no";
+  EXPECT_FALSE(MakeImageThumbnail((dir / "bad.jpg").string(), 122, img));
+}
+
+}  // namespace
