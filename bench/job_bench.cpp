@@ -7,110 +7,27 @@
 //   job_bench --one FILE.pdf        converts one file and prints "pages seconds" (used by the above)
 //
 // Build with -DBRISK_BENCH=ON in a release build without sanitizers; not run by ctest.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "Common/TextHelper.h"
-#include "shell/AppHelper.h"
-#include "job/ConverterServices.h"
-#include "job/PDFConverterImp.h"
-#include "job/PDFFileInfo.h"
-#include "reader/MuInterface.h"
+#include "bench/BenchSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class CBenchDelegate : public IConverterDelegate {
- public:
-  std::vector<PDFFileInfo*> m_files;
-  bool m_bEnded = false;
-  std::vector<PDFFileInfo*> getFileList() override { return m_files; }
-  void updateProgress(const CProgressMessage& m) override { m_bEnded = m_bEnded || m.m_nValue == kProgressJobEnded; }
-};
+using benchsupport::ChildResult;
+using benchsupport::RunChild;
 
 // Converts one file in this process; prints "pages seconds state".
 int ConvertOne(const std::string& path) {
-  char templ[] = "/tmp/job_bench_XXXXXX";
-  if (!mkdtemp(templ)) return 1;
-  SetOutputDirectory(templ);
-  std::wstring wide;
-  LocaleMbsToWString(path, wide);
-  const int pages = CMuInterface::CheckPassword(wide, "", "");
-  PDFFileInfo rec;
-  rec.setFilePathName(path);
-  rec.setIndex(1);
-  rec.setPageCount(pages < 0 ? 0 : pages);
-  CBenchDelegate delegate;
-  delegate.m_files.push_back(&rec);
-  CTaskQueue queue;
-  PDFConverterImp job;
-  job.setDelegateObj(&delegate);
-  job.setMainThreadPoster(&queue);
-  const auto t0 = std::chrono::steady_clock::now();
-  job.start();
-  while (!delegate.m_bEnded) queue.WaitAndRunOne(std::chrono::milliseconds(50));
-  job.stop();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("%d %.4f %d\n", pages, seconds, rec.stateIndex());
-  std::error_code ec;
-  fs::remove_all(templ, ec);
-  return rec.stateIndex() == kStateDone ? 0 : 1;
-}
-
-struct ChildResult {
-  double seconds = 0;
-  double peakMb = 0;
-  int status = -1;
-  std::string out;
-};
-
-// Runs a program, collecting its standard output, wall time and peak memory; its error output is
-// dropped when `quiet`.
-ChildResult RunChild(const std::vector<std::string>& args, bool quiet = false) {
-  ChildResult r;
-  int fds[2];
-  if (pipe(fds) != 0) return r;
-  const auto t0 = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    if (quiet) {
-      const int null = open("/dev/null", O_WRONLY);
-      if (null >= 0) dup2(null, 2);
-    }
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[256];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  struct rusage ru {};
-  if (pid > 0 && wait4(pid, &status, 0, &ru) == pid) {
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.peakMb = static_cast<double>(ru.ru_maxrss) / 1024.0;
-  }
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return r;
+  const benchsupport::JobResult r = benchsupport::ConvertWithJob(path, kDestDocx);
+  std::printf("%d %.4f %d\n", r.pages, r.seconds, r.state);
+  return r.state == kStateDone ? 0 : 1;
 }
 
 std::vector<fs::path> LargestPdfs(const fs::path& folder, size_t count) {

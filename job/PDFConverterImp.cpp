@@ -119,6 +119,8 @@ void PDFConverterImp::start() {
 }
 
 void PDFConverterImp::stop() {
+  // Raised before taking the lock, which the page in hand holds: its MuPDF run aborts at once.
+  m_cancelFlag.store(true);
   {
     std::lock_guard<std::mutex> lock(_locker);
     _bCanceled = true;
@@ -176,6 +178,7 @@ void PDFConverterImp::run() {
   m_pMuInterface->SetGetWidthOfString(GetWidthOfString);
   m_pMuInterface->SetGetGlyphCount(GetGlyphCount);
   m_pMuInterface->SetIsConvertibleWString(IsConvertibleWString);
+  m_pMuInterface->SetCancelFlag(&m_cancelFlag);
 
   const std::vector<PDFFileInfo*> files = m_files;
   if (canceled()) {

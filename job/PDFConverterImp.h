@@ -18,8 +18,9 @@
 //
 // Threads. `start` and `stop` are called on the screen's (main) thread; everything else runs on the
 // job thread. The job's lock guards the cancel flag and is held around each page's capture and each
-// page's write (the reader's capture state is process-wide); `stop` sets the flag under the lock
-// and waits for the job thread to end, so it is safe at any moment, also right after `start`.
+// page's write (the reader's capture state is process-wide); `stop` first raises the reader's cancel
+// flag, which aborts MuPDF's run of the page in hand within a moment, then sets the flag under the
+// lock and waits for the job thread to end, so it is safe at any moment, also right after `start`.
 // Progress messages are posted to the main thread and never awaited.
 #pragma once
 
@@ -119,6 +120,7 @@ class PDFConverterImp {
  private:
   std::atomic<bool> _bStarted{false};
   bool _bCanceled = false;  // guarded by _locker
+  std::atomic<bool> m_cancelFlag{false};  // raised by stop before it takes the lock; seen by MuPDF runs
   std::mutex _locker;
   CMuInterface* m_pMuInterface = nullptr;
   std::string mCurrentDir;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <new>
 
 #include "Common/TextHelper.h"
 #include "fonts/TextMeasure.h"
 #include "shell/Settings.h"
 #include "shell/StringTable.h"
 #include "reader/MuInterface.h"
+#include "reader/MuLimits.h"
 
 using nsPDFData::CGrid;
 using nsPDFData::CLineObject;
@@ -211,12 +213,20 @@ void PDFFileInfo::setDestFileName(const std::string& name) {
 }
 
 void PDFFileInfo::setPageCount(int n) {
+  // A count is never trusted beyond what a document can have; the per-page lists follow it.
+  n = std::min(n, nsMuLimits::kMaxPages);
   m_pageCount = n;
   if (n < 1) return;
   const size_t count = static_cast<size_t>(n);
-  if (m_vecPageImageRotation.size() < count) m_vecPageImageRotation.resize(count, 0);
-  if (m_vecGrids.size() < count) m_vecGrids.resize(count);
-  if (m_vecAutoDetectTable.size() < count) m_vecAutoDetectTable.resize(count, 1);
+  try {
+    if (m_vecPageImageRotation.size() < count) m_vecPageImageRotation.resize(count, 0);
+    if (m_vecGrids.size() < count) m_vecGrids.resize(count);
+    if (m_vecAutoDetectTable.size() < count) m_vecAutoDetectTable.resize(count, 1);
+  } catch (const std::bad_alloc&) {
+    // The file fails alone: it keeps the pages its lists could take.
+    m_pageCount = static_cast<int>(std::min({m_vecPageImageRotation.size(), m_vecGrids.size(),
+                                             m_vecAutoDetectTable.size(), count}));
+  }
 }
 
 std::string PDFFileInfo::convertPages() const { return IsAllSelection(convertRealPages()) ? "All" : "Part"; }

@@ -124,8 +124,9 @@ class PDFFileInfo : public IPasswordRecord {
   bool encrypted() const { return m_encrypted; }
   void setEncrypted(bool encrypted) { m_encrypted = encrypted; }
   int pageCount() const { return m_pageCount; }
-  // Stores n; for n >= 1 every page 1 .. n without per-page entries gets rotation 0, no areas and
-  // the auto-detect flag 1. Entries of pages beyond a smaller n are kept.
+  // Stores n (at most the most pages a document is taken to have); for n >= 1 every page 1 .. n
+  // without per-page entries gets rotation 0, no areas and the auto-detect flag 1. Entries of pages
+  // beyond a smaller n are kept. When memory runs out the count is lowered to the lists' size.
   void setPageCount(int n) override;
 
   // "All" when the selection is "All" in any case, otherwise "Part".

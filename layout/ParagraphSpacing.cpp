@@ -216,6 +216,9 @@ void LayoutLines(CTextLine* P, const std::vector<CTextLine*>& lines, bool isFirs
 
 }  // namespace
 
+// At most this many spacer lines of 10 (a gap of 200 inches).
+constexpr long kMaxSpacerLines = 1440;
+
 float InsertSpacerLines(const CTextLine* tmpl, CNodeList& list, CNodeList::iterator pos, float gap) {
   auto insert = [&](float height) {
     CTextLine* spacer = NewParagraphLike(tmpl);
@@ -224,9 +227,17 @@ float InsertSpacerLines(const CTextLine* tmpl, CNodeList& list, CNodeList::itera
     spacer->m_fLineSpacing = height;
     list.insert(pos, spacer);
   };
-  while (gap >= 20) {
-    insert(10);
-    gap -= 10;
+  // Spacers of 10 while 20 or more remain: a computed count, bounded by the tallest page a PDF can
+  // express, so that a gap from a hostile page size can neither spin nor fill memory.
+  if (!std::isfinite(gap)) gap = 0;
+  if (gap >= 20) {
+    const double whole = std::floor((static_cast<double>(gap) - 20.0) / 10.0) + 1.0;
+    const long count = static_cast<long>(std::min(whole, static_cast<double>(kMaxSpacerLines)));
+    for (long i = 0; i < count; ++i) {
+      insert(10);
+      gap -= 10;
+    }
+    if (whole > kMaxSpacerLines) gap = 10;
   }
   const float last = RoundDownTo05(gap);
   insert(last);

@@ -29,8 +29,8 @@ float LayoutParagraphSpacing(CTextLine* P, CNodeList& parent, CNodeList::iterato
 // Space before P (or spacer lines before pos); returns the rest of the gap that nothing took.
 float ApplySpaceBefore(CTextLine* P, CNodeList& parent, CNodeList::iterator pos, float prevBottom);
 
-// Inserts spacer lines for gap before pos (10-point ones while 20 or more remain, then one for the
-// rest rounded down to 0.05) and returns what the rounding left.
+// Inserts spacer lines for gap before pos (10-point ones while 20 or more remain, at most 1440 of
+// them, then one for the rest rounded down to 0.05) and returns what the rounding left.
 float InsertSpacerLines(const CTextLine* tmpl, CNodeList& list, CNodeList::iterator pos, float gap);
 
 // Groups and lays out the paragraphs of every cell of the table; returns the table's bottom plus

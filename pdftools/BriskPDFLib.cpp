@@ -15,6 +15,8 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include "reader/MuLimits.h"
+
 #include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
 #include "pdftools/ImageFiles.h"
@@ -30,7 +32,7 @@ void QuietMessage(void*, const char*) {}
 
 // A context of its own for one call or one builder; MuPDF's messages are not printed.
 fz_context* NewQuietContext() {
-  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
   if (ctx) {
     fz_set_warning_callback(ctx, QuietMessage, nullptr);
     fz_set_error_callback(ctx, QuietMessage, nullptr);
@@ -109,7 +111,7 @@ int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_documen
     if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password)) {
       result = 0;
     } else {
-      count = pdf_count_pages(ctx, doc);
+      count = nsMuLimits::CountDocumentPages(ctx, &doc->super);
       result = count > 0 ? 1 : -1;
     }
   }
@@ -150,7 +152,7 @@ pdf_document* CreatePdf(fz_context* ctx) {
 
 int CountPages(fz_context* ctx, pdf_document* doc) {
   volatile int count = -1;
-  fz_try(ctx) count = pdf_count_pages(ctx, doc);
+  fz_try(ctx) count = nsMuLimits::CountDocumentPages(ctx, &doc->super);
   fz_catch(ctx) count = -1;
   return count;
 }

@@ -22,6 +22,8 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include "reader/MuLimits.h"
+
 // ---- The filter description ------------------------------------------------------------------------
 
 std::string BuildCompressFilterDescription(int imageQuality, int dpi) {
@@ -141,7 +143,8 @@ bool IsCandidate(fz_context* ctx, pdf_obj* obj) {
 
 // Loads every candidate image and measures where the pages draw them. Returns the number of uses
 // filled into *out (allocated with fz_malloc), -1 on failure.
-int MeasureImages(fz_context* ctx, pdf_document* doc, CImageUse** out) {
+// Each page runs under the budget; a cancel stops the measuring with a failure.
+int MeasureImages(fz_context* ctx, pdf_document* doc, nsMuLimits::CRunBudget* budget, CImageUse** out) {
   CImageUse* volatile uses = nullptr;
   volatile int count = 0;
   fz_device* volatile dev = nullptr;
@@ -168,13 +171,18 @@ int MeasureImages(fz_context* ctx, pdf_document* doc, CImageUse** out) {
     d->super.fill_image = RecordImage;
     d->uses = uses;
     d->count = count;
-    const int pages = pdf_count_pages(ctx, doc);
+    const int pages = nsMuLimits::CountDocumentPages(ctx, &doc->super);
     for (int i = 0; i < pages; ++i) {
+      if (budget->Cancelled()) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
       fz_page* page = fz_load_page(ctx, &doc->super, i);
-      fz_try(ctx) fz_run_page(ctx, page, dev, fz_identity, nullptr);
-      fz_always(ctx) fz_drop_page(ctx, page);
+      fz_try(ctx) fz_run_page(ctx, page, dev, fz_identity, budget->BeginRun());
+      fz_always(ctx) {
+        budget->EndRun();
+        fz_drop_page(ctx, page);
+      }
       fz_catch(ctx) {}  // a page that cannot be run keeps its images as they are
     }
+    if (budget->Cancelled()) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
     fz_close_device(ctx, dev);
     result = count;
   }
@@ -308,16 +316,23 @@ bool ReplaceImage(fz_context* ctx, pdf_document* doc, int num, const unsigned ch
 
 }  // namespace
 
-int CompressPdfImages(CPdfPageDocument& document, int jpegQuality, int dpi) {
+int CompressPdfImages(CPdfPageDocument& document, int jpegQuality, int dpi, const std::atomic<bool>* cancel) {
   fz_context* ctx = document.Context();
   pdf_document* doc = document.Document();
   if (!ctx || !doc) return -1;
   CImageUse* uses = nullptr;
-  const int count = MeasureImages(ctx, doc, &uses);
+  nsMuLimits::CRunBudget budget(cancel);
+  // Forms nested beyond what any reader draws are cut before the pages run (and so not written).
+  nsMuLimits::CapFormNesting(ctx, &doc->super);
+  const int count = MeasureImages(ctx, doc, &budget, &uses);
   if (count < 0) return -1;
   int replaced = 0;
   for (int i = 0; i < count; ++i) {
     const CImageUse& use = uses[i];
+    if (cancel && cancel->load()) {
+      replaced = -1;
+      break;
+    }
     if (use.maxDpiX <= 0 && use.maxDpiY <= 0) continue;  // not drawn anywhere
     const float need = std::max(use.maxDpiX, use.maxDpiY);
     const double scale = need > dpi ? static_cast<double>(dpi) / need : 1.0;
@@ -393,7 +408,7 @@ float CompressPDFImp::compressPDF(const std::string& source, const std::string& 
   const unsigned long long oldSize = static_cast<unsigned long long>(st.st_size);
   CPdfPageDocument doc;
   if (doc.Open(source, password) != kPdfOpenOk || !doc.SetCreator(kToolPdfCreator) ||
-      CompressPdfImages(doc, m_jpegQuality, m_filterDpi) < 0) {
+      CompressPdfImages(doc, m_jpegQuality, m_filterDpi, cancelFlag()) < 0) {
     reason = doc.LastError().empty() ? "the images cannot be read" : doc.LastError();
     return -1;
   }

@@ -37,9 +37,10 @@ std::string BuildCompressFilterDescription(int imageQuality, int dpi);
 // description. False when either is missing or out of range.
 bool ParseCompressFilterDescription(const std::string& text, int& jpegQuality, int& dpi);
 
-// Re-encodes the document's images as described above. Returns how many images were replaced, or
-// -1 when the document cannot be read.
-int CompressPdfImages(CPdfPageDocument& doc, int jpegQuality, int dpi);
+// Re-encodes the document's images as described above. Pages are measured under MuPDF's run budget
+// and the cancel flag is looked at per page and per image. Returns how many images were replaced,
+// or -1 when the document cannot be read or the flag was raised.
+int CompressPdfImages(CPdfPageDocument& doc, int jpegQuality, int dpi, const std::atomic<bool>* cancel = nullptr);
 
 // The size texts of the compress list: "FormatFileSize" for sizes up to 2 GiB - 1 and megabytes with
 // two decimals beyond; the reduction "25.00%".

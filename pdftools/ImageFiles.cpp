@@ -12,6 +12,8 @@
 extern "C" {
 #include <mupdf/fitz.h>
 }
+
+#include "reader/MuLimits.h"
 #include <openjpeg.h>
 #include <tiffio.h>
 
@@ -381,7 +383,7 @@ double CDecodedImage::HeightInPoints() const {
 bool LoadImageFile(const std::string& path, CDecodedImage& out) {
   out = CDecodedImage();
   if (path.empty()) return false;
-  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
   if (!ctx) return false;
   fz_set_warning_callback(ctx, QuietMessage, nullptr);
   fz_set_error_callback(ctx, QuietMessage, nullptr);

@@ -12,6 +12,7 @@
 class PDFPageNumberImp final : public CFileToolWorker, public PageStampDelegate {
  public:
   ~PDFPageNumberImp() override { stop(); }
+  bool stampCancelled() const override { return cancelFlag()->load(); }
   std::string fontName() const override { return m_fontName; }
   void setFontName(const std::string& name) { m_fontName = name; }
   float fontSize() const override { return m_fontSize; }

@@ -12,6 +12,7 @@
 class PDFWatermarkImp final : public CFileToolWorker, public PageStampDelegate {
  public:
   ~PDFWatermarkImp() override { stop(); }
+  bool stampCancelled() const override { return cancelFlag()->load(); }
   // What the watermark is made of; read by createData.
   CWatermarkSource& source() { return m_source; }
   void setWatermarkText(const std::string& text) { m_source.m_strText = text; }

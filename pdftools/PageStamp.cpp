@@ -13,6 +13,8 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include "reader/MuLimits.h"
+
 // ---- Geometry ------------------------------------------------------------------------------------
 
 namespace {
@@ -509,6 +511,11 @@ bool BriskPDFDocument::StampPages(const std::vector<BriskPDFPage>& pages, const 
     }
   }
   for (int i = 0; ok && i < count; ++i) {
+    if (delegate.stampCancelled()) {
+      m_doc.SetError("cancelled");
+      ok = false;
+      break;
+    }
     const BriskPDFPage& p = pages[i];
     float box[4];
     int rotation = 0;
@@ -719,7 +726,7 @@ CWatermarkData CreateWatermarkData(const CWatermarkSource& source) {
   CWatermarkData data;
   const bool text = !source.m_strText.empty();
   if (!text && source.m_strImagePath.empty()) return data;
-  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
   if (!ctx) return data;
   pdf_document* doc = nullptr;
   fz_try(ctx) fz_register_document_handlers(ctx);

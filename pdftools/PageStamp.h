@@ -86,6 +86,8 @@ class PageStampDelegate {
   virtual int yMargin() const { return 0; }
   // The watermark: a one-page PDF as bytes (empty: no watermark is drawn).
   virtual const std::string& watermarkPdf() const;
+  // Looked at before every page: true stops the stamping with a failure (the job was cancelled).
+  virtual bool stampCancelled() const { return false; }
 };
 
 class BriskPDFDocument {

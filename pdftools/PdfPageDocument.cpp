@@ -15,6 +15,8 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include "reader/MuLimits.h"
+
 namespace {
 
 // ---- MuPDF steps (no C++ objects with destructors across a try) --------------------------------
@@ -30,8 +32,11 @@ int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_documen
       result = kPdfOpenWrongPassword;
     } else {
       // The page tree must be readable and hold a page for any tool to work (MuPDF's repair makes
-      // an empty document of most broken files, and of a file without a catalogue).
-      result = pdf_count_pages(ctx, doc) > 0 ? kPdfOpenOk : kPdfOpenNoPages;
+      // an empty document of most broken files, and of a file without a catalogue); one that claims
+      // pages it does not hold is rebuilt from those it holds, so that what the tools write is sound.
+      const int pages = nsMuLimits::RepairPageTree(ctx, doc);
+      if (pages < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
+      result = pages > 0 ? kPdfOpenOk : kPdfOpenNoPages;
     }
   }
   fz_catch(ctx) result = kPdfOpenFailed;
@@ -46,7 +51,7 @@ int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_documen
 
 int CountPages(fz_context* ctx, pdf_document* doc) {
   volatile int n = -1;
-  fz_try(ctx) n = pdf_count_pages(ctx, doc);
+  fz_try(ctx) n = nsMuLimits::CountDocumentPages(ctx, &doc->super);
   fz_catch(ctx) n = -1;
   return n;
 }
@@ -186,7 +191,7 @@ bool CheckPdfOutput(const std::string& path, int expectedPages, const std::strin
 
 // ---- The document --------------------------------------------------------------------------------
 
-CPdfPageDocument::CPdfPageDocument() { m_ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT); }
+CPdfPageDocument::CPdfPageDocument() { m_ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT); }
 
 CPdfPageDocument::~CPdfPageDocument() {
   Close();

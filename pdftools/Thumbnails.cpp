@@ -11,13 +11,15 @@ extern "C" {
 #include "pdftools/ImageFiles.h"
 #include "pdftools/PdfPageDocument.h"
 
+#include "reader/MuLimits.h"
+
 namespace {
 
 void QuietMessage(void*, const char*) {}
 
 // Renders the first page at a scale that fits `side`; 1 done (an RGB pixmap in `out`), -4 locked,
 // -5 broken. No C++ objects with destructors live across the try.
-int RenderFirstPage(fz_context* ctx, const char* path, int side, fz_pixmap** out) {
+int RenderFirstPage(fz_context* ctx, const char* path, int side, fz_cookie* cookie, fz_pixmap** out) {
   pdf_document* volatile doc = nullptr;
   fz_page* volatile page = nullptr;
   volatile int result = kThumbnailBroken;
@@ -26,13 +28,14 @@ int RenderFirstPage(fz_context* ctx, const char* path, int side, fz_pixmap** out
     doc = pdf_open_document(ctx, path);
     if (pdf_needs_password(ctx, doc)) {
       result = kThumbnailLocked;
-    } else if (pdf_count_pages(ctx, doc) > 0) {
+    } else if (nsMuLimits::CountDocumentPages(ctx, &doc->super) > 0) {
+      nsMuLimits::CapFormNesting(ctx, &doc->super);
       page = fz_load_page(ctx, reinterpret_cast<fz_document*>(doc), 0);
       const fz_rect bounds = fz_bound_page(ctx, page);
       const float w = bounds.x1 - bounds.x0, h = bounds.y1 - bounds.y0;
       if (w > 0 && h > 0) {
         const float scale = static_cast<float>(side) / std::max(w, h);
-        *out = fz_new_pixmap_from_page(ctx, page, fz_scale(scale, scale), fz_device_rgb(ctx), 0);
+        *out = nsMuLimits::NewPixmapFromPage(ctx, page, fz_scale(scale, scale), cookie);
         result = kThumbnailDone;
       }
     }
@@ -50,7 +53,7 @@ int RenderFirstPage(fz_context* ctx, const char* path, int side, fz_pixmap** out
 }
 
 // Draws page `index` as it shows (its rotation applied), scaled to fit `side`. False on failure.
-bool RenderPage(fz_context* ctx, pdf_document* doc, int index, int side, fz_pixmap** out) {
+bool RenderPage(fz_context* ctx, pdf_document* doc, int index, int side, fz_cookie* cookie, fz_pixmap** out) {
   fz_page* volatile page = nullptr;
   *out = nullptr;
   fz_try(ctx) {
@@ -59,7 +62,7 @@ bool RenderPage(fz_context* ctx, pdf_document* doc, int index, int side, fz_pixm
     const float w = bounds.x1 - bounds.x0, h = bounds.y1 - bounds.y0;
     if (w > 0 && h > 0) {
       const float scale = static_cast<float>(side) / std::max(w, h);
-      *out = fz_new_pixmap_from_page(ctx, page, fz_scale(scale, scale), fz_device_rgb(ctx), 0);
+      *out = nsMuLimits::NewPixmapFromPage(ctx, page, fz_scale(scale, scale), cookie);
     }
   }
   fz_always(ctx) fz_drop_page(ctx, page);
@@ -93,12 +96,14 @@ bool CopyPixmap(fz_context* ctx, fz_pixmap* pix, CRgbImage& out) {
 int MakePdfThumbnail(const std::string& path, int side, CRgbImage& out) {
   out = CRgbImage();
   if (path.empty() || side < 1) return kThumbnailBroken;
-  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
   if (!ctx) return kThumbnailBroken;
   fz_set_warning_callback(ctx, QuietMessage, nullptr);
   fz_set_error_callback(ctx, QuietMessage, nullptr);
   fz_pixmap* pix = nullptr;
-  int result = RenderFirstPage(ctx, path.c_str(), side, &pix);
+  nsMuLimits::CRunBudget budget;
+  int result = RenderFirstPage(ctx, path.c_str(), side, budget.BeginRun(), &pix);
+  budget.EndRun();
   if (result == kThumbnailDone && !CopyPixmap(ctx, pix, out)) result = kThumbnailBroken;
   fz_drop_pixmap(ctx, pix);
   fz_drop_context(ctx);
@@ -114,6 +119,7 @@ int MakePdfPageThumbnails(const std::string& path, int side,
   if (opened != kPdfOpenOk) return kThumbnailBroken;
   if (doc.IsEncrypted()) return kThumbnailEncrypted;
   fz_context* ctx = doc.Context();
+  nsMuLimits::CapFormNesting(ctx, &doc.Document()->super);  // read only: never written back
   fz_set_warning_callback(ctx, QuietMessage, nullptr);
   fz_set_error_callback(ctx, QuietMessage, nullptr);
   const int n = doc.PageCount();
@@ -122,7 +128,10 @@ int MakePdfPageThumbnails(const std::string& path, int side,
     const int rotation = doc.PageRotation(i);
     fz_pixmap* pix = nullptr;
     CRgbImage image;
-    const bool drawn = rotation >= 0 && RenderPage(ctx, doc.Document(), i, side, &pix) && CopyPixmap(ctx, pix, image);
+    nsMuLimits::CRunBudget budget;
+    const bool drawn = rotation >= 0 && RenderPage(ctx, doc.Document(), i, side, budget.BeginRun(), &pix) &&
+                       CopyPixmap(ctx, pix, image);
+    budget.EndRun();
     fz_drop_pixmap(ctx, pix);
     if (!drawn) return kThumbnailBroken;
     each(i + 1, n, image, rotation);

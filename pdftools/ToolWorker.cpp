@@ -33,6 +33,8 @@ void ToolWorker::start() {
 }
 
 void ToolWorker::stop() {
+  // Raised before taking the lock, which the item in hand holds: its page runs abort at once.
+  m_cancelFlag.store(true);
   {
     std::lock_guard<std::mutex> lock(_locker);
     _bCanceled = true;

@@ -102,12 +102,15 @@ class ToolWorker {
   // Runs the job on a new thread and returns at once. A worker runs one job: a second start, or a
   // start after stop, does nothing.
   void start();
-  // Sets the cancel flag under the lock and returns when the job thread has ended (at once for a
-  // worker that never started). The item under way is finished first. Not from the job thread.
+  // Raises the cancel flag that the tools' page loops and MuPDF runs look at, then sets the flag
+  // under the lock and returns when the job thread has ended (at once for a worker that never
+  // started): the item under way stops at its next page. Not from the job thread.
   void stop();
   // True from start() until the job's last act.
   bool isStarted() const { return _bStarted.load(); }
   bool isCanceled();
+  // The flag stop() raises before it takes the lock: the tools' page loops and MuPDF runs look at it.
+  const std::atomic<bool>* cancelFlag() const { return &m_cancelFlag; }
 
   void lock() { _locker.lock(); }
   void unlock() { _locker.unlock(); }
@@ -129,6 +132,7 @@ class ToolWorker {
 
   std::atomic<bool> _bStarted{false};
   bool _bCanceled = false;  // guarded by _locker; set once, never cleared
+  std::atomic<bool> m_cancelFlag{false};
   std::mutex _locker;
   IToolWorkerDelegate* m_pDelegate = nullptr;
   IMainThreadPoster* m_pPoster = nullptr;

@@ -13,6 +13,7 @@ extern "C" {
 #include "Common/TextHelper.h"
 #include "layout/RectHelper.h"
 #include "fonts/FontMatcher.h"
+#include "reader/MuLimits.h"
 #include "reader/PageImageRenderer.h"
 
 using namespace nsPDFData;
@@ -32,25 +33,20 @@ int OpenInContext(fz_context* ctx, const char* path, const char* password, fz_do
     if (fz_needs_password(ctx, opened) && !fz_authenticate_password(ctx, opened, password))
       result = -4;
     else
-      result = fz_count_pages(ctx, opened);
+      result = 0;
   }
   fz_catch(ctx) { result = -5; }
   *doc = opened;
+  if (result == 0) {
+    // The pages the page tree really holds, never the count the file claims.
+    result = nsMuLimits::CountDocumentPages(ctx, opened);
+    if (result < 0) result = -5;
+    else nsMuLimits::CapFormNesting(ctx, opened);
+  }
   return result;
 }
 
-fz_context* NewContext() {
-  fz_context* ctx = fz_new_context(nullptr, nullptr, kStoreLimit);
-  if (!ctx) return nullptr;
-  volatile bool ok = true;
-  fz_try(ctx) fz_register_document_handlers(ctx);
-  fz_catch(ctx) ok = false;
-  if (!ok) {
-    fz_drop_context(ctx);
-    return nullptr;
-  }
-  return ctx;
-}
+fz_context* NewContext() { return nsMuLimits::NewBoundedContext(kStoreLimit); }
 
 // The password in use: the user password when it is not empty, else the owner password.
 const std::string& PasswordInUse(const std::string& user, const std::string& owner) {
@@ -166,6 +162,7 @@ int CMuInterface::Open(const std::wstring& path, const std::string& userPassword
     WStringToLocaleMbs(path, narrow);
     delete m_pImageOutputDev;
     m_pImageOutputDev = new CPageImageRenderer(narrow, m_strPassword);
+    m_pImageOutputDev->SetCancelFlag(m_pCancel);
     if (!m_strTempDir.empty()) m_pImageOutputDev->SetTempDir(m_imageExport.m_strTempDirUtf8);
     return m_pImageOutputDev->GetPageCount();
   }

@@ -6,6 +6,7 @@
 // -5 (the file cannot be opened as a PDF).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -65,6 +66,9 @@ class CMuInterface {
   void SetGetWidthOfString(GetWidthFunc f) { m_pfnGetWidthOfString = f; }
   void SetGetGlyphCount(GetGlyphCountFunc f);
   void SetIsConvertibleWString(IsConvertibleWStringFunc f) { m_pfnIsConvertibleWString = f; }
+  // A flag that another thread raises to cancel: the page in hand stops within a moment (MuPDF's
+  // cookie is aborted) and ConvertPage gives null. The flag outlives the reader's use of it.
+  void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
 
   // Opens a PDF with the user password when it is not empty, else the owner password.
   int Open(const std::wstring& path, const std::string& userPassword, const std::string& ownerPassword);
@@ -146,6 +150,7 @@ class CMuInterface {
   bool m_bEpubNeedImage = false;
   // Capture state of the open document (node numbers, registries, glyph-name decision).
   nsPDFCapture::CCaptureContext m_captureContext;
+  const std::atomic<bool>* m_pCancel = nullptr;
   // Grids that table detection made for the current page: owned here until the next page or Close.
   std::vector<nsPDFData::CGrid*> m_vecPageGrids;
 

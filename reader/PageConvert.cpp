@@ -2,6 +2,7 @@
 // the page is recorded once as a display list and replayed through a text pass and a capture pass;
 // paths, images and text are imported; decorations, tables and drawings are analysed; links are
 // attached; the layout of the destination runs; and the page's pictures are cut out of renders.
+#include <algorithm>
 #include <vector>
 
 extern "C" {
@@ -15,6 +16,7 @@ extern "C" {
 #include "fonts/FontMatcher.h"
 #include "reader/LoadedPage.h"
 #include "reader/MuInterface.h"
+#include "reader/MuLimits.h"
 #include "reader/PageImageRenderer.h"
 #include "reader/PageRaster.h"
 #include "reader/capture/PageCapture.h"
@@ -28,7 +30,14 @@ namespace {
 
 bool IsIWork(int dest) { return dest == kDestPages || dest == kDestNumbers || dest == kDestKeynote; }
 
+// A page size as far as a PDF can express it: 200 inches times the page's user unit.
+float ClampPageSide(float side, float userUnit) {
+  if (!(side > 0)) return 0;
+  return std::min(side, nsMuLimits::kMaxPageSidePts * std::max(userUnit, 1.0f));
+}
+
 }  // namespace
+
 
 CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnData, bool bMinimunDivide) {
   CCaptureLock lock;  // one page conversion, table analysis or picture render at a time
@@ -52,6 +61,7 @@ CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnD
 
   if (m_nDestType == kDestImages) {
     if (m_pImageOutputDev) {
+      m_pImageOutputDev->SetCancelFlag(m_pCancel);
       int w = 0, h = 0;
       std::string tiff = m_pImageOutputDev->RenderPageToTiff(pageNumber, m_nImageDpi, w, h);
       if (!tiff.empty()) {
@@ -77,18 +87,23 @@ CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnD
   CLoadedPage loaded(m_pContext, m_pDocument, pageNumber - 1);
   if (!loaded.page()) return fail();
 
+  // Every run of the page's content is bounded in time and size and stops on cancel.
+  CPageBudgetScope budget(cc, m_pCancel);
   CPageRecording rec;
-  if (RecordPage(lock, m_pContext, loaded.page(), cc, rec) != kCaptureOk) return fail();
-  page->m_layout = {{0, 0}, {rec.m_rcBounds.x1 - rec.m_rcBounds.x0, rec.m_rcBounds.y1 - rec.m_rcBounds.y0}};
+  if (RecordPage(lock, m_pContext, loaded.page(), cc, rec) != kCaptureOk || budget.Cancelled()) return fail();
+  const float userUnit = nsMuLimits::PageUserUnit(m_pContext, loaded.page());
+  page->m_layout = {{0, 0},
+                    {ClampPageSide(rec.m_rcBounds.x1 - rec.m_rcBounds.x0, userUnit),
+                     ClampPageSide(rec.m_rcBounds.y1 - rec.m_rcBounds.y0, userUnit)}};
 
   CCapturedTextPage text;
-  if (RunTextPass(lock, m_pContext, rec, cc, text) != kCaptureOk) return fail();
+  if (RunTextPass(lock, m_pContext, rec, cc, text) != kCaptureOk || budget.Cancelled()) return fail();
 
   cc.m_nPaintMode = 0;
   cc.ClearPassRegistries();
   CCaptureRecords records;
   CCapturePixmap pixmap;
-  if (RunCapturePass(lock, m_pContext, rec, cc, &records, pixmap) != kCaptureOk) return fail();
+  if (RunCapturePass(lock, m_pContext, rec, cc, &records, pixmap) != kCaptureOk || budget.Cancelled()) return fail();
 
   ImportPaths(records, page);
   if (m_nDestType != kDestEpub || m_bEpubNeedImage) ImportImages(records, page);
@@ -129,12 +144,14 @@ CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnD
       m_pImageOutputDev = new CPageImageRenderer(narrow, m_strPassword);
       if (!m_strTempDir.empty()) m_pImageOutputDev->SetTempDir(m_imageExport.m_strTempDirUtf8);
     }
+    m_pImageOutputDev->SetCancelFlag(m_pCancel);
     int w = 0, h = 0;
     std::string tiff = m_pImageOutputDev->RenderPageToTempTiff(1, w, h);
     if (!tiff.empty()) LocaleMbsToWString(tiff, page->m_strTempImagePath);
   }
 
   cc.m_lstSkipNodes.clear();
+  if (budget.Cancelled()) return fail();
   return page;
 }
 

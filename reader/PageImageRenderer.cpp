@@ -9,6 +9,7 @@
 #include <new>
 
 #include "Common/WorkDir.h"
+#include "reader/MuLimits.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -42,13 +43,6 @@ int AuthenticatePdf(fz_context* ctx, fz_document* doc, const char* password) {
   return result;
 }
 
-int CountPdfPages(fz_context* ctx, fz_document* doc) {
-  volatile int count = -1;
-  fz_try(ctx) count = fz_count_pages(ctx, doc);
-  fz_catch(ctx) count = -1;
-  return count;
-}
-
 // The page (index from 0) and its bounds: crop box after /Rotate and user unit, in points.
 fz_page* LoadPdfPage(fz_context* ctx, fz_document* doc, int index, fz_rect* bounds) {
   fz_page* volatile page = nullptr;
@@ -66,7 +60,7 @@ fz_page* LoadPdfPage(fz_context* ctx, fz_document* doc, int index, fz_rect* boun
 // Paints the page on white into `samples` (width x height RGB pixels, rows width x 3 bytes apart),
 // with the page's top-left corner at pixel (0, 0) and `scale` pixels per point.
 bool RunPdfPage(fz_context* ctx, fz_page* page, fz_rect bounds, float scale, int width, int height,
-                unsigned char* samples) {
+                unsigned char* samples, fz_cookie* cookie) {
   fz_pixmap* volatile pixmap = nullptr;
   fz_device* volatile device = nullptr;
   volatile bool ok = false;
@@ -75,7 +69,7 @@ bool RunPdfPage(fz_context* ctx, fz_page* page, fz_rect bounds, float scale, int
     fz_clear_pixmap_with_value(ctx, pixmap, 255);
     device = fz_new_draw_device(ctx, fz_identity, pixmap);
     fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(scale, scale));
-    fz_run_page(ctx, page, device, ctm, nullptr);
+    nsMuLimits::RunPageThroughList(ctx, page, device, ctm, cookie);
     fz_close_device(ctx, device);
     ok = true;
   }
@@ -172,7 +166,7 @@ bool WriteRgbTiff(int fd, const std::string& name, const unsigned char* rgb, int
 
 CPageImageRenderer::CPageImageRenderer(const std::string& path, const std::string& password)
     : m_strDocPassword(password) {
-  m_pContext = fz_new_context(nullptr, nullptr, 256u << 20);
+  m_pContext = nsMuLimits::NewBoundedContext(256u << 20);
   if (!m_pContext) {
     m_nStatus = -1;
     return;
@@ -187,7 +181,8 @@ CPageImageRenderer::CPageImageRenderer(const std::string& path, const std::strin
     m_nStatus = auth == 0 ? -4 : -5;
     return;
   }
-  const int count = CountPdfPages(m_pContext, m_pDocument);
+  const int count = nsMuLimits::CountDocumentPages(m_pContext, m_pDocument);
+  if (count > 0) nsMuLimits::CapFormNesting(m_pContext, m_pDocument);
   m_nStatus = count >= 0 ? count : -5;
 }
 
@@ -205,7 +200,9 @@ bool CPageImageRenderer::Unlock() {
 namespace {
 
 // Renders with either a fixed resolution (dpi > 0) or the thumbnail resolution (dpi == 0).
-bool RenderInto(fz_context* ctx, fz_document* doc, int pageCount, int pageNumber, float dpi, CPageBitmap& out) {
+// The render runs under a budget: a cancel fails it, a page that takes too long keeps what was drawn.
+bool RenderInto(fz_context* ctx, fz_document* doc, int pageCount, int pageNumber, float dpi,
+                const std::atomic<bool>* cancel, CPageBitmap& out) {
   out = CPageBitmap();
   if (!ctx || !doc || pageNumber < 1 || pageNumber > pageCount) return false;
   if (!(dpi >= 0) || !std::isfinite(dpi)) return false;
@@ -224,8 +221,11 @@ bool RenderInto(fz_context* ctx, fz_document* doc, int pageCount, int pageNumber
       ok = false;
     }
   }
+  nsMuLimits::CRunBudget budget(cancel);
+  fz_cookie* cookie = budget.BeginRun();
   ok = ok && RunPdfPage(ctx, page, bounds, size.m_fDpi / 72.0f, size.m_nWidth, size.m_nHeight,
-                        out.m_vecPixels.data());
+                        out.m_vecPixels.data(), cookie);
+  ok = budget.EndRun() != nsMuLimits::EStop::Cancelled && ok;
   fz_drop_page(ctx, page);
   if (!ok) {
     out = CPageBitmap();
@@ -297,14 +297,14 @@ bool CPageImageRenderer::RenderPage(int pageNumber, float dpi, CPageBitmap& out)
     out = CPageBitmap();
     return false;
   }
-  return RenderInto(m_pContext, m_pDocument, m_nStatus, pageNumber, dpi, out);
+  return RenderInto(m_pContext, m_pDocument, m_nStatus, pageNumber, dpi, m_pCancel, out);
 }
 
 std::string CPageImageRenderer::RenderToTiffIn(const std::string& folder, int pageNumber, float dpi, bool thumbnail,
                                                int& width, int& height) {
   CPageBitmap bitmap;
   if (!thumbnail && !(dpi > 0)) return {};
-  if (!RenderInto(m_pContext, m_pDocument, m_nStatus, pageNumber, thumbnail ? 0.0f : dpi, bitmap)) return {};
+  if (!RenderInto(m_pContext, m_pDocument, m_nStatus, pageNumber, thumbnail ? 0.0f : dpi, m_pCancel, bitmap)) return {};
   width = bitmap.m_nWidth;
   height = bitmap.m_nHeight;
   int fd = -1;

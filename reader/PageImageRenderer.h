@@ -10,6 +10,7 @@
 // The renderer has its own MuPDF context and is used by one thread at a time.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ class CPageImageRenderer {
   // The page count (0 or more); -1 when no MuPDF context could be made, -4 when the document needs
   // a password and the stored one is wrong, -5 when the file cannot be opened as a PDF.
   int GetPageCount() const { return m_nStatus; }
+  // A flag that another thread raises to cancel the render in hand (which then fails); null: none.
+  void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
 
   // Folder that receives RenderPageToTiff's files (UTF-8); empty: the private work folder.
   void SetTempDir(const std::string& folder) { m_strTiffDir = folder; }
@@ -98,6 +101,7 @@ class CPageImageRenderer {
                              int& height);
 
   fz_context* m_pContext = nullptr;
+  const std::atomic<bool>* m_pCancel = nullptr;
   fz_document* m_pDocument = nullptr;
   std::string m_strTiffDir;
   std::string m_strDocPassword;

@@ -45,6 +45,7 @@ CTextPage* CaptureForTables(CMuInterface& reader, const CCaptureLock& lock, int 
 
   CLoadedPage loaded(reader.m_pContext, reader.m_pDocument, pageNumber - 1);
   if (!loaded.page()) return fail();
+  CPageBudgetScope budget(cc, reader.m_pCancel);
   CPageRecording rec;
   if (RecordPage(lock, reader.m_pContext, loaded.page(), cc, rec) != kCaptureOk) return fail();
   CCapturedTextPage text;

@@ -94,6 +94,4 @@ class CNumbersStyleSheetHelepr : public CIWorkStyleProperties {
  private:
   std::string m_strDefaultStyles;
   std::string m_strTablePrototypes;
-  std::wstring CharacterProperties(const nsPDFData::CTextWord& run, bool omitDecorations, bool omitBackground,
-                                   bool noUnderline, bool noStrikethru);
 };

@@ -19,6 +19,10 @@
 #include "Common/BaseData/BaseData.h"
 #include "Common/BaseData/TableData.h"
 
+namespace nsMuLimits {
+class CRunBudget;
+}
+
 namespace nsPDFCapture {
 
 // The process-wide lock around each page conversion, table-editor analysis and page-picture render.
@@ -54,6 +58,8 @@ struct CSkipNode {
 
 class CCaptureContext {
  public:
+  // The budget of the page in hand: every recording and replay runs with its cookie (none: unbounded).
+  nsMuLimits::CRunBudget* m_pBudget = nullptr;
   // Resolution of the capture pixmap in dots per inch; recorded coordinates are device
   // coordinates times 72 / m_fCaptureDpi, i.e. points.
   float m_fCaptureDpi = 120.0f;

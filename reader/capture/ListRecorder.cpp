@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "reader/MuLimits.h"
 #include "reader/capture/GlyphNames.h"
 #include "reader/capture/NodeMarker.h"
 
@@ -25,6 +26,7 @@ void CPageRecording::Release() {
   m_pList = nullptr;
   m_pCtx = nullptr;
   m_rcBounds = fz_rect{0, 0, 0, 0};
+  m_bPartial = false;
 }
 
 bool CPageRecording::IsNamesDecodedFont(const fz_font* font) const {
@@ -351,31 +353,52 @@ fz_device* NewRecorderDevice(fz_context* ctx, fz_device* list, CRecorderState* s
   return &d->base;
 }
 
+// Closes the devices of a recording that MuPDF gave up part way; false when even that fails.
+bool CloseAfterError(fz_context* ctx, fz_device* recorder, fz_device* listDev) {
+  volatile bool ok = true;
+  fz_try(ctx) {
+    fz_close_device(ctx, recorder);
+    fz_close_device(ctx, listDev);
+  }
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
 // Runs the page through the recorder into a new display list. On success *listOut owns the list.
-int RunPageIntoList(fz_context* ctx, fz_page* page, CRecorderState* st, fz_display_list** listOut, fz_rect* boundsOut) {
+// When MuPDF fails part way (an object it cannot read, a run stopped by its budget) the list keeps
+// what was recorded before, as MuPDF's own viewers keep it; *partial tells so.
+int RunPageIntoList(fz_context* ctx, fz_page* page, CRecorderState* st, fz_cookie* cookie, fz_display_list** listOut,
+                    fz_rect* boundsOut, bool* partial) {
   fz_display_list* volatile list = nullptr;
   fz_device* volatile listDev = nullptr;
   fz_device* volatile recorder = nullptr;
   volatile int rc = kCaptureOk;
+  volatile bool running = false;
+  *partial = false;
   fz_try(ctx) {
     const fz_rect bounds = fz_bound_page(ctx, page);
     *boundsOut = bounds;
     list = fz_new_display_list(ctx, bounds);
     listDev = fz_new_list_device(ctx, list);
     recorder = NewRecorderDevice(ctx, listDev, st);
-    fz_run_page(ctx, page, recorder, fz_identity, nullptr);
+    running = true;
+    fz_run_page(ctx, page, recorder, fz_identity, cookie);
+    running = false;
     fz_close_device(ctx, recorder);
     fz_close_device(ctx, listDev);
   }
-  fz_always(ctx) {
-    fz_drop_device(ctx, recorder);
-    fz_drop_device(ctx, listDev);
-  }
   fz_catch(ctx) {
-    fz_drop_display_list(ctx, list);
-    list = nullptr;
-    rc = kCaptureMuPdfError;
+    if (running && CloseAfterError(ctx, recorder, listDev)) {
+      *partial = true;
+    } else {
+      fz_drop_display_list(ctx, list);
+      list = nullptr;
+      rc = kCaptureMuPdfError;
+    }
   }
+  fz_drop_device(ctx, recorder);
+  fz_drop_device(ctx, listDev);
+  if (cookie && (cookie->abort || cookie->errors > 0)) *partial = true;
   *listOut = list;
   return rc;
 }
@@ -393,7 +416,11 @@ int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureCont
   st.nodes = &out.m_vecNodes;
   fz_display_list* list = nullptr;
   fz_rect bounds{0, 0, 0, 0};
-  int rc = RunPageIntoList(ctx, page, &st, &list, &bounds);
+  fz_cookie* cookie = cc.m_pBudget ? cc.m_pBudget->BeginRun() : nullptr;
+  bool partial = false;
+  int rc = RunPageIntoList(ctx, page, &st, cookie, &list, &bounds, &partial);
+  if (cc.m_pBudget) cc.m_pBudget->EndRun();
+  out.m_bPartial = partial;
   if (rc == kCaptureOk && st.failed) {
     fz_drop_display_list(ctx, list);
     list = nullptr;

@@ -87,12 +87,16 @@ class CPageRecording {
   fz_rect m_rcBounds{0, 0, 0, 0};  // page bounds, origin at the top left, in points
   std::vector<CNodeInfo> m_vecNodes;
   std::vector<fz_font*> m_vecNamesDecodedFonts;  // kept references
+  // True when MuPDF could not read all of the page (an object it could not read was left out, or
+  // the run was stopped by its budget): the list holds what was read.
+  bool m_bPartial = false;
 };
 
-// Interprets the page into a new display list (identity matrix, no cookie) and fills the node
-// table; before that, gives the page's simple fonts Unicode values from their glyph names where
-// MuPDF has none (see GlyphNames.h). Returns kCaptureOk, or kCaptureMuPdfError when MuPDF cannot
-// run the page (out is then empty).
+// Interprets the page into a new display list (identity matrix, with the cookie of cc's budget when
+// it has one) and fills the node table; before that, gives the page's simple fonts Unicode values
+// from their glyph names where MuPDF has none (see GlyphNames.h). Returns kCaptureOk (objects MuPDF
+// cannot read are left out, see m_bPartial), or kCaptureMuPdfError when MuPDF cannot run the page
+// at all (out is then empty).
 int RecordPage(const CCaptureLock& lock, fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageRecording& out);
 
 }  // namespace nsPDFCapture

@@ -21,6 +21,7 @@ extern "C" {
 #include <mupdf/fitz.h>
 }
 
+#include "reader/MuLimits.h"
 #include "reader/capture/CaptureContext.h"
 #include "reader/capture/CaptureRecords.h"
 #include "reader/capture/ListRecorder.h"
@@ -28,6 +29,23 @@ extern "C" {
 #include "reader/capture/TextDevice.h"
 
 namespace nsPDFCapture {
+
+// Gives the capture context a budget for as long as it lives: every recording and replay of the
+// page then runs with its cookie, bounded in time and size and stopped by the cancel flag.
+class CPageBudgetScope {
+ public:
+  CPageBudgetScope(CCaptureContext& cc, const std::atomic<bool>* cancel) : m_cc(cc), m_budget(cancel) {
+    m_cc.m_pBudget = &m_budget;
+  }
+  ~CPageBudgetScope() { m_cc.m_pBudget = nullptr; }
+  CPageBudgetScope(const CPageBudgetScope&) = delete;
+  CPageBudgetScope& operator=(const CPageBudgetScope&) = delete;
+  bool Cancelled() const { return m_budget.Cancelled(); }
+
+ private:
+  CCaptureContext& m_cc;
+  nsMuLimits::CRunBudget m_budget;
+};
 
 // Largest capture pixmap in pixels; a larger page is captured at a lower resolution.
 inline constexpr int64_t kMaxCapturePixels = 64LL * 1024 * 1024;

@@ -1,5 +1,7 @@
 #include "reader/capture/ReplayTracker.h"
 
+#include "reader/MuLimits.h"
+
 #include "reader/capture/NodeMarker.h"
 
 namespace nsPDFCapture {
@@ -296,12 +298,12 @@ fz_device* NewTrackerDevice(fz_context* ctx, fz_device* target, const CPageRecor
 }
 
 int RunTracker(fz_context* ctx, const CPageRecording* rec, fz_device* target, fz_matrix ctm, CCaptureContext* cc,
-               CReplayStats* stats) {
+               CReplayStats* stats, fz_cookie* cookie) {
   fz_device* volatile tracker = nullptr;
   volatile int rc = kCaptureOk;
   fz_try(ctx) {
     tracker = NewTrackerDevice(ctx, target, rec, cc, stats);
-    fz_run_display_list(ctx, rec->m_pList, tracker, ctm, fz_infinite_rect, nullptr);
+    fz_run_display_list(ctx, rec->m_pList, tracker, ctm, fz_infinite_rect, cookie);
     fz_close_device(ctx, tracker);
   }
   fz_always(ctx) fz_drop_device(ctx, tracker);
@@ -318,7 +320,10 @@ int ReplayRecording(fz_context* ctx, const CPageRecording& rec, fz_device* targe
   if (!stats) stats = &local;
   cc.m_nCurNodeOrdinal = 0;
   cc.m_bDuplicatePending = 0;
-  return RunTracker(ctx, &rec, target, ctm, &cc, stats);
+  fz_cookie* cookie = cc.m_pBudget ? cc.m_pBudget->BeginRun() : nullptr;
+  const int rc = RunTracker(ctx, &rec, target, ctm, &cc, stats, cookie);
+  if (cc.m_pBudget) cc.m_pBudget->EndRun();
+  return rc;
 }
 
 }  // namespace nsPDFCapture

@@ -1,0 +1,410 @@
+#include "reader/MuLimits.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <mupdf/pdf.h>
+}
+
+namespace nsMuLimits {
+
+namespace {
+
+// ---- the bounded allocator -----------------------------------------------------------------------
+
+std::atomic<size_t> g_bytesInUse{0};
+
+bool Fits(size_t more) {
+  if (more > kMaxSingleAllocation) return false;
+  return g_bytesInUse.load(std::memory_order_relaxed) + more <= kMaxTotalAllocation;
+}
+
+void* BoundedMalloc(void*, size_t size) {
+  if (!Fits(size)) return nullptr;
+  void* p = std::malloc(size);
+  if (p) g_bytesInUse.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
+  return p;
+}
+
+void BoundedFree(void*, void* p) {
+  if (!p) return;
+  g_bytesInUse.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+  std::free(p);
+}
+
+void* BoundedRealloc(void* user, void* old, size_t size) {
+  if (!old) return BoundedMalloc(user, size);
+  if (size == 0) {
+    BoundedFree(user, old);
+    return nullptr;
+  }
+  const size_t before = malloc_usable_size(old);
+  if (size > kMaxSingleAllocation || (size > before && !Fits(size - before))) return nullptr;
+  void* p = std::realloc(old, size);
+  if (!p) return nullptr;  // the old block stays, and stays counted
+  g_bytesInUse.fetch_sub(before, std::memory_order_relaxed);
+  g_bytesInUse.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
+  return p;
+}
+
+const fz_alloc_context kBoundedAlloc = {nullptr, BoundedMalloc, BoundedRealloc, BoundedFree};
+
+// ---- the page-tree walk --------------------------------------------------------------------------
+
+constexpr int kMaxTreeDepth = 64;
+constexpr long long kMaxTreeVisits = 4LL * kMaxPages;
+
+// Walk state, kept out of the frame that holds the fz_try so it survives an error.
+struct TreeWalk {
+  pdf_obj* nodes[kMaxTreeDepth];
+  int nextKid[kMaxTreeDepth];
+  int depth = 0;
+  int leaves = 0;
+  long long visits = 0;
+};
+
+// Counts the leaves of the page tree; a node that is its own ancestor is not entered again.
+void WalkTree(fz_context* ctx, pdf_document* doc, TreeWalk* w) {
+  pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+  if (!pdf_is_dict(ctx, root) || pdf_mark_obj(ctx, root)) return;
+  w->nodes[0] = root;
+  w->nextKid[0] = 0;
+  w->depth = 1;
+  while (w->depth > 0 && w->leaves < kMaxPages && w->visits < kMaxTreeVisits) {
+    pdf_obj* node = w->nodes[w->depth - 1];
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    const int i = w->nextKid[w->depth - 1]++;
+    if (i >= pdf_array_len(ctx, kids)) {
+      pdf_unmark_obj(ctx, node);
+      --w->depth;
+      continue;
+    }
+    ++w->visits;
+    pdf_obj* kid = pdf_array_get(ctx, kids, i);
+    if (!pdf_is_dict(ctx, kid)) continue;
+    pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+    const bool inner = pdf_name_eq(ctx, type, PDF_NAME(Pages)) ||
+                       (!pdf_name_eq(ctx, type, PDF_NAME(Page)) && pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids))));
+    if (!inner) {
+      ++w->leaves;
+      continue;
+    }
+    if (w->depth >= kMaxTreeDepth || pdf_mark_obj(ctx, kid)) continue;  // too deep, or a loop
+    w->nodes[w->depth] = kid;
+    w->nextKid[w->depth] = 0;
+    ++w->depth;
+  }
+}
+
+int CountTreeLeaves(fz_context* ctx, pdf_document* doc, TreeWalk* w) {
+  volatile int result = -1;
+  fz_try(ctx) {
+    WalkTree(ctx, doc, w);
+    result = w->leaves;
+  }
+  fz_always(ctx) {
+    for (int d = 0; d < w->depth; ++d) pdf_unmark_obj(ctx, w->nodes[d]);
+    w->depth = 0;
+  }
+  fz_catch(ctx) result = -1;
+  return result;
+}
+
+int ClaimedPageCount(fz_context* ctx, fz_document* doc) {
+  volatile int count = -1;
+  fz_try(ctx) count = fz_count_pages(ctx, doc);
+  fz_catch(ctx) count = -1;
+  return count;
+}
+
+// ---- the watchdog --------------------------------------------------------------------------------
+
+class CWatchdog {
+ public:
+  ~CWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bQuit = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+  void Add(CRunBudget* b) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_budgets.push_back(b);
+    if (!m_thread.joinable()) m_thread = std::thread([this] { Loop(); });
+  }
+  void Remove(CRunBudget* b) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_budgets.erase(std::remove(m_budgets.begin(), m_budgets.end(), b), m_budgets.end());
+  }
+  std::mutex& Mutex() { return m_mutex; }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::vector<CRunBudget*> m_budgets;
+  std::thread m_thread;
+  bool m_bQuit = false;
+
+  void Loop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_bQuit) {
+      m_wake.wait_for(lock, std::chrono::milliseconds(20));
+      const auto now = std::chrono::steady_clock::now();
+      for (CRunBudget* b : m_budgets) b->Check(now);
+    }
+  }
+};
+
+CWatchdog& Watchdog() {
+  static CWatchdog watchdog;
+  return watchdog;
+}
+
+}  // namespace
+
+size_t BoundedBytesInUse() { return g_bytesInUse.load(); }
+
+fz_context* NewBoundedContext(size_t storeLimit) {
+  fz_context* ctx = fz_new_context(&kBoundedAlloc, nullptr, storeLimit);
+  if (!ctx) return nullptr;
+  volatile bool ok = true;
+  fz_try(ctx) fz_register_document_handlers(ctx);
+  fz_catch(ctx) ok = false;
+  if (!ok) {
+    fz_drop_context(ctx);
+    return nullptr;
+  }
+  return ctx;
+}
+
+int CountDocumentPages(fz_context* ctx, fz_document* doc) {
+  if (!ctx || !doc) return -1;
+  const int claimed = ClaimedPageCount(ctx, doc);
+  if (claimed < 0) return -1;
+  pdf_document* pdf = pdf_document_from_fz_document(ctx, doc);
+  if (!pdf) return std::min(claimed, kMaxPages);
+  TreeWalk walk;
+  const int leaves = CountTreeLeaves(ctx, pdf, &walk);
+  if (leaves < 0) return -1;
+  return std::min(claimed, leaves);
+}
+
+void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie) {
+  fz_display_list* volatile list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
+  fz_device* volatile listDev = nullptr;
+  fz_try(ctx) {
+    listDev = fz_new_list_device(ctx, list);
+    fz_try(ctx) fz_run_page(ctx, page, listDev, fz_identity, cookie);
+    fz_catch(ctx) {}  // keep what was recorded
+    fz_close_device(ctx, listDev);
+    fz_run_display_list(ctx, list, dev, ctm, fz_infinite_rect, cookie);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, listDev);
+    fz_drop_display_list(ctx, list);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+fz_pixmap* NewPixmapFromPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_cookie* cookie) {
+  const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), ctm));
+  fz_pixmap* pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
+  fz_device* volatile dev = nullptr;
+  fz_try(ctx) {
+    fz_clear_pixmap_with_value(ctx, pix, 255);
+    dev = fz_new_draw_device(ctx, ctm, pix);
+    RunPageThroughList(ctx, page, dev, fz_identity, cookie);
+    fz_close_device(ctx, dev);
+  }
+  fz_always(ctx) fz_drop_device(ctx, dev);
+  fz_catch(ctx) {
+    fz_drop_pixmap(ctx, pix);
+    fz_rethrow(ctx);
+  }
+  return pix;
+}
+
+namespace {
+
+void RebuildTree(fz_context* ctx, pdf_document* doc, int count) {
+  pdf_obj* kids = pdf_new_array(ctx, doc, count);
+  pdf_obj* node = nullptr;
+  fz_try(ctx) {
+    for (int i = 0; i < count; ++i) {
+      pdf_obj* page = pdf_lookup_page_obj(ctx, doc, i);
+      pdf_flatten_inheritable_page_items(ctx, page);
+      pdf_array_push(ctx, kids, page);
+    }
+    node = pdf_add_new_dict(ctx, doc, 3);
+    pdf_dict_put(ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
+    pdf_dict_put_int(ctx, node, PDF_NAME(Count), count);
+    pdf_dict_put(ctx, node, PDF_NAME(Kids), kids);
+    for (int i = 0; i < count; ++i) pdf_dict_put(ctx, pdf_array_get(ctx, kids, i), PDF_NAME(Parent), node);
+    pdf_dict_put(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Pages), node);
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, kids);
+    pdf_drop_obj(ctx, node);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+}  // namespace
+
+namespace {
+
+struct FormWalk {
+  pdf_obj* dicts[kMaxFormNesting + 1];  // the /XObject dictionary of each level
+  int next[kMaxFormNesting + 1];
+  int depth = 0;
+  unsigned char* seen = nullptr;  // by object number
+  int seenLength = 0;
+  long long visits = 0;
+};
+
+bool FirstVisit(fz_context* ctx, FormWalk* w, pdf_obj* obj) {
+  const int num = pdf_to_num(ctx, obj);
+  if (num <= 0 || num >= w->seenLength) return true;  // direct objects are walked every time
+  if (w->seen[num]) return false;
+  w->seen[num] = 1;
+  return true;
+}
+
+// Walks the forms below one page's resources and cuts the chains that nest too deep.
+void WalkPageForms(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
+  pdf_obj* top = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+  if (!pdf_is_dict(ctx, top)) return;
+  w->dicts[0] = top;
+  w->next[0] = 0;
+  w->depth = 1;
+  while (w->depth > 0 && w->visits < 4LL * kMaxPages) {
+    pdf_obj* dict = w->dicts[w->depth - 1];
+    const int i = w->next[w->depth - 1]++;
+    if (i >= pdf_dict_len(ctx, dict)) {
+      --w->depth;
+      continue;
+    }
+    ++w->visits;
+    pdf_obj* form = pdf_dict_get_val(ctx, dict, i);
+    if (!pdf_is_stream(ctx, form) || !pdf_name_eq(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype)), PDF_NAME(Form)))
+      continue;
+    if (!FirstVisit(ctx, w, form)) continue;
+    pdf_obj* res = pdf_dict_get(ctx, form, PDF_NAME(Resources));
+    pdf_obj* inner = pdf_dict_get(ctx, res, PDF_NAME(XObject));
+    if (!pdf_is_dict(ctx, inner) || pdf_dict_len(ctx, inner) == 0) continue;
+    if (w->depth >= kMaxFormNesting) {
+      pdf_dict_del(ctx, res, PDF_NAME(XObject));
+      continue;
+    }
+    w->dicts[w->depth] = inner;
+    w->next[w->depth] = 0;
+    ++w->depth;
+  }
+}
+
+void CapForms(fz_context* ctx, pdf_document* doc, int pages, FormWalk* w) {
+  fz_try(ctx) {
+    w->seenLength = pdf_xref_len(ctx, doc);
+    w->seen = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, 1));
+    for (int p = 0; p < pages; ++p) {
+      pdf_obj* page = pdf_lookup_page_obj(ctx, doc, p);
+      WalkPageForms(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), w);
+    }
+  }
+  fz_always(ctx) {
+    fz_free(ctx, w->seen);
+    w->seen = nullptr;
+  }
+  fz_catch(ctx) {}  // a page whose resources cannot be read fails when it is loaded
+}
+
+}  // namespace
+
+void CapFormNesting(fz_context* ctx, fz_document* doc) {
+  pdf_document* pdf = ctx && doc ? pdf_document_from_fz_document(ctx, doc) : nullptr;
+  if (!pdf) return;
+  const int pages = CountDocumentPages(ctx, doc);
+  if (pages <= 0) return;
+  FormWalk walk;
+  CapForms(ctx, pdf, pages, &walk);
+}
+
+int RepairPageTree(fz_context* ctx, pdf_document* doc) {
+  if (!ctx || !doc) return -1;
+  const int count = CountDocumentPages(ctx, &doc->super);
+  const int claimed = ClaimedPageCount(ctx, &doc->super);
+  if (count < 0 || claimed < 0) return -1;
+  if (count == claimed) return count;
+  volatile int result = count;
+  fz_try(ctx) RebuildTree(ctx, doc, count);
+  fz_catch(ctx) result = -1;
+  return result;
+}
+
+float PageUserUnit(fz_context* ctx, fz_page* page) {
+  pdf_page* pdf = ctx && page ? pdf_page_from_fz_page(ctx, page) : nullptr;
+  if (!pdf) return 1.0f;
+  volatile float unit = 1.0f;
+  fz_try(ctx) unit = pdf_dict_get_real(ctx, pdf->obj, PDF_NAME(UserUnit));
+  fz_catch(ctx) unit = 1.0f;
+  return unit > 0 && std::isfinite(unit) ? unit : 1.0f;
+}
+
+CRunBudget::CRunBudget(const std::atomic<bool>* cancel, double seconds, int operations)
+    : m_pCancel(cancel), m_limit(seconds), m_nOperations(operations) {
+  Watchdog().Add(this);
+}
+
+CRunBudget::~CRunBudget() { Watchdog().Remove(this); }
+
+fz_cookie* CRunBudget::BeginRun() {
+  std::lock_guard<std::mutex> lock(Watchdog().Mutex());
+  const auto now = std::chrono::steady_clock::now();
+  const auto deadline = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(m_limit);
+  m_deadline.store(deadline.time_since_epoch().count());
+  if (Cancelled()) {
+    m_stop.store(static_cast<int>(EStop::Cancelled));
+    __atomic_store_n(&m_cookie.abort, 1, __ATOMIC_RELAXED);
+    return &m_cookie;
+  }
+  m_stop.store(0);
+  m_bRunning = true;
+  __atomic_store_n(&m_cookie.progress, 0, __ATOMIC_RELAXED);
+  __atomic_store_n(&m_cookie.abort, 0, __ATOMIC_RELAXED);
+  return &m_cookie;
+}
+
+EStop CRunBudget::EndRun() {
+  std::lock_guard<std::mutex> lock(Watchdog().Mutex());
+  m_bRunning = false;
+  return Stopped();
+}
+
+void CRunBudget::Check(std::chrono::steady_clock::time_point now) {
+  if (!m_bRunning) return;
+  EStop why = EStop::None;
+  if (m_pCancel && m_pCancel->load())
+    why = EStop::Cancelled;
+  else if (const int64_t d = m_deadline.load(); d != 0 && now.time_since_epoch().count() > d)
+    why = EStop::OutOfTime;
+  else if (__atomic_load_n(&m_cookie.progress, __ATOMIC_RELAXED) > m_nOperations)
+    why = EStop::TooLarge;
+  if (why == EStop::None) return;
+  int none = 0;
+  m_stop.compare_exchange_strong(none, static_cast<int>(why));
+  if (why == EStop::Cancelled) m_stop.store(static_cast<int>(EStop::Cancelled));
+  __atomic_store_n(&m_cookie.abort, 1, __ATOMIC_RELAXED);
+}
+
+}  // namespace nsMuLimits

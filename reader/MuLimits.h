@@ -1,0 +1,114 @@
+// Bounds on the work MuPDF does for one file, so that a hostile or broken PDF costs bounded time and
+// memory and a cancel always stops it:
+//
+// - NewBoundedContext makes a context whose allocator refuses single allocations and process-wide
+//   totals above fixed limits: MuPDF then reports a memory error for the object in hand (an image
+//   declaring 100000 x 100000 pixels), which the page leaves out, instead of the machine swapping.
+// - CountDocumentPages takes the page count from a walk of the page tree (loops and shared subtrees
+//   bounded), never from the /Count the file claims.
+// - CRunBudget carries MuPDF's cookie into every run of page content (interpretation and every
+//   replay of a display list). A watchdog thread sets the cookie's abort when the owner's cancel
+//   flag is raised, the run's time is up, or the run has gone through too many operations, so that
+//   MuPDF stops at its next operation.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+namespace nsMuLimits {
+
+// Largest single allocation MuPDF may make, and the most it may hold in the whole process.
+inline constexpr size_t kMaxSingleAllocation = 512u << 20;
+inline constexpr size_t kMaxTotalAllocation = size_t{1536} << 20;
+// The most pages a document is taken to have; the page-tree walk stops there.
+inline constexpr int kMaxPages = 1'000'000;
+// Budget of one run of page content.
+inline constexpr double kRunSeconds = 10.0;
+inline constexpr int kRunOperations = 1'000'000;
+// The largest page side a PDF can express: 200 inches, times the page's /UserUnit.
+inline constexpr float kMaxPageSidePts = 14400.0f;
+
+// Bytes that bounded contexts hold at present, process-wide (for tests and benchmarks).
+size_t BoundedBytesInUse();
+
+// A context (with the document handlers registered) whose allocations are bounded as above; null
+// when it cannot be made. Dropped with fz_drop_context as usual.
+fz_context* NewBoundedContext(size_t storeLimit);
+
+// The number of pages of the document: for a PDF the leaves its page tree really has (a loop in the
+// tree is walked once, the walk stops at kMaxPages), and never more than MuPDF itself serves; for
+// other documents MuPDF's count. -1 when MuPDF fails. Call inside no fz_try.
+int CountDocumentPages(fz_context* ctx, fz_document* doc);
+
+// For a document that will be written again: when the page tree claims another count than the
+// pages it holds (a huge /Count, a loop), replaces it by one node listing the pages it holds (their
+// inherited attributes copied into them), so that the written file is sound. The page count, or -1
+// when MuPDF fails. Call inside no fz_try.
+int RepairPageTree(fz_context* ctx, pdf_document* doc);
+
+// How deep form XObjects may nest inside one another; MuPDF's own walks over a page's resources
+// recurse once per level, so deeper chains cost quadratic time before a page has even run.
+inline constexpr int kMaxFormNesting = 64;
+
+// Cuts, in the open document in memory only, the forms nested deeper than kMaxFormNesting below
+// any page (the deepest kept form loses its /XObject resources): what lies deeper is left out of
+// the page, the rest stays. For documents that are read, not written back. Call inside no fz_try.
+void CapFormNesting(fz_context* ctx, fz_document* doc);
+
+// The page's /UserUnit (1 when it has none or it is not a positive number).
+float PageUserUnit(fz_context* ctx, fz_page* page);
+
+// Runs the page into dev under ctm through a display list, with cookie (which may be null): an
+// object that cannot be drawn (an image too large to decode) is left out and the rest is drawn,
+// and what was recorded before MuPDF gave up on the page is kept. Throws as MuPDF does when not
+// even the list can be made; for use inside fz_try.
+void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie);
+
+// The page drawn on white into a new RGB pixmap under ctm, running with cookie (which may be null):
+// fz_new_pixmap_from_page with a cookie. Throws as MuPDF does; for use inside fz_try.
+fz_pixmap* NewPixmapFromPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_cookie* cookie);
+
+// Why a run stopped early.
+enum class EStop : int { None = 0, Cancelled = 1, OutOfTime = 2, TooLarge = 3 };
+
+class CRunBudget {
+ public:
+  // cancel may be null; when it turns true the run is aborted. seconds and operations bound each
+  // run started with BeginRun (time counts from BeginRun).
+  explicit CRunBudget(const std::atomic<bool>* cancel = nullptr, double seconds = kRunSeconds,
+                      int operations = kRunOperations);
+  ~CRunBudget();
+  CRunBudget(const CRunBudget&) = delete;
+  CRunBudget& operator=(const CRunBudget&) = delete;
+
+  // Starts a run: fresh progress and deadline; the cookie to hand to MuPDF. A budget that was
+  // cancelled stays aborted.
+  fz_cookie* BeginRun();
+  // Ends the run; why it was stopped (None when it ran to its end).
+  EStop EndRun();
+  fz_cookie* Cookie() { return &m_cookie; }
+  // Why the last run was stopped (None when it ran to its end).
+  EStop Stopped() const { return static_cast<EStop>(m_stop.load()); }
+  bool Cancelled() const { return Stopped() == EStop::Cancelled || (m_pCancel && m_pCancel->load()); }
+
+  // Called by the watchdog, under its lock: aborts the run when its owner cancelled or its bounds are passed.
+  void Check(std::chrono::steady_clock::time_point now);
+
+ private:
+  fz_cookie m_cookie{};
+  const std::atomic<bool>* m_pCancel;
+  std::chrono::duration<double> m_limit;
+  int m_nOperations;
+  std::atomic<int64_t> m_deadline{0};  // steady-clock ticks
+  std::atomic<int> m_stop{0};
+  bool m_bRunning = false;  // guarded by the watchdog's lock
+};
+
+}  // namespace nsMuLimits

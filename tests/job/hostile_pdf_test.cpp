@@ -1,0 +1,131 @@
+// Crafted PDFs (tests/support/HostilePdfs.h) through the conversion job for every output kind:
+// each file ends, within a bound generous for a sanitizer build, with a real output or a failure
+// that says why, and the process survives. Objects MuPDF cannot read are left out of the page and
+// the rest of the page is kept.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "job/JobHarness.h"
+#include "support/HostilePdfs.h"
+
+namespace fs = std::filesystem;
+using brisktest::EHostile;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kAllTargets[] = {kDestDocx, kDestPptx, kDestXlsx, kDestEpub,   kDestImages,
+                               kDestDoc,  kDestPages, kDestNumbers, kDestKeynote};
+
+std::string Unzipped(const fs::path& package, const std::string& entry) {
+  std::string out;
+  FILE* p = popen(("unzip -p '" + package.string() + "' '" + entry + "' 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// The text of the package part: what its <w:t> elements hold, joined.
+std::string RunText(const std::string& xml) {
+  std::string text;
+  for (size_t at = xml.find("<w:t"); at != std::string::npos; at = xml.find("<w:t", at + 1)) {
+    const char next = at + 4 < xml.size() ? xml[at + 4] : '\0';
+    if (next != '>' && next != ' ') continue;
+    const size_t open = xml.find('>', at);
+    const size_t close = xml.find("</w:t>", open);
+    if (open == std::string::npos || close == std::string::npos) break;
+    text += xml.substr(open + 1, close - open - 1);
+  }
+  return text;
+}
+
+class HostileJob : public ::testing::TestWithParam<brisktest::HostileCase> {};
+
+}  // namespace
+
+TEST_P(HostileJob, EveryTargetEndsWithAnOutputOrAReason) {
+  const brisktest::HostileCase c = GetParam();
+  brisktest::TempDir in;
+  const fs::path pdf = in / (std::string(c.name) + ".pdf");
+  ASSERT_TRUE(brisktest::WriteHostilePdf(c.kind, pdf));
+
+  jobtest::CJobHarness h;
+  for (int target : kAllTargets) h.Add(pdf, target);
+  // The page count is the page tree's, never the claimed one.
+  EXPECT_EQ(h.m_records[0]->pageCount(), 1);
+
+  const auto begin = Clock::now();
+  h.Run(std::chrono::seconds(900));
+  const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+  ASSERT_TRUE(h.m_delegate.m_bEnded) << c.name << " did not end";
+  EXPECT_LT(seconds, 900) << c.name;
+  std::printf("%s: %.1f s for %zu targets\n", c.name, seconds, std::size(kAllTargets));
+
+  for (const auto& rec : h.m_records) {
+    const int state = rec->stateIndex();
+    EXPECT_TRUE(state == kStateDone || state == kStateFailed) << c.name << " target " << rec->destType();
+    if (state == kStateDone)
+      EXPECT_TRUE(fs::exists(rec->destFilePathName())) << c.name << " target " << rec->destType();
+    else
+      EXPECT_FALSE(rec->failReason().empty()) << c.name << " target " << rec->destType();
+    // Every kind that has a writer gives a real output: the page keeps what could be read.
+    if (rec->destType() != kDestNumbers && rec->destType() != kDestKeynote)
+      EXPECT_EQ(state, kStateDone) << c.name << " target " << rec->destType() << ": " << rec->failReason();
+  }
+
+  // Word keeps the page's text in every case: what could not be read is left out, not the page.
+  const PDFFileInfo& word = *h.m_records[0];
+  ASSERT_EQ(word.stateIndex(), kStateDone) << c.name << ": " << word.failReason();
+  EXPECT_NE(RunText(Unzipped(word.destFilePathName(), "word/document.xml")).find("Survivor"), std::string::npos)
+      << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, HostileJob, ::testing::ValuesIn(brisktest::HostileCases()),
+                         [](const ::testing::TestParamInfo<brisktest::HostileCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(HostileJobCancel, StopEndsTheFormFanOutPageWithinSeconds) {
+  brisktest::TempDir in;
+  const fs::path pdf = in / "fanout.pdf";
+  ASSERT_TRUE(brisktest::WriteHostilePdf(EHostile::FormFanOut, pdf));
+  jobtest::CJobHarness h;
+  for (int i = 0; i < 4; ++i) h.Add(pdf, kDestDocx);
+  std::atomic<bool> capturing{false};
+  h.m_job->setCheckpointHook([&](const PDFFileInfo&, int, EJobCheckpoint point) {
+    if (point == EJobCheckpoint::BeforeCapture) capturing = true;
+  });
+  h.m_job->start();
+  while (!capturing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // well inside the page's run
+  const auto begin = Clock::now();
+  h.m_job->stop();
+  const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+  h.m_queue.RunPending();
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_FALSE(h.m_job->isStarted());
+  EXPECT_EQ(h.m_records[0]->stateIndex(), kStateFailed);
+  EXPECT_EQ(h.m_records[0]->failReason(), "cancelled");
+  EXPECT_EQ(h.m_records[3]->stateIndex(), kStateWaiting);  // the files after it keep their states
+}
+
+TEST(HostileRecord, ACountBeyondAnyDocumentIsCappedAndTheListsFollow) {
+  PDFFileInfo rec;
+  rec.setPageCount(2147483647);
+  EXPECT_LE(rec.pageCount(), 1'000'000);
+  EXPECT_GT(rec.pageCount(), 0);
+  rec.setPageImageRotation(rec.pageCount(), 90);
+  EXPECT_EQ(rec.pageImageRotation(rec.pageCount()), 90);
+  std::vector<int> pages;
+  rec.getConvertPagesIndex(pages);
+  EXPECT_EQ(static_cast<int>(pages.size()), rec.pageCount());
+}

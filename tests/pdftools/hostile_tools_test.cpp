@@ -1,0 +1,139 @@
+// Crafted PDFs (tests/support/HostilePdfs.h) through the page tools: compress, watermark, page
+// numbers, rotate and combine. Each file ends, within a bound generous for a sanitizer build, with
+// a real output or a failure that says why, and the process survives; a cancel stops compress on
+// the form fan-out file within seconds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "pdftools/AssemblyWorkers.h"
+#include "pdftools/CompressPDFImp.h"
+#include "pdftools/PDFPageNumberImp.h"
+#include "pdftools/PDFWatermarkImp.h"
+#include "pdftools/RotatePDFImp.h"
+#include "pdftools/ToolTestSupport.h"
+#include "support/HostilePdfs.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kBoundSeconds = 300;
+
+struct ToolCase {
+  const char* name;
+  std::function<std::unique_ptr<CFileToolWorker>()> make;
+};
+
+std::vector<ToolCase> PageTools() {
+  return {
+      {"compress",
+       [] {
+         auto w = std::make_unique<CompressPDFImp>();
+         w->setImageQuality(60);
+         w->setDpi(72);
+         return std::unique_ptr<CFileToolWorker>(std::move(w));
+       }},
+      {"watermark",
+       [] {
+         auto w = std::make_unique<PDFWatermarkImp>();
+         w->setWatermarkText("DRAFT");
+         w->createData();
+         return std::unique_ptr<CFileToolWorker>(std::move(w));
+       }},
+      {"page numbers", [] { return std::unique_ptr<CFileToolWorker>(std::make_unique<PDFPageNumberImp>()); }},
+      {"rotate",
+       [] {
+         auto w = std::make_unique<RotatePDFImp>();
+         w->setRotateAngle(90);
+         return std::unique_ptr<CFileToolWorker>(std::move(w));
+       }},
+  };
+}
+
+class HostileTools : public ::testing::TestWithParam<brisktest::HostileCase> {};
+
+}  // namespace
+
+TEST_P(HostileTools, EveryPageToolEndsWithAnOutputOrAReason) {
+  const brisktest::HostileCase c = GetParam();
+  brisktest::TempDir dir;
+  const fs::path pdf = dir / (std::string(c.name) + ".pdf");
+  ASSERT_TRUE(brisktest::WriteHostilePdf(c.kind, pdf));
+  for (const ToolCase& tool : PageTools()) {
+    const fs::path out = dir / (std::string("out-") + tool.name);
+    fs::create_directory(out);
+    tooltest::Job job;
+    PDFFileInfo* item = job.Add(pdf);
+    std::unique_ptr<CFileToolWorker> worker = tool.make();
+    const auto begin = Clock::now();
+    job.RunWith(*worker, out.string());
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    EXPECT_LT(seconds, kBoundSeconds) << c.name << " " << tool.name;
+    const int state = item->stateIndex();
+    ASSERT_TRUE(state == kStateDone || state == kStateFailed) << c.name << " " << tool.name << " state " << state;
+    if (state == kStateDone) {
+      EXPECT_TRUE(tooltest::QpdfCheck(item->destFilePathName())) << c.name << " " << tool.name;
+      // The one page the tree really has, and its text.
+      EXPECT_EQ(tooltest::PdfInfoField(item->destFilePathName(), "Pages"), "1") << c.name << " " << tool.name;
+    } else {
+      EXPECT_FALSE(item->failReason().empty()) << c.name << " " << tool.name;
+    }
+    // Editing page dictionaries never needs the page's content: these tools always write.
+    if (std::string(tool.name) != "compress") {
+      EXPECT_EQ(state, kStateDone) << c.name << " " << tool.name << ": " << item->failReason();
+    }
+  }
+
+  // Combine: the crafted file between two plain ones; one output or none, never a hang.
+  tooltest::MarkedPdf(dir / "plain.pdf", 2);
+  const fs::path merged = dir / "merged.pdf";
+  CombinePDFImp combine;
+  tooltest::Job recorder;
+  combine.setDelegateObj(&recorder);
+  combine.setOutputFilePath(merged.string());
+  combine.setFiles({(dir / "plain.pdf").string(), pdf.string(), (dir / "plain.pdf").string()});
+  const auto begin = Clock::now();
+  combine.start();
+  while (combine.isStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - begin).count(), kBoundSeconds) << c.name;
+  ASSERT_FALSE(recorder.messages.empty());
+  if (recorder.messages.back().second == kProgressJobEnded) {
+    ASSERT_TRUE(tooltest::QpdfCheck(merged)) << c.name;
+    EXPECT_EQ(tooltest::PdfInfoField(merged, "Pages"), "5") << c.name;
+  } else {
+    EXPECT_EQ(recorder.messages.back().second, kProgressToolFailed) << c.name;
+    EXPECT_FALSE(fs::exists(merged)) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, HostileTools, ::testing::ValuesIn(brisktest::HostileCases()),
+                         [](const ::testing::TestParamInfo<brisktest::HostileCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(HostileToolsCancel, StopEndsCompressOnTheFormFanOutWithinSeconds) {
+  brisktest::TempDir dir;
+  const fs::path pdf = dir / "fanout.pdf";
+  ASSERT_TRUE(brisktest::WriteHostilePdf(brisktest::EHostile::FormFanOut, pdf));
+  tooltest::Job job;
+  PDFFileInfo* item = job.Add(pdf);
+  CompressPDFImp compress;
+  compress.setImageQuality(60);
+  compress.setDpi(72);
+  compress.setDelegateObj(&job);
+  compress.setOutputFolder(dir.str());
+  compress.start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto begin = Clock::now();
+  compress.stop();
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - begin).count(), 5.0);
+  EXPECT_FALSE(compress.isStarted());
+  EXPECT_NE(item->stateIndex(), kStateDone);
+}

@@ -1,0 +1,37 @@
+// Small crafted PDFs that cost a careless reader unbounded time or memory, written as raw bytes:
+//
+//   HugeCount   a page tree that claims /Count 2147483647 over one page
+//   CountLoop   a page tree whose node lists itself among its kids, claiming a huge /Count
+//   TallPage    a page 99,999,999 points tall with text at its top and its bottom
+//   UserUnit    a 14400-point page magnified by /UserUnit 10000, text at its top and bottom
+//   FormFanOut  a form that draws another ten times, nine levels deep, under text
+//   HugeImage   an image declaring 100000 x 100000 pixels drawn beside text
+//   DeepForms   2,000 nested forms drawn beside text
+//
+// Every page carries the text "Survivor" so that a reader that keeps the rest of a page shows it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace brisktest {
+
+enum class EHostile { HugeCount, CountLoop, TallPage, UserUnit, FormFanOut, HugeImage, DeepForms };
+
+struct HostileCase {
+  EHostile kind;
+  const char* name;
+};
+
+// Every case, in the order above.
+const std::vector<HostileCase>& HostileCases();
+
+// Writes the case's file; false when it cannot be written.
+bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path);
+
+// A PDF from numbered object bodies (object k is bodies[k - 1]; object 1 must be the catalog), with
+// a correct cross-reference table.
+std::string AssemblePdf(const std::vector<std::string>& bodies);
+
+}  // namespace brisktest
