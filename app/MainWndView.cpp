@@ -15,6 +15,7 @@
 #include "app/HomepageView.h"
 #include "app/NotificationCenter.h"
 #include "app/PDFConverter/PDFConverterView.h"
+#include "app/PromotionController.h"
 #include "shell/Settings.h"
 #include "app/ToolScreen.h"
 #include "app/tools/AssemblyFileListViews.h"
@@ -53,6 +54,9 @@ MainWndView::MainWndView(QWidget* parent) : QWidget(parent) {
   setScreen(kRearrange, new RearrangePDFView);
   // The prompt tests passwords with the reader.
   m_checkPassword = &CMuInterface::CheckPassword;
+  // The promotion's configuration request (nothing without a configured address).
+  m_promotion = new PromotionController(this);
+  m_promotion->start();
   connect(m_homepageView, &HomepageView::clickToWord, this, &MainWndView::clickToWord);
   connect(m_homepageView, &HomepageView::clickToExcel, this, &MainWndView::clickToExcel);
   connect(m_homepageView, &HomepageView::clickToPpt, this, &MainWndView::clickToPpt);

@@ -16,6 +16,7 @@
 
 class CToolScreen;
 class HomepageView;
+class PromotionController;
 class QDialog;
 class QLabel;
 class QLineEdit;
@@ -67,6 +68,9 @@ class MainWndView : public QWidget {
   QLineEdit* passwordField() const { return m_tfPassword; }
   QMessageBox* lastNotice() const { return m_lastNotice; }
   IPasswordRecord* inputPasswordFileInfo() const { return m_inputPasswordFileInfo; }
+
+  // The promotion window and its configuration fetch, started with the view.
+  PromotionController* promotion() const { return m_promotion; }
 
   // Returns YES and shows nothing (every tool screen sends it when a job ends).
   bool showRateWnd() { return true; }
@@ -138,4 +142,5 @@ class MainWndView : public QWidget {
   IPasswordRecord* m_inputPasswordFileInfo = nullptr;
   CheckPasswordFunc m_checkPassword;
   QPointer<QMessageBox> m_lastNotice;
+  PromotionController* m_promotion = nullptr;
 };

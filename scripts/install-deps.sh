@@ -23,6 +23,7 @@ TEST_PKGS=(
   libetonyek-tools epubcheck qpdf
   mupdf-tools
   xvfb xauth imagemagick xdotool
+  strace
 )
 
 want=("${BUILD_PKGS[@]}" "${FONT_PKGS[@]}" "${TEST_PKGS[@]}")

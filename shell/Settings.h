@@ -3,7 +3,7 @@
 // install nothing) an in-memory store answers.
 //
 // Keys in use: "CustomizeOutputDir" (text), "Open Directory" (text), "Detect Method" (int),
-// "Show Encrypted Tips" (bool), "Show Adv" (bool).
+// "Show Encrypted Tips" (bool), "Show Adv" (bool), "PromotionConfigURL" (text, empty: no promotion is fetched).
 #pragma once
 
 #include <map>

@@ -10,21 +10,15 @@ APP=$1
 SHOT=$2
 # The corpus folder: $BRISK_CORPUS when set, else the third argument.
 CORPUS=${BRISK_CORPUS:-${3:-}}
-for tool in xvfb-run xdotool import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/app_test_env.sh"
+require_tools xvfb-run xdotool import convert
 [ -x "$APP" ] || { echo "no application at $APP"; exit 1; }
 PDF1="$CORPUS/docs/demo-text.pdf"
 PDF2="$CORPUS/docs/demo-table.pdf"
 [ -f "$PDF1" ] && [ -f "$PDF2" ] || { echo "skipped: corpus not found at '$CORPUS'"; exit 77; }
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+make_private_home
 unset QT_QPA_PLATFORM
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0:detect_leaks=0"
 OUT="$HOME/Documents/BriskPDF Output"
 
 cat >"$WORK/drive.sh" <<'EOF'

@@ -6,20 +6,12 @@
 set -u
 APP=$1
 SHOT=$2
-for tool in xvfb-run import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/app_test_env.sh"
+require_tools xvfb-run import convert
 [ -x "$APP" ] || { echo "no application at $APP"; exit 1; }
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+make_private_home
 unset QT_QPA_PLATFORM
-# A sanitizer build: the X keyboard library reads strings in a way strict string checks reject, and
-# the process is stopped from outside (its leaks are checked by the offscreen widget tests).
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0:detect_leaks=0"
 # The pointer of a fresh Xvfb sits at the screen's centre; the tiles sampled are far from it.
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$0" >"$2/app.log" 2>&1 &
