@@ -65,6 +65,16 @@ QVariant CFileListModel::data(const QModelIndex& index, int role) const {
       return column == EFileColumn::Index && m_lockImages;
     case kNeedUnderlineRole:
       return column == EFileColumn::State && item->stateIndex() == kStateDone;
+    case Qt::ToolTipRole:
+      // The whole name (long names are cut in the cell); a failed row's reason.
+      if (column == EFileColumn::FileName) return QString::fromStdString(item->filePathName());
+      if (column == EFileColumn::State && item->stateIndex() == kStateFailed) {
+        const std::string reason = item->failReason();
+        return reason.empty() ? m_columnText(*item, column) : QString::fromStdString(reason);
+      }
+      if (column == EFileColumn::State && item->stateIndex() == kStateDone)
+        return QString::fromStdString(item->destFilePathName());
+      return QVariant();
     default:
       return QVariant();
   }
@@ -150,7 +160,10 @@ CFileListController::CFileListController(QWidget* screen, BriskPDFTableView* tab
       this);
   m_model->setColumns({EFileColumn::Index, EFileColumn::FileName, EFileColumn::State}, QStringList());
   m_table->setModel(m_model);
-  m_table->viewport()->installEventFilter(this);
+  // Kept: while the table is being destroyed its viewport still sends events, and the table can no
+  // longer be asked for it.
+  m_viewport = m_table->viewport();
+  m_viewport->installEventFilter(this);
   connect(m_table, &BriskPDFTableView::clickedLock, this, [this](int row) { clickedLock(row); });
   connect(m_table, &BriskPDFTableView::clickedDest, this, [this](int row) { clickedDest(row); });
 }
@@ -159,7 +172,12 @@ QString CFileListController::DefaultColumnText(const PDFFileInfo& item, EFileCol
   switch (column) {
     case EFileColumn::Index: return QString::number(item.index());
     case EFileColumn::FileName: return QString::fromStdString(item.fileName());
-    case EFileColumn::State: return QString::fromStdString(item.state());
+    case EFileColumn::State: {
+      // A failed row says why in its status text.
+      const QString state = QString::fromStdString(item.state());
+      const std::string reason = item.stateIndex() == kStateFailed ? item.failReason() : std::string();
+      return reason.empty() ? state : state + ": " + QString::fromStdString(reason);
+    }
     case EFileColumn::FileSize: return QString::fromStdString(item.fileSize());
     case EFileColumn::CompressedSize: return QString::fromStdString(item.compressedSize());
     case EFileColumn::Reduction: return QString::fromStdString(item.reduction());
@@ -271,7 +289,7 @@ bool CFileListController::acceptDrop(const QMimeData* data, int row) {
 }
 
 bool CFileListController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_table->viewport()) {
+  if (watched == m_viewport) {
     switch (event->type()) {
       case QEvent::DragEnter:
       case QEvent::DragMove: {
@@ -380,7 +398,10 @@ void CFileListController::clickedLock(int row) {
 void CFileListController::clickedDest(int row) {
   const PDFFileInfo* item = at(row);
   if (!item || item->stateIndex() != kStateDone) return;
-  PlatformServices().openUrl(QUrl::fromLocalFile(QString::fromStdString(item->destFilePathName())));
+  const QString path = QString::fromStdString(item->destFilePathName());
+  // Without a desktop launcher nothing opens: say so instead of doing nothing.
+  if (!PlatformServices().openUrl(QUrl::fromLocalFile(path)))
+    showAlert(LoadQString("IDS_OPEN_RESULT_FAILED") + "\r\n    " + path);
 }
 
 // ---- Alerts and the output folder --------------------------------------------------------------------------

@@ -8,7 +8,9 @@
 #include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
 #include "pdftools/BriskPDFLib.h"
+#include "job/PDFFileInfo.h"
 #include "pdftools/ImageFiles.h"
+#include "shell/StringTable.h"
 
 namespace {
 
@@ -88,10 +90,16 @@ std::string ExtractImagesImp::destinationPath(const std::string& folder, const s
   return MakeToolOutputPath(folder, base, "", "", false);
 }
 
-bool ExtractImagesImp::processItem(PDFFileInfo&, const std::string& source, const std::string& destination,
+bool ExtractImagesImp::processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                                    const std::string& password) {
   if (!MakeOutputFolder(destination)) return false;
-  const bool ok = ExtractImages(Wide(source), Wide(destination + "/"), password);
+  bool ok = ExtractImages(Wide(source), Wide(destination + "/"), password);
+  // A PDF without images gives no folder and says so, never an empty folder reported as done.
+  std::error_code ec;
+  if (ok && std::filesystem::is_empty(std::filesystem::u8path(destination), ec) && !ec) {
+    item.setFailReason(LoadString("IDS_NO_IMAGE_FOUND"));
+    ok = false;
+  }
   if (!ok) ShellRemoveDir(destination);
   return ok;
 }
