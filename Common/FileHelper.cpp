@@ -1,10 +1,12 @@
 #include "Common/FileHelper.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
+#include <dirent.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <system_error>
 
 #include "Common/TextHelper.h"
+#include "Common/WorkDir.h"
 
 namespace {
 
@@ -60,20 +63,32 @@ uint64_t NextNameSeed() {
   return x ^ (x >> 31);
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Creates a new, empty temporary file in the folder of `path` (hidden, so that a folder being
 // packed at the same time leaves it out). Returns its descriptor, or -1.
 int CreateTempNextTo(const std::string& path, std::string& tempPath) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[40];
-    std::snprintf(name, sizeof name, ".brisk-%016llx.tmp", static_cast<unsigned long long>(NextNameSeed()));
-    tempPath = folder + name;
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
+  return CreateOutputTempFile(FolderOf(path), ".tmp", tempPath);
+}
+
+mode_t OutputMode(bool folder) { return static_cast<mode_t>((folder ? 0755u : 0644u) & ~CurrentUmask()); }
+
+// The longest file name the folder takes.
+size_t NameLimit(const std::string& folder) {
+  const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 && limit < 4096 ? static_cast<size_t>(limit) : 255;
+}
+
+// `text` cut to at most `bytes` bytes, without splitting a UTF-8 sequence.
+std::string CutAtCharacter(const std::string& text, size_t bytes) {
+  if (text.size() <= bytes) return text;
+  size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
 }
 
 // Writes a file through `fill(fd)` under a temporary name and renames it to `path` when filling
@@ -232,7 +247,7 @@ bool WriteStringsFile(const std::string& path, const std::vector<std::string>& s
 
 bool AppendUtf8FileWithBom(const std::string& path, const std::wstring& text) {
   if (path.empty()) return false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0;
@@ -298,7 +313,7 @@ bool ShellCopyFile(const std::string& source, const std::string& destination) {
 
 bool ShellMakeDir(const std::string& path) {
   if (path.empty()) return false;
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  if (::mkdir(path.c_str(), 0755) == 0) return true;
   if (errno != EEXIST) return false;
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -318,21 +333,202 @@ bool ShellZipFolder(const std::string& folder, const std::string& archive, const
   }
   if (items.empty()) return WriteEmptyArchive(archive);
 
+  // The archive is built under a short, process-tagged temporary name beside it (libzip adds its
+  // own 7 bytes to that name while writing), then renamed to the archive's name.
+  std::string temp;
+  const int fd = CreateTempNextTo(archive, temp);
+  if (fd < 0) return false;
+  ::close(fd);
   int error = 0;
-  // libzip writes to a temporary file beside the archive and renames it in zip_close.
-  zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (za == nullptr) return false;
-  for (size_t i = 0; i < items.size(); ++i) {
+  zip_t* za = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  bool ok = za != nullptr;
+  for (size_t i = 0; ok && i < items.size(); ++i) {
     if (!AddZipItem(za, items[i], i == 0 && !firstStoredEntry.empty())) {
       zip_discard(za);
-      return false;
+      za = nullptr;
+      ok = false;
     }
   }
-  if (zip_close(za) != 0) {
+  if (ok && zip_close(za) != 0) {
     zip_discard(za);
+    ok = false;
+  }
+  // libzip gives the file the umask's default mode; outputs get 0644 at most.
+  ok = ok && ::chmod(temp.c_str(), OutputMode(false)) == 0 && std::rename(temp.c_str(), archive.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+// ---- Outputs in the user's folders -----------------------------------------------------------
+
+namespace {
+constexpr int kMaxNameCounter = 100000;
+constexpr size_t kMaxTempExt = 32;
+}  // namespace
+
+std::string OutputName::Path(int n) const {
+  std::string dir = folder;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (dir.empty() || stem.empty()) return std::string();
+  const std::string counter = n > 0 ? "(" + std::to_string(n) + ")" : std::string();
+  const std::string tail = counterAfterExt && n > 0 ? ext + counter + ext : counter + ext;
+  const size_t limit = NameLimit(dir);
+  std::string shortStem = stem;
+  if (shortStem.size() + tail.size() > limit) shortStem = CutAtCharacter(stem, limit > tail.size() ? limit - tail.size() : 0);
+  if (shortStem.empty()) return std::string();
+  return (dir == "/" ? std::string("/") : dir + "/") + shortStem + tail;
+}
+
+std::string FirstFreeOutputPath(const OutputName& name) {
+  for (int n = 0; n <= kMaxNameCounter; ++n) {
+    const std::string candidate = name.Path(n);
+    if (candidate.empty()) return candidate;
+    struct stat st;
+    if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
+  }
+  return std::string();
+}
+
+std::string MakeOutputTempPath(const std::string& folderIn, const std::string& ext) {
+  std::string folder = folderIn;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty() || IsClosingDown()) return std::string();
+  NoteOutputTempFolder(folder);
+  char tag[24];
+  std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(NextNameSeed()));
+  const std::string shortExt = ext.size() > kMaxTempExt || ext.find('/') != std::string::npos ? std::string() : ext;
+  return (folder == "/" ? std::string() : folder) + "/" + OutputTempPrefix(::getpid()) + tag + shortExt;
+}
+
+int CreateOutputTempFile(const std::string& folder, const std::string& ext, std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = MakeOutputTempPath(folder, ext);
+    if (path.empty()) break;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  path.clear();
+  return -1;
+}
+
+std::string CreateOutputTempFolder(const std::string& folder) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = MakeOutputTempPath(folder);
+    if (path.empty()) break;
+    if (::mkdir(path.c_str(), 0755) == 0) return path;
+    if (errno != EEXIST) break;
+  }
+  return std::string();
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (from.empty() || to.empty() || ::lstat(from.c_str(), &st) != 0) return false;
+  const bool folder = S_ISDIR(st.st_mode);
+  if (!S_ISLNK(st.st_mode) && ::chmod(from.c_str(), OutputMode(folder)) != 0) return false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  if (!folder) {
+    // A hard link fails when the name is taken; the temporary name goes afterwards.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+  }
+  // A file system with neither: rename while the name is free (the best it allows).
+  if (::lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
     return false;
   }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::string PlaceOutput(const std::string& from, const OutputName& name) {
+  for (int n = 0; n <= kMaxNameCounter; ++n) {
+    const std::string candidate = name.Path(n);
+    if (candidate.empty()) break;
+    if (RenameNoReplace(from, candidate)) return candidate;
+    if (errno != EEXIST && errno != ENOTEMPTY) break;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(from, ec);
+  return std::string();
+}
+
+bool CheckOutputFolder(const std::string& folder, std::string& reason) {
+  struct stat st;
+  if (folder.empty() || ::stat(folder.c_str(), &st) != 0) {
+    reason = "the output folder does not exist: " + folder;
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    reason = "the output folder is not a folder: " + folder;
+    return false;
+  }
+  // Try it: access() does not see read-only mounts or ACLs the way creating a file does.
+  std::string probe;
+  const int fd = CreateOutputTempFile(folder, ".tmp", probe);
+  if (fd < 0) {
+    reason = "the output folder is not writable: " + folder;
+    return false;
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
   return true;
+}
+
+bool IsValidUtf8(const std::string& text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned c = p[i];
+    size_t len;
+    unsigned cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+unsigned CurrentUmask() {
+  // Linux reports the mask in /proc/self/status; changing it to read it would race other threads.
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+        found = true;
+        break;
+      }
+    std::fclose(f);
+    if (found) return mask & 0777;
+  }
+  return 022;
 }
 
 // ---- Wide-path forms ---------------------------------------------------------------------------

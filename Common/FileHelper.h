@@ -41,7 +41,7 @@ bool WriteBytesFile(const std::string& path, const void* data, size_t count);
 
 // Writes a file through `fill`, which receives a descriptor open for writing and returns whether
 // it wrote everything (it must not close the descriptor). The file is made under a temporary name
-// beside `path` (mode 0666 less the umask) and renamed to `path` only when `fill` succeeded and the
+// beside `path` (mode 0644 less the umask) and renamed to `path` only when `fill` succeeded and the
 // file closed cleanly; otherwise the temporary file is removed and `path` is left as it was.
 bool WriteFileThrough(const std::string& path, const std::function<bool(int fd)>& fill);
 
@@ -64,8 +64,8 @@ bool ShellRemoveDir(const std::string& path);
 bool ShellCopyFile(const std::wstring& source, const std::wstring& destination);
 bool ShellCopyFile(const std::string& source, const std::string& destination);
 
-// Creates one folder (the parent must exist). An existing folder counts as success; false when
-// the folder cannot be made or something other than a folder is in the way.
+// Creates one folder (mode 0755 less the umask; the parent must exist). An existing folder counts
+// as success; false when the folder cannot be made or something other than a folder is in the way.
 bool ShellMakeDir(const std::wstring& path);
 bool ShellMakeDir(const std::string& path);
 
@@ -85,3 +85,64 @@ bool ShellMakeDir(const std::string& path);
 // was (nothing there, or the file that was there before).
 bool ShellZipFolder(const std::wstring& folder, const std::wstring& archive, const std::wstring& firstStoredEntry = std::wstring());
 bool ShellZipFolder(const std::string& folder, const std::string& archive, const std::string& firstStoredEntry = std::string());
+
+// ---- Outputs in the user's folders -------------------------------------------------------------
+//
+// Every output (file or folder) is made under a temporary name in its destination folder and put
+// in place with PlaceOutput, which never replaces anything: a name that is taken at that moment
+// (the user saved a file there, a second job chose the same name) moves the output on to the next
+// "(n)" name. Temporary names are short hidden names tagged with the process id
+// (".brisk-<pid>-<hex>..."), so that the debris of a process that was killed can be recognised and
+// removed later (RemoveStaleOutputTemps, Common/WorkDir.h), and so that the process can remove its own on a signal
+// (see Common/WorkDir.h). Outputs end with mode 0644 (files) or 0755 (folders) less the umask.
+
+// How an output is named: "<folder>/<stem><ext>", and on a clash "<stem>(n)<ext>", or with
+// counterAfterExt "<stem><ext>(n)<ext>". Folders have an empty ext. A name longer than the folder's
+// name limit is shortened in its stem (at a character boundary), never in its extension or counter.
+struct OutputName {
+  std::string folder;  // no trailing "/" needed
+  std::string stem;
+  std::string ext;
+  bool counterAfterExt = false;
+
+  // The path for counter n (0: the plain name). Empty when the folder or the stem is empty.
+  std::string Path(int n) const;
+};
+
+// The first path of the name that nothing occupies now (not even a dangling link); empty when none
+// is found within 100000 tries. What an output is expected to be called; PlaceOutput decides.
+std::string FirstFreeOutputPath(const OutputName& name);
+
+// A fresh temporary path in `folder` for an output being made (nothing is created): the hidden,
+// process-tagged name ends with `ext` (e.g. ".docx"; at most 32 bytes are kept). Empty for an
+// empty folder.
+std::string MakeOutputTempPath(const std::string& folder, const std::string& ext = std::string());
+
+// Creates a new, empty file at a fresh temporary path in `folder` (O_EXCL, mode 0644 less the
+// umask) and returns its path and open descriptor; -1 and an empty path when it cannot be made.
+int CreateOutputTempFile(const std::string& folder, const std::string& ext, std::string& path);
+
+// Creates a new, empty folder at a fresh temporary path in `folder` (mode 0755 less the umask).
+// Empty when it cannot be made.
+std::string CreateOutputTempFolder(const std::string& folder);
+
+// Renames `from` (a file or folder) to `to` unless something is at `to`, after giving it the output
+// mode (0644 / 0755 less the umask). Uses renameat2(RENAME_NOREPLACE); where the file system lacks
+// it, a file is hard-linked and unlinked, a folder renamed only while the name is free. False with
+// errno EEXIST when the name is taken; `from` is left as it was on any failure.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
+// Puts the finished output at `from` in place under the first name of `name` that is free at that
+// moment, and returns the final path. On failure (no free name, the move fails) `from` is removed,
+// file or folder, and the result is empty.
+std::string PlaceOutput(const std::string& from, const OutputName& name);
+
+// Whether this process can create files in `folder` (an existing, searchable, writable folder):
+// checked before converting, so that a read-only folder fails at once. `reason` says why not.
+bool CheckOutputFolder(const std::string& folder, std::string& reason);
+
+// Whether the bytes are valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool IsValidUtf8(const std::string& text);
+
+// The process's file-creation mask, read without changing it.
+unsigned CurrentUmask();

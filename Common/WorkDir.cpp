@@ -1,15 +1,78 @@
 #include "Common/WorkDir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace {
+
+constexpr const char* kWorkDirPrefix = "BriskPDF-";
+constexpr const char* kOutputTempStart = ".brisk-";
+
+std::string TempBase() {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec || base.empty()) base = "/tmp";
+  return base.string();
+}
+
+// The process id in "<prefix><pid>-...", or -1 when the name has no such form.
+long TaggedPid(const std::string& name, const std::string& prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return -1;
+  size_t i = prefix.size();
+  long pid = 0;
+  const size_t start = i;
+  while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - start < 9) pid = pid * 10 + (name[i++] - '0');
+  if (i == start || i >= name.size() || name[i] != '-' || pid <= 0) return -1;
+  return pid;
+}
+
+// Removes the entries of `folder` named "<prefix><pid>-..." that belong to this user and whose
+// process is gone (any process when `onlyPid` is 0, else that process whatever it is).
+void RemoveTagged(const std::string& folder, const std::string& prefix, long onlyPid) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> doomed;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    const long pid = TaggedPid(name, prefix);
+    if (pid <= 0) continue;
+    if (onlyPid != 0 ? pid != onlyPid : (pid == getpid() || IsProcessRunning(pid))) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::getuid()) continue;
+    doomed.push_back(folder + "/" + name);
+  }
+  ::closedir(dir);
+  for (const std::string& path : doomed) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+}
+
+std::atomic<bool> g_closing{false};
+
+struct OutputFolders {
+  std::mutex mutex;
+  std::set<std::string> folders;
+};
+
+OutputFolders& Folders() {
+  static OutputFolders* folders = new OutputFolders;  // never destroyed: the signal watcher may use it at exit
+  return *folders;
+}
 
 // The folder of the process. A child made by fork() does not share it: the first use in the child
 // makes its own folder, and only the process that made a folder removes it.
@@ -17,13 +80,20 @@ struct WorkDirState {
   std::mutex mutex;
   std::string path;
   pid_t owner = 0;
+  bool closed = false;  // the process is ending on a signal: no new folder
 
   ~WorkDirState() { RemoveLocked(); }
 
   void RemoveLocked() {
     if (!path.empty() && owner == getpid()) {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
+      // A writer may still be adding files (a job being stopped by a signal): try again until the
+      // folder is gone.
+      for (int attempt = 0; attempt < 20; ++attempt) {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     }
     path.clear();
     owner = 0;
@@ -34,11 +104,8 @@ struct WorkDirState {
       path.clear();  // inherited from the parent process: leave it to the parent
       owner = 0;
     }
-    if (path.empty()) {
-      std::error_code ec;
-      std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-      if (ec || base.empty()) base = "/tmp";
-      std::string tmpl = (base / "BriskPDF-XXXXXX").string();
+    if (path.empty() && !closed) {
+      std::string tmpl = TempBase() + "/" + kWorkDirPrefix + std::to_string(getpid()) + "-XXXXXX";
       if (mkdtemp(tmpl.data())) {  // mode 0700
         path = tmpl;
         owner = getpid();
@@ -100,4 +167,81 @@ void RemoveWorkDir() {
   WorkDirState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.RemoveLocked();
+}
+
+bool IsClosingDown() { return g_closing.load(); }
+
+bool IsProcessRunning(long pid) {
+  if (pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+void RemoveStaleWorkDirs() { RemoveTagged(TempBase(), kWorkDirPrefix, 0); }
+
+void RemoveStaleOutputTemps(const std::string& folder) { RemoveTagged(folder, kOutputTempStart, 0); }
+
+std::string OutputTempPrefix(long pid) { return kOutputTempStart + std::to_string(pid) + "-"; }
+
+void NoteOutputTempFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  OutputFolders& f = Folders();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  f.folders.insert(folder);
+}
+
+void RemoveOwnOutputTemps() {
+  std::set<std::string> folders;
+  {
+    OutputFolders& f = Folders();
+    std::lock_guard<std::mutex> lock(f.mutex);
+    folders = f.folders;
+  }
+  const long pid = getpid();
+  for (const std::string& folder : folders) RemoveTagged(folder, kOutputTempStart, pid);
+}
+
+void InstallCleanupOnSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+    // A child process (a viewer opened for an output, a helper) has no watcher: it gets the
+    // signals back as they were.
+    pthread_atfork(nullptr, nullptr, [] {
+      sigset_t again;
+      sigemptyset(&again);
+      sigaddset(&again, SIGINT);
+      sigaddset(&again, SIGTERM);
+      sigaddset(&again, SIGHUP);
+      pthread_sigmask(SIG_UNBLOCK, &again, nullptr);
+    });
+    std::thread([set] {
+      int sig = 0;
+      while (sigwait(&set, &sig) != 0) {
+      }
+      g_closing = true;
+      {
+        WorkDirState& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.closed = true;
+        s.RemoveLocked();
+      }
+      RemoveOwnOutputTemps();
+      // A writer that was making a file at this moment has made it by now.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      RemoveOwnOutputTemps();
+      // End the process by the same signal, as it would have ended without this watcher.
+      ::signal(sig, SIG_DFL);
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, sig);
+      pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+      ::raise(sig);
+      ::_exit(128 + sig);
+    }).detach();
+  });
 }

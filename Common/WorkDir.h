@@ -4,7 +4,10 @@
 // picture crops, decrypted copies) lives inside one folder that only this process can reach: it is
 // made with mkdtemp (mode 0700) under the system temporary folder ($TMPDIR, else /tmp) on first
 // use and removed with everything in it when the process exits normally, or earlier on request
-// (RemoveWorkDir, e.g. when a job is cancelled; the next use makes a fresh folder).
+// (RemoveWorkDir, e.g. when a job is cancelled; the next use makes a fresh folder). Its name
+// carries the process id ("BriskPDF-<pid>-XXXXXX"): a folder whose process no longer runs (it was
+// killed) is removed by the next start (RemoveStaleWorkDirs). A process that calls
+// InstallCleanupOnSignals also removes it, with its temporary outputs, on SIGINT, SIGTERM and SIGHUP.
 //
 // All paths are UTF-8 and carry no trailing separator. Functions return an empty string when the
 // folder or file cannot be made. They are safe to call from several threads.
@@ -34,3 +37,33 @@ std::string CreateWorkFile(const std::string& prefix, const std::string& suffix,
 
 // Removes the private folder with everything in it. The next GetWorkDir makes a new folder.
 void RemoveWorkDir();
+
+// Removes the work folders, in the system temporary folder, of this user's processes that no longer
+// run. Called at start by the application and the developer tools.
+void RemoveStaleWorkDirs();
+
+// The start of the temporary names a process gives its outputs in the user's folders
+// (".brisk-<pid>-"); see Common/FileHelper.h.
+std::string OutputTempPrefix(long pid);
+// Remembers a folder in which this process makes temporary outputs, so that the signal clean-up
+// can find them.
+void NoteOutputTempFolder(const std::string& folder);
+// Removes this process's temporary outputs from every folder noted so far.
+void RemoveOwnOutputTemps();
+
+// Removes, in `folder`, the temporary outputs of this user's processes that no longer run (what a
+// killed process left behind). Harmless on a missing folder.
+void RemoveStaleOutputTemps(const std::string& folder);
+
+// True once a signal has begun ending the process: no new work folder or temporary output is made.
+bool IsClosingDown();
+
+// Whether a process with this id exists (of any user).
+bool IsProcessRunning(long pid);
+
+// Makes SIGINT, SIGTERM and SIGHUP end the process only after its temporary outputs and its work
+// folder are removed: the signals are blocked in the calling thread (and so in every thread it
+// starts later) and taken by a watcher thread, which cleans up and then ends the process by the
+// same signal. Call once, at the start of main, before any other thread exists. Processes forked
+// later get the signals unblocked again.
+void InstallCleanupOnSignals();

@@ -160,8 +160,6 @@ CFileListController::CFileListController(QWidget* screen, BriskPDFTableView* tab
       this);
   m_model->setColumns({EFileColumn::Index, EFileColumn::FileName, EFileColumn::State}, QStringList());
   m_table->setModel(m_model);
-  // Kept: while the table is being destroyed its viewport still sends events, and the table can no
-  // longer be asked for it.
   m_viewport = m_table->viewport();
   m_viewport->installEventFilter(this);
   connect(m_table, &BriskPDFTableView::clickedLock, this, [this](int row) { clickedLock(row); });
@@ -289,6 +287,7 @@ bool CFileListController::acceptDrop(const QMimeData* data, int row) {
 }
 
 bool CFileListController::eventFilter(QObject* watched, QEvent* event) {
+  // The viewport, compared by address: the table may be half destroyed when its children go.
   if (watched == m_viewport) {
     switch (event->type()) {
       case QEvent::DragEnter:

@@ -177,7 +177,7 @@ class CFileListController : public QObject {
  private:
   QWidget* m_screen;
   BriskPDFTableView* m_table;
-  QWidget* m_viewport = nullptr;  // the table's viewport (compared with, never called)
+  QObject* m_viewport = nullptr;
   CFileListSetup m_setup;
   CFileListHooks m_hooks;
   CFileListModel* m_model;

@@ -2,11 +2,17 @@
 #include <QApplication>
 #include <clocale>
 
+#include "Common/WorkDir.h"
 #include "app/AppDelegate.h"
 #include "app/QtSettings.h"
+#include "shell/AppHelper.h"
 #include "shell/Settings.h"
 
 int main(int argc, char** argv) {
+  // Before any thread exists: SIGINT, SIGTERM and SIGHUP remove the work folder and the temporary
+  // outputs before the process ends. What a killed run left behind goes now.
+  InstallCleanupOnSignals();
+  RemoveStaleWorkDirs();
   QApplication app(argc, argv);
   // Qt takes the process locale from the environment; numbers must never follow it.
   setlocale(LC_NUMERIC, "C");
@@ -18,6 +24,7 @@ int main(int argc, char** argv) {
 
   CQtSettings settings;
   SetAppSettings(&settings);
+  RemoveStaleOutputTemps(GetOutputDirectory());
 
   int result = 0;
   {

@@ -7,6 +7,8 @@
 
 #include "Common/TextHelper.h"
 #include "epub/HtmlWriter.h"
+#include "layout/PageWords.h"
+#include "layout/RectHelper.h"
 
 using nsPDFData::CImageObject;
 using nsPDFData::CLayout;
@@ -189,10 +191,23 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
   if (start) out += "\t<body>\n";
   out += "\t<div id=\"page" + std::to_string(position) + "\">\n";
 
+  // A table written as a picture carries the table's text as its alternative text, so that a reader
+  // can search it and a screen reader can read it.
+  const std::vector<const nsPDFData::CLogicTable*> tables = nsPDFData::CollectPageTables(page);
+  auto altText = [&](const CImageObject* image) {
+    const float area = image->m_layout.siz.sx * image->m_layout.siz.sy;
+    if (!(area > 0)) return std::string();
+    for (const nsPDFData::CLogicTable* table : tables) {
+      const CLayout common = nsPDFData::IntersectRect(table->m_layout, image->m_layout);
+      if (common.siz.sx > 0 && common.siz.sy > 0 && common.siz.sx * common.siz.sy >= 0.5f * area) return HtmlText(nsPDFData::CollectNodeText(table));
+    }
+    return std::string();
+  };
   auto placeImage = [&](const CImageObject* image) {
     // A picture the reader could not write has no number and no file.
     if (image->m_nImageNumber <= 0) return;
-    out += "<img src=\"../Images/" + std::to_string(image->m_nImageNumber) + ".jpg\" alt=\"\" width=\"" +
+    out += "<img src=\"../Images/" + std::to_string(image->m_nImageNumber) + ".jpg\" alt=\"" + altText(image) +
+           "\" width=\"" +
            std::to_string(std::max(1, TruncateToInt(image->m_fPixelWidth))) + "\" height=\"" +
            std::to_string(std::max(1, TruncateToInt(image->m_fPixelHeight))) + "\"/>";
     out += "<br/>\n";

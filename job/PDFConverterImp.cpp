@@ -24,8 +24,6 @@ using nsPDFData::CTextPage;
 
 namespace {
 
-constexpr int kMaxNameCounter = 100000;
-
 std::wstring Wide(const std::string& utf8) {
   std::wstring out;
   LocaleMbsToWString(utf8, out);
@@ -66,38 +64,6 @@ std::string OpenFailure(int result) {
     case -1: return "the PDF reader could not start";
     default: return "the file is damaged or not a PDF";
   }
-}
-
-// A new hidden folder in the folder of `destination` (".brisk-images-<n>", short whatever the
-// destination's name) with the default permissions less write access for others. Empty when it
-// cannot be made.
-std::string MakeStagingFolder(const std::string& destination) {
-  const std::string folder = ParentFolder(destination);
-  const uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                        (static_cast<uint64_t>(::getpid()) << 20);
-  for (uint64_t attempt = 0; attempt < 100; ++attempt) {
-    const std::string path =
-        (folder == "/" ? std::string() : folder) + "/.brisk-images-" + std::to_string((seed + attempt * 7919) % 1000000007);
-    if (::mkdir(path.c_str(), 0777) == 0) {
-      struct stat st;
-      if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWOTH)) ::chmod(path.c_str(), st.st_mode & 07775);
-      return path;
-    }
-    if (errno != EEXIST) return std::string();
-  }
-  return std::string();
-}
-
-// Renames `from` to `to` unless something is already at `to` (errno EEXIST then). On a file system
-// that cannot rename without replacing, the name is tested first.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  if (IsFileExist(to)) {
-    errno = EEXIST;
-    return false;
-  }
-  return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 // Every word of a subtree (lines, groups, blocks, flows, table cells).
@@ -203,20 +169,17 @@ int PDFConverterImp::PageProgress(int a, int n) {
   return static_cast<int>(value);
 }
 
-std::string PDFConverterImp::MakeDestinationPath(const std::string& folderIn, const std::string& fileName, int destType) {
-  std::string folder = folderIn;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (folder.empty()) return std::string();
-  const std::string ext = GetOutputFormat(destType).value_or(std::string());
+OutputName PDFConverterImp::DestinationName(const std::string& folder, const std::string& fileName, int destType) {
+  OutputName name;
+  name.folder = folder;
+  name.ext = GetOutputFormat(destType).value_or(std::string());
   const size_t dot = fileName.rfind('.');
-  const std::string base = dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
-  const std::string prefix = folder == "/" ? "/" : folder + "/";
-  std::string candidate = prefix + base + ext;
-  for (int i = 1; IsFileExist(candidate); ++i) {
-    if (i > kMaxNameCounter) return std::string();
-    candidate = prefix + base + "(" + std::to_string(i) + ")" + ext;
-  }
-  return candidate;
+  name.stem = dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+  return name;
+}
+
+std::string PDFConverterImp::MakeDestinationPath(const std::string& folder, const std::string& fileName, int destType) {
+  return FirstFreeOutputPath(DestinationName(folder, fileName, destType));
 }
 
 // ---- the run -------------------------------------------------------------------------------------
@@ -236,6 +199,7 @@ void PDFConverterImp::run() {
     return;
   }
 
+  std::set<std::string> cleanedFolders;
   for (PDFFileInfo* rec : files) {
     if (!rec) continue;
     const unsigned int index = rec->index();
@@ -250,12 +214,19 @@ void PDFConverterImp::run() {
       }
     }
 
-    std::string destination = MakeDestinationPath(GetOutputDirectory(), rec->fileName(), rec->destType());
+    const std::string folder = GetOutputDirectory();
+    if (cleanedFolders.insert(folder).second) RemoveStaleOutputTemps(folder);
+    std::string destination = MakeDestinationPath(folder, rec->fileName(), rec->destType());
     rec->setStateIndex(kStateConverting);
     setProgress(index, kProgressFileStarted);
     m_strReason.clear();
     bool ok = false;
-    if (destination.empty()) {
+    if (!IsValidUtf8(rec->filePathName())) {
+      // The reader and the output's name need the name as text.
+      m_strReason = "the file's name is not valid UTF-8 text; rename the file to convert it";
+    } else if (!CheckOutputFolder(folder, m_strReason)) {
+      // m_strReason says why: checked before any page is converted.
+    } else if (destination.empty()) {
       m_strReason = "no output folder, or no free output name in it";
     } else {
       try {
@@ -319,13 +290,18 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
   } else {
     reader->SetEpubTableToImage(false);
   }
-  if (openResult >= 0) writerStarted = startWriter(rec, destination, n);
+  if (openResult > 0 && n > 0) writerStarted = startWriter(rec, destination, n);
   guard.unlock();
   Yield();
   setProgress(index, kProgressWriterStarted);
 
-  if (openResult < 0 || !writerStarted) {
-    if (openResult < 0) m_strReason = "cannot open the document: " + OpenFailure(openResult);
+  if (openResult <= 0 || n == 0 || !writerStarted) {
+    if (openResult < 0)
+      m_strReason = "cannot open the document: " + OpenFailure(openResult);
+    else if (openResult == 0)
+      m_strReason = "the document has no page that can be read (damaged or not a PDF)";
+    else if (n == 0)
+      m_strReason = "no page of the document is selected";
     guard.lock();
     reader->Close();
     guard.unlock();
@@ -407,9 +383,12 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
 
 bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destination, int pageCount) {
   const int destType = rec->destType();
+  // The writer makes the output under a temporary name in the output folder; finishWriter puts it
+  // in place.
+  m_strStaged = MakeOutputTempPath(ParentFolder(destination), GetOutputFormat(destType).value_or(std::string()));
   switch (destType) {
     case kDestDocx:
-      if (!docxCreater.startDocument(pageCount, 1, rec->wordOption(), Wide(destination), Wide(mCurrentDir),
+      if (!docxCreater.startDocument(pageCount, 1, rec->wordOption(), Wide(m_strStaged), Wide(mCurrentDir),
                                      std::wstring())) {
         m_strReason = "the Word writer could not start (template parts missing or work folder not writable)";
         return false;
@@ -421,10 +400,10 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
       xlsxCreater.reset();
       if (option.m_detectMethod == 1) {
         xlsxCreater = std::make_unique<CXlsxAndCsvFileConvert>(
-            pageCount, std::wstring(), Wide(mCurrentDir), Wide(destination), GetWidthOfString, option.m_bAllInOneSheet,
+            pageCount, std::wstring(), Wide(mCurrentDir), Wide(m_strStaged), GetWidthOfString, option.m_bAllInOneSheet,
             !option.m_bAllInOneSheet, option.m_bRetainAttr, !option.m_bWriteTableOnly, kDestXlsx, true, false, 1, false);
         if (xlsxCreater->IsReady()) return true;
-      } else if (xlsxCreaterOld.StartDocument(pageCount, kDestXlsx, option, Wide(destination), Wide(mCurrentDir),
+      } else if (xlsxCreaterOld.StartDocument(pageCount, kDestXlsx, option, Wide(m_strStaged), Wide(mCurrentDir),
                                               std::wstring(), GetWidthOfString)) {
         return true;
       }
@@ -434,20 +413,20 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
     case kDestPptx:
       // Slides measure text with a line height of 1.2 times the font size.
       SetFixedLineHeight(1);
-      if (!pptxCreater.StartDocument(pageCount, Wide(destination), Wide(mCurrentDir), std::wstring(), GetWidthOfString)) {
+      if (!pptxCreater.StartDocument(pageCount, Wide(m_strStaged), Wide(mCurrentDir), std::wstring(), GetWidthOfString)) {
         m_strReason = "the PowerPoint writer could not start (template parts missing or work folder not writable)";
         return false;
       }
       return true;
     case kDestDoc:
-      if (!rtfWriter.StartDocument(pageCount, rec->wordOption(), Wide(destination), Wide(mCurrentDir), std::wstring(),
+      if (!rtfWriter.StartDocument(pageCount, rec->wordOption(), Wide(m_strStaged), Wide(mCurrentDir), std::wstring(),
                                    GetWidthOfString)) {
         m_strReason = "the RTF writer could not start";
         return false;
       }
       return true;
     case kDestPages:
-      if (!pagesWriter.StartDocument(pageCount, kDestPages, rec->wordOption(), Wide(destination), Wide(mCurrentDir),
+      if (!pagesWriter.StartDocument(pageCount, kDestPages, rec->wordOption(), Wide(m_strStaged), Wide(mCurrentDir),
                                      std::wstring(), GetWidthOfString, rec->pagesUseTextbox())) {
         m_strReason = "the Pages writer could not start (work folder not writable)";
         return false;
@@ -459,7 +438,8 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
         m_strReason = "unknown image format " + std::to_string(format);
         return false;
       }
-      m_strImageFolder = MakeStagingFolder(destination);
+      m_strImageFolder = CreateOutputTempFolder(ParentFolder(destination));
+      m_strStaged = m_strImageFolder;
       if (m_strImageFolder.empty()) {
         m_strReason = "cannot create the image folder in " + ParentFolder(destination);
         return false;
@@ -470,7 +450,7 @@ bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destinati
       // The book's title is the output's name without its extension.
       std::string title = destination.substr(destination.rfind('/') + 1);
       if (const size_t dot = title.rfind('.'); dot != std::string::npos && dot > 0) title.erase(dot);
-      const std::wstring images = htmlWriter.StartDocument(pageCount, Wide(destination), std::wstring(), Wide(title));
+      const std::wstring images = htmlWriter.StartDocument(pageCount, Wide(m_strStaged), std::wstring(), Wide(title));
       if (images.empty()) {
         m_strReason = "the EPUB writer could not start (work folder not writable)";
         return false;
@@ -534,6 +514,22 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
 }
 
 bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
+  if (!finishPackage(rec, destination)) return false;
+  // Placed under the expected name, or the next free "(n)" name when that was taken meanwhile;
+  // nothing that is there is ever replaced.
+  const std::string placed =
+      PlaceOutput(m_strStaged, DestinationName(ParentFolder(destination), rec->fileName(), rec->destType()));
+  m_strStaged.clear();
+  m_strImageFolder.clear();
+  if (placed.empty()) {
+    m_strReason = "the output could not be put in place in " + ParentFolder(destination);
+    return false;
+  }
+  destination = placed;
+  return true;
+}
+
+bool PDFConverterImp::finishPackage(PDFFileInfo* rec, const std::string& destination) {
   switch (rec->destType()) {
     case kDestDocx:
       if (!docxCreater.endDocument()) {
@@ -573,23 +569,8 @@ bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
       }
       return true;
     }
-    case kDestImages: {
-      // The finished folder takes the destination's name, or the next free one if that was taken
-      // meanwhile.
-      std::string target = destination;
-      for (int attempt = 0; attempt < 10; ++attempt) {
-        if (RenameNoReplace(m_strImageFolder, target)) {
-          destination = target;
-          m_strImageFolder.clear();
-          return true;
-        }
-        if (errno != EEXIST && errno != ENOTEMPTY) break;
-        target = MakeDestinationPath(ParentFolder(destination), rec->fileName(), kDestImages);
-        if (target.empty()) break;
-      }
-      m_strReason = "the image folder could not be moved to " + destination;
-      return false;
-    }
+    case kDestImages:
+      return true;
     case kDestEpub:
       if (!htmlWriter.Finish(Wide(ParentFolder(destination)))) {
         m_strReason = "the EPUB package could not be written to " + destination;
@@ -602,9 +583,10 @@ bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
 }
 
 void PDFConverterImp::discardOutput(int destType) {
-  if (!m_strImageFolder.empty()) {
-    ShellRemoveDir(m_strImageFolder);
-    m_strImageFolder.clear();
+  m_strImageFolder.clear();
+  if (!m_strStaged.empty()) {
+    ShellRemoveDir(m_strStaged);  // file or folder
+    m_strStaged.clear();
   }
   if (destType == kDestDocx && !docxCreater.m_docxPath.empty()) ShellRemoveDir(docxCreater.m_docxPath);
   if (destType == kDestXlsx) {

@@ -9,9 +9,12 @@
 // only when the writer reported success and the output exists; otherwise in state 7 with a reason,
 // or in state 3 when it needs a password that it does not have.
 //
-// Outputs appear only when complete: the Word package is packed under a temporary name and renamed
-// into place; page images are written into a hidden folder beside the destination that is renamed to
-// the destination's name at the end. A failed or cancelled file leaves nothing under its output name.
+// Outputs appear only when complete: every writer makes its output (package, document, folder of page
+// images) under a short temporary name in the output folder, and the job puts it in place with a
+// rename that never replaces anything: when the expected name was taken meanwhile (the user saved a
+// file there, another job chose it) the output takes the next free "(n)" name. A failed or cancelled
+// file leaves nothing behind. A file that is not a readable PDF with at least one page, whose name is
+// not UTF-8 text, or whose output folder cannot be written fails at once with its reason.
 //
 // Threads. `start` and `stop` are called on the screen's (main) thread; everything else runs on the
 // job thread. The job's lock guards the cancel flag and is held around each page's capture and each
@@ -28,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "Common/FileHelper.h"
 #include "DocxLib/DocxGenerate/DocxWriter.h"
 #include "RtfLib/RTFConvert/RTFWriter.h"
 #include "epub/HtmlWriter.h"
@@ -107,6 +111,8 @@ class PDFConverterImp {
   // base is the file name without its extension and ext the output kind's (none for page images).
   // Empty when the folder is empty or no free name is found.
   static std::string MakeDestinationPath(const std::string& folder, const std::string& fileName, int destType);
+  // How the output of a file is named (the names MakeDestinationPath tries).
+  static OutputName DestinationName(const std::string& folder, const std::string& fileName, int destType);
 
  private:
   std::atomic<bool> _bStarted{false};
@@ -131,13 +137,16 @@ class PDFConverterImp {
 
   // State of the file in hand.
   std::string m_strImageFolder;  // hidden folder receiving the page images
+  std::string m_strStaged;       // the output under its temporary name (file or image folder)
   std::string m_strReason;       // why the file failed
 
   bool canceled();
   void checkpoint(const PDFFileInfo& record, int position, EJobCheckpoint point);
   bool startWriter(PDFFileInfo* record, const std::string& destination, int pageCount);
   bool writePage(PDFFileInfo* record, nsPDFData::CTextPage* page, int position);
+  // Finishes the writer and puts its output in place; `destination` becomes the name it took.
   bool finishWriter(PDFFileInfo* record, std::string& destination);
+  bool finishPackage(PDFFileInfo* record, const std::string& destination);
   // Leaves nothing of a failed or cancelled file: the image folder and the writer's work folder.
   void discardOutput(int destType);
   bool exportPageImage(const PDFFileInfo* record, nsPDFData::CTextPage* page, int position);

@@ -185,7 +185,9 @@ void FitLine(CTextLine* line, bool isLastLine, const CMismatchFontList& list, Ge
   if (isLastLine)
     last->m_nSpaceCount = 0;
   else
-    last->m_nSpaceCount = nextStartsNonCjk && !LastCharIsCjk(last->m_strText) ? 1 : 0;
+    // A line joins a next line that starts with non-CJK text with a blank, also after CJK text:
+    // "02日" and a next line "71802" stay two values.
+    last->m_nSpaceCount = nextStartsNonCjk ? 1 : 0;
   float M = 0, W = 0, G = 0, S = 0, sL = 0;
   int U = 0;
   bool hasJumps = false;

@@ -54,6 +54,45 @@ std::vector<std::wstring> CollectPageWords(const CTextPage* page) {
 
 size_t CountPageWords(const CTextPage* page) { return CollectPageWords(page).size(); }
 
+std::wstring CollectNodeText(const CTextBase* node) {
+  std::wstring all;
+  WalkLines(node, [&](const std::wstring& text, const CTextLine*) {
+    size_t end = text.size();
+    while (end > 0 && IsSpace(text[end - 1])) --end;
+    if (end == 0) return;
+    if (!all.empty()) all += L' ';
+    all.append(text, 0, end);
+  });
+  return all;
+}
+
+namespace {
+
+void CollectTables(const CTextBase* node, std::vector<const CLogicTable*>& tables) {
+  if (const auto* table = dynamic_cast<const CLogicTable*>(node)) {
+    tables.push_back(table);
+    for (const CLogicUnitCell* cell : table->m_vecLogicCells)
+      if (cell) CollectTables(cell->m_pContent, tables);
+    return;
+  }
+  if (const auto* container = dynamic_cast<const CTextLine*>(node))
+    for (const CTextBase* child : container->m_lstChildren) CollectTables(child, tables);
+}
+
+}  // namespace
+
+std::vector<const CLogicTable*> CollectPageTables(const CTextPage* page) {
+  std::vector<const CLogicTable*> tables;
+  if (page == nullptr) return tables;
+  for (const CTextBase* n : page->m_lstObjects) CollectTables(n, tables);
+  for (const CTextBoxItem* item : page->m_vecTextBoxes)
+    if (item) CollectTables(item->m_pText, tables);
+  // Tables that stay with their grids (an e-book's tables written as pictures).
+  for (const CGrid* grid : page->m_vecTableGrids)
+    if (grid && grid->m_pLogicTable) CollectTables(grid->m_pLogicTable, tables);
+  return tables;
+}
+
 std::vector<std::wstring> FindLostWords(const std::vector<std::wstring>& before, const CTextPage* page) {
   std::wstring all;
   WalkPage(page, [&](const std::wstring&, const CTextLine* line) {

@@ -27,37 +27,49 @@ float End(const CLineObject* l, bool hori) { return Start(l, hori) + Length(l, h
 
 // Classifies one segment of a kept path; appends it to a list when it is a ruling line.
 void ExtractSegment(CLineObject* s, int64_t nodeNum, std::list<CLineObject*>& hori, std::list<CLineObject*>& vert) {
-  if (s->m_bCurve) return;
-  if (s->m_color.m_dRed > 250 && s->m_color.m_dGreen > 250 && s->m_color.m_dBlue > 250) return;
-  const float x1 = s->m_ptStart.x, y1 = s->m_ptStart.y, x2 = s->m_ptEnd.x, y2 = s->m_ptEnd.y;
-  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
-  const float dx = std::fabs(x1 - x2), dy = std::fabs(y1 - y2);
-  const bool straight = x1 - x2 == 0 || y1 - y2 == 0;
+  if (IsNearWhite(s->m_color)) return;
   bool isHori;
-  if (dy <= 3 && dx > dy) {
-    if (!straight && SlantDegrees(dy, dx) > 5) return;
-    isHori = true;
-  } else if (dx <= 3) {
-    if (!straight && SlantDegrees(dx, dy) > 5) return;
-    isHori = false;
-  } else {
-    return;
-  }
-  const float sw = s->m_fWidth;
-  struTableLine& t = s->m_tableLine;
-  t.m_layout.pos.x = std::min(x1, x2);
-  t.m_layout.pos.y = std::min(y1, y2);
-  t.m_layout.siz.sx = dx + sw;
-  t.m_layout.siz.sy = dy + sw;
-  t.m_bHori = isHori;
-  // A segment extracted again starts afresh.
-  t.m_vecPieces.clear();
-  t.m_bMerged = false;
+  if (!IsRulingDirection(s, isHori)) return;
+  SetRulingLine(s, isHori);
   s->m_nNodeNum = nodeNum;
   (isHori ? hori : vert).push_back(s);
 }
 
 }  // namespace
+
+bool IsNearWhite(const CColor& c) { return c.m_dRed > 250 && c.m_dGreen > 250 && c.m_dBlue > 250; }
+
+bool IsRulingDirection(const CLineObject* s, bool& bHori) {
+  if (s->m_bCurve) return false;
+  const float x1 = s->m_ptStart.x, y1 = s->m_ptStart.y, x2 = s->m_ptEnd.x, y2 = s->m_ptEnd.y;
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return false;
+  const float dx = std::fabs(x1 - x2), dy = std::fabs(y1 - y2);
+  const bool straight = x1 - x2 == 0 || y1 - y2 == 0;
+  if (dy <= 3 && dx > dy) {
+    if (!straight && SlantDegrees(dy, dx) > 5) return false;
+    bHori = true;
+  } else if (dx <= 3) {
+    if (!straight && SlantDegrees(dx, dy) > 5) return false;
+    bHori = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void SetRulingLine(CLineObject* s, bool bHori) {
+  const float x1 = s->m_ptStart.x, y1 = s->m_ptStart.y, x2 = s->m_ptEnd.x, y2 = s->m_ptEnd.y;
+  const float sw = s->m_fWidth;
+  struTableLine& t = s->m_tableLine;
+  t.m_layout.pos.x = std::min(x1, x2);
+  t.m_layout.pos.y = std::min(y1, y2);
+  t.m_layout.siz.sx = std::fabs(x1 - x2) + sw;
+  t.m_layout.siz.sy = std::fabs(y1 - y2) + sw;
+  t.m_bHori = bHori;
+  // A segment extracted again starts afresh.
+  t.m_vecPieces.clear();
+  t.m_bMerged = false;
+}
 
 bool SplitRulingLines(const std::vector<CPathObject*>& paths, std::list<CLineObject*>& hori,
                       std::list<CLineObject*>& vert, float pageWidth, float pageHeight) {

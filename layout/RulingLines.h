@@ -19,6 +19,17 @@ namespace nsPDFData {
 bool CompareLinesByY(const CLineObject* a, const CLineObject* b);
 bool CompareLinesByX(const CLineObject* a, const CLineObject* b);
 
+// Whether a stroke colour is so close to white that the line cannot be seen on a white page.
+bool IsNearWhite(const CColor& c);
+
+// Whether a segment runs straight and nearly axis-parallel enough to be a ruling line (its colour
+// aside); bHori tells its direction.
+bool IsRulingDirection(const CLineObject* s, bool& bHori);
+
+// Takes a segment as a ruling line: writes its table-line rectangle and direction, and forgets any
+// pieces of an earlier extraction.
+void SetRulingLine(CLineObject* s, bool bHori);
+
 // Appends the page's ruling lines to the two lists (horizontal sorted by y, vertical by x), after
 // dropping page-wide rules that nothing meets and merging the pieces of broken rules. Returns false,
 // with the lists untouched, when there are no paths.

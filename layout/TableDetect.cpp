@@ -1,5 +1,6 @@
 #include "layout/TableDetect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "layout/ModelHelpers.h"
 #include "layout/RectHelper.h"
 #include "layout/RulingLines.h"
+#include "layout/ShapeRulings.h"
 #include "layout/TableCells.h"
 
 namespace nsPDFData {
@@ -57,6 +59,150 @@ void FillAcceptedTable(CTextPage* page, CGrid* grid, const std::list<CLineObject
   grid->m_lstRealVertLines.clear();
 }
 
+// The words under a node.
+void CollectWords(CTextBase* node, std::vector<const CTextBase*>& out) {
+  if (AsWord(node)) {
+    out.push_back(node);
+    return;
+  }
+  CTextLine* line = AsContainer(node);
+  if (!line) return;
+  for (CTextBase* w : line->m_lstWords) out.push_back(w);
+  for (CTextBase* child : line->m_lstChildren) CollectWords(child, out);
+}
+
+// True when two words of the table stand side by side far apart (more than twice their height) with
+// no column position between them: the table's columns are not all ruled.
+bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* table) {
+  std::vector<const CTextBase*> words;
+  for (CTextBase* f : flows) CollectWords(f, words);
+  std::sort(words.begin(), words.end(),
+            [](const CTextBase* a, const CTextBase* b) { return a->m_layout.pos.x < b->m_layout.pos.x; });
+  for (size_t i = 0; i < words.size(); ++i) {
+    const CLayout& a = words[i]->m_layout;
+    for (size_t j = i + 1; j < words.size(); ++j) {
+      const CLayout& b = words[j]->m_layout;
+      if (b.pos.x < RightOf(a)) continue;  // overlapping words are no neighbours
+      const float overlap = std::min(BottomOf(a), BottomOf(b)) - std::max(a.pos.y, b.pos.y);
+      if (overlap <= 0.5f * std::min(a.siz.sy, b.siz.sy)) continue;
+      // The nearest word to the right on the same row.
+      if (b.pos.x - RightOf(a) > 2 * std::max(a.siz.sy, b.siz.sy)) {
+        bool ruled = false;
+        for (float x : table->m_vecColPos) ruled = ruled || (x > RightOf(a) - 1 && x < b.pos.x + 1);
+        if (!ruled) return true;
+      }
+      break;
+    }
+  }
+  return false;
+}
+
+// Divides a candidate plainly (or by the data when asked) and tests it; the table when accepted.
+// With bRuledColumns the table is refused when its text shows columns that no rule separates.
+CLogicTable* AcceptCandidate(CTextPage* page, CGrid* grid, bool bBaseOnData, bool bMinimumDivide,
+                             bool bRuledColumns = false) {
+  std::list<CTextBase*> flows;
+  CollectTableFlows(flows, page, grid->m_layout);
+  CLogicTable* table = nullptr;
+  bool accepted = false;
+  if (!flows.empty()) {
+    table = DivideTableArea(grid, flows, page, bBaseOnData, bMinimumDivide);
+    accepted = table && AcceptTable(flows, table) && !(bRuledColumns && HasUnruledColumns(flows, table));
+  }
+  FreeFlowList(flows);
+  if (accepted) return table;
+  delete table;
+  return nullptr;
+}
+
+void SortGridLines(CGrid* grid);
+
+// Whether the rectangle overlaps one of the tables.
+bool Overlaps(const std::vector<CLayout>& tables, const CLayout& rect) {
+  for (const CLayout& r : tables)
+    if (RectsOverlap(r, rect)) return true;
+  return false;
+}
+
+
+using LineLists = std::initializer_list<const std::list<CLineObject*>*>;
+
+// How far above a table (points) the next rule of its header may lie.
+constexpr float kHeaderBand = 60;
+
+// The y of the nearest rule above top (within the header band) that spans the table's width, or
+// top when there is none.
+float NextRuleAbove(LineLists horis, float top, float x0, float x1) {
+  const float tol = std::max(8.0f, 0.05f * (x1 - x0));
+  float best = top;
+  for (const std::list<CLineObject*>* list : horis)
+    for (const CLineObject* l : *list) {
+      const CLayout& r = TL(l);
+      if (l->m_bConsumed || r.pos.y >= top - 2 || r.pos.y < top - kHeaderBand) continue;
+      if (r.pos.x > x0 + tol || RightOf(r) < x1 - tol) continue;
+      if (best == top || r.pos.y > best) best = r.pos.y;
+    }
+  return best;
+}
+
+// True when the band from y0 to y1 holds text and all its text lies within the table's width.
+bool BandHoldsTableText(CTextPage* page, float y0, float y1, float x0, float x1) {
+  bool text = false;
+  for (CTextBase* obj : page->m_lstObjects) {
+    if (!AsContainer(obj)) continue;
+    const CLayout& r = obj->m_layout;
+    const float cy = r.pos.y + 0.5f * r.siz.sy;
+    if (cy <= y0 || cy >= y1) continue;
+    if (r.pos.x < x0 - 4 || RightOf(r) > x1 + 4) return false;
+    text = true;
+  }
+  return text;
+}
+
+// A copy of an accepted grid grown upward over the header rows ruled off above it: rules spanning
+// the table's width with the table's text between them (a header under horizontal rules only, in a
+// filled band, or with rules that stop short of the body's border). Null when there is none.
+CGrid* GrowOverHeaderRows(CTextPage* page, const CGrid* grid, const std::vector<CLayout>& tables, LineLists horis,
+                          LineLists verts) {
+  const CLayout g = grid->m_layout;
+  const float x0 = g.pos.x, x1 = RightOf(g), top = g.pos.y, bottom = BottomOf(g);
+  float newTop = top;
+  for (;;) {
+    const float above = NextRuleAbove(horis, newTop, x0, x1);
+    if (above == newTop || !BandHoldsTableText(page, above, newTop, x0, x1)) break;
+    if (Overlaps(tables, MakeRect(x0, above - 2, x1 - x0, newTop - above))) break;  // another table's
+    newTop = above;
+  }
+  if (newTop >= top) return nullptr;
+
+  auto* grown = new CGrid(*grid);
+  grown->m_layout = MakeRect(x0, newTop, x1 - x0, bottom - newTop);
+  grown->m_pTopLine = MakeGridLine(x0, newTop, x1 - x0, 1);
+  grown->m_lstHoriLines.push_back(grown->m_pTopLine);
+  for (CLineObject* side : {grown->m_pLeftLine, grown->m_pRightLine}) {
+    if (!side) continue;
+    TL(side).siz.sy = bottom - newTop;
+    TL(side).pos.y = newTop;
+    side->m_layout = TL(side);
+  }
+  for (const std::list<CLineObject*>* list : horis)
+    for (const CLineObject* l : *list) {
+      const CLayout& r = TL(l);
+      if (r.pos.y <= newTop + 4 || r.pos.y >= top - 4) continue;
+      const float a = std::max(x0, r.pos.x), b = std::min(x1, RightOf(r));
+      if (b - a > 6) grown->m_lstHoriLines.push_back(MakeGridLine(a, r.pos.y, b - a, r.siz.sy));
+    }
+  for (const std::list<CLineObject*>* list : verts)
+    for (const CLineObject* l : *list) {
+      const CLayout& r = TL(l);
+      if (r.pos.x <= x0 + 4 || r.pos.x >= x1 - 4) continue;
+      const float a = std::max(newTop, r.pos.y), b = std::min(top, BottomOf(r));
+      if (b - a > 6) grown->m_lstVertLines.push_back(MakeGridLine(r.pos.x, a, r.siz.sx, b - a));
+    }
+  SortGridLines(grown);
+  return grown;
+}
+
 void SortGridLines(CGrid* grid) {
   grid->m_lstHoriLines.sort(CompareLinesByY);
   grid->m_lstVertLines.sort(CompareLinesByX);
@@ -75,6 +221,171 @@ void DestroyGridLines(CGrid* grid) {
   grid->m_lstHoriLines.clear();
   grid->m_lstVertLines.clear();
   grid->m_pLeftLine = grid->m_pTopLine = grid->m_pRightLine = grid->m_pBottomLine = nullptr;
+}
+
+// The frame of text turned by the given angle (90 reads upward, 270 downward) on a page of the given
+// size: the turned text reads left to right there. ToTurned and FromTurned map rectangles.
+struct CTurnedFrame {
+  int angle;
+  float pageWidth, pageHeight;
+  CLayout ToTurned(const CLayout& r) const {
+    if (angle == 90) return MakeRect(pageHeight - BottomOf(r), r.pos.x, r.siz.sy, r.siz.sx);
+    return MakeRect(r.pos.y, pageWidth - RightOf(r), r.siz.sy, r.siz.sx);
+  }
+  CLayout FromTurned(const CLayout& r) const {
+    if (angle == 90) return MakeRect(r.pos.y, pageHeight - RightOf(r), r.siz.sy, r.siz.sx);
+    return MakeRect(pageWidth - BottomOf(r), r.pos.x, r.siz.sy, r.siz.sx);
+  }
+};
+
+// Moves a node and everything under it by (dx, dy).
+void Translate(CTextBase* node, float dx, float dy) {
+  if (!node) return;
+  node->m_layout.pos.x += dx;
+  node->m_layout.pos.y += dy;
+  if (CTextWord* w = AsWord(node)) {
+    for (CLayout& c : w->m_vecCharRects) {
+      c.pos.x += dx;
+      c.pos.y += dy;
+    }
+    return;
+  }
+  if (auto* table = dynamic_cast<CLogicTable*>(node)) {
+    for (float& x : table->m_vecColPos) x += dx;
+    for (float& y : table->m_vecRowPos) y += dy;
+    for (CLogicUnitCell* c : table->m_vecLogicCells) Translate(c->m_pContent, dx, dy);
+    return;
+  }
+  if (CTextLine* line = AsContainer(node)) {
+    for (CTextBase* w : line->m_lstWords) Translate(w, dx, dy);
+    for (CTextBase* c : line->m_lstChildren) Translate(c, dx, dy);
+  }
+}
+
+// The words of a turned text box as copies placed in the turned frame, in lines broken where words
+// stand far apart (as the text import breaks lines of upright text).
+std::vector<CTextLine*> TurnedLines(const CTextBoxItem* box, const CTurnedFrame& frame) {
+  std::vector<CTextLine*> lines;
+  const CTextLine* text = dynamic_cast<const CTextLine*>(box->m_pText);
+  if (!text) return lines;
+  std::vector<CTextWord*> words;
+  for (CTextBase* w : text->m_lstWords)
+    if (const CTextWord* word = AsWord(w)) {
+      auto* copy = new CTextWord(*word);
+      copy->m_layout = frame.ToTurned(word->m_layout);
+      for (CLayout& c : copy->m_vecCharRects) c = frame.ToTurned(c);
+      words.push_back(copy);
+    }
+  std::stable_sort(words.begin(), words.end(),
+                   [](const CTextWord* a, const CTextWord* b) { return a->m_layout.pos.x < b->m_layout.pos.x; });
+  CTextLine* line = nullptr;
+  for (CTextWord* w : words) {
+    const CTextBase* last = line ? line->m_lstWords.back() : nullptr;
+    if (!last || w->m_layout.pos.x - RightOf(last->m_layout) > 1.5f * std::max(w->m_layout.siz.sy, last->m_layout.siz.sy)) {
+      line = new CTextLine(emLine);
+      line->m_nSeqNum = w->m_nSeqNum;
+      lines.push_back(line);
+    }
+    line->m_lstWords.push_back(w);
+  }
+  for (CTextLine* l : lines) UpdateLineBounds(l);
+  return lines;
+}
+
+// Finds tables whose text is turned by 90 degrees (a landscape table drawn on a portrait page): the
+// page's rules and turned text are carried into the frame of the text, where the table reads as any
+// other; an accepted table keeps its turned rows and columns, its cells hold copies of the words,
+// and it stands at the place of its rules on the page. The turned text boxes it takes leave the page.
+void DetectTurnedTables(CTextPage* page, const std::list<CLineObject*>& hori, const std::list<CLineObject*>& vert,
+                        std::vector<CLayout>& accepted) {
+  int up = 0, down = 0;
+  for (const CTextBoxItem* b : page->m_vecTextBoxes) {
+    if (!b->m_pText) continue;
+    if (b->m_iAngle == 90) ++up;
+    if (b->m_iAngle == 270) ++down;
+  }
+  if (up + down < 2 || hori.empty() || vert.empty()) return;
+  const CTurnedFrame frame{up >= down ? 90 : 270, PageWidth(page), PageHeight(page)};
+
+  // The rules in the turned frame: a vertical rule of the page is a horizontal one there.
+  std::vector<std::unique_ptr<CLineObject>> owned;
+  std::list<CLineObject*> tH, tV;
+  for (const std::list<CLineObject*>* list : {&hori, &vert})
+    for (const CLineObject* l : *list) {
+      if (l->m_bConsumed) continue;
+      const CLayout r = frame.ToTurned(TL(l));
+      std::unique_ptr<CLineObject> t(MakeGridLine(r.pos.x, r.pos.y, r.siz.sx, r.siz.sy));
+      t->m_tableLine.m_bHori = !l->m_tableLine.m_bHori;
+      t->m_fWidth = l->m_fWidth;
+      t->m_color = l->m_color;
+      t->m_bStroked = l->m_bStroked;
+      t->m_nDashStyle = l->m_nDashStyle;
+      t->m_nNodeNum = l->m_nNodeNum;
+      (t->m_tableLine.m_bHori ? tH : tV).push_back(t.get());
+      owned.push_back(std::move(t));
+    }
+  tH.sort(CompareLinesByY);
+  tV.sort(CompareLinesByX);
+
+  // The turned text as the flows of a page of the turned frame.
+  CTextPage turned;
+  turned.m_layout = MakeRect(0, 0, PageHeight(page), PageWidth(page));
+  turned.m_pfnGetWidthOfString = page->m_pfnGetWidthOfString;
+  for (const CTextBoxItem* b : page->m_vecTextBoxes) {
+    if (b->m_iAngle != 90 && b->m_iAngle != 270) continue;
+    for (CTextLine* line : TurnedLines(b, frame)) {
+      auto* block = new CTextLine(emBlock);
+      auto* flow = new CTextLine(emFlow);
+      block->m_lstChildren.push_back(line);
+      flow->m_lstChildren.push_back(block);
+      block->m_nSeqNum = flow->m_nSeqNum = line->m_nSeqNum;
+      UpdateLineBounds(block);
+      UpdateLineBounds(flow);
+      turned.m_lstObjects.push_back(flow);
+    }
+  }
+  turned.m_lstObjects.sort(CompareByTop);
+
+  std::list<CGrid*> candidates;
+  ClusterRulingLines(candidates, tH, tV, {});
+  std::vector<CPathObject*> noFills;
+  for (CGrid* grid : candidates) {
+    const CLayout onPage = frame.FromTurned(grid->m_layout);
+    CLogicTable* table = Overlaps(accepted, onPage) ? nullptr : AcceptCandidate(&turned, grid, false, false, true);
+    if (!table) {
+      delete grid;
+      continue;
+    }
+    grid->m_pLogicTable = table;
+    FillAcceptedTable(&turned, grid, tH, tV, noFills, nullptr);
+    // The table stands where its rules are on the page.
+    Translate(table, onPage.pos.x - grid->m_layout.pos.x, onPage.pos.y - grid->m_layout.pos.y);
+    table->m_layout.pos = onPage.pos;
+    grid->m_layout = onPage;
+    page->m_vecTableGrids.push_back(grid);
+    accepted.push_back(onPage);
+    // The page's rules inside the table are drawn by it; its turned text boxes leave the page.
+    CGrid cover;
+    cover.m_layout = onPage;
+    for (const std::list<CLineObject*>* list : {&hori, &vert})
+      for (CLineObject* l : *list)
+        if (IsRectInsideTol(onPage, TL(l), 4)) MarkLineCoverage(l, &cover);
+    auto& boxes = page->m_vecTextBoxes;
+    for (auto it = boxes.begin(); it != boxes.end();) {
+      CTextBoxItem* b = *it;
+      const auto* text = dynamic_cast<const CTextLine*>(b->m_pText);
+      bool inside = (b->m_iAngle == 90 || b->m_iAngle == 270) && text && !text->m_lstWords.empty();
+      for (const CTextBase* w : text ? text->m_lstWords : std::list<CTextBase*>{})
+        inside = inside && IsRectInsideTol(onPage, w->m_layout, 2);
+      if (!inside) {
+        ++it;
+        continue;
+      }
+      delete b->m_pText;
+      delete b;
+      it = boxes.erase(it);
+    }
+  }
 }
 
 }  // namespace
@@ -119,31 +430,68 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
   if (page->m_vecPaths.empty()) return;
   std::list<CLineObject*> hori, vert;
   SplitRulingLines(page->m_vecPaths, hori, vert, PageWidth(page), PageHeight(page));
-  if (hori.empty() || vert.empty()) return;
-  std::list<CGrid*> candidates;
-  ClusterRulingLines(candidates, hori, vert, page->m_vecPaths);
-  if (candidates.empty()) return;
-  std::unique_ptr<CFillColorMap> fillMap = BuildFillColorMap(fillRects, PageWidth(page), PageHeight(page));
+  // The rules that shapes draw (fills, bars, outlines of filled boxes): headers above a ruled body
+  // are found in them, and tables the ruling lines miss are looked for in them afterwards.
+  CShapeRulings shapes;
+  shapes.Collect(page->m_vecPaths, PageWidth(page), PageHeight(page));
+  std::unique_ptr<CFillColorMap> fillMap;
+  std::vector<CLayout> accepted;
 
-  for (CGrid* grid : candidates) {
-    std::list<CTextBase*> flows;
-    CollectTableFlows(flows, page, grid->m_layout);
-    CLogicTable* table = nullptr;
-    bool accepted = false;
-    if (!flows.empty()) {
-      table = DivideTableArea(grid, flows, page, bBaseOnData, bMinimumDivide);
-      accepted = table && AcceptTable(flows, table);
-    }
-    FreeFlowList(flows);
-    if (!accepted) {
-      delete table;
+  // Divides and tests one candidate; an accepted one grows over the header rows above it, is filled
+  // and stays with the page.
+  auto examine = [&](CGrid* grid, const std::list<CLineObject*>& realH, const std::list<CLineObject*>& realV,
+                     const std::list<CLineObject*>& extraH, const std::list<CLineObject*>& extraV, bool fromShapes) {
+    // Shapes also draw boxes and bands around text that is no table: a table found in them must have
+    // a rule between every two of its columns.
+    CLogicTable* table = AcceptCandidate(page, grid, bBaseOnData, bMinimumDivide, fromShapes);
+    if (!table) {
       delete grid;
-      continue;
+      return false;
     }
+    if (CGrid* grown = GrowOverHeaderRows(page, grid, accepted, {&realH, &extraH}, {&realV, &extraV})) {
+      CLogicTable* grownTable = AcceptCandidate(page, grown, bBaseOnData, bMinimumDivide);
+      if (grownTable && grownTable->m_vecRowPos.size() > table->m_vecRowPos.size()) {
+        std::swap(grid, grown);
+        std::swap(table, grownTable);
+      }
+      delete grownTable;
+      delete grown;
+    }
+    if (!fillMap) fillMap = BuildFillColorMap(fillRects, PageWidth(page), PageHeight(page));
     grid->m_pLogicTable = table;
     page->m_vecTableGrids.push_back(grid);
-    FillAcceptedTable(page, grid, hori, vert, fillRects, fillMap.get());
+    FillAcceptedTable(page, grid, realH, realV, fillRects, fillMap.get());
+    accepted.push_back(grid->m_layout);
+    return true;
+  };
+
+  if (!hori.empty() && !vert.empty()) {
+    std::list<CGrid*> candidates;
+    ClusterRulingLines(candidates, hori, vert, page->m_vecPaths);
+    for (CGrid* grid : candidates) examine(grid, hori, vert, shapes.m_lstHori, shapes.m_lstVert, false);
   }
+  if (shapes.AddsLines()) {
+    // The second look: ruling lines and shape rules together, where no table was found yet.
+    shapes.JoinRulingLines(hori, vert);
+    if (!shapes.m_lstHori.empty() && !shapes.m_lstVert.empty()) {
+      std::list<CGrid*> candidates;
+      ClusterRulingLines(candidates, shapes.m_lstHori, shapes.m_lstVert, page->m_vecPaths);
+      const std::list<CLineObject*> none;
+      for (CGrid* grid : candidates) {
+        if (Overlaps(accepted, grid->m_layout)) {
+          delete grid;
+          continue;
+        }
+        if (examine(grid, shapes.m_lstHori, shapes.m_lstVert, none, none, true)) shapes.ConsumeBars(accepted.back());
+      }
+    }
+  }
+
+  // Tables turned on the page, read in the frame of their turned text.
+  const bool joined = shapes.AddsLines();
+  const size_t before = accepted.size();
+  DetectTurnedTables(page, joined ? shapes.m_lstHori : hori, joined ? shapes.m_lstVert : vert, accepted);
+  for (size_t i = before; i < accepted.size(); ++i) shapes.ConsumeBars(accepted[i]);
 }
 
 void BuildUserTables(CTextPage* page, std::vector<CPathObject*>& fillRects, const std::vector<CGrid*>& areas) {

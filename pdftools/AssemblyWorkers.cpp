@@ -7,8 +7,8 @@
 
 #include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
-#include "pdftools/BriskPDFLib.h"
 #include "job/PDFFileInfo.h"
+#include "pdftools/BriskPDFLib.h"
 #include "pdftools/ImageFiles.h"
 #include "shell/StringTable.h"
 
@@ -20,13 +20,15 @@ std::wstring Wide(const std::string& path) {
   return out;
 }
 
-// Makes the output folder with any missing parents. The folder gets the usual permissions (0777
-// less the process's umask), never more. False when it cannot be made or something is in the way.
-bool MakeOutputFolder(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return false;  // name taken meanwhile
-  std::filesystem::create_directories(path, ec);
-  return !ec && std::filesystem::is_directory(path, ec);
+// Makes the output folder (the job's fresh temporary name), mode 0755 less the umask. False when it
+// cannot be made or something is in the way.
+bool MakeOutputFolder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+
+// The library's reason for the record, or `fallback` when it gave none.
+bool Failed(PDFFileInfo& item, const char* fallback) {
+  const std::string& reason = BriskPDFLastError();
+  item.setFailReason(reason.empty() ? fallback : reason);
+  return false;
 }
 
 bool FolderHasEntries(const std::string& path) {
@@ -39,13 +41,13 @@ bool FolderHasEntries(const std::string& path) {
 
 // ---- Unlock --------------------------------------------------------------------------------------
 
-std::string UnlockPDFImp::destinationPath(const std::string& folder, const std::string& base) {
-  return MakeToolOutputPath(folder, base, "-unlocked", ".pdf", false);
+OutputName UnlockPDFImp::outputName(const std::string& folder, const std::string& base) {
+  return ToolOutputName(folder, base, "-unlocked", ".pdf", false);
 }
 
-bool UnlockPDFImp::processItem(PDFFileInfo&, const std::string& source, const std::string& destination,
+bool UnlockPDFImp::processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                                const std::string& password) {
-  return RemovePassword(Wide(source), Wide(destination), password);
+  return RemovePassword(Wide(source), Wide(destination), password) || Failed(item, "the file could not be unlocked");
 }
 
 // ---- Split ---------------------------------------------------------------------------------------
@@ -67,53 +69,69 @@ std::string CleanSplitPageList(const std::string& specifiedPages) {
 
 void SplitPDFImp::beforeJob() { m_pageList = CleanSplitPageList(m_specifiedPages); }
 
-std::string SplitPDFImp::destinationPath(const std::string& folder, const std::string& base) {
-  if (m_splitMethod == kSplitEveryPage) return MakeToolOutputPath(folder, base, "-splitted", "", false);
-  return MakeToolOutputPath(folder, base, "-splitted", ".pdf", false);
+OutputName SplitPDFImp::outputName(const std::string& folder, const std::string& base) {
+  if (m_splitMethod == kSplitEveryPage) return ToolOutputName(folder, base, "-splitted", "", false);
+  return ToolOutputName(folder, base, "-splitted", ".pdf", false);
 }
 
-bool SplitPDFImp::processItem(PDFFileInfo&, const std::string& source, const std::string& destination,
+bool SplitPDFImp::processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                               const std::string& password) {
   const unsigned method = static_cast<unsigned>(m_splitMethod);
   if (m_splitMethod != kSplitEveryPage)
-    return SplitFile(Wide(source), Wide(destination), password, method, m_pageRange, m_pageList);
-  if (!MakeOutputFolder(destination)) return false;
+    return SplitFile(Wide(source), Wide(destination), password, method, m_pageRange, m_pageList) ||
+           Failed(item, "the file could not be split");
+  if (!MakeOutputFolder(destination)) {
+    item.setFailReason("the output folder cannot be written");
+    return false;
+  }
   const bool ok = SplitFile(Wide(source), Wide(destination), password, method, m_pageRange, m_pageList) &&
                   FolderHasEntries(destination);
-  if (!ok) ShellRemoveDir(destination);
+  if (!ok) {
+    ShellRemoveDir(destination);
+    return Failed(item, "the file could not be split");
+  }
   return ok;
 }
 
 // ---- Extract images ------------------------------------------------------------------------------
 
-std::string ExtractImagesImp::destinationPath(const std::string& folder, const std::string& base) {
-  return MakeToolOutputPath(folder, base, "", "", false);
+OutputName ExtractImagesImp::outputName(const std::string& folder, const std::string& base) {
+  return ToolOutputName(folder, base, "", "", false);
 }
 
 bool ExtractImagesImp::processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                                    const std::string& password) {
-  if (!MakeOutputFolder(destination)) return false;
-  bool ok = ExtractImages(Wide(source), Wide(destination + "/"), password);
-  // A PDF without images gives no folder and says so, never an empty folder reported as done.
-  std::error_code ec;
-  if (ok && std::filesystem::is_empty(std::filesystem::u8path(destination), ec) && !ec) {
-    item.setFailReason(LoadString("IDS_NO_IMAGE_FOUND"));
-    ok = false;
+  if (!MakeOutputFolder(destination)) {
+    item.setFailReason("the output folder cannot be written");
+    return false;
   }
-  if (!ok) ShellRemoveDir(destination);
+  bool ok = ExtractImages(Wide(source), Wide(destination + "/"), password);
+  if (!ok) {
+    ShellRemoveDir(destination);
+    return Failed(item, "the images could not be extracted");
+  }
+  // A PDF without images gives no folder and says so, never an empty folder reported as done.
+  if (!FolderHasEntries(destination)) {
+    ShellRemoveDir(destination);
+    item.setFailReason(LoadString("IDS_NO_IMAGE_FOUND"));
+    return false;
+  }
   return ok;
 }
 
 // ---- Image converter -----------------------------------------------------------------------------
 
-std::string ImageConverterImp::destinationPath(const std::string& folder, const std::string& base) {
-  if (m_imageType.empty()) return std::string();
-  return MakeToolOutputPath(folder, base, "", "." + m_imageType, false);
+OutputName ImageConverterImp::outputName(const std::string& folder, const std::string& base) {
+  if (m_imageType.empty()) return OutputName();
+  return ToolOutputName(folder, base, "", "." + m_imageType, false);
 }
 
-bool ImageConverterImp::processItem(PDFFileInfo&, const std::string& source, const std::string& destination,
+bool ImageConverterImp::processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                                     const std::string&) {
-  return ConvertImageFile(source, destination, m_imageType, m_quality);
+  std::string reason;
+  if (ConvertImageFile(source, destination, m_imageType, m_quality, &reason)) return true;
+  item.setFailReason(reason);
+  return false;
 }
 
 // ---- Combine -------------------------------------------------------------------------------------
@@ -130,7 +148,12 @@ bool CombinePDFImp::addItem(size_t k) {
 }
 
 bool CombinePDFImp::writeOutput() {
-  return EndMergeFile(Wide(m_outputFilePath)) && IsFileExist(m_outputFilePath);
+  const std::string placed = WriteAndPlaceOutput(
+      m_outputFilePath, [](const std::string& temporary) { return EndMergeFile(Wide(temporary)); });
+  CancelCreate();
+  if (placed.empty()) return false;
+  m_outputFilePath = placed;
+  return true;
 }
 
 void CombinePDFImp::discardOutput() { CancelCreate(); }

@@ -18,7 +18,7 @@ class UnlockPDFImp final : public CFileToolWorker {
   ~UnlockPDFImp() override { stop(); }
 
  protected:
-  std::string destinationPath(const std::string& folder, const std::string& base) override;
+  OutputName outputName(const std::string& folder, const std::string& base) override;
   bool processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                    const std::string& password) override;
 };
@@ -46,7 +46,7 @@ class SplitPDFImp final : public CFileToolWorker {
 
  protected:
   void beforeJob() override;
-  std::string destinationPath(const std::string& folder, const std::string& base) override;
+  OutputName outputName(const std::string& folder, const std::string& base) override;
   bool processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                    const std::string& password) override;
 
@@ -66,7 +66,7 @@ class ExtractImagesImp final : public CFileToolWorker {
   ~ExtractImagesImp() override { stop(); }
 
  protected:
-  std::string destinationPath(const std::string& folder, const std::string& base) override;
+  OutputName outputName(const std::string& folder, const std::string& base) override;
   bool processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                    const std::string& password) override;
 };
@@ -87,7 +87,7 @@ class ImageConverterImp final : public CFileToolWorker {
 
  protected:
   bool usesPassword() const override { return false; }
-  std::string destinationPath(const std::string& folder, const std::string& base) override;
+  OutputName outputName(const std::string& folder, const std::string& base) override;
   bool processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                    const std::string& password) override;
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <utility>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -17,6 +18,7 @@ extern "C" {
 #include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
 #include "pdftools/ImageFiles.h"
+#include "pdftools/PdfPageDocument.h"
 
 namespace {
 
@@ -47,24 +49,51 @@ std::string StripTrailingSlashes(std::string path) {
   return path;
 }
 
+thread_local std::string t_lastError;
+
+bool Fail(const std::string& reason) {
+  t_lastError = reason;
+  return false;
+}
+
 // Writes a file through `write(tempPath)`, which must create the file itself (MuPDF's writers open
-// their path exclusively): the temporary name is a fresh hidden name beside `path`, renamed to
-// `path` only when `write` succeeded.
-template <class Write>
-bool WriteBeside(const std::string& path, Write&& write) {
-  if (path.empty() || path.back() == '/') return false;
+// their path exclusively): the temporary name is a fresh hidden name beside `path`; `check(tempPath)`
+// then judges the result, and only a good file is moved to `path`, never replacing anything there.
+template <class Write, class Check>
+bool WriteBeside(const std::string& path, Write&& write, Check&& check) {
+  if (path.empty() || path.back() == '/') return Fail("no output name");
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = (folder.empty() ? std::string() : folder) + "/." + name + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(temp.c_str());  // the writer makes it again, exclusively
-  bool ok = write(temp.c_str());
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  const size_t dot = path.rfind('.');
+  const std::string ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? path.substr(dot) : "";
+  const std::string temp = MakeOutputTempPath(folder, ext);
+  if (temp.empty()) return Fail("the output folder cannot be written");
+  if (!write(temp.c_str())) {
+    ::unlink(temp.c_str());
+    return Fail("the output could not be written in " + folder);
+  }
+  if (!check(temp)) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (!RenameNoReplace(temp, path)) {
+    ::unlink(temp.c_str());
+    return Fail("the output name is taken or cannot be made: " + path);
+  }
+  return true;
+}
+
+template <class Write>
+bool WriteBeside(const std::string& path, Write&& write) {
+  return WriteBeside(path, std::forward<Write>(write), [](const std::string&) { return true; });
+}
+
+// A check that the written PDF reopens with `pages` pages.
+auto PdfHasPages(int pages) {
+  return [pages](const std::string& temp) {
+    std::string reason;
+    return CheckPdfOutput(temp, pages, std::string(), reason) || Fail(reason);
+  };
 }
 
 // ---- MuPDF steps (no C++ objects with destructors live across their try blocks) -----------------
@@ -92,6 +121,15 @@ int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_documen
   *out = doc;
   *pageCount = count;
   return result;
+}
+
+// OpenPdf with the reason of a failure in t_lastError.
+bool OpenOrFail(fz_context* ctx, const std::string& path, const std::string& password, pdf_document** out,
+                int* pageCount) {
+  const int result = OpenPdf(ctx, path.c_str(), password.c_str(), out, pageCount);
+  if (result == 1) return true;
+  if (result == 0) return Fail(password.empty() ? "the file needs a password" : "the password does not open the file");
+  return Fail("the file cannot be read as a PDF or has no page");
 }
 
 pdf_document* CreatePdf(fz_context* ctx) {
@@ -169,7 +207,9 @@ bool SaveUnlocked(fz_context* ctx, pdf_document* doc, const char* path) {
 }
 
 bool SaveDocumentTo(fz_context* ctx, pdf_document* doc, const std::string& path) {
-  return WriteBeside(path, [&](const char* temp) { return SavePdf(ctx, doc, temp); });
+  const int pages = CountPages(ctx, doc);
+  if (pages <= 0) return Fail("the document to write has no page");
+  return WriteBeside(path, [&](const char* temp) { return SavePdf(ctx, doc, temp); }, PdfHasPages(pages));
 }
 
 // 1 loaded with MuPDF's resolution, -1 unreadable.
@@ -648,15 +688,18 @@ bool EndCreateFromImage(const std::wstring& outputPath) {
 
 // ---- One-call operations -------------------------------------------------------------------------
 
+const std::string& BriskPDFLastError() { return t_lastError; }
+
 bool RemovePassword(const std::wstring& source, const std::wstring& destination, const std::string& password) {
+  t_lastError.clear();
   const std::string src = Utf8Path(source), dst = Utf8Path(destination);
-  if (src.empty() || dst.empty()) return false;
+  if (src.empty() || dst.empty()) return Fail("the file name is not text");
   fz_context* ctx = NewQuietContext();
-  if (!ctx) return false;
+  if (!ctx) return Fail("MuPDF could not start");
   pdf_document* doc = nullptr;
   int pageCount = 0;
-  bool ok = OpenPdf(ctx, src.c_str(), password.c_str(), &doc, &pageCount) == 1;
-  ok = ok && WriteBeside(dst, [&](const char* temp) { return SaveUnlocked(ctx, doc, temp); });
+  bool ok = OpenOrFail(ctx, src, password, &doc, &pageCount);
+  ok = ok && WriteBeside(dst, [&](const char* temp) { return SaveUnlocked(ctx, doc, temp); }, PdfHasPages(pageCount));
   pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);
   return ok;
@@ -664,23 +707,28 @@ bool RemovePassword(const std::wstring& source, const std::wstring& destination,
 
 bool SplitFile(const std::wstring& source, const std::wstring& destination, const std::string& password,
                unsigned method, int /*rangeFlag*/, const std::string& pageList) {
+  t_lastError.clear();
   const std::string src = Utf8Path(source), dst = StripTrailingSlashes(Utf8Path(destination));
-  if (src.empty() || dst.empty()) return false;
+  if (src.empty() || dst.empty()) return Fail("the file name is not text");
   if (method != kSplitOddPages && method != kSplitEvenPages && method != kSplitListedPages &&
       method != kSplitEveryPage)
-    return false;
+    return Fail("unknown split method");
   fz_context* ctx = NewQuietContext();
-  if (!ctx) return false;
+  if (!ctx) return Fail("MuPDF could not start");
   pdf_document* doc = nullptr;
   int pageCount = 0;
-  bool ok = OpenPdf(ctx, src.c_str(), password.c_str(), &doc, &pageCount) == 1 && pageCount > 0;
+  bool ok = OpenOrFail(ctx, src, password, &doc, &pageCount);
   if (ok && method == kSplitEveryPage) {
     const std::string base = FileBaseName(src);
     for (int p = 1; ok && p <= pageCount; ++p)
       ok = WritePagesAsPdf(ctx, doc, {p}, dst + "/" + base + "-" + std::to_string(p) + ".pdf");
   } else if (ok) {
     const std::vector<int> pages = SplitMethodPages(method, pageList, pageCount);
-    ok = !pages.empty() && WritePagesAsPdf(ctx, doc, pages, dst);
+    if (pages.empty())
+      ok = Fail("the file has no such pages (it has " + std::to_string(pageCount) +
+                (pageCount == 1 ? " page)" : " pages)"));
+    else
+      ok = WritePagesAsPdf(ctx, doc, pages, dst);
   }
   pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);
@@ -688,13 +736,14 @@ bool SplitFile(const std::wstring& source, const std::wstring& destination, cons
 }
 
 bool ExtractImages(const std::wstring& source, const std::wstring& destFolder, const std::string& password) {
+  t_lastError.clear();
   const std::string src = Utf8Path(source), folder = StripTrailingSlashes(Utf8Path(destFolder));
-  if (src.empty() || folder.empty()) return false;
+  if (src.empty() || folder.empty()) return Fail("the file name is not text");
   fz_context* ctx = NewQuietContext();
-  if (!ctx) return false;
+  if (!ctx) return Fail("MuPDF could not start");
   pdf_document* doc = nullptr;
   int pageCount = 0;
-  bool ok = OpenPdf(ctx, src.c_str(), password.c_str(), &doc, &pageCount) == 1;
+  bool ok = OpenOrFail(ctx, src, password, &doc, &pageCount);
   if (ok) {
     CExtractState state;
     state.folder = folder;
@@ -707,7 +756,7 @@ bool ExtractImages(const std::wstring& source, const std::wstring& destFolder, c
       else
         state.failed = true;
     }
-    ok = !state.failed;
+    ok = !state.failed || Fail("an image could not be read or written");
   }
   pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);

@@ -12,13 +12,17 @@
 // builder's calls are meant to come from one job at a time.
 //
 // Every PDF and image the library writes is made under a temporary name beside its destination
-// and renamed into place only when complete: a failure never leaves a partial file under the final
-// name, and an existing file there is replaced only by a complete one. Broken or hostile input
+// and moved into place only when complete (and, for a PDF, read back with all its pages): a failure
+// never leaves a partial file under the final name, and an existing file there is never replaced. Broken or hostile input
 // fails the call (false), never the process.
 #pragma once
 
 #include <string>
 #include <vector>
+
+// Why the last call of this thread failed ("" when it did not say): a wrong password, no such
+// pages, an unreadable file, an output that cannot be written or read back.
+const std::string& BriskPDFLastError();
 
 // ---- Merging -------------------------------------------------------------------------------------
 

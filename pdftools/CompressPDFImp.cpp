@@ -408,7 +408,8 @@ float CompressPDFImp::compressPDF(const std::string& source, const std::string& 
     return -1;
   }
   const unsigned long long newSize = static_cast<unsigned long long>(st.st_size);
-  if (!PlaceFileWithoutReplacing(temporary, destination)) {
+  if (!RenameNoReplace(temporary, destination)) {
+    ::unlink(temporary.c_str());
     reason = "the output name is taken or cannot be made";
     return -1;
   }

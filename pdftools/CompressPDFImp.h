@@ -67,8 +67,8 @@ class CompressPDFImp final : public CFileToolWorker {
 
  protected:
   void beforeJob() override;
-  std::string destinationPath(const std::string& folder, const std::string& base) override {
-    return MakeToolOutputPath(folder, base, "-compressed", ".pdf", false);
+  OutputName outputName(const std::string& folder, const std::string& base) override {
+    return ToolOutputName(folder, base, "-compressed", ".pdf", false);
   }
   bool processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                    const std::string& password) override;

@@ -30,8 +30,8 @@ class EncryptPDFImp final : public CFileToolWorker {
                           const CPdfEncryption& encryption, std::string& reason);
 
  protected:
-  std::string destinationPath(const std::string& folder, const std::string& base) override {
-    return MakeToolOutputPath(folder, base, "-secured", ".pdf", false);
+  OutputName outputName(const std::string& folder, const std::string& base) override {
+    return ToolOutputName(folder, base, "-secured", ".pdf", false);
   }
   bool processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                    const std::string& password) override;

@@ -509,13 +509,22 @@ bool IsImageConverterSource(const std::string& path) {
 }
 
 bool ConvertImageFile(const std::string& source, const std::string& destination, const std::string& imageType,
-                      int quality) {
-  if (source.empty() || destination.empty()) return false;
+                      int quality, std::string* reason) {
+  std::string ignored;
+  std::string& why = reason ? *reason : ignored;
+  if (source.empty() || destination.empty()) {
+    why = "no file or no output name";
+    return false;
+  }
+  // Only an image that decodes is converted, or copied when it has the type asked for already.
+  CDecodedImage decoded;
+  if (!LoadImageFile(source, decoded)) {
+    why = "the image cannot be decoded (damaged or not an image)";
+    return false;
+  }
+  why = "the image could not be written";
   const std::string sourceExt = Lower(PathExtension(source));
   if (SameType(sourceExt, imageType, quality)) return ShellCopyFile(source, destination);
-
-  CDecodedImage decoded;
-  if (!LoadImageFile(source, decoded)) return false;
   const CRgbImage& image = decoded.m_image;
   const int q = std::clamp(quality, 1, 100);
   if (imageType == "jp2") return WriteJp2File(destination, image, q);

@@ -70,6 +70,7 @@ std::string PathExtension(const std::string& path);
 // JPEG 2000 only at quality 100, PNG, BMP, GIF and TIFF (tif or tiff) at any quality. Otherwise the
 // source's first image is decoded and encoded: JPEG at `quality` (100 is the encoder's highest
 // quality), JPEG 2000 at `quality` (100 is lossless), the others losslessly. The destination is
-// written under a temporary name and renamed when complete. True when the destination was written.
+// written under a temporary name and renamed when complete. A source that does not decode is never
+// copied. True when the destination was written; otherwise `reason` (when given) says why.
 bool ConvertImageFile(const std::string& source, const std::string& destination, const std::string& imageType,
-                      int quality);
+                      int quality, std::string* reason = nullptr);

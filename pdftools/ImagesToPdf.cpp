@@ -169,9 +169,13 @@ bool ImageToPDFImp::addItem(size_t k) {
 }
 
 bool ImageToPDFImp::writeOutput() {
-  const bool written = EndCreateFromImage(Wide(m_outputFilePath)) && IsFileExist(m_outputFilePath);
+  const std::string placed = WriteAndPlaceOutput(
+      m_outputFilePath, [](const std::string& temporary) { return EndCreateFromImage(Wide(temporary)); });
+  CancelCreate();  // nothing is left of a document that could not be placed
   removeWorkFolder();
-  return written;
+  if (placed.empty()) return false;
+  m_outputFilePath = placed;
+  return true;
 }
 
 void ImageToPDFImp::discardOutput() {

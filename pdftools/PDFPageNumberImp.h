@@ -36,8 +36,8 @@ class PDFPageNumberImp final : public CFileToolWorker, public PageStampDelegate 
   std::vector<BriskPDFPage> NumberedPages(int pageCount) const;
 
  protected:
-  std::string destinationPath(const std::string& folder, const std::string& base) override {
-    return MakeToolOutputPath(folder, base, "-page-number", ".pdf", true);
+  OutputName outputName(const std::string& folder, const std::string& base) override {
+    return ToolOutputName(folder, base, "-page-number", ".pdf", true);
   }
   bool processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                    const std::string& password) override;

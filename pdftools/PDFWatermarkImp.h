@@ -44,8 +44,8 @@ class PDFWatermarkImp final : public CFileToolWorker, public PageStampDelegate {
                     std::string& reason);
 
  protected:
-  std::string destinationPath(const std::string& folder, const std::string& base) override {
-    return MakeToolOutputPath(folder, base, "--watermark", ".pdf", true);
+  OutputName outputName(const std::string& folder, const std::string& base) override {
+    return ToolOutputName(folder, base, "--watermark", ".pdf", true);
   }
   bool processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                    const std::string& password) override;

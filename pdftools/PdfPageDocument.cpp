@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
+
+#include "Common/FileHelper.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -28,9 +29,9 @@ int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_documen
     if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password)) {
       result = kPdfOpenWrongPassword;
     } else {
-      // The page tree must be readable for any tool to work.
-      if (pdf_count_pages(ctx, doc) < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
-      result = kPdfOpenOk;
+      // The page tree must be readable and hold a page for any tool to work (MuPDF's repair makes
+      // an empty document of most broken files, and of a file without a catalogue).
+      result = pdf_count_pages(ctx, doc) > 0 ? kPdfOpenOk : kPdfOpenNoPages;
     }
   }
   fz_catch(ctx) result = kPdfOpenFailed;
@@ -158,39 +159,29 @@ int PdfPermissionBits(bool allowPrinting, bool allowCopying) {
   return bits;
 }
 
-// ---- Placing files ---------------------------------------------------------------------------------
+// ---- Checking outputs ------------------------------------------------------------------------------
 
-std::string MakeTemporaryBeside(const std::string& destination) {
-  const size_t slash = destination.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : destination.substr(0, slash);
-  const std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char tag[16];
-    std::snprintf(tag, sizeof(tag), "%08x", static_cast<unsigned>(rd()));
-    const std::string candidate = (folder.empty() ? std::string() : folder + "/") + "." + name + "." + tag + ".part";
-    const int fd = ::open(candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return candidate;
-    }
-    if (errno != EEXIST) return std::string();
-  }
-  return std::string();
+int CountPdfPages(const std::string& path, const std::string& password) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  if (!ctx) return -1;
+  fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+  fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+  pdf_document* doc = nullptr;
+  int encrypted = 0;
+  int count = -1;
+  if (OpenPdf(ctx, path.c_str(), password.c_str(), &doc, &encrypted) == kPdfOpenOk) count = CountPages(ctx, doc);
+  if (doc) pdf_drop_document(ctx, doc);
+  fz_drop_context(ctx);
+  return count;
 }
 
-bool PlaceFileWithoutReplacing(const std::string& temporary, const std::string& destination) {
-  bool ok = false;
-  if (::link(temporary.c_str(), destination.c_str()) == 0) {
-    ok = true;
-  } else if (errno != EEXIST) {
-    // A folder that cannot hold hard links: rename while the name is still free.
-    struct stat st;
-    if (::lstat(destination.c_str(), &st) != 0 && errno == ENOENT)
-      ok = ::rename(temporary.c_str(), destination.c_str()) == 0;
-  }
-  ::unlink(temporary.c_str());
-  return ok;
+bool CheckPdfOutput(const std::string& path, int expectedPages, const std::string& password, std::string& reason) {
+  const int count = CountPdfPages(path, password);
+  if (count == expectedPages && count > 0) return true;
+  reason = count < 0 ? "the written PDF cannot be read back"
+                     : "the written PDF has " + std::to_string(count) + " pages instead of " +
+                           std::to_string(expectedPages);
+  return false;
 }
 
 // ---- The document --------------------------------------------------------------------------------
@@ -219,6 +210,8 @@ int CPdfPageDocument::Open(const std::string& path, const std::string& password)
   m_bEncrypted = encrypted != 0;
   if (result == kPdfOpenWrongPassword)
     m_strError = "the password does not open the file";
+  else if (result == kPdfOpenNoPages)
+    m_strError = "the file has no page that can be read (damaged or not a PDF)";
   else if (result != kPdfOpenOk)
     m_strError = "the file cannot be read as a PDF";
   return result;
@@ -283,7 +276,8 @@ std::string CPdfPageDocument::Creator() {
 bool CPdfPageDocument::Save(const std::string& destination, const CPdfEncryption* encryption, bool garbage) {
   const std::string temporary = SaveTemporary(destination, garbage, encryption);
   if (temporary.empty()) return false;
-  if (!PlaceFileWithoutReplacing(temporary, destination)) {
+  if (!RenameNoReplace(temporary, destination)) {
+    ::unlink(temporary.c_str());
     m_strError = "the output name is taken or cannot be made";
     return false;
   }
@@ -315,8 +309,13 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
     fz_strlcpy(opts.upwd_utf8, encryption->m_strUserPassword.c_str(), sizeof(opts.upwd_utf8));
     fz_strlcpy(opts.opwd_utf8, encryption->m_strOwnerPassword.c_str(), sizeof(opts.opwd_utf8));
   }
-  const std::string temporary = MakeTemporaryBeside(destination);
-  if (temporary.empty()) {
+  const int expected = PageCount();
+  std::string temporary;
+  const size_t slash = destination.rfind('/');
+  const int fd = CreateOutputTempFile(slash == std::string::npos ? std::string(".") : destination.substr(0, slash),
+                                      ".pdf", temporary);
+  if (fd >= 0) ::close(fd);
+  if (fd < 0) {
     m_strError = "the output folder cannot be written";
     return std::string();
   }
@@ -326,6 +325,16 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
   if (!written) {
     ::unlink(temporary.c_str());
     m_strError = "the PDF cannot be written";
+    return std::string();
+  }
+  // Done only when the file reads back with every page it should have.
+  std::string reopen;
+  if (encryption)
+    reopen = encryption->m_strUserPassword.empty() ? encryption->m_strOwnerPassword : encryption->m_strUserPassword;
+  std::string reason;
+  if (!CheckPdfOutput(temporary, expected, reopen, reason)) {
+    ::unlink(temporary.c_str());
+    m_strError = reason;
     return std::string();
   }
   return temporary;

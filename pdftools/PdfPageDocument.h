@@ -24,6 +24,7 @@ inline constexpr int kPdfOpenOk = 0;
 inline constexpr int kPdfOpenNoContext = -1;
 inline constexpr int kPdfOpenWrongPassword = -4;
 inline constexpr int kPdfOpenFailed = -5;
+inline constexpr int kPdfOpenNoPages = -6;  // opens, but has no page (damaged, no catalogue)
 
 // Encryption of a written document: the open (user) password, the owner password and the two
 // permissions the encrypt tool offers. AES-256 (revision 6); every other permission is granted.
@@ -49,7 +50,8 @@ class CPdfPageDocument {
   CPdfPageDocument& operator=(const CPdfPageDocument&) = delete;
 
   // Opens the PDF at `path` (UTF-8), unlocking it with `password` (user or owner password) when it
-  // needs one: kPdfOpenOk, kPdfOpenWrongPassword, kPdfOpenFailed or kPdfOpenNoContext.
+  // needs one: kPdfOpenOk, kPdfOpenWrongPassword, kPdfOpenNoPages, kPdfOpenFailed or
+  // kPdfOpenNoContext.
   int Open(const std::string& path, const std::string& password);
   bool IsOpen() const { return m_pDoc != nullptr; }
   // Whether the file carries encryption (whether or not a password was needed to open it).
@@ -76,13 +78,15 @@ class CPdfPageDocument {
   std::string Creator();
 
   // Writes the document to `destination` (UTF-8): first under a temporary name in the same folder,
-  // then linked into place only when nothing exists at `destination`. Unencrypted unless
+  // checked by reopening it (CheckPdfOutput, the document's page count), then moved into place
+  // only when nothing exists at `destination` (RenameNoReplace). Unencrypted unless
   // `encryption` is given. `garbage` collects unused objects and compresses streams (the compress
   // tool). False, with nothing left behind, on any failure.
   bool Save(const std::string& destination, const CPdfEncryption* encryption = nullptr, bool garbage = false);
 
-  // Writes the document under a temporary name beside `destination` and returns that name (empty on
-  // failure, with nothing left behind); the caller places it (PlaceFileWithoutReplacing) or removes it.
+  // Writes and checks the document under a temporary name beside `destination` and returns that
+  // name (empty on failure, with nothing left behind); the caller places it (RenameNoReplace) or
+  // removes it.
   std::string SaveTemporary(const std::string& destination, bool garbage = false,
                             const CPdfEncryption* encryption = nullptr);
 
@@ -102,13 +106,10 @@ class CPdfPageDocument {
   std::string m_strError;
 };
 
-// Places a finished temporary file at `destination` without replacing anything there (a hard link,
-// or a rename when the folder cannot hold links and the name is still free), then removes the
-// temporary name. False, with the temporary file removed, when the destination is taken or the
-// move fails.
-bool PlaceFileWithoutReplacing(const std::string& temporary, const std::string& destination);
+// The page count of the PDF at `path` opened with `password`; -1 when it cannot be opened.
+int CountPdfPages(const std::string& path, const std::string& password);
 
-// A new, empty, exclusively created file in the destination's folder whose name starts with "."
-// and the destination's name; the caller fills it and places it (PlaceFileWithoutReplacing).
-// Empty when none can be made.
-std::string MakeTemporaryBeside(const std::string& destination);
+// Whether the written PDF at `path` reopens with MuPDF (with `password`) and has exactly
+// `expectedPages` pages (at least one); `reason` says what is wrong when not. Every tool checks its
+// output this way before it reports success.
+bool CheckPdfOutput(const std::string& path, int expectedPages, const std::string& password, std::string& reason);

@@ -34,10 +34,17 @@ bool RearrangePDFImp::addItem(size_t k) {
 }
 
 bool RearrangePDFImp::writeOutput() {
-  if (!m_doc || m_output.empty() || !m_doc->Rearrange(m_added) || !m_doc->Save(m_output)) {
+  if (!m_doc || m_output.empty() || !m_doc->Rearrange(m_added)) {
     if (m_doc) m_reason = m_doc->LastError();
     return false;
   }
+  const std::string placed =
+      WriteAndPlaceOutput(m_output, [this](const std::string& temporary) { return m_doc->Save(temporary); });
+  if (placed.empty()) {
+    m_reason = m_doc->LastError().empty() ? "the output could not be put in place" : m_doc->LastError();
+    return false;
+  }
+  m_output = placed;
   m_doc.reset();
   return true;
 }

@@ -18,8 +18,8 @@ class RotatePDFImp final : public CFileToolWorker {
                          int degrees, std::string& reason);
 
  protected:
-  std::string destinationPath(const std::string& folder, const std::string& base) override {
-    return MakeToolOutputPath(folder, base, "-rotated", ".pdf", true);
+  OutputName outputName(const std::string& folder, const std::string& base) override {
+    return ToolOutputName(folder, base, "-rotated", ".pdf", true);
   }
   bool processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                    const std::string& password) override;

@@ -4,12 +4,13 @@
 
 #include <chrono>
 #include <exception>
+#include <set>
 
+#include "Common/WorkDir.h"
 #include "shell/AppHelper.h"
 #include "job/PDFFileInfo.h"
 
 namespace {
-constexpr int kMaxNameCounter = 100000;
 
 void PauseBetweenItems() { std::this_thread::sleep_for(std::chrono::microseconds(1)); }
 }  // namespace
@@ -78,19 +79,45 @@ bool ToolPathExists(const std::string& path) {
   return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string MakeToolOutputPath(const std::string& folderIn, const std::string& base, const std::string& suffix,
+OutputName ToolOutputName(const std::string& folder, const std::string& base, const std::string& suffix,
+                          const std::string& ext, bool counterAfterName) {
+  OutputName name;
+  name.folder = folder;
+  name.stem = base + suffix;
+  name.ext = ext;
+  name.counterAfterExt = counterAfterName;
+  return name;
+}
+
+std::string MakeToolOutputPath(const std::string& folder, const std::string& base, const std::string& suffix,
                                const std::string& ext, bool counterAfterName) {
-  std::string folder = folderIn;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (folder.empty()) return std::string();
-  const std::string prefix = (folder == "/" ? "/" : folder + "/") + base + suffix;
-  std::string candidate = prefix + ext;
-  for (int n = 1; ToolPathExists(candidate); ++n) {
-    if (n > kMaxNameCounter) return std::string();
-    const std::string counter = "(" + std::to_string(n) + ")";
-    candidate = counterAfterName ? prefix + ext + counter + ext : prefix + counter + ext;
+  return FirstFreeOutputPath(ToolOutputName(folder, base, suffix, ext, counterAfterName));
+}
+
+std::string WriteAndPlaceOutput(const std::string& path, const std::function<bool(const std::string&)>& write) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 >= path.size() || !write) return std::string();
+  OutputName name;
+  name.folder = slash == 0 ? "/" : path.substr(0, slash);
+  name.stem = path.substr(slash + 1);
+  const size_t dot = name.stem.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    name.ext = name.stem.substr(dot);
+    name.stem.erase(dot);
   }
-  return candidate;
+  const std::string staged = MakeOutputTempPath(name.folder, name.ext);
+  if (staged.empty()) return std::string();
+  bool written = false;
+  try {
+    written = write(staged) && ToolPathExists(staged);
+  } catch (const std::exception&) {
+    written = false;
+  }
+  if (!written) {
+    ShellRemoveDir(staged);
+    return std::string();
+  }
+  return PlaceOutput(staged, name);
 }
 
 std::string ChooseToolPassword(const PDFFileInfo& item, bool& skip) {
@@ -118,6 +145,7 @@ void CFileToolWorker::run() {
   if (isCanceled()) return;  // cancelled before the first item: no message at all
   PauseBetweenItems();
 
+  std::set<std::string> cleanedFolders;
   for (PDFFileInfo* item : files) {
     if (!item) continue;
     const unsigned int index = item->index();
@@ -130,7 +158,10 @@ void CFileToolWorker::run() {
       setProgressProgress(index, kProgressFileSkipped);
       continue;
     }
-    const std::string destination = destinationPath(outputFolder(), ToolBaseName(item->fileName()));
+    const std::string folder = outputFolder();
+    if (cleanedFolders.insert(folder).second) RemoveStaleOutputTemps(folder);
+    const OutputName name = outputName(folder, ToolBaseName(item->fileName()));
+    const std::string destination = FirstFreeOutputPath(name);
 
     std::unique_lock<std::mutex> lock(_locker);
     if (_bCanceled) {
@@ -145,18 +176,30 @@ void CFileToolWorker::run() {
 
     bool ok = false;
     std::string reason;
-    if (destination.empty()) {
+    std::string placed;
+    if (!IsValidUtf8(source)) {
+      reason = "the file's name is not valid UTF-8 text; rename the file to use it";
+    } else if (!CheckOutputFolder(folder, reason)) {
+      // reason says why, before any work is done
+    } else if (destination.empty()) {
       reason = "no output folder, or no free output name in it";
     } else {
+      const std::string staged = MakeOutputTempPath(folder, name.ext);
       try {
-        ok = processItem(*item, source, destination, password);
+        ok = processItem(*item, source, staged, password);
       } catch (const std::exception& e) {
         reason = std::string("the tool stopped: ") + e.what();
         ok = false;
       }
+      if (ok && ToolPathExists(staged)) {
+        placed = PlaceOutput(staged, name);
+        if (placed.empty()) reason = "the output could not be put in place in " + folder;
+      } else {
+        ShellRemoveDir(staged);  // file or folder
+      }
     }
-    if (ok && ToolPathExists(destination)) {
-      item->setDestFilePathName(destination);
+    if (!placed.empty()) {
+      item->setDestFilePathName(placed);
       item->setStateIndex(kStateDone);
       afterItem(*item, true);
     } else {

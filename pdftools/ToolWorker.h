@@ -8,11 +8,13 @@
 //   CFileToolWorker          per-item tools (rotate, encrypt, compress, watermark, page numbers,
 //                            unlock, split, extract images, image converter). The job takes the
 //                            delegate's list of PDFFileInfo records once, at its start, and handles
-//                            them in order: password choice (ChooseToolPassword), a free output name
-//                            in the output folder (MakeToolOutputPath), the tool's per-item operation
-//                            (processItem), then state 6 (done, with the destination path stored)
-//                            when the operation succeeded and something exists at the destination,
-//                            else 7 (failed). A locked record without any password is skipped
+//                            them in order: password choice (ChooseToolPassword), checks that fail
+//                            an item at once (a name that is not UTF-8 text, an output folder that
+//                            cannot be written), the tool's per-item operation (processItem), which
+//                            writes under a temporary name in the output folder, then the output put
+//                            in place under the tool's name (outputName) or the next free "(n)" name
+//                            at that moment, never replacing anything (PlaceOutput), and state 6
+//                            (done, with the final path stored); else 7 (failed, nothing left). A locked record without any password is skipped
 //                            (state 3). Progress: {index, 0} when a record starts, {index, 1} when it
 //                            is finished or skipped, {0, 101} when the job ends.
 //
@@ -28,7 +30,7 @@
 //    public:
 //     ~RotatePDFImp() override { stop(); }         // every final class stops its job first
 //    protected:
-//     std::string destinationPath(const std::string& folder, const std::string& base) override;
+//     OutputName outputName(const std::string& folder, const std::string& base) override;
 //     bool processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
 //                      const std::string& password) override;
 //   };
@@ -55,6 +57,7 @@
 #include <thread>
 #include <vector>
 
+#include "Common/FileHelper.h"
 #include "job/ConverterServices.h"
 
 class PDFFileInfo;
@@ -142,6 +145,10 @@ class ToolWorker {
 // without a dot, or whose only dot is its first character, is kept whole.
 std::string ToolBaseName(const std::string& fileName);
 
+// How a tool names its outputs (the rule below), for PlaceOutput (Common/FileHelper.h).
+OutputName ToolOutputName(const std::string& folder, const std::string& base, const std::string& suffix,
+                          const std::string& ext, bool counterAfterName);
+
 // The first output path that nothing occupies (not even a dangling link), in `folder`:
 //   "<folder>/<base><suffix><ext>", then on a clash, n = 1, 2, ...
 //   counterAfterName false: "<folder>/<base><suffix>(n)<ext>"          (report-secured(1).pdf)
@@ -150,6 +157,12 @@ std::string ToolBaseName(const std::string& fileName);
 // folder is empty or no free name is found within 100000 tries.
 std::string MakeToolOutputPath(const std::string& folder, const std::string& base, const std::string& suffix,
                                const std::string& ext, bool counterAfterName);
+
+// Writes a single output that is to be called `path` (a file name with its extension): `write`
+// fills a fresh temporary name in the same folder, and the result is put in place under `path` or,
+// when that is taken at that moment, the next free "(n)" name, never replacing anything. The final
+// path, or empty (nothing left behind) when writing or placing fails.
+std::string WriteAndPlaceOutput(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
 
 // Whether anything (file, folder, link) exists at the path.
 bool ToolPathExists(const std::string& path);
@@ -176,13 +189,16 @@ class CFileToolWorker : public ToolWorker {
   // Before the first item, on the job thread, without the lock (the compress tool builds its
   // filter here).
   virtual void beforeJob() {}
-  // The item's output path in `folder` for a source whose name without extension is `base`.
-  virtual std::string destinationPath(const std::string& folder, const std::string& base) = 0;
+  // How the item's output is named in `folder`, for a source whose name without extension is
+  // `base` (ToolOutputName).
+  virtual OutputName outputName(const std::string& folder, const std::string& base) = 0;
   // Whether the record's password is chosen (and a locked record without one skipped). The image
   // converter answers false.
   virtual bool usesPassword() const { return true; }
-  // The tool's operation on one record, under the lock: true when the output was written at
-  // `destination`. Must leave nothing at `destination` when it fails.
+  // The tool's operation on one record, under the lock: true when the output (a file, or a folder
+  // that the tool makes) was written at `destination`, a fresh temporary name in the output folder
+  // with the output's extension; the job puts it in place. On failure the job removes whatever is
+  // at `destination`; the tool sets the record's failure reason.
   virtual bool processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                            const std::string& password) = 0;
   // After processItem and the state (done or failed), under the lock, before progress 1.

@@ -2,6 +2,7 @@
 // indents, spacing, tab stops and early line breaks of the PDF's lines.
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "Common/ConvertContext.h"
 #include "Common/TextHelper.h"
@@ -227,12 +228,108 @@ std::wstring CPptxWriter::WriteNestedTable(const nsPDFData::CLogicTable& table, 
   return text;
 }
 
+namespace {
+
+// The text lines of a cell's content, tables held in it included, each with the line spacing of
+// its paragraph as a multiple (1 where the paragraph sets none, or sets it in points).
+void CellLines(const CTextBase* node, std::vector<std::pair<const CTextLine*, float>>& lines, float multiple = 1) {
+  if (node == nullptr) return;
+  if (node->m_type == nsPDFData::emLine) {
+    lines.emplace_back(static_cast<const CTextLine*>(node), multiple);
+  } else if (const auto* table = dynamic_cast<const nsPDFData::CLogicTable*>(node)) {
+    for (const nsPDFData::CLogicUnitCell* cell : table->m_vecLogicCells)
+      if (cell != nullptr) CellLines(cell->m_pContent, lines);
+  } else if (const auto* container = dynamic_cast<const CTextLine*>(node)) {
+    if (node->m_type == nsPDFData::emParagraph && container->m_nLineSpacingRule == 3 && container->m_fLineSpacing > 0)
+      multiple = container->m_fLineSpacing / 12.0f;
+    for (const CTextBase* child : container->m_lstChildren) CellLines(child, lines, multiple);
+  }
+}
+
+float PlainWidth(const CTextWord& word, const std::wstring& text, GetWidthFunc measure) {
+  float width = 0, height = 0;
+  if (text.empty() || measure == nullptr ||
+      !measure(text, word.m_fontNames.m_strName, word.m_bBold, word.m_bItalic, width, height, word.m_fFontSize) ||
+      !std::isfinite(width))
+    return 0;
+  return width;
+}
+
+// How tall a presentation program sets a line of text, in font sizes.
+constexpr float kLineHeightEm = 1.17f;
+// Text is never shrunk below this share of its size.
+constexpr float kMinFitScale = 0.3f;
+
+}  // namespace
+
+float CPptxWriter::CellFitScale(const nsPDFData::CLogicUnitCell& cell, const std::vector<float>& colPos,
+                                const std::vector<float>& rowPos, GetWidthFunc measure) {
+  const int r1 = cell.m_startUnitCell.m_iRowNum, r2 = cell.m_endUnitCell.m_iRowNum;
+  const int c1 = cell.m_startUnitCell.m_iColNum, c2 = cell.m_endUnitCell.m_iColNum;
+  if (r1 < 1 || r2 < r1 || c1 < 1 || c2 < c1 || static_cast<size_t>(r2) >= rowPos.size() ||
+      static_cast<size_t>(c2) >= colPos.size())
+    return 1.0f;
+  const float width = colPos[static_cast<size_t>(c2)] - colPos[static_cast<size_t>(c1 - 1)];
+  const float height = rowPos[static_cast<size_t>(r2)] - rowPos[static_cast<size_t>(r1 - 1)];
+  std::vector<std::pair<const CTextLine*, float>> lines;
+  CellLines(cell.m_pContent, lines);
+  float widest = 0, tall = 0;
+  for (const auto& [line, multiple] : lines) {
+    float lineWidth = 0, size = 0;
+    for (const CTextWord* word : LineWords(*line)) {
+      // The text's own width: the spacing that fitting gave a line to meet the page's width does
+      // not keep a presentation program from wrapping it.
+      std::wstring text = word->m_strText;
+      if (word->m_nSpaceCount > 0) text.append(static_cast<size_t>(std::min(word->m_nSpaceCount, 255)), L' ');
+      lineWidth += PlainWidth(*word, text, measure);
+      size = std::max(size, word->m_fFontSize);
+    }
+    widest = std::max(widest, lineWidth);
+    tall += size * kLineHeightEm * multiple;
+  }
+  float scale = 1.0f;
+  if (widest > 0 && width > 0 && widest > width) scale = std::min(scale, width / widest);
+  if (tall > 0 && height > 0 && tall > height) scale = std::min(scale, height / tall);
+  return std::max(scale, kMinFitScale);
+}
+
+std::wstring CPptxWriter::ScaleRunSizes(const std::wstring& text, float scale) {
+  if (!(scale < 1.0f)) return text;
+  std::wstring out;
+  out.reserve(text.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t next = std::wstring::npos;
+    const wchar_t* name = nullptr;
+    for (const wchar_t* attribute : {L" sz=\"", L" spc=\""}) {
+      const size_t found = text.find(attribute, at);
+      if (found < next) {
+        next = found;
+        name = attribute;
+      }
+    }
+    if (next == std::wstring::npos) break;
+    const size_t valueStart = next + std::wcslen(name);
+    const size_t valueEnd = text.find(L'"', valueStart);
+    if (valueEnd == std::wstring::npos) break;
+    out.append(text, at, valueStart - at);
+    const long value = std::wcstol(text.c_str() + valueStart, nullptr, 10);
+    long scaled = static_cast<long>(static_cast<float>(value) * scale);
+    // DrawingML sizes start at 1 point.
+    if (name[1] == L's' && name[2] == L'z') scaled = std::max(scaled, 100L);
+    out += Decimal(scaled);
+    at = valueEnd;
+  }
+  out.append(text, at, std::wstring::npos);
+  return out;
+}
+
 std::wstring CPptxWriter::WriteCellParagraphs(const nsPDFData::CLogicUnitCell& cell, CPptxRelList& rels) const {
   const auto* content = dynamic_cast<const CTextLine*>(cell.m_pContent);
   std::wstring text;
   if (content != nullptr) text = WriteParagraphs(*content, rels, true);
   if (!text.empty()) return text;
   return L"<a:p><a:pPr><a:lnSpc><a:spcPct val=\"100000\"/></a:lnSpc></a:pPr><a:r><a:rPr lang=\"en-US\" "
-         L"altLang=\"zh-CN\" sz=\"600\" dirty=\"0\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>"
+         L"altLang=\"zh-CN\" sz=\"100\" dirty=\"0\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>"
          L"<a:latin typeface=\"Times New Roman\"/><a:ea typeface=\"Times New Roman\"/></a:rPr><a:t> </a:t></a:r></a:p>";
 }

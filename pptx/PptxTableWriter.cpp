@@ -23,8 +23,9 @@ long TableEmu(float points, long limit = 2147483647L) {
 
 std::wstring Decimal(long value) { return LongToWString(value, 10); }
 
-// The paragraph of a cell position that holds no text.
-const wchar_t kEmptyParagraph[] = L"<a:p><a:pPr /></a:p>";
+// The paragraph of a cell position that holds no text. Its mark is 1 point high: a paragraph of
+// the default size would make rows lower than it grow, pushing the rest of the slide off it.
+const wchar_t kEmptyParagraph[] = L"<a:p><a:pPr /><a:endParaRPr lang=\"en-US\" sz=\"100\" dirty=\"0\"/></a:p>";
 
 }  // namespace
 

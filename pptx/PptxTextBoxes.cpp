@@ -2,6 +2,7 @@
 // object (rotated when the object is), or a graphic frame holding a table.
 #include <algorithm>
 
+#include "Common/ConvertContext.h"
 #include "Common/TextHelper.h"
 #include "pptx/PptxText.h"
 #include "pptx/PptxWriter.h"
@@ -85,7 +86,11 @@ std::wstring CPptxWriter::WriteTextBox(const CLayout& box, const CTextBase* bloc
     CPptxTableWriter writer(rows, columns);
     for (const nsPDFData::CLogicUnitCell* cell : table->m_vecLogicCells) {
       if (cell == nullptr) continue;
-      writer.AddCell(*cell, WriteCellParagraphs(*cell, rels), static_cast<unsigned>(columns), table->m_vecRowPos);
+      // The row keeps the page's height: text that would not fit it shrinks.
+      const float scale =
+          CellFitScale(*cell, table->m_vecColPos, table->m_vecRowPos, CConvertContext::GetInstance()->pcal);
+      writer.AddCell(*cell, ScaleRunSizes(WriteCellParagraphs(*cell, rels), scale), static_cast<unsigned>(columns),
+                     table->m_vecRowPos);
     }
     const CBoxGeometry g = BoxGeometry(box, angle, true, false);
     return PptxNewLine(d) + L"<p:graphicFrame>" + PptxNewLine(d + 1) + L"<p:nvGraphicFramePr>" + PptxNewLine(d + 2) +

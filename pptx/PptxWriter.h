@@ -139,8 +139,15 @@ class CPptxWriter {
   // The width (points) of the line's leading word, measured with the callback; 0 without words or
   // without a callback.
   static float MeasureFirstWord(const nsPDFData::CTextLine& line, GetWidthFunc measure);
-  // The paragraphs of a table cell (links go into the slide's list); a fixed 6-point paragraph
-  // holding one space for a cell without content.
+  // The share (at most 1) to which a cell's text is shrunk so that each of its lines fits the width
+  // of the cell's columns and the lines together fit the height of its rows: a table row must keep
+  // the page's height, since a row that grows pushes the rest of the slide off it.
+  static float CellFitScale(const nsPDFData::CLogicUnitCell& cell, const std::vector<float>& colPos,
+                            const std::vector<float>& rowPos, GetWidthFunc measure);
+  // The text with every run's size ("sz") and letter spacing ("spc") multiplied by the scale.
+  static std::wstring ScaleRunSizes(const std::wstring& text, float scale);
+  // The paragraphs of a table cell (links go into the slide's list); a 1-point paragraph holding
+  // one space for a cell without content, so that a low row keeps its height.
   std::wstring WriteCellParagraphs(const nsPDFData::CLogicUnitCell& cell, CPptxRelList& rels) const;
   std::wstring WriteRun(const nsPDFData::CTextWord& word, CPptxRelList& rels, bool appendTab, bool& cjk) const;
   std::wstring WriteRunProperties(const nsPDFData::CTextWord& word, CPptxRelList& rels, bool& cjk) const;

@@ -250,6 +250,48 @@ bool CPageImageRenderer::GetPageSize(int pageNumber, double& width, double& heig
   return width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height);
 }
 
+namespace {
+
+// The unrotated box and the snapped /Rotate of a loaded page, as MuPDF's page transform uses them.
+bool ReadPageBox(fz_context* ctx, fz_page* page, fz_rect* box, int* rotate) {
+  bool ok = true;
+  fz_try(ctx) {
+    pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
+    if (!pdfPage) fz_throw(ctx, FZ_ERROR_GENERIC, "not a PDF page");
+    fz_matrix ctm;
+    pdf_page_transform(ctx, pdfPage, box, &ctm);
+    int r = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pdfPage->obj, PDF_NAME(Rotate)));
+    // MuPDF snaps the rotation to the nearest quarter turn.
+    if (r < 0) r = 360 - ((-r) % 360);
+    if (r >= 360) r %= 360;
+    r = 90 * ((r + 45) / 90);
+    if (r >= 360) r = 0;
+    *rotate = r;
+  }
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+bool CPageImageRenderer::GetPageBox(int pageNumber, CPageBox& out) {
+  if (!m_pContext || !m_pDocument || pageNumber < 1 || pageNumber > m_nStatus) return false;
+  fz_rect bounds;
+  fz_page* page = LoadPdfPage(m_pContext, m_pDocument, pageNumber - 1, &bounds);
+  if (!page) return false;
+  fz_rect box = fz_empty_rect;
+  int rotate = 0;
+  const bool ok = ReadPageBox(m_pContext, page, &box, &rotate);
+  fz_drop_page(m_pContext, page);
+  if (!ok) return false;
+  out.m_x = box.x0;
+  out.m_y = box.y0;
+  out.m_width = static_cast<double>(box.x1) - box.x0;
+  out.m_height = static_cast<double>(box.y1) - box.y0;
+  out.m_rotate = rotate;
+  return out.m_width > 0 && out.m_height > 0 && std::isfinite(out.m_width) && std::isfinite(out.m_height);
+}
+
 bool CPageImageRenderer::RenderPage(int pageNumber, float dpi, CPageBitmap& out) {
   if (!(dpi > 0)) {
     out = CPageBitmap();

@@ -34,6 +34,15 @@ struct CRenderSize {
 // lowered until the page fits. False for a page or resolution that is not positive and finite.
 bool ComputeRenderSize(double widthPts, double heightPts, double dpi, CRenderSize& out);
 
+// A page's unrotated crop box {x, y, width, height} (PDF user space, y upward) and its own rotation.
+struct CPageBox {
+  double m_x = 0;
+  double m_y = 0;
+  double m_width = 0;
+  double m_height = 0;
+  int m_rotate = 0;  // 0, 90, 180 or 270
+};
+
 // An RGB picture of a page: rows of m_nWidth x 3 bytes, top to bottom.
 struct CPageBitmap {
   std::vector<unsigned char> m_vecPixels;
@@ -65,6 +74,11 @@ class CPageImageRenderer {
   // Size in points of page `pageNumber` (from 1): its crop box after /Rotate. False for a page that
   // does not exist or that MuPDF cannot load.
   bool GetPageSize(int pageNumber, double& width, double& height);
+
+  // The page's crop box as the PDF states it (within the media box, before /Rotate, y upward, in
+  // points) and its /Rotate reduced to 0, 90, 180 or 270 as MuPDF turns the page. False for a page
+  // that does not exist or that MuPDF cannot load.
+  bool GetPageBox(int pageNumber, CPageBox& box);
 
   // Renders page `pageNumber` (from 1) at `dpi`. False (and `out` emptied) for a page that does
   // not exist, a bad resolution, or a MuPDF failure.

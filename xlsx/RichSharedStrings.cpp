@@ -38,6 +38,16 @@ float SpaceWidth(const CTextWord& word) {
   return 0.8f * width;
 }
 
+// Whether two words of a line stand one above the other (turned text): they share most of their
+// horizontal extent and none of their vertical one.
+bool StackedWords(const CTextWord& a, const CTextWord& b) {
+  const CLayout& p = a.m_layout;
+  const CLayout& q = b.m_layout;
+  const float across = std::min(p.pos.x + p.siz.sx, q.pos.x + q.siz.sx) - std::max(p.pos.x, q.pos.x);
+  const float along = std::min(p.pos.y + p.siz.sy, q.pos.y + q.siz.sy) - std::max(p.pos.y, q.pos.y);
+  return across > 0.5f * std::min(p.siz.sx, q.siz.sx) && along <= 0;
+}
+
 }  // namespace
 
 std::wstring BuildCellSharedString(std::wstring& sharedStrings, int64_t& count, const CShowCell& cell,
@@ -70,31 +80,45 @@ std::wstring BuildMultiLineItem(int64_t& count, const CTextLine& node, float col
     const auto& line = *static_cast<const CTextLine*>(child);
     const float reference = previous == nullptr ? rowTop : previous->m_layout.pos.y + previous->m_layout.siz.sy;
     const float gap = line.m_layout.pos.y - reference;
+    int d = 0;
     if (gap >= 0) {
-      const int d = TruncateToInt(gap / 10.0f);
+      d = TruncateToInt(gap / 10.0f);
       if (d > 0) runs += BuildLineBreakRun(previous == nullptr ? d : d + 1, line);
     }
-    runs += BuildLineRuns(line, columnLeft);
+    runs += BuildLineRuns(line, columnLeft, previous != nullptr && d <= 0);
     previous = &line;
   }
   return At(1) + L"<si>" + runs + At(1) + L"</si>";
 }
 
-std::wstring BuildLineRuns(const CTextLine& line, float startX) {
+std::wstring BuildLineRuns(const CTextLine& line, float startX, bool leadingBlank) {
   std::wstring runs;
   float reference = startX;
+  bool first = true;
+  const CTextWord* previousWord = nullptr;
   for (const CTextBase* w : line.m_lstWords) {
     if (w == nullptr || w->m_type != emWord) continue;
     const auto& word = *static_cast<const CTextWord*>(w);
-    const float gap = std::max(0.0f, word.m_layout.pos.x - reference);
+    float gap = std::max(0.0f, word.m_layout.pos.x - reference);
+    // Words of turned text stand one above the other: their gap runs up or down the page.
+    if (previousWord != nullptr && StackedWords(*previousWord, word)) {
+      const CLayout& a = previousWord->m_layout;
+      const CLayout& b = word.m_layout;
+      gap = std::max(0.0f, std::max(b.pos.y - (a.pos.y + a.siz.sy), a.pos.y - (b.pos.y + b.siz.sy)));
+    }
     const float spaceWidth = SpaceWidth(word);
     int spaces = 0;
     if (spaceWidth > 0) {
       const float n = gap / spaceWidth;
       spaces = n >= static_cast<float>(kXlsxMaxGapBlanks) ? kXlsxMaxGapBlanks : TruncateToInt(n);
     }
+    // A word space of the page stays a blank, also where the page's blank is narrower than the
+    // measured one ("Forster, Mark", "11 111111111").
+    if (spaces == 0 && (first ? leadingBlank : gap >= kXlsxWordGapEm * word.m_fFontSize)) spaces = 1;
+    first = false;
     runs += BuildWordRun(word, spaces);
     reference = word.m_layout.pos.x + word.m_layout.siz.sx;
+    previousWord = &word;
   }
   return runs;
 }

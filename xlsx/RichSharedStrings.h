@@ -17,8 +17,10 @@ std::wstring BuildCellSharedString(std::wstring& sharedStrings, int64_t& count, 
 std::wstring BuildCellStringItem(int64_t& count, const nsPDFData::CTextLine& node, float columnLeft, float rowTop);
 std::wstring BuildLineItem(int64_t& count, const nsPDFData::CTextLine& line, float startX);
 std::wstring BuildMultiLineItem(int64_t& count, const nsPDFData::CTextLine& node, float columnLeft, float rowTop);
-// The runs of a line's words; the first word's gap is measured from `startX`.
-std::wstring BuildLineRuns(const nsPDFData::CTextLine& line, float startX);
+// The runs of a line's words; the first word's gap is measured from `startX`. With `leadingBlank`
+// (a line that follows another in the same paragraph of a cell) the first word has at least one
+// blank before it, so that the lines' words do not run together.
+std::wstring BuildLineRuns(const nsPDFData::CTextLine& line, float startX, bool leadingBlank = false);
 // The run of a word after `spaces` blanks.
 std::wstring BuildWordRun(const nsPDFData::CTextWord& word, int spaces);
 // A run of `lineFeeds` line feeds in the font of the line's first word.

@@ -46,19 +46,23 @@ bool IsCellInRegion(const CLayout& cell, const CLayout& region) {
 }
 
 void SplitLineIntoCells(CTextLine* node, const std::vector<CPageRegion>& regions,
-                        std::vector<std::vector<CSortCell>>& cellLists) {
+                        std::vector<std::vector<CSortCell>>& cellLists, bool vertical) {
   std::vector<CTextWord*> words;
   for (CTextBase* w : node->m_lstWords)
     if (w != nullptr && w->m_type == emWord) words.push_back(static_cast<CTextWord*>(w));
 
+  // The gap from one word to the next along the line: across the page, or up and down it for turned
+  // text, whichever way the line reads.
+  auto gapBetween = [vertical](const CTextWord* a, const CTextWord* b) {
+    if (!vertical) return b->m_layout.pos.x - WordRight(a);
+    const float aTop = a->m_layout.pos.y, aBottom = aTop + a->m_layout.siz.sy;
+    const float bTop = b->m_layout.pos.y, bBottom = bTop + b->m_layout.siz.sy;
+    return std::max(bTop - aBottom, aTop - bBottom);
+  };
   std::vector<size_t> splits;  // word positions (from 0) that start a new piece
-  if (words.size() > 1) {
-    float prevRight = WordRight(words[0]);
-    for (size_t p = 1; p < words.size(); ++p) {
-      const float gap = words[p]->m_layout.pos.x - prevRight;
-      if (static_cast<double>(gap) > 0.8 * static_cast<double>(words[p]->m_fFontSize)) splits.push_back(p);
-      prevRight = WordRight(words[p]);
-    }
+  for (size_t p = 1; p < words.size(); ++p) {
+    const float gap = gapBetween(words[p - 1], words[p]);
+    if (static_cast<double>(gap) > 0.8 * static_cast<double>(words[p]->m_fFontSize)) splits.push_back(p);
   }
 
   std::vector<CTextLine*> pieces;
@@ -72,10 +76,22 @@ void SplitLineIntoCells(CTextLine* node, const std::vector<CPageRegion>& regions
       auto* piece = new CTextLine(emLine);
       config.m_vecLinePieces.push_back(piece);
       for (size_t i = begin; i < end; ++i) piece->m_lstWords.push_back(words[i]);
-      piece->m_layout.pos.x = words[begin]->m_layout.pos.x;
-      piece->m_layout.pos.y = node->m_layout.pos.y;
-      piece->m_layout.siz.sx = WordRight(words[end - 1]) - words[begin]->m_layout.pos.x;
-      piece->m_layout.siz.sy = node->m_layout.siz.sy;
+      if (vertical) {
+        float top = FLT_MAX, bottom = -FLT_MAX;
+        for (size_t i = begin; i < end; ++i) {
+          top = std::min(top, words[i]->m_layout.pos.y);
+          bottom = std::max(bottom, words[i]->m_layout.pos.y + words[i]->m_layout.siz.sy);
+        }
+        piece->m_layout.pos.x = node->m_layout.pos.x;
+        piece->m_layout.pos.y = top;
+        piece->m_layout.siz.sx = node->m_layout.siz.sx;
+        piece->m_layout.siz.sy = bottom - top;
+      } else {
+        piece->m_layout.pos.x = words[begin]->m_layout.pos.x;
+        piece->m_layout.pos.y = node->m_layout.pos.y;
+        piece->m_layout.siz.sx = WordRight(words[end - 1]) - words[begin]->m_layout.pos.x;
+        piece->m_layout.siz.sy = node->m_layout.siz.sy;
+      }
       pieces.push_back(piece);
       begin = end;
     }
@@ -89,6 +105,21 @@ void SplitLineIntoCells(CTextLine* node, const std::vector<CPageRegion>& regions
   }
 }
 
+namespace {
+
+// Every line below a node, each cut into its cells; a node with words of its own is a line.
+void SplitNodeLines(CTextLine* node, const std::vector<CPageRegion>& regions, std::vector<std::vector<CSortCell>>& cellLists,
+                    bool vertical) {
+  if (!node->m_lstWords.empty() || node->m_lstChildren.empty()) {
+    SplitLineIntoCells(node, regions, cellLists, vertical);
+    return;
+  }
+  for (CTextBase* child : node->m_lstChildren)
+    if (IsTextNode(child)) SplitNodeLines(static_cast<CTextLine*>(child), regions, cellLists, vertical);
+}
+
+}  // namespace
+
 void CollectPageCells(CTextPage* page, const std::vector<CPageRegion>& regions,
                       std::vector<std::vector<CSortCell>>& cellLists) {
   for (CTextBase* object : page->m_lstObjects) {
@@ -96,12 +127,18 @@ void CollectPageCells(CTextPage* page, const std::vector<CPageRegion>& regions,
     for (CTextBase* block : static_cast<CTextLine*>(object)->m_lstChildren) {
       if (!IsTextNode(block)) continue;
       for (CTextBase* child : static_cast<CTextLine*>(block)->m_lstChildren)
-        if (IsTextNode(child)) SplitLineIntoCells(static_cast<CTextLine*>(child), regions, cellLists);
+        if (IsTextNode(child)) SplitNodeLines(static_cast<CTextLine*>(child), regions, cellLists, false);
     }
   }
-  for (CTextBoxItem* box : page->m_vecTextBoxes)
-    if (box != nullptr && IsTextNode(box->m_pText))
-      SplitLineIntoCells(static_cast<CTextLine*>(box->m_pText), regions, cellLists);
+  for (CTextBoxItem* box : page->m_vecTextBoxes) {
+    if (box == nullptr || !IsTextNode(box->m_pText)) continue;
+    auto* text = static_cast<CTextLine*>(box->m_pText);
+    // Turned text keeps a cell per piece of each line; a text box of level text is one cell.
+    if (box->m_iAngle % 180 != 0)
+      SplitNodeLines(text, regions, cellLists, true);
+    else
+      SplitLineIntoCells(text, regions, cellLists);
+  }
 }
 
 void BuildPageTables(CTextPage* page, const std::vector<CPageRegion>& regions, std::vector<CTable*>& tables) {

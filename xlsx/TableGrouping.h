@@ -18,14 +18,16 @@ struct CPageRegion {
 // record.
 void BuildPageTables(nsPDFData::CTextPage* page, const std::vector<CPageRegion>& regions,
                      std::vector<nsPDFData::CTable*>& tables);
-// The cells of the page's text: every object below the blocks of the page's flows, and the text of
-// every text box.
+// The cells of the page's text: every line below the blocks of the page's flows (paragraphs walked
+// through), the text of every text box, and every line of a turned text box on its own (its words
+// stand one above the other, so it is cut at vertical gaps).
 void CollectPageCells(nsPDFData::CTextPage* page, const std::vector<CPageRegion>& regions,
                       std::vector<std::vector<nsPDFData::CSortCell>>& cellLists);
 // The cells of one text node: the node itself, or pieces of it cut before every word whose gap to
-// the previous word is wider than 0.8 times its font size.
+// the previous word is wider than 0.8 times its font size. The gaps of a `vertical` line (turned
+// text) are measured up and down the page.
 void SplitLineIntoCells(nsPDFData::CTextLine* node, const std::vector<CPageRegion>& regions,
-                        std::vector<std::vector<nsPDFData::CSortCell>>& cellLists);
+                        std::vector<std::vector<nsPDFData::CSortCell>>& cellLists, bool vertical = false);
 // Whether more than 60 % of the cell's area lies in the region.
 bool IsCellInRegion(const nsPDFData::CLayout& cell, const nsPDFData::CLayout& region);
 // Rows, columns, grid and shown cells of one table from its cells.

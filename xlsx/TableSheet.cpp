@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Common/FileHelper.h"
+#include "Common/NumberText.h"
 #include "Common/TextHelper.h"
 #include "xlsx/RichSharedStrings.h"
 #include "xlsx/TableGrouping.h"
@@ -76,6 +77,13 @@ std::wstring MakeTableSheetXml(const CTable& table, int k, std::wstring& sharedS
   }
 
   const size_t rows = table.m_vecGridRows.size();
+  // The table's own notation decides which texts are numbers.
+  std::vector<std::wstring> texts;
+  for (const CShowCell* cell : table.m_vecShowCells)
+    if (cell != nullptr && cell->m_pLine != nullptr)
+      for (const CTextBase* w : cell->m_pLine->m_lstWords)
+        if (w != nullptr && w->m_type == emWord) texts.push_back(static_cast<const CTextWord*>(w)->m_strText);
+  const CNumberNotation notation = GuessNumberNotation(texts);
   xml += At(1) + L"<dimension ref=\"A1:" + GetColumnLetters(static_cast<unsigned>(columns - 1)) +
          Num(static_cast<long>(rows)) + L"\"/>";
   // Only the first sheet is the selected tab: several selected tabs would open as a group.
@@ -104,19 +112,23 @@ std::wstring MakeTableSheetXml(const CTable& table, int k, std::wstring& sharedS
         xml += At(3) + L"<c r=\"" + ref + L"\" s=\"" + (slot->m_nShowCellIndex == -2 ? L"0" : L"1") + L"\"/>";
         continue;
       }
-      const int style = FindOrAddCellFmt(cell->m_cellFmt, formats);
-      std::wstring number;
+      CCellNumber number;
       bool isNumber = false;
       if (cell->m_pLine != nullptr && cell->m_pLine->m_lstWords.size() == 1 &&
-          cell->m_pLine->m_lstWords.front()->m_type == emWord) {
-        number = static_cast<const CTextWord*>(cell->m_pLine->m_lstWords.front())->m_strText;
-        isNumber = IsNumberText(number);
-      }
+          cell->m_pLine->m_lstWords.front()->m_type == emWord)
+        isNumber = ParseCellNumber(static_cast<const CTextWord*>(cell->m_pLine->m_lstWords.front())->m_strText,
+                                   notation, number);
+      // A number keeps the decimals and separators it showed through its cell's number format.
+      CCellFmt format = cell->m_cellFmt;
+      if (isNumber)
+        format.m_alignment.m_iNumFmt =
+            XlsxNumberFormatId(CellNumberFormatCode(number), GetXlsxGeneratorConfig().m_vecNumberFormats);
+      const int style = FindOrAddCellFmt(format, formats);
       const float columnLeft = j - 1 < table.m_vecColPos.size() ? table.m_vecColPos[j - 1] : 0.0f;
       const float rowTop = m - 1 < table.m_vecRowPos.size() ? table.m_vecRowPos[m - 1] : 0.0f;
       const std::wstring item = BuildCellSharedString(sharedStrings, count, *cell, columnLeft, rowTop);
       xml += At(3) + L"<c r=\"" + ref + L"\" s=\"" + Num(style) + (isNumber ? L"\">" : L"\" t=\"s\">");
-      xml += At(4) + L"<v>" + (isNumber ? number : item) + L"</v>" + At(3) + L"</c>";
+      xml += At(4) + L"<v>" + (isNumber ? number.m_strValue : item) + L"</v>" + At(3) + L"</c>";
     }
     xml += At(2) + L"</row>";
   }

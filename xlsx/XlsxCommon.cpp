@@ -27,41 +27,23 @@ std::wstring GetColumnLetters(unsigned int column) {
   return letters;
 }
 
-bool IsDigitsOnly(const std::wstring& text) {
-  if (text.empty()) return false;
-  for (wchar_t c : text)
-    if (c < L'0' || c > L'9') return false;
-  return true;
+int XlsxNumberFormatId(const std::wstring& code, std::vector<std::wstring>& custom) {
+  if (code.empty()) return 0;
+  static const wchar_t* const kBuiltIn[] = {L"0", L"0.00", L"#,##0", L"#,##0.00"};
+  for (int i = 0; i < 4; ++i)
+    if (code == kBuiltIn[i]) return i + 1;
+  for (size_t i = 0; i < custom.size(); ++i)
+    if (custom[i] == code) return 164 + static_cast<int>(i);
+  custom.push_back(code);
+  return 163 + static_cast<int>(custom.size());
 }
 
-bool IsNumberText(std::wstring& text) {
-  std::wstring rest = text;
-  bool negative = false;
-  if (!rest.empty() && (rest[0] == L'-' || rest[0] == L'+')) {
-    negative = rest[0] == L'-';
-    rest.erase(0, 1);
-  }
-  std::wstring integer = rest, fraction;
-  const size_t point = rest.find(L'.');
-  bool number;
-  if (point != std::wstring::npos) {
-    integer = point == 0 ? std::wstring(L"0") : rest.substr(0, point);
-    fraction = rest.substr(point + 1);
-    number = IsDigitsOnly(integer) && IsDigitsOnly(fraction);
-  } else {
-    number = IsDigitsOnly(rest);
-  }
-  if (!number) return false;
-
-  // Significant digits: leading zeros of the whole and trailing zeros of the fraction do not count.
-  std::wstring digits = integer + fraction.substr(0, fraction.find_last_not_of(L'0') + 1);
-  const size_t first = digits.find_first_not_of(L'0');
-  const size_t significant = first == std::wstring::npos ? 0 : digits.size() - first;
-  if (significant > 15) return false;
-
-  if (point == 0) rest.insert(rest.begin(), L'0');
-  text = negative ? L"-" + rest : rest;
-  return true;
+std::wstring MakeXlsxNumFmts(const std::vector<std::wstring>& custom) {
+  if (custom.empty()) return std::wstring();
+  std::wstring xml = L"<numFmts count=\"" + Num(static_cast<long>(custom.size())) + L"\">";
+  for (size_t i = 0; i < custom.size(); ++i)
+    xml += L"<numFmt numFmtId=\"" + Num(164 + static_cast<long>(i)) + L"\" formatCode=\"" + XlsxAttr(custom[i]) + L"\"/>";
+  return xml + L"</numFmts>";
 }
 
 std::wstring XlsxAttr(const std::wstring& text) {

@@ -1,6 +1,6 @@
 // Names and small text helpers shared by the two spreadsheet writers: the SpreadsheetML and package
-// namespaces, content types and relationship types, A1-style column letters, the number test of a
-// one-word cell text, attribute escaping, and the workbook-level parts (content types, application
+// namespaces, content types and relationship types, A1-style column letters, the number formats of
+// number cells, attribute escaping, and the workbook-level parts (content types, application
 // properties, workbook and its relationships) that both writers generate in the same way.
 #pragma once
 
@@ -28,19 +28,22 @@ inline constexpr const wchar_t* kXlsxApplicationName = L"BriskPDF";
 // must not make a word of millions of blanks.
 inline constexpr int kXlsxMaxGapBlanks = 255;
 
+// The narrowest gap between two words of a line, in font sizes, that is a word space on the page
+// and so at least one blank in the cell; runs closer than that are pieces of one word (the reader
+// splits a word where its style or spacing changes). Justified text narrows real spaces to about
+// 0.14 of the font size.
+inline constexpr float kXlsxWordGapEm = 0.1f;
+
 // Column letters of A1 references for a column counted from 0: 0 "A", 25 "Z", 26 "AA", 701 "ZZ",
 // 702 "AAA", 16383 "XFD".
 std::wstring GetColumnLetters(unsigned int column);
 
-// True for a non-empty text made only of the characters "0" to "9".
-bool IsDigitsOnly(const std::wstring& text);
-
-// The number test of a one-word cell text. An optional "-" or "+" sign, then digits, optionally a
-// "." and digits; a leading "." stands for "0." ("-.5" is -0.5). A number with more than 15
-// significant digits is not taken as one (a spreadsheet number would lose the others, so account
-// and card numbers stay text). On success the text becomes its normal form: "+" dropped, "0"
-// before a leading point. Otherwise the text is left unchanged.
-bool IsNumberText(std::wstring& text);
+// The number format id of a format code: the built-in ids 1 "0", 2 "0.00", 3 "#,##0" and
+// 4 "#,##0.00", else 164 onward for the codes of `custom`, the code appended when it is new. An
+// empty code is 0, the general format.
+int XlsxNumberFormatId(const std::wstring& code, std::vector<std::wstring>& custom);
+// The "numFmts" element listing the custom codes with their ids; empty when there are none.
+std::wstring MakeXlsxNumFmts(const std::vector<std::wstring>& custom);
 
 // Escapes a text for an attribute value ("&", "<", ">", quotes; characters XML does not allow are
 // dropped).

@@ -65,6 +65,7 @@ bool XlsxGenerator::StartDocument(int pageCount, int fileType, ExcelConvertOptio
   config.m_strDestPath = destination;
   // Objects of a document that was not finished go now.
   config.ReleaseObjects();
+  config.m_vecNumberFormats.clear();
 
   m_XlsxFilePath = destination;
   m_SiAmount = 0;
@@ -185,6 +186,8 @@ std::wstring XlsxGenerator::StylesXml() const {
   BuildStyleLists(fills, borders, formats);
 
   std::wstring xml = std::wstring(kXlsxDeclaration) + At(0) + L"<styleSheet xmlns=\"" + kXlsxMainNs + L"\">";
+  const std::wstring numberFormats = MakeXlsxNumFmts(GetXlsxGeneratorConfig().m_vecNumberFormats);
+  if (!numberFormats.empty()) xml += At(1) + numberFormats;
   xml += At(1) + L"<fonts count=\"1\">" + At(2) + L"<font>" + At(3) + L"<sz val=\"10\"/>" + At(3) +
          L"<name val=\"Verdana\"/>" + At(2) + L"</font>" + At(1) + L"</fonts>";
 
@@ -234,6 +237,7 @@ std::wstring XlsxGenerator::StylesXml() const {
            Num(border) + L"\" xfId=\"0\"";
     if (fill != 0) xml += L" applyFill=\"1\"";
     if (border != 0) xml += L" applyBorder=\"1\"";
+    if (a.m_iNumFmt != 0) xml += L" applyNumberFormat=\"1\"";
     xml += L" applyAlignment=\"1\"><alignment horizontal=\"" + std::wstring(Pick(kHorizontal, a.m_iHoriAlign)) +
            L"\" vertical=\"" + Pick(kVertical, a.m_iVertAlign) + L"\"";
     if (a.m_bWrapText) xml += L" wrapText=\"1\"";

@@ -202,9 +202,9 @@ float CXlsxTableGrid::CellWidth(bool merged, int startColumn, int endColumn, con
 
 void CXlsxTableGrid::AddCell(const nsPDFData::CLogicUnitCell& cell, int columns, int value, bool merged, bool wrap,
                              int font, const std::wstring& horizontal, bool retainAttr, bool isNumber,
-                             const std::wstring& numberText) {
+                             const std::wstring& numberText, int numFmt) {
   if (!IsInside(cell) || columns != m_nColumns) return;
-  const int style = CellStyle(cell, wrap, font, horizontal, retainAttr);
+  const int style = CellStyle(cell, wrap, font, horizontal, retainAttr, isNumber ? numFmt : 0);
   const auto& s = cell.m_startUnitCell;
   const auto& e = cell.m_endUnitCell;
   for (int r = s.m_iRowNum; r <= e.m_iRowNum; ++r) {
@@ -218,7 +218,7 @@ void CXlsxTableGrid::AddCell(const nsPDFData::CLogicUnitCell& cell, int columns,
 }
 
 int CXlsxTableGrid::CellStyle(const nsPDFData::CLogicUnitCell& cell, bool wrap, int font,
-                              const std::wstring& horizontal, bool retainAttr) {
+                              const std::wstring& horizontal, bool retainAttr, int numFmt) {
   int border = 1;
   int fill = 0;
   if (retainAttr) {
@@ -226,7 +226,7 @@ int CXlsxTableGrid::CellStyle(const nsPDFData::CLogicUnitCell& cell, bool wrap, 
     m_pStyles->AddFill(cell.m_fillColor, fill);
   }
   int index = 0;
-  m_pStyles->AddCellFormat(index, border, fill, L"center", horizontal, wrap, font);
+  m_pStyles->AddCellFormat(index, border, fill, L"center", horizontal, wrap, font, numFmt);
   return index;
 }
 

@@ -81,9 +81,10 @@ class CXlsxTableGrid {
   float CellWidth(bool merged, int startColumn, int endColumn, const std::vector<float>& widths) const;
   // Places the cell at every position it covers (the value only at its first).
   void AddCell(const nsPDFData::CLogicUnitCell& cell, int columns, int value, bool merged, bool wrap, int font,
-               const std::wstring& horizontal, bool retainAttr, bool isNumber, const std::wstring& numberText);
+               const std::wstring& horizontal, bool retainAttr, bool isNumber, const std::wstring& numberText,
+               int numFmt = 0);
   int CellStyle(const nsPDFData::CLogicUnitCell& cell, bool wrap, int font, const std::wstring& horizontal,
-                bool retainAttr);
+                bool retainAttr, int numFmt = 0);
   // The rows with their cells.
   std::wstring MakeRowsXml(int columns) const;
 

@@ -99,8 +99,9 @@ void CXlsxStyleSheet::AddBorder(const CXlsxBorder& border, int& index) {
 }
 
 void CXlsxStyleSheet::AddCellFormat(int& index, int border, int fill, const std::wstring& vertical,
-                                    const std::wstring& horizontal, bool wrap, int font) {
+                                    const std::wstring& horizontal, bool wrap, int font, int numFmt) {
   CXlsxCellFormat format;
+  format.m_nNumFmt = numFmt;
   format.m_nFill = fill;
   format.m_nBorder = border;
   format.m_strVertical = vertical;
@@ -116,6 +117,8 @@ void CXlsxStyleSheet::AddCellFormat(int& index, int border, int fill, const std:
   m_cellFormats.push_back(std::make_unique<CXlsxCellFormat>(format));
   index = static_cast<int>(m_cellFormats.size() - 1);
 }
+
+int CXlsxStyleSheet::AddNumberFormat(const std::wstring& code) { return XlsxNumberFormatId(code, m_numberFormats); }
 
 int CXlsxStyleSheet::FindFill(const std::wstring& key) const {
   for (size_t i = 0; i < m_fillKeys.size(); ++i)
@@ -140,7 +143,8 @@ int CXlsxStyleSheet::FindCellFormat(const CXlsxCellFormat& f) const {
   for (size_t i = 0; i < m_cellFormats.size(); ++i) {
     const CXlsxCellFormat& c = *m_cellFormats[i];
     if (c.m_nFill == f.m_nFill && c.m_nBorder == f.m_nBorder && c.m_strVertical == f.m_strVertical &&
-        c.m_strHorizontal == f.m_strHorizontal && c.m_bWrap == f.m_bWrap && c.m_nFont == f.m_nFont)
+        c.m_strHorizontal == f.m_strHorizontal && c.m_bWrap == f.m_bWrap && c.m_nFont == f.m_nFont &&
+        c.m_nNumFmt == f.m_nNumFmt)
       return static_cast<int>(i);
   }
   return -1;
@@ -179,12 +183,15 @@ std::wstring CXlsxStyleSheet::MakeBorderSide(const std::wstring& side, const nsP
 }
 
 std::wstring CXlsxStyleSheet::MakeCellFormat(const CXlsxCellFormat& f) const {
-  std::wstring attributes = m_pBuilder->MakeAttribute(L"fontId", Num(f.m_nFont)) +
+  std::wstring attributes;
+  if (f.m_nNumFmt != 0) attributes += m_pBuilder->MakeAttribute(L"numFmtId", Num(f.m_nNumFmt));
+  attributes += m_pBuilder->MakeAttribute(L"fontId", Num(f.m_nFont)) +
                             m_pBuilder->MakeAttribute(L"fillId", Num(f.m_nFill)) +
                             m_pBuilder->MakeAttribute(L"borderId", Num(f.m_nBorder)) +
                             m_pBuilder->MakeAttribute(L"xfId", L"0");
   if (f.m_nBorder != 0) attributes += m_pBuilder->MakeAttribute(L"applyBorder", L"1");
   if (f.m_nFill >= 2) attributes += m_pBuilder->MakeAttribute(L"applyFill", L"1");
+  if (f.m_nNumFmt != 0) attributes += m_pBuilder->MakeAttribute(L"applyNumberFormat", L"1");
   attributes += m_pBuilder->MakeAttribute(L"applyAlignment", L"1");
   std::wstring alignment;
   if (f.m_bWrap) alignment += m_pBuilder->MakeAttribute(L"wrapText", L"1");
@@ -220,7 +227,7 @@ std::wstring CXlsxStyleSheet::WriteXml() const {
       L" applyBorder=\"0\" applyAlignment=\"0\" applyProtection=\"0\"><alignment vertical=\"top\"/>"
       L"<protection locked=\"0\"/></xf>"
       L"</cellStyleXfs>";
-  return list(L"fonts", m_fonts.size(), m_strFontsXml) + list(L"fills", m_fillKeys.size(), m_strFillsXml) +
+  return MakeXlsxNumFmts(m_numberFormats) + list(L"fonts", m_fonts.size(), m_strFontsXml) + list(L"fills", m_fillKeys.size(), m_strFillsXml) +
          list(L"borders", m_borders.size(), m_strBordersXml) + cellStyleXfs +
          list(L"cellXfs", m_cellFormats.size(), m_strCellFormatsXml);
 }

@@ -28,6 +28,7 @@ struct CXlsxCellFormat {
   std::wstring m_strHorizontal;  // "left", "center", "right", or empty for no attribute
   bool m_bWrap = false;
   int m_nFont = 0;
+  int m_nNumFmt = 0;  // number format id; 0 the general format
 };
 
 class CXlsxStyleSheet {
@@ -47,8 +48,11 @@ class CXlsxStyleSheet {
   void AddBorder(const CXlsxBorder& border, int& index);
   // Finds or adds a cell format.
   void AddCellFormat(int& index, int border, int fill, const std::wstring& vertical, const std::wstring& horizontal,
-                     bool wrap, int font);
-  // The body of "xl/styles.xml": fonts, fills, borders, cellStyleXfs and cellXfs.
+                     bool wrap, int font, int numFmt = 0);
+  // The number format id of a format code (see XlsxNumberFormatId); custom codes are listed in the
+  // written XML.
+  int AddNumberFormat(const std::wstring& code);
+  // The body of "xl/styles.xml": number formats, fonts, fills, borders, cellStyleXfs and cellXfs.
   std::wstring WriteXml() const;
 
   // ---- inner steps ---------------------------------------------------------------------------
@@ -82,4 +86,5 @@ class CXlsxStyleSheet {
   std::wstring m_strCellFormatsXml;
   std::vector<std::pair<std::wstring, std::wstring>> m_fonts;  // name, size text
   std::wstring m_strFontsXml;
+  std::vector<std::wstring> m_numberFormats;  // custom codes, ids from 164
 };

@@ -28,11 +28,12 @@ bool CXlsxTextMeasurer::MeasureWord(const nsPDFData::CTextWord& word, float& wid
 
 std::wstring CXlsxTextMeasurer::MakeRun(const nsPDFData::CTextWord& word, const nsPDFData::CTextWord& previous,
                                         float& gap, float previousRight, bool retainAttr, bool isFirst, bool lineBreak,
-                                        bool isLast) const {
+                                        bool isLast, bool leadingBlank) const {
   float spaceWidth = 0, spaceHeight = 0;
   MeasureWord(previous, spaceWidth, spaceHeight, true);
   std::wstring text;
   if (!isFirst) text = GapToSpaces(gap, word.m_layout.pos.x, previousRight, spaceWidth);
+  else if (leadingBlank) text = L" ";
   std::wstring escaped;
   EscapeXmlBullet(word.m_strText, escaped);
   text += escaped;
@@ -81,10 +82,6 @@ std::wstring CXlsxTextMeasurer::MakeRunXml(const std::wstring& fontName, bool bo
   m_pBuilder->InsertBefore(t, content, L"</");
   return m_pBuilder->WrapElement(L"r", m_pBuilder->WrapElement(L"rPr", properties) + t);
 }
-
-bool CXlsxTextMeasurer::IsNumber(std::wstring& text) const { return IsNumberText(text); }
-
-bool CXlsxTextMeasurer::IsAllDigits(const std::wstring& text) const { return IsDigitsOnly(text); }
 
 bool CXlsxTextMeasurer::IsFontWord(bool inTable, const nsPDFData::CTextLine* firstLine, const nsPDFData::CTextLine& line,
                                    const nsPDFData::CTextWord& word) const {

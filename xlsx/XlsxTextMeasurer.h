@@ -30,9 +30,13 @@ class CXlsxTextMeasurer {
   // The word's text (or one blank when `space`) in the word's font, style and size.
   bool MeasureWord(const nsPDFData::CTextWord& word, float& width, float& height, bool space) const;
   // The run of a word: blanks for the gap to the previous word's right edge (none for a line's
-  // first word, whose gap stays as the caller set it), then the escaped text.
+  // first word, whose gap stays as the caller set it, but one with `leadingBlank`), then the
+  // escaped text.
   std::wstring MakeRun(const nsPDFData::CTextWord& word, const nsPDFData::CTextWord& previous, float& gap,
-                       float previousRight, bool retainAttr, bool isFirst, bool lineBreak, bool isLast) const;
+                       float previousRight, bool retainAttr, bool isFirst, bool lineBreak, bool isLast,
+                       bool leadingBlank = false) const;
+  // Whether the lines of a cell end with a line break (the option that keeps them apart).
+  bool KeepsLinesApart() const { return m_bLineBreak; }
   // Blanks for the gap x - previousRight (stored in `gap`): gap / spaceWidth of them (at most
   // kXlsxMaxGapBlanks), at least one; none for a blank width of 0 unless the gap is negative.
   std::wstring GapToSpaces(float& gap, float x, float previousRight, float spaceWidth) const;
@@ -40,9 +44,6 @@ class CXlsxTextMeasurer {
   std::wstring MakeRunXml(const std::wstring& fontName, bool bold, bool italic, bool underline, float size, float red,
                           float green, float blue, int underlineType, bool strike, const std::wstring& text,
                           bool retainAttr, bool lineBreak, bool isLast) const;
-  // The number test of a one-word text (see IsNumberText).
-  bool IsNumber(std::wstring& text) const;
-  bool IsAllDigits(const std::wstring& text) const;
   // Whether the word gives its cell's font: the first word of its line, and inside a table only on
   // the first line of the cell (`firstLine`).
   bool IsFontWord(bool inTable, const nsPDFData::CTextLine* firstLine, const nsPDFData::CTextLine& line,

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "Common/NumberText.h"
 #include "Common/TextHelper.h"
+#include "layout/PageWords.h"
+#include "xlsx/XlsxCommon.h"
 
 using nsPDFData::CLogicTable;
 using nsPDFData::CLogicUnitCell;
@@ -15,8 +18,6 @@ using nsPDFData::CTextWord;
 namespace {
 
 constexpr float kSpacerRowHeight = 13.0f;
-// The smallest gap, in font sizes, that the reader takes for a space between two words.
-constexpr float kWordSpaceEm = 0.15f;
 
 bool IsContainer(const CTextBase* node) {
   return node->m_type == nsPDFData::emParagraph || node->m_type == nsPDFData::emBlock || node->m_type == nsPDFData::emFlow;
@@ -87,10 +88,10 @@ std::wstring CXlsxWriter::LinkTarget(const CTextWord& word) {
   return word.m_strLink;
 }
 
-bool CXlsxWriter::NumberOf(int index, std::wstring& text) const {
+bool CXlsxWriter::NumberOf(int index, CCellNumber& number) const {
   for (size_t i = 0; i < m_vecNumberIndexes.size(); ++i) {
     if (m_vecNumberIndexes[i] == index) {
-      text = m_vecNumberTexts[i];
+      number = m_vecNumbers[i];
       return true;
     }
   }
@@ -99,6 +100,7 @@ bool CXlsxWriter::NumberOf(int index, std::wstring& text) const {
 
 bool CXlsxWriter::WritePage(const CTextPage* page, int pageIndex) {
   if (page == nullptr || m_bFailed || m_bFinished) return false;
+  m_notation = GuessNumberNotation(nsPDFData::CollectPageWords(page));
   for (const CTextBase* object : page->m_lstObjects) {
     if (object == nullptr) continue;
     if (IsContainer(object)) {
@@ -120,7 +122,7 @@ bool CXlsxWriter::WritePage(const CTextPage* page, int pageIndex) {
       WalkBlock(alone, false, fontIndex, false);
     }
     m_vecNumberIndexes.clear();
-    m_vecNumberTexts.clear();
+    m_vecNumbers.clear();
   }
   // Text placed outside the flows (turned text, blocks beside the flows) follows, each text box as a
   // block, so that none of the page's text is lost.
@@ -134,7 +136,7 @@ bool CXlsxWriter::WritePage(const CTextPage* page, int pageIndex) {
       WalkBlock(alone, false, fontIndex, false);
     }
     m_vecNumberIndexes.clear();
-    m_vecNumberTexts.clear();
+    m_vecNumbers.clear();
   }
 
   if (!m_bAllInOneSheet) {
@@ -152,8 +154,10 @@ std::wstring CXlsxWriter::WalkBlock(const std::list<CTextBase*>& children, bool 
   if (inTable) {
     std::vector<const CTextLine*> lines;
     for (const CTextBase* child : children) CollectLines(child, lines);
+    // Lines that no line break keeps apart are joined with a blank ("Projected Population").
     for (size_t i = 0; i < lines.size(); ++i)
-      text += LineRuns(*lines[i], lines.front(), true, lines.size() == 1, fontIndex, multiLine && i + 1 < lines.size());
+      text += LineRuns(*lines[i], lines.front(), true, lines.size() == 1, fontIndex, multiLine && i + 1 < lines.size(),
+                       i > 0 && !(multiLine && m_pMeasurer->KeepsLinesApart()));
     return text;
   }
 
@@ -181,15 +185,15 @@ std::wstring CXlsxWriter::WalkBlock(const std::list<CTextBase*>& children, bool 
 }
 
 std::wstring CXlsxWriter::LineRuns(const CTextLine& line, const CTextLine* firstLine, bool inTable, bool onlyLine,
-                                   int& fontIndex, bool lineBreak) {
+                                   int& fontIndex, bool lineBreak, bool leadingBlank) {
   std::vector<const CTextWord*> words;
   for (const CTextBase* w : line.m_lstWords)
     if (w != nullptr && w->m_type == nsPDFData::emWord) words.push_back(static_cast<const CTextWord*>(w));
 
   if (words.size() == 1 && (!inTable || onlyLine)) {
-    std::wstring number = words.front()->m_strText;
-    if (m_pMeasurer->IsNumber(number)) {
-      m_vecNumberTexts.push_back(number);
+    CCellNumber number;
+    if (ParseCellNumber(words.front()->m_strText, m_notation, number)) {
+      m_vecNumbers.push_back(number);
       m_vecNumberIndexes.push_back(m_nSharedStringCount);
     }
   }
@@ -204,9 +208,9 @@ std::wstring CXlsxWriter::LineRuns(const CTextLine& line, const CTextLine* first
     // Runs that touch on the page are pieces of one word (the reader splits words where the style
     // or the spacing changes): they get no blank between them.
     const bool piece = i > 0 && word.m_layout.pos.x - (previous.m_layout.pos.x + previous.m_layout.siz.sx) <
-                                    kWordSpaceEm * word.m_fFontSize;
+                                    kXlsxWordGapEm * word.m_fFontSize;
     text += m_pMeasurer->MakeRun(word, previous, gap, previousRight, m_bRetainAttr, i == 0 || piece, lineBreak,
-                                 i + 1 == words.size());
+                                 i + 1 == words.size(), i == 0 && leadingBlank);
     // The cell's font comes from the first word of its (first) line.
     if (m_pMeasurer->IsFontWord(inTable, firstLine, line, word))
       m_pStyles->AddFont(word.m_fontNames.m_strName, m_bRetainAttr ? TruncateToInt(word.m_fFontSize) : 10, fontIndex);
@@ -239,13 +243,14 @@ void CXlsxWriter::WriteTextRow(const CTextLine& line, int& fontIndex) {
   const std::wstring runs = LineRuns(line, &line, false, true, fontIndex, false);
   m_pParts->AddSharedString(runs);
   const int index = m_nSharedStringCount++;
-  int format = 0;
-  m_pStyles->AddCellFormat(format, 0, 0, L"center", L"left", false, fontIndex);
-  std::wstring number;
+  CCellNumber number;
   const bool isNumber = NumberOf(index, number);
   if (!isNumber) ++m_nReferencedStrings;
+  int format = 0;
+  m_pStyles->AddCellFormat(format, 0, 0, L"center", L"left", false, fontIndex,
+                           isNumber ? m_pStyles->AddNumberFormat(CellNumberFormatCode(number)) : 0);
   m_strSheetData += m_pSheet->AppendCells(m_pSheet->MakeRow(row, 1, m_fRowHeight),
-                                          m_pSheet->MakeCell(row, 1, format, index, isNumber, number));
+                                          m_pSheet->MakeCell(row, 1, format, index, isNumber, number.m_strValue));
   ++m_nRowCount;
   m_fRowHeight = 0;
 }
@@ -286,10 +291,11 @@ void CXlsxWriter::WriteTable(const CLogicTable& table) {
       m_pParts->AddSharedString(runs);
       value = m_nSharedStringCount++;
     }
-    std::wstring number;
+    CCellNumber number;
     const bool isNumber = value >= 0 && NumberOf(value, number);
     if (value >= 0 && !isNumber) ++m_nReferencedStrings;
-    grid.AddCell(*cell, columns, value, merged, wrap, fontIndex, m_strHorizontal, m_bRetainAttr, isNumber, number);
+    grid.AddCell(*cell, columns, value, merged, wrap, fontIndex, m_strHorizontal, m_bRetainAttr, isNumber,
+                 number.m_strValue, isNumber ? m_pStyles->AddNumberFormat(CellNumberFormatCode(number)) : 0);
     m_fCellTextWidth = 0;
   }
   m_nRowCount += rows;

@@ -18,6 +18,7 @@
 #include "Common/BaseData/BaseData.h"
 #include "Common/BaseData/TableData.h"
 #include "Common/MeasureFuncs.h"
+#include "Common/NumberText.h"
 #include "xlsx/XlsxPackage.h"
 #include "xlsx/XlsxSheetRelsWriter.h"
 #include "xlsx/XlsxStyleSheet.h"
@@ -51,14 +52,14 @@ class CXlsxWriter {
                          bool multiLine);
   // The runs of a line, with the number test, font, row height, hyperlink and cell width.
   std::wstring LineRuns(const nsPDFData::CTextLine& line, const nsPDFData::CTextLine* firstLine, bool inTable,
-                        bool onlyLine, int& fontIndex, bool lineBreak);
+                        bool onlyLine, int& fontIndex, bool lineBreak, bool leadingBlank = false);
   void WriteTextRow(const nsPDFData::CTextLine& line, int& fontIndex);
   void WriteTable(const nsPDFData::CLogicTable& table);
   void AppendSpacerRow();
   bool CompleteSheet(int n);
   void ResetSheet();
-  // The number text of a shared-string index written as a number, or false.
-  bool NumberOf(int index, std::wstring& text) const;
+  // The number of a shared-string index written as a number, or false.
+  bool NumberOf(int index, CCellNumber& number) const;
   // The target of a word's link: web addresses as they are, e-mail addresses with "mailto:";
   // page links have none (they lead to pages, not to addresses).
   static std::wstring LinkTarget(const nsPDFData::CTextWord& word);
@@ -83,7 +84,8 @@ class CXlsxWriter {
   std::vector<float> m_vecColWidths;
   std::vector<CXlsxHyperlink> m_vecHyperlinks;
   std::vector<int> m_vecNumberIndexes;
-  std::vector<std::wstring> m_vecNumberTexts;
+  std::vector<CCellNumber> m_vecNumbers;
+  CNumberNotation m_notation;  // of the page being written
   std::vector<bool> m_vecSheetsWritten;  // entry k - 1: sheet k was written
 
   CXlsxPackageDir m_packageDir;

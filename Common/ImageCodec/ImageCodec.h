@@ -56,7 +56,7 @@ bool EncodeJpegToMemory(const unsigned char* rgb, int width, int height, int qua
                         size_t* outSize);
 
 // Writes the bitmap as an image file at `path` (UTF-8) through EncodeImageToFd; atomically (see
-// above). The file gets the default permissions (0666 less the process's umask).
+// above). The file gets the default permissions (0644 less the process's umask).
 bool WriteImageFile(const std::string& path, const CRgbImage& image, int format, int jpegQuality);
 
 // Reads a TIFF file (UTF-8 path) into an RGB bitmap: 8-bit RGB files directly, every other kind

@@ -11,6 +11,7 @@
 #include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
 #include "Common/WorkDir.h"
+#include "RtfLib/RTFConvert/RTFCreate.h"
 #include "RtfLib/RTFConvert/RTFTextHelper.h"
 
 namespace {
@@ -145,6 +146,14 @@ std::string RTFConvert::BuildDocumentHead() const {
   return head;
 }
 
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
 bool RTFConvert::Save() {
   if (m_bFailed || m_strFilePath.empty()) return false;
   std::string path;
@@ -153,7 +162,10 @@ bool RTFConvert::Save() {
   const bool ok = WriteFileThrough(path, [&](int fd) {
     if (!WriteAll(fd, head.data(), head.size())) return false;
     if (!m_strBodyFile.empty() && !CopyInto(fd, m_strBodyFile)) return false;
-    return WriteAll(fd, m_strBody.data(), m_strBody.size()) && WriteAll(fd, "}", 1);
+    // The document's last paragraph is empty after a paragraph end or a table: it is written thin.
+    std::string end = "}";
+    if (EndsWith(m_strBody, "\\par") || EndsWith(m_strBody, "\\pard")) end = RTFCreate::kThinParagraph + end;
+    return WriteAll(fd, m_strBody.data(), m_strBody.size()) && WriteAll(fd, end.data(), end.size());
   });
   if (!m_strBodyFile.empty()) {
     ShellRemoveFile(m_strBodyFile);

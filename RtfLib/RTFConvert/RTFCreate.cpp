@@ -50,7 +50,7 @@ std::string RTFCreate::CreatePaperSize(float width, float height) const {
 
 std::string RTFCreate::CreateSectionStart(int pageNumber, float width, float height) const {
   if (pageNumber < 2) return "\\sectd\\sbknone";
-  return "\\sect\\sectd\\sbkpage\\paperw" + Twips(width) + "\\paperh" + Twips(height);
+  return std::string(kThinParagraph) + "\\sect\\sectd\\sbkpage\\paperw" + Twips(width) + "\\paperh" + Twips(height);
 }
 
 std::string RTFCreate::CreateColumn(int columnNumber, bool withSpace, float width, float space) const {

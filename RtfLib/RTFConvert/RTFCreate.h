@@ -68,8 +68,13 @@ class RTFCreate {
   std::string CreateColorEntry(bool scale, double red, double green, double blue) const;
   // "\margl0\margr0\margt0\margb0\paperw" + twips(width) + "\paperh" + twips(height).
   std::string CreatePaperSize(float width, float height) const;
-  // Page 1 (or below): "\sectd\sbknone"; later pages "\sect\sectd\sbkpage\paperw..\paperh..".
+  // Page 1 (or below): "\sectd\sbknone"; later pages the thin section paragraph, then
+  // "\sect\sectd\sbkpage\paperw..\paperh..".
   std::string CreateSectionStart(int pageNumber, float width, float height) const;
+  // The format of the paragraph that a section break ends, or that follows a table at the end of
+  // the document: one twip high, so that it takes no room the page did not plan for (a table that
+  // reaches down to the page's foot would otherwise carry it onto a page of its own).
+  static constexpr const char* kThinParagraph = "\\pard\\sl-1\\slmult0";
   // Optional "\colsr" + twips(space) (not for column 1, only with `withSpace`), then "\colno" +
   // number + "\colw" + twips(width).
   std::string CreateColumn(int columnNumber, bool withSpace, float width, float space) const;

@@ -14,6 +14,25 @@ std::string Twips(float points) { return std::to_string(PointToTwips(points)); }
 
 bool Present(const CColor& c) { return c.m_dAlpha != 0; }
 
+// The text lines below a node (a cell's block, its paragraphs and nested tables' cells).
+size_t CountLines(const nsPDFData::CTextBase* node) {
+  if (node == nullptr) return 0;
+  if (node->m_type == nsPDFData::emLine) return 1;
+  if (node->m_type == nsPDFData::emTable) {
+    size_t n = 0;
+    for (const CLogicUnitCell* cell : static_cast<const CLogicTable*>(node)->m_vecLogicCells)
+      if (cell != nullptr) n += CountLines(cell->m_pContent);
+    return n;
+  }
+  if (node->m_type == nsPDFData::emParagraph || node->m_type == nsPDFData::emBlock || node->m_type == nsPDFData::emFlow) {
+    size_t n = 0;
+    for (const nsPDFData::CTextBase* child : static_cast<const nsPDFData::CTextLine*>(node)->m_lstChildren)
+      n += CountLines(child);
+    return n;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool RTFTable::BeginTable(const CLogicTable& table, bool inBox, float offset) {
@@ -23,10 +42,19 @@ bool RTFTable::BeginTable(const CLogicTable& table, bool inBox, float offset) {
   if (table.m_vecRowPos.size() < 2 || table.m_vecColPos.size() < 2) return false;
   m_iRows = static_cast<int>(table.m_vecRowPos.size()) - 1;
   m_iColumns = static_cast<int>(table.m_vecColPos.size()) - 1;
+  // Rows in which a cell starts that holds more than one line: an exact height would clip lines
+  // that a reader sets a little taller than the page did.
+  std::vector<bool> severalLines(static_cast<size_t>(m_iRows), false);
+  for (const CLogicUnitCell* cell : table.m_vecLogicCells) {
+    if (cell == nullptr) continue;
+    const int r = cell->m_startUnitCell.m_iRowNum;
+    if (r >= 1 && r <= m_iRows && CountLines(cell->m_pContent) > 1) severalLines[static_cast<size_t>(r - 1)] = true;
+  }
   for (int i = 0; i < m_iRows; ++i) {
     const float top = table.m_vecRowPos[static_cast<size_t>(i)] - offset;
     const float bottom = table.m_vecRowPos[static_cast<size_t>(i) + 1] - offset;
-    m_vecRowHeaders.push_back(CreateRowHeader(i, inBox, bottom - top, table.m_layout.pos.x - offset));
+    m_vecRowHeaders.push_back(
+        CreateRowHeader(i, inBox, bottom - top, table.m_layout.pos.x - offset, severalLines[static_cast<size_t>(i)]));
   }
   m_vecCellTexts.assign(static_cast<size_t>(m_iRows) * static_cast<size_t>(m_iColumns), std::string());
   return true;
@@ -59,8 +87,9 @@ std::string RTFTable::EndTable(int columns) {
   return text;
 }
 
-std::string RTFTable::CreateRowHeader(int rowIndex, bool inBox, float height, float left) {
-  std::string text = "\n\\trowd\\irow" + std::to_string(rowIndex) + "\\trgaph0\\trrh-" + Twips(std::fabs(height)) + "\\trql";
+std::string RTFTable::CreateRowHeader(int rowIndex, bool inBox, float height, float left, bool atLeast) {
+  std::string text = "\n\\trowd\\irow" + std::to_string(rowIndex) + "\\trgaph0\\trrh" + (atLeast ? "" : "-") +
+                     Twips(std::fabs(height)) + "\\trql";
   if (!inBox) text += "\\trleft" + Twips(left);
   return text;
 }

@@ -36,8 +36,10 @@ class RTFTable {
   std::string EndTable(int columns);
 
   // A line feed + "\trowd\irow" + index + "\trgaph0\trrh-" + twips(|height|) + "\trql", then
-  // "\trleft" + twips(left) when the table is not in a text box.
-  static std::string CreateRowHeader(int rowIndex, bool inBox, float height, float left);
+  // "\trleft" + twips(left) when the table is not in a text box. With `atLeast` the height is a
+  // least height ("\trrh" + twips) that the row may outgrow: a row whose cells hold several lines
+  // keeps them all visible where a reader's lines come out taller than the page's.
+  static std::string CreateRowHeader(int rowIndex, bool inBox, float height, float left, bool atLeast = false);
   // Merged and first: a line feed + "\clvmgf"; merged and not first: a line feed + "\clvmrg".
   static std::string CreateVerticalMerge(bool merged, bool first);
   // A line feed + "\clvertalt", then each present side (alpha not 0) in the order left, top, right,

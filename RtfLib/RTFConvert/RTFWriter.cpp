@@ -143,7 +143,8 @@ std::string CRTFWriter::WritePageFlows(const CTextPage& page, int pageNumber) {
   std::string text;
   bool first = true;
   for (const CTextBase* object : page.m_lstObjects) {
-    text += first ? m_rtfCreate->CreateSectionStart(pageNumber, m_fPageWid, m_fPageHei) : "\\sect\\sectd\\sbknone";
+    text += first ? m_rtfCreate->CreateSectionStart(pageNumber, m_fPageWid, m_fPageHei)
+                  : std::string(RTFCreate::kThinParagraph) + "\\sect\\sectd\\sbknone";
     first = false;
     const CTextLine* flow = AsLine(object);
     if (flow == nullptr) continue;

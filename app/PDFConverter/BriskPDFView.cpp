@@ -3,9 +3,11 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 
+#include "app/PDFConverter/AreaEditDelegate.h"
 #include "reader/PageImageRenderer.h"
 
 namespace {
@@ -21,6 +23,7 @@ BriskPDFView::BriskPDFView(QWidget* parent) : QAbstractScrollArea(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFocusPolicy(Qt::StrongFocus);
   verticalScrollBar()->setSingleStep(20);
+  viewport()->setMouseTracking(true);
 }
 
 BriskPDFView::~BriskPDFView() = default;
@@ -28,9 +31,11 @@ BriskPDFView::~BriskPDFView() = default;
 void BriskPDFView::setDocument(const QString& path, bool /*needRotate*/, const QString& password) {
   const int oldCount = m_pageCount;
   const int oldCurrent = m_currentPage;
+  resetEditState();
   m_renderer.reset();
   m_cache.clear();
   m_pageSizes.clear();
+  m_geometry.clear();
   m_pageCount = 0;
   m_currentPage = -1;
   m_renderCount = 0;
@@ -39,15 +44,12 @@ void BriskPDFView::setDocument(const QString& path, bool /*needRotate*/, const Q
     auto renderer = std::make_unique<CPageImageRenderer>(path.toStdString(), password.toStdString());
     const int count = renderer->GetPageCount();
     if (count > 0) {
-      m_pageSizes.reserve(static_cast<size_t>(count));
+      m_geometry.reserve(static_cast<size_t>(count));
       for (int page = 1; page <= count; ++page) {
-        double w = 0, h = 0;
+        CPageBox box;
         // A page MuPDF cannot load keeps a letter-sized place (it renders as an empty frame).
-        if (!renderer->GetPageSize(page, w, h)) {
-          w = 612;
-          h = 792;
-        }
-        m_pageSizes.emplace_back(w, h);
+        if (!renderer->GetPageBox(page, box)) box = CPageBox{0, 0, 612, 792, 0};
+        m_geometry.emplace_back(box.m_x, box.m_y, box.m_width, box.m_height, box.m_rotate, 0);
       }
       m_renderer = std::move(renderer);
       m_pageCount = count;
@@ -55,13 +57,25 @@ void BriskPDFView::setDocument(const QString& path, bool /*needRotate*/, const Q
       m_path = path;
     }
   }
-  layOutPages();
+  reloadPageRotations();
   m_bScrollingToPage = true;
   verticalScrollBar()->setValue(0);
   m_bScrollingToPage = false;
   viewport()->update();
   if (m_pageCount != oldCount) emit pageCountChanged(m_pageCount);
   if (m_currentPage != oldCurrent || m_pageCount != oldCount) emit pageChanged(m_currentPage + 1);
+}
+
+void BriskPDFView::reloadPageRotations() {
+  m_pageSizes.clear();
+  for (size_t i = 0; i < m_geometry.size(); ++i) {
+    CPageGeometry& g = m_geometry[i];
+    g.setPreviewRotation(previewRotation(static_cast<int>(i) + 1));
+    m_pageSizes.emplace_back(g.displayWidth(), g.displayHeight());
+  }
+  m_cache.clear();
+  layOutPages();
+  viewport()->update();
 }
 
 QRectF BriskPDFView::pageRect(int index) const {
@@ -161,6 +175,9 @@ const QImage* BriskPDFView::pageImage(int index) {
     image = QImage(bitmap.m_vecPixels.data(), bitmap.m_nWidth, bitmap.m_nHeight, bitmap.m_nWidth * 3,
                    QImage::Format_RGB888)
                 .copy();
+    // MuPDF turns the page by its own rotation; the preview rotation turns it further.
+    const int preview = m_geometry[static_cast<size_t>(index)].previewRotation();
+    if (preview != 0) image = image.transformed(QTransform().rotate(preview));
     image.setDevicePixelRatio(ratio);
   }
   ++m_renderCount;
@@ -191,5 +208,12 @@ void BriskPDFView::paintEvent(QPaintEvent* event) {
     p.setPen(QPen(kPageEdge, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(r.adjusted(-0.5, -0.5, 0.5, 0.5));
+    // The page's areas over it, in display points of the page.
+    p.save();
+    p.setClipRect(QRectF(event->rect()));
+    p.translate(r.topLeft());
+    p.scale(m_scale, m_scale);
+    drawPageGrids(p, i + 1);
+    p.restore();
   }
 }

@@ -7,8 +7,16 @@
 // only). A document that cannot be opened, or that stays locked with the password given, is not
 // shown: the view is then empty, as without a document.
 //
-// The view also keeps the two permissions that the area editor follows: whether areas are shown
-// read-only (while a job runs) and whether table grid lines may be edited.
+// Each page shows turned by its own rotation plus the preview rotation the selected file's record
+// keeps for it (asked from the delegate when a document is shown); the page geometry of every page
+// (PageGeometry.h) converts between the view, the page and the areas.
+//
+// Over the pages the view is the table and image area editor (BriskPDFAreaEditor.cpp, the overlay
+// in BriskPDFOverlay.cpp): the user draws, selects, resizes, moves and deletes areas, adds, drags
+// and removes grid lines and selects and merges cells. The view keeps only its editing state and
+// references to areas: every area belongs to the file record behind the delegate, and every change
+// goes through it. Whether areas are shown read-only (while a job runs) and whether table grid
+// lines may be edited are set by the screen.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -17,7 +25,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/PDFConverter/PageGeometry.h"
+
 class CPageImageRenderer;
+class IAreaEditDelegate;
+class QPainter;
 
 class BriskPDFView : public QAbstractScrollArea {
   Q_OBJECT
@@ -26,8 +38,8 @@ class BriskPDFView : public QAbstractScrollArea {
   ~BriskPDFView() override;
 
   // Shows the PDF at `path`, unlocked with `password` when one is given. `needRotate` asks for the
-  // file's own preview rotations (none are kept yet, so pages show as the PDF turns them). An empty
-  // path shows nothing.
+  // file's own preview rotations; the view always reads them from the delegate's record, where a
+  // new file has none. An empty path shows nothing. The editing state is reset.
   void setDocument(const QString& path, bool needRotate, const QString& password);
   void clearDocument() { setDocument(QString(), false, QString()); }
   bool hasDocument() const { return m_pageCount > 0; }
@@ -42,8 +54,8 @@ class BriskPDFView : public QAbstractScrollArea {
   void goToPreviousPage();
   void goToNextPage();
 
-  // Areas shown without editing (true while a job runs).
-  void setShowGridWithoutModify(bool readOnly) { m_bShowGridWithoutModify = readOnly; }
+  // Areas shown without editing (true while a job runs); gestures in progress end.
+  void setShowGridWithoutModify(bool readOnly);
   bool showGridWithoutModify() const { return m_bShowGridWithoutModify; }
   // Whether table grid lines may be edited.
   void setCanModifyTableGrid(bool can) { m_bCanModifyTableGrid = can; }
@@ -55,8 +67,78 @@ class BriskPDFView : public QAbstractScrollArea {
   // How many pages have been rendered since the document was shown (pages are rendered when they
   // first come into view and kept while near it).
   int renderCount() const { return m_renderCount; }
+  // Reads every page's preview rotation again from the delegate and lays the pages out anew.
+  void reloadPageRotations();
+
+  // ---- area editor
+  // The screen whose selected file's record holds the areas (not owned). Changing it forgets every
+  // reference to areas.
+  void setDelegateObject(IAreaEditDelegate* delegate) {
+    if (delegate != m_delegate) resetEditState();
+    m_delegate = delegate;
+  }
+  // The geometry of page `page` (from 1); a default one for a page the document does not have.
+  const CPageGeometry& pageGeometry(int page) const;
+  // Area point of `page` to page point and back, and an area rectangle as a page rectangle.
+  CPagePoint transformPointToView(const nsPDFData::CPoint& area, int page) const;
+  nsPDFData::CPoint transformPointToPage(const CPagePoint& point, int page) const;
+  CPageRect transformRectToView(const nsPDFData::CLayout& area, int page) const;
+  // Where an area point of `page` shows in the viewport, and an area rectangle there.
+  QPointF viewportPointForArea(int page, const nsPDFData::CPoint& area) const;
+  QRectF viewportRectForArea(int page, const nsPDFData::CLayout& area) const;
+  // The page (from 1) under a viewport point, 0 between or beside the pages; its area point.
+  int pageForViewportPoint(const QPointF& pos, nsPDFData::CPoint* area = nullptr, CPagePoint* page = nullptr) const;
+  // The area of `page` under a page point (areas grown by 4; the first added wins), or null.
+  nsPDFData::CGrid* mouseOnObject(const CPagePoint& point, int page) const;
+  // The hit position (0-9) of a viewport point on an area; records the grab offsets.
+  int mouseOnWhichPos(const QPointF& viewportPos, const nsPDFData::CGrid* area);
+
+  // Tools: 1 draw table area, 2 draw image area, 3 add horizontal line, 4 add vertical line,
+  // 5 delete line.
+  int drawGridType() const { return m_eDrawGridType; }
+  void clickDrawTable() { setTool(1); }
+  void clickDrawImage() { setTool(2); }
+  void clickAddHoriLine() { setTool(3); }
+  void clickAddVertLine() { setTool(4); }
+  void clickDeleteLine() { setTool(5); }
+  // Back to tool 1 without a selection, line-edit area or cell selection.
+  void reinitDrawTools();
+  // Commands on the selection.
+  void clickDeleteGrid();
+  void clickClearGrid();
+  void clickMergeCells();
+  void clickSplitCells();
+  void clickMergeRows();
+  void clickAnalyzeTableSelectedAuto();
+
+  nsPDFData::CGrid* selectedGrid() const { return m_pSelectedGrid; }
+  nsPDFData::CGrid* editLineGrid() const { return m_pEditLineGrid; }
+  const nsPDFData::CSelectedCellInfo& selectedCellInfo() const { return m_selectedCellInfo; }
+  // Forgets every reference to areas (before the screen removes or replaces them).
+  void clearAreaReferences();
+  bool canMergeCells() const;
+  bool canSplitCells() const;
+  // The states of the area toolbar's buttons that editing changes.
+  bool deleteButtonEnabled() const { return m_bDeleteEnabled; }
+  bool clearButtonEnabled() const { return m_bClearEnabled; }
+  bool mergeCellsButtonEnabled() const { return m_bMergeEnabled; }
+  bool splitCellsButtonEnabled() const { return m_bSplitEnabled; }
+
+  // Redisplay: one area's rectangle, one page, every page, the visible pages, every area.
+  void RefreshGridRect(const nsPDFData::CGrid* area);
+  void RefreshPageRect(int page);
+  void RefreshAllPageRect();
+  void RefreshVisiblePages();
+  void refreshAllGridRect();
 
  signals:
+  // The delete, clear, merge-cells or split-cells button state changed.
+  void editButtonsChanged();
+  // A grid edit was made while the conversion does not honour edited grids of the file.
+  void cannotModifyTableGrid();
+  // Keys 6 and 7: detect tables on the current page (number from 1) or on all pages.
+  void detectTableCurrentPageRequested(int page);
+  void detectTableAllPagesRequested();
   // The current page changed (page number from 1; 0 without a document).
   void pageChanged(int pageNumber);
   // The page count changed (0 without a document).
@@ -66,8 +148,37 @@ class BriskPDFView : public QAbstractScrollArea {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Editing (BriskPDFAreaEditor.cpp).
+  void mouseMoved(const QPointF& pos);
+  void mouseDown(const QPointF& pos);
+  void mouseDragged(const QPointF& pos);
+  void mouseUp(const QPointF& pos);
+  void setTool(int tool);
+  void resetEditState();
+  void finishGridEdit(nsPDFData::CGrid* area, bool movedLine);
+  void showCannotModifyTableGrid();
+  void setButtons(bool del, bool clear, bool merge, bool split);
+  void setCursorForGrid(int pos);
+  const std::list<nsPDFData::CGrid*>& gridsOf(int page) const;
+  int previewRotation(int page) const;
+  int lineUnderPoint(nsPDFData::CGrid* area, const nsPDFData::CPoint& p, bool rowLine) const;
+  void updateViewport(const QRectF& contentRect);
+  QRectF contentRectForArea(int page, const nsPDFData::CLayout& area) const;
+  // Overlay (BriskPDFOverlay.cpp).
+  void drawPageGrids(QPainter& painter, int page);
+  void drawGridNeedDot(QPainter& painter, const nsPDFData::CGrid& area, bool withHandles);
+  void drawTableLine(QPainter& painter, const nsPDFData::CPoint& start, const nsPDFData::CPoint& end, bool faint,
+                     int page);
+  void drawDot(QPainter& painter, const CPagePoint& point);
+  void DrawSelectedCells(QPainter& painter);
+  void drawAddLine(QPainter& painter, int page);
+
   void layOutPages();
   void updateScrollBar();
   int pageAtContentY(double y) const;
@@ -85,6 +196,36 @@ class BriskPDFView : public QAbstractScrollArea {
   bool m_bScrollingToPage = false;
   std::map<int, QImage> m_cache;  // rendered pages at m_scale
   int m_renderCount = 0;
+  std::vector<CPageGeometry> m_geometry;  // per page
+  CPageGeometry m_noGeometry;
+
+  // Editing state. The three area pointers point into the delegate's record and never own.
+  IAreaEditDelegate* m_delegate = nullptr;
+  int m_eDrawGridType = 1;
   bool m_bShowGridWithoutModify = false;
+  nsPDFData::CGrid m_currGrid;  // the area being drawn: layout, page and type only
+  nsPDFData::CGrid* m_pSelectedGrid = nullptr;
+  CPagePoint m_ptPageMouseDown;
+  int m_iMouseDownPage = 0;
+  CPagePoint m_ptMouseDragged;
+  bool m_bMouseDownOnGrid = false;
+  bool m_bMouseDraged = false;
+  bool m_bDrawGrid = false;
+  bool m_bMoveHorilizeLine = false;
   bool m_bCanModifyTableGrid = true;
+  int m_rowIndex = -1;
+  int m_colIndex = -1;
+  nsPDFData::CSelectedCellInfo m_selectedCellInfo;
+  int m_gridPos = 0;
+  nsPDFData::CPoint m_mouseDownPtSubVal;
+  nsPDFData::CPoint m_mouseDownStablePos;
+  CPagePoint m_ptMouseMove;
+  int m_iMouseMovePage = 0;
+  nsPDFData::CGrid* m_pEditLineGrid = nullptr;
+  bool m_bMouseOnLine = false;
+  bool m_bLeftButtonDown = false;
+  bool m_bDeleteEnabled = false;
+  bool m_bClearEnabled = false;
+  bool m_bMergeEnabled = false;
+  bool m_bSplitEnabled = false;
 };

@@ -214,6 +214,8 @@ PDFConverterView::~PDFConverterView() {
   releaseJob();
   // A sheet still shown goes with its window (it must not report to a screen that is gone).
   delete m_sheetWindow;
+  // The preview outlives this body (it is a child): it must not reach the records any more.
+  if (_pdfview) _pdfview->setDelegateObject(nullptr);
 }
 
 void PDFConverterView::awakeFromNib() {
@@ -291,6 +293,7 @@ void PDFConverterView::awakeFromNib() {
   _btnOpen = new BriskPDFButton(this);
 
   _pdfview = new BriskPDFView(this);
+  _pdfview->setDelegateObject(this);
   _drawToolsView = new DrawToolsView(this);
   _previewToolsView = new PDFPreviewTools(this);
   _tfCurrentPage = _previewToolsView->currentPageField();
@@ -647,12 +650,14 @@ void PDFConverterView::checkPasswordSucceed(IPasswordRecord* record) {
 }
 
 void PDFConverterView::removeInvalidFile(IPasswordRecord* record) {
+  _pdfview->clearAreaReferences();  // the record's areas go with it
   m_files->removeRecord(dynamic_cast<PDFFileInfo*>(record));
 }
 
 void PDFConverterView::clickRemove() {
   if (_bConverting) return;
   _bLoading = true;
+  _pdfview->clearAreaReferences();  // the records' areas go with them
   const int firstRemoved = m_files->removeSelected();
   _bLoading = false;
   if (firstRemoved < 0) return;
@@ -676,6 +681,7 @@ void PDFConverterView::clickRemove() {
 }
 
 void PDFConverterView::clickClear() {
+  _pdfview->clearAreaReferences();  // the records' areas go with them
   m_files->clear();
   _btnRemove->setEnabled(false);
   _btnConvert->setEnabled(false);

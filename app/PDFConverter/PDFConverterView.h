@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/PDFConverter/AreaEditDelegate.h"
 #include "app/PDFConverter/ConverterOptionViews.h"
 #include "app/ToolScreen.h"
 #include "app/widgets/TextFields.h"
@@ -49,6 +50,7 @@ class QRadioButton;
 // the last closing bracket after it. A null string when the text has no opening bracket; an empty
 // one when no closing bracket follows it.
 QString PageRangePlaceholder(const QString& hint);
+
 
 // White backgrounds of the preview's two toolbars: the area tools above the preview (for now its
 // help button) and the page navigation below it.
@@ -90,7 +92,8 @@ class PDFConverterView : public CToolScreen,
                          public IRemoveInvalidFile,
                          public IPageRangeEditDelegate,
                          public IConverterOptionDelegate,
-                         public IConverterDelegate {
+                         public IConverterDelegate,
+                         public IAreaEditDelegate {
   Q_OBJECT
  public:
   explicit PDFConverterView(QWidget* parent = nullptr);
@@ -146,6 +149,34 @@ class PDFConverterView : public CToolScreen,
   void clickBtnSelectedPages();
   void editPageRange() override;
   void endEditPageRange() override {}
+
+  // ---- area editing: the preview's calls, handed to the selected file's record
+  // (PDFConverterAreaBridge.cpp)
+  nsPDFData::CGrid* allocGrid() override;
+  bool addGrid(nsPDFData::CGrid* area) override;
+  void deleteGrid(nsPDFData::CGrid* area) override;
+  void clearGrid(int page) override;
+  const std::list<nsPDFData::CGrid*>& getGrids(int fileIndex, int page) override;
+  void AddGridLine(nsPDFData::CGrid* area, nsPDFData::CLayout lineRect) override;
+  int GetHorilizeRowPos(nsPDFData::CGrid* area, nsPDFData::CPoint point) override;
+  int GetVerticalColPos(nsPDFData::CGrid* area, nsPDFData::CPoint point) override;
+  void RemoveRow(nsPDFData::CGrid* area, int rowIndex) override;
+  void RemoveColumn(nsPDFData::CGrid* area, int columnIndex) override;
+  void MoveHorilizeLine(nsPDFData::CGrid* area, int rowIndex, float y) override;
+  void MoveVerticalLine(nsPDFData::CGrid* area, int columnIndex, float x) override;
+  void GetSelectedCells(nsPDFData::CGrid* area, nsPDFData::CSelectedCellInfo* selection) override;
+  void MergeSelectedCells(nsPDFData::CGrid* area, nsPDFData::CSelectedCellInfo* selection) override;
+  void MergeSelectedRows(nsPDFData::CGrid* area, nsPDFData::CSelectedCellInfo* selection) override;
+  void SplitSelectedCells(nsPDFData::CGrid* area, nsPDFData::CSelectedCellInfo* selection) override;
+  void rebuildTable(nsPDFData::CGrid* area) override;
+  void clickAnalyzeTableSelectedAuto(nsPDFData::CGrid* area) override;
+  void clickCopyRow(float rowOffset, int page) override;
+  void clickCopyColumn(float columnOffset, int page) override;
+  void clickCopyLayout(int page) override;
+  int getPageImageRotation(int page, int fileIndex) override;
+  void setPageImageRotation(int page, int degrees) override;
+  bool enableAutoDetection() override;
+  void changeToDetectBaseOnTable() override;
 
   // ---- conversion
   // Start, or Cancel while a job runs.
@@ -279,6 +310,7 @@ class PDFConverterView : public CToolScreen,
   int m_converterType = 1;
   QColor m_buttonColor;
   QPointer<QDialog> m_sheetWindow;
+  const std::list<nsPDFData::CGrid*> m_lstEmptyGrids;  // the answer when there are no areas to show
 
   friend class CJobPoster;
 };

@@ -20,3 +20,61 @@ make_private_home() {
   chmod 700 "$XDG_RUNTIME_DIR"
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0:detect_leaks=0"
 }
+
+# ---- inside Xvfb, for the scripts that drive the application's window ----
+
+# Inside Xvfb. fail MESSAGE: keeps the screen as it was beside $SHOT, stops the application, exits 1.
+fail() {
+  echo "FAIL: $*"
+  import -window root "$SHOT.failed.png" 2>/dev/null && echo "screen at failure: $SHOT.failed.png"
+  [ -n "${pid:-}" ] && kill $pid 2>/dev/null
+  exit 1
+}
+
+# start_app: starts $APP (log in $WORK/app.log) as $pid and waits for its main window; sets VX, VY
+# to the screen position of the 1140 x 650 content view (the bottom of the window, below the menu
+# bar) and X, Y, WIDTH, HEIGHT to the window's geometry.
+start_app() {
+  "$APP" >"$WORK/app.log" 2>&1 &
+  pid=$!
+  wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^BriskPDF$' | head -1)
+  [ -n "$wid" ] || fail "the main window did not appear"
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  VX=$X
+  VY=$((Y + HEIGHT - 650))
+  echo "window $wid at $X,$Y ${WIDTH}x$HEIGHT; view at $VX,$VY"
+}
+
+# click X Y: a click at a point of the content view.
+click() { xdotool mousemove --sync $((VX + $1)) $((VY + $2)) click 1; }
+
+# add_files PATHS...: the converter's Add panel, with the paths typed into its file name field.
+add_files() {
+  click 50 97
+  local did
+  did=$(timeout 30 xdotool search --sync --onlyvisible --name '^Add Files$' | head -1)
+  [ -n "$did" ] || fail "the Add panel did not open"
+  xdotool windowfocus --sync "$did" 2>/dev/null || true
+  sleep 1
+  local text="" p
+  for p in "$@"; do text="$text\"$p\" "; done
+  text=${text% }
+  [ $# -eq 1 ] && text=$1
+  xdotool type --delay 15 "$text"
+  xdotool key Return
+  sleep 3
+}
+
+# start_button_x SCREENSHOT: the x (in the view) of the middle of the converter's enabled Start
+# button: the last run of the Word blue along a line through the buttons' upper part (an enabled
+# button that the pointer is not over is drawn in the exact colour; others are lighter). Empty when
+# there is none.
+start_button_x() {
+  convert "$1" -crop 460x1+$((VX + 20))+$((VY + 84)) +repage txt:- | tail -n +2 | awk -F'[ ,:()]+' '
+    { x=$1; r=$3; g=$4; b=$5; blue=(r==22 && g==105 && b==174) }
+    blue && !inrun { inrun=1; n++; s[n]=x }
+    blue { e[n]=x }
+    !blue { inrun=0 }
+    END { if (n >= 3) print 20 + int((s[n]+e[n])/2); else print "" }'
+}

@@ -24,53 +24,21 @@ OUT="$HOME/Documents/BriskPDF Output"
 cat >"$WORK/drive.sh" <<'EOF'
 set -u
 APP=$1 SHOT=$2 WORK=$3 PDF1=$4 PDF2=$5 OUT=$6
-# On failure the screen as it was is kept beside the screenshot's name.
-fail() {
-  echo "FAIL: $*"
-  import -window root "$SHOT.failed.png" 2>/dev/null && echo "screen at failure: $SHOT.failed.png"
-  [ -n "${pid:-}" ] && kill $pid 2>/dev/null
-  exit 1
-}
-"$APP" >"$WORK/app.log" 2>&1 &
-pid=$!
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^BriskPDF$' | head -1)
-[ -n "$wid" ] || fail "the main window did not appear"
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-# The content view is the bottom 650 pixels of the window (the menu bar is above it).
-VX=$X
-VY=$((Y + HEIGHT - 650))
-echo "window $wid at $X,$Y ${WIDTH}x$HEIGHT; view at $VX,$VY"
-click() { xdotool mousemove --sync $((VX + $1)) $((VY + $2)) click 1; }
+. "$7/app_test_env.sh"
 shoot() { import -window root "$1" 2>/dev/null; }
+start_app
 
-# Home page: the PDF to Word tile {82, 136, 244, 84}.
+# Home page: the PDF to Word tile {82, 136, 244, 84}; then both files through the Add panel.
 click 200 176
 sleep 2
-# Add {32, 79, B, 36}: the panel opens; type both paths into its file name field.
-click 50 97
-did=$(timeout 30 xdotool search --sync --onlyvisible --name '^Add Files$' | head -1)
-[ -n "$did" ] || fail "the Add panel did not open"
-xdotool windowfocus --sync "$did" 2>/dev/null || true
-sleep 1
-xdotool type --delay 15 "\"$PDF1\" \"$PDF2\""
-xdotool key Return
-sleep 3
+add_files "$PDF1" "$PDF2"
 
-# Find Start: the last run of the Word blue along a line through the buttons' upper part (an
-# enabled button that the pointer is not over is drawn in the exact colour; others are lighter).
 xdotool mousemove $((VX + 1000)) $((VY + 600))
 sleep 1
 shoot "$WORK/before.png"
-row=$(convert "$WORK/before.png" -crop 460x1+$((VX + 20))+$((VY + 84)) +repage txt:- | tail -n +2)
-startx=$(echo "$row" | awk -F'[ ,:()]+' '
-  { x=$1; r=$3; g=$4; b=$5; blue=(r==22 && g==105 && b==174) }
-  blue && !inrun { inrun=1; n++; s[n]=x }
-  blue { e[n]=x }
-  !blue { inrun=0 }
-  END { if (n >= 3) print int((s[n]+e[n])/2); else print "" }')
+startx=$(start_button_x "$WORK/before.png")
 [ -n "$startx" ] || fail "no enabled Start button (were the files added?)"
-xdotool mousemove --sync $((VX + 20 + startx)) $((VY + 97)) click 1
+xdotool mousemove --sync $((VX + startx)) $((VY + 97)) click 1
 
 # Wait for both Word files.
 for i in $(seq 1 360); do
@@ -100,7 +68,7 @@ wait $pid 2>/dev/null
 exit 0
 EOF
 
-xvfb-run -a -s "-screen 0 1400x900x24" bash "$WORK/drive.sh" "$APP" "$SHOT" "$WORK" "$PDF1" "$PDF2" "$OUT"
+xvfb-run -a -s "-screen 0 1400x900x24" bash "$WORK/drive.sh" "$APP" "$SHOT" "$WORK" "$PDF1" "$PDF2" "$OUT" "$(cd "$(dirname "$0")" && pwd)"
 status=$?
 echo "application log:"; head -30 "$WORK/app.log"
 [ $status -eq 0 ] || exit 1

@@ -176,6 +176,15 @@ TEST_P(EpubCorpusConversion, BecomesAValidBook) {
     EXPECT_GE(share, c.minShare) << "missing: " << missing;
     std::printf("%s: %.3f of the words, %.3f in order\n", c.file, share, inOrder);
   }
+  if (c.tableToImage && c.pictures == 1) {
+    // A table written as a picture carries its cells' text as the picture's alternative text.
+    std::string alts;
+    const std::regex alt("<img [^>]*alt=\"([^\"]*)\"");
+    for (const auto& [name, xhtml] : b.entries)
+      for (std::sregex_iterator it(xhtml.begin(), xhtml.end(), alt), end; it != end; ++it) alts += (*it)[1].str() + "\n";
+    for (const char* cell : {"Document.pageCount", "the number of pages (int)", "Method / Attribute", "Description"})
+      EXPECT_NE(alts.find(cell), std::string::npos) << cell << " in " << alts.substr(0, 1000);
+  }
   if (std::string(c.file) == "docs/demo-issue-340.pdf") {
     size_t internal = 0;
     for (size_t at = 0; (at = first.find("<a href=\"#", at)) != std::string::npos; ++at) ++internal;

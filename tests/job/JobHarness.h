@@ -102,4 +102,15 @@ class CJobHarness {
   }
 };
 
+// Every PDF of the corpus, sorted; empty when the corpus is absent.
+inline std::vector<std::filesystem::path> CorpusPdfs() {
+  std::vector<std::filesystem::path> pdfs;
+  const std::filesystem::path dir = brisktest::CorpusDir();
+  if (dir.empty()) return pdfs;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && e.path().extension() == ".pdf") pdfs.push_back(e.path());
+  std::sort(pdfs.begin(), pdfs.end());
+  return pdfs;
+}
+
 }  // namespace jobtest

@@ -9,18 +9,8 @@
 
 namespace {
 
-std::vector<std::filesystem::path> CorpusPdfs() {
-  std::vector<std::filesystem::path> pdfs;
-  const std::filesystem::path dir = brisktest::CorpusDir();
-  if (dir.empty()) return pdfs;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".pdf") pdfs.push_back(e.path());
-  std::sort(pdfs.begin(), pdfs.end());
-  return pdfs;
-}
-
 void ConvertCorpus(int destType) {
-  const auto pdfs = CorpusPdfs();
+  const auto pdfs = jobtest::CorpusPdfs();
   if (pdfs.empty()) GTEST_SKIP() << "corpus not found";
   jobtest::CJobHarness h;
   for (const auto& pdf : pdfs) {

@@ -127,6 +127,14 @@ inline void AddRuledGrid(CTextPage& page, const std::vector<float>& xs, const st
   for (float x : xs) AddStroke(page, x, ys.front(), x, ys.back(), node++, width);
 }
 
+// A 600 x 800 page whose table grids are freed with it, as the reader does with the grids it asked for.
+struct TablePage : CTextPage {
+  TablePage() { m_layout = R(0, 0, 600, 800); }
+  ~TablePage() override {
+    for (CGrid* g : m_vecTableGrids) delete g;
+  }
+};
+
 // All words of the page's flows, in walk order.
 inline std::vector<CTextWord*> PageWords(const CTextPage& page) {
   std::vector<CTextWord*> out;

@@ -202,12 +202,19 @@ TEST(FitLine, SegmentsAroundAPositionJumpAreFittedApart) {
   EXPECT_NEAR(words[1]->m_fCharSpacing, -0.1f, 1e-6);  // the last segment loses its slack of 0.4
 }
 
-TEST(FitLine, TrailingSpaceOnlyBeforeNonCjkText) {
+TEST(FitLine, TrailingSpaceBeforeNonCjkText) {
   struct Case {
     const wchar_t* lastText;
     bool isLast, nextNonCjk;
     int count;
-  } cases[] = {{L"end", false, true, 1}, {L"end", true, true, 0}, {L"end", false, false, 0}, {L"\x4E00", false, true, 0}};
+  } cases[] = {{L"end", false, true, 1},
+               {L"end", true, true, 0},
+               {L"end", false, false, 0},
+               // A CJK line end before digits keeps a blank: the values of a form's header lines
+               // stay apart.
+               {L"02\x65E5", false, true, 1},
+               // CJK text runs on from line to line without one.
+               {L"\x4E00", false, false, 0}};
   for (const Case& c : cases) {
     std::unique_ptr<CTextLine> line(Line({FW(L"ab", 100, 100), FW(c.lastText, 112.5f, 100)}));
     CMismatchFontList list;

@@ -58,8 +58,8 @@ class FakeTool final : public CFileToolWorker {
     std::unique_lock<std::mutex> lock(gate);
     cv.wait(lock, [this] { return released; });
   }
-  std::string destinationPath(const std::string& folder, const std::string& base) override {
-    return MakeToolOutputPath(folder, base, "-fake", ".pdf", false);
+  OutputName outputName(const std::string& folder, const std::string& base) override {
+    return ToolOutputName(folder, base, "-fake", ".pdf", false);
   }
   bool processItem(PDFFileInfo&, const std::string& source, const std::string& destination,
                    const std::string& password) override {

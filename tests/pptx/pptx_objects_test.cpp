@@ -288,7 +288,8 @@ TEST_F(PptxObjectsTest, TableCellsWithoutFillAreUnfilledAndEmptyCellsGetTheFixed
   CPptxRelList rels;
   pugi::xml_document doc;
   ASSERT_TRUE(ParseFragment(m_writer.WriteTextBox(table->m_layout, table.get(), 2, rels, true, 0), doc));
-  EXPECT_EQ(Attr(Find(doc, "//a:tc//a:rPr"), "sz"), "600");
+  // One point high, so that a low row keeps its height.
+  EXPECT_EQ(Attr(Find(doc, "//a:tc//a:rPr"), "sz"), "100");
 }
 
 TEST_F(PptxObjectsTest, BadCellsAndDegenerateTablesNeverBreakTheGrid) {
@@ -360,4 +361,35 @@ TEST_F(PptxObjectsTest, TablesInsideCellsAndBlocksKeepTheirText) {
   EXPECT_TRUE(Find(boxDoc, "//p:sp"));
   EXPECT_EQ(boxDoc.select_nodes("//a:t").size(), 2u);
   EXPECT_EQ(std::string(boxDoc.select_nodes("//a:t")[1].node().text().get()), "cellText");
+}
+
+TEST_F(PptxObjectsTest, TableCellTextThatDoesNotFitShrinks) {
+  // A 30-point column and a 12-point row: one word of 12-point text measured 40 wide shrinks to
+  // 30 / 40 of its size; two lines in one row shrink to fit its height; text that fits stays.
+  nsPDFData::CLogicUnitCell cell;
+  cell.m_startUnitCell = {1, 1};
+  cell.m_endUnitCell = {1, 1};
+  GetWidthFunc measure = [](const std::wstring& text, const std::wstring&, bool, bool, float& width, float& height,
+                            float size) {
+    width = static_cast<float>(text.size()) * size / 3.0f;
+    height = size;
+    return true;
+  };
+  auto content = std::make_unique<CTextLine>(nsPDFData::emBlock);
+  auto* line = new CTextLine(nsPDFData::emLine);
+  auto* word = new nsPDFData::CTextWord();
+  word->m_strText = L"abcdefghij";  // 40 points at 12
+  word->m_fFontSize = 12;
+  word->m_nSpaceCount = 0;
+  line->m_lstWords.push_back(word);
+  content->m_lstChildren.push_back(line);
+  cell.m_pContent = content.get();
+  EXPECT_NEAR(CPptxWriter::CellFitScale(cell, {0, 30}, {0, 20}, measure), 0.75f, 1e-4);
+  EXPECT_FLOAT_EQ(CPptxWriter::CellFitScale(cell, {0, 60}, {0, 20}, measure), 1.0f);
+  EXPECT_NEAR(CPptxWriter::CellFitScale(cell, {0, 60}, {0, 7.02f}, measure), 0.5f, 1e-3);  // 12 x 1.17 = 14.04
+  cell.m_pContent = nullptr;  // the block is the test's
+
+  EXPECT_EQ(CPptxWriter::ScaleRunSizes(L"<a:rPr sz=\"1200\" spc=\"-40\"/><a:rPr sz=\"150\"/>", 0.5f),
+            L"<a:rPr sz=\"600\" spc=\"-20\"/><a:rPr sz=\"100\"/>");
+  EXPECT_EQ(CPptxWriter::ScaleRunSizes(L"<a:rPr sz=\"1200\"/>", 1.0f), L"<a:rPr sz=\"1200\"/>");
 }

@@ -332,7 +332,7 @@ TEST_F(PptxTextTest, CellParagraphsUseTheSlidesRelationships) {
   const std::wstring fixed = m_writer.WriteCellParagraphs(empty, rels);
   pugi::xml_document doc;
   ASSERT_TRUE(ParseFragment(fixed, doc));
-  EXPECT_EQ(Attr(Find(doc, "//a:rPr"), "sz"), "600");
+  EXPECT_EQ(Attr(Find(doc, "//a:rPr"), "sz"), "100");
   EXPECT_EQ(Attr(Find(doc, "//a:latin"), "typeface"), "Times New Roman");
   EXPECT_EQ(std::string(Find(doc, "//a:t").text().get()), " ");
 

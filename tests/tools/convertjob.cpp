@@ -19,6 +19,7 @@
 
 #include "Common/ImageCodec/ImageCodec.h"
 #include "Common/TextHelper.h"
+#include "Common/WorkDir.h"
 #include "shell/AppHelper.h"
 #include "job/ConverterServices.h"
 #include "job/PDFConverterImp.h"
@@ -91,6 +92,10 @@ class CToolDelegate : public IConverterDelegate {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Like the application: a signal removes the work folder (and temporary outputs) first, and the
+  // work folders of runs that were killed go now.
+  InstallCleanupOnSignals();
+  RemoveStaleWorkDirs();
   std::string to, out, pages, password;
   bool havePages = false, havePassword = false;
   int dpi = -1, quality = -1, detect = -1;

@@ -13,6 +13,7 @@
 #include "Common/BaseData/BaseData.h"
 #include "Common/BaseData/TableData.h"
 #include "Common/TextHelper.h"
+#include "Common/WorkDir.h"
 #include "fonts/TextMeasure.h"
 #include "reader/MuInterface.h"
 
@@ -121,6 +122,10 @@ int DestCode(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Like the application: a signal removes the work folder (and temporary outputs) first, and the
+  // work folders of runs that were killed go now.
+  InstallCleanupOnSignals();
+  RemoveStaleWorkDirs();
   if (argc < 3) {
     std::fprintf(stderr, "usage: dumppage FILE.pdf PAGE [--password PW] [--dest TARGET]\n");
     return 2;

@@ -2,6 +2,7 @@
 // writers, checked as packages and opened by real clients (openpyxl and LibreOffice).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -110,6 +111,21 @@ std::vector<std::string> Filled(const std::vector<std::string>& row) {
   return out;
 }
 
+// The text with every run of blanks made one blank.
+std::string SingleSpaced(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+  return out;
+}
+
+// The non-empty cells of a row, single-spaced.
+std::vector<std::string> SpacedCells(const std::vector<std::string>& row) {
+  std::vector<std::string> out;
+  for (const std::string& v : Filled(row)) out.push_back(SingleSpaced(v));
+  return out;
+}
+
 bool HasOpenpyxl() { return RunShell("/usr/bin/python3 -c 'import openpyxl'") == 0; }
 
 }  // namespace
@@ -131,6 +147,7 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
       cases.push_back({file, method, false, fs::path(file).stem().string() + "-m" + std::to_string(method) + ".xlsx"});
   for (int method : {1, 2})
     cases.push_back({"tables/good_energy.pdf", method, true, "good_energy-all-m" + std::to_string(method) + ".xlsx"});
+  cases.push_back({"tables/assam.pdf", 1, false, "assam-m1.xlsx"});
 
   std::vector<fs::path> written;
   for (const Case& c : cases) {
@@ -177,6 +194,50 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
     for (const auto& row : book(name).rows["Page1"]) cells += Filled(row).size();
     EXPECT_GT(cells, 10u) << name;
   }
+  // The table turned on the page comes out upright with the first writer: its header rows and its
+  // rows as the PDF shows them when turned to be read.
+  {
+    const auto& rows = book("anticlockwise_table_1-m1.xlsx").rows["Page1"];
+    const std::vector<std::vector<std::string>> want = {
+        {"State", "Nutritional Assessment (No. of individuals)", "IYCF Practices (No. of mothers: 2011-12)",
+         "Blood Pressure (No. of adults: 2011-12)", "Fasting Blood Sugar (No. of adults: 2011-12)"},
+        {"1975-79", "1988-90", "1996-97", "2011-12", "Men", "Women", "Men", "Women"},
+        {"Kerala", "5738", "6633", "8864", "8297", "245", "2161", "3195", "1645", "2391"},
+        {"Tamil Nadu", "7387", "10217", "5813", "7851", "413", "2134", "2858", "1119", "1739"},
+    };
+    size_t found = rows.size();
+    for (size_t r = 0; r < rows.size() && found == rows.size(); ++r)
+      if (SpacedCells(rows[r]) == want[0]) found = r;
+    ASSERT_LT(found + want.size(), rows.size());
+    for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(SpacedCells(rows[found + i]), want[i]) << i;
+    EXPECT_EQ(SpacedCells(rows[found + 12]),
+              (std::vector<std::string>{"Pooled", "38742", "53618", "60601", "86898", "4459", "21918", "27041", "14312", "18519"}));
+  }
+  // Rows told apart by filled bands, a header ruled by white lines on a coloured band: one grid of
+  // cells from the title down, row by row as the PDF shows them.
+  {
+    const auto& rows = book("assam-m1.xlsx").rows["Page1"];
+    const std::vector<std::vector<std::string>> want = {
+        {"SCHOOLING STATUS"},
+        {"State / District", "Children currently attending school (Age 6-17 years) (%)"},
+        {"Person", "Male", "Female"},
+        {"Total", "Rural", "Urban", "Total", "Rural", "Urban", "Total", "Rural", "Urban"},
+    };
+    size_t found = rows.size();
+    for (size_t r = 0; r < rows.size() && found == rows.size(); ++r)
+      if (Filled(rows[r]).size() == 1 && SingleSpaced(Filled(rows[r])[0]) == want[0][0]) found = r;
+    ASSERT_LT(found + want.size(), rows.size());
+    for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(Filled(rows[found + i]), want[i]) << i;
+    const std::vector<std::string> barpeta = {"Barpeta", "88.8", "88.6", "91.1", "85.6", "85.3", "89.0", "92.3", "92.2", "93.4"};
+    const std::vector<std::string> tinsukia = {"Tinsukia", "79.6", "77.8", "88.0", "80.5", "79.2", "87.0", "78.7", "76.4", "89.2"};
+    bool sawBarpeta = false, sawTinsukia = false;
+    for (const auto& row : rows) {
+      sawBarpeta = sawBarpeta || Filled(row) == barpeta;
+      sawTinsukia = sawTinsukia || Filled(row) == tinsukia;
+    }
+    EXPECT_TRUE(sawBarpeta);
+    EXPECT_TRUE(sawTinsukia);
+  }
   // An empty page gives one empty sheet.
   for (const char* name : {"empty-m1.xlsx", "empty-m2.xlsx"}) {
     size_t cells = 0;
@@ -198,4 +259,83 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
   ASSERT_FALSE(second.empty()) << "LibreOffice wrote no CSV";
   EXPECT_NE(first.find("1,Ghfhbdhj,1,Hgfdhgjsdhjdsf"), std::string::npos) << first;
   EXPECT_NE(second.find("Kollam"), std::string::npos) << second;
+}
+
+namespace {
+
+// Every filled cell of a workbook as openpyxl gives it, a number shown through its number format
+// ("33.60" for 33.6 with "0.00"), one "text" or "number" line per cell; a text's runs of blanks and
+// line breaks read as one blank.
+std::vector<std::string> ShownCells(const fs::path& xlsx) {
+  const char* script =
+      "import sys, warnings\n"
+      "warnings.simplefilter('ignore')\n"
+      "import openpyxl\n"
+      "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+      "    for row in ws.iter_rows():\n"
+      "        for c in row:\n"
+      "            v, f = c.value, c.number_format\n"
+      "            if v is None: continue\n"
+      "            if isinstance(v, (int, float)) and not isinstance(v, bool):\n"
+      "                d = len(f.split('.', 1)[1]) if '.' in f else 0\n"
+      "                g = ',' if ',' in f else ''\n"
+      "                s = str(v) if f == 'General' else format(v, g + '.' + str(d) + 'f')\n"
+      "                print('number ' + s)\n"
+      "            else:\n"
+      "                print('text ' + ' '.join(str(v).split()))\n";
+  setenv("BRISK_XLSX_SHOWN", script, 1);
+  std::string out;
+  std::vector<std::string> cells;
+  if (RunShell("/usr/bin/python3 -c \"$BRISK_XLSX_SHOWN\" " + ShellQuote(xlsx), &out) != 0) return cells;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) cells.push_back(line);
+  return cells;
+}
+
+bool Has(const std::vector<std::string>& cells, const std::string& cell) {
+  return std::find(cells.begin(), cells.end(), cell) != cells.end();
+}
+
+}  // namespace
+
+// What the page shows stays in the cells: words of a cell keep their blanks, codes keep their
+// leading zeros as text, numbers keep their shown decimals and stay numbers, and the words of
+// turned lines keep cells of their own, with either method.
+TEST(XlsxCorpus, CellsKeepWhatThePageShows) {
+  const fs::path corpus = brisktest::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus";
+  if (!HasOpenpyxl()) GTEST_SKIP() << "openpyxl is not installed";
+  brisktest::TempDir out;
+  auto convert = [&](const char* file, int method) {
+    const fs::path dest = out / (fs::path(file).stem().string() + "-m" + std::to_string(method) + ".xlsx");
+    EXPECT_TRUE(ConvertPdfToXlsx(corpus / file, dest, method, false)) << file;
+    return ShownCells(dest);
+  };
+
+  // issue_288: names and insurance numbers, written with a blank inside.
+  const auto names = convert("tables/issue_288.pdf", 2);
+  for (const char* cell : {"text Forster, Mark", "text SUS GmbH", "text Horn, Ein", "text 11 111111111", "text RG Nr.",
+                           "text Fällig von"})
+    EXPECT_TRUE(Has(names, cell)) << cell;
+  EXPECT_FALSE(Has(names, "number 11111111111"));
+
+  // good_energy (no ruling lines: cells from the text's positions): prices shown with two
+  // decimals stay numbers and keep them.
+  const auto prices = convert("tables/good_energy.pdf", 2);
+  EXPECT_TRUE(Has(prices, "number 33.60"));
+  EXPECT_TRUE(Has(prices, "number 26.19"));
+  EXPECT_FALSE(Has(prices, "number 33.6"));
+  // split_text_lattice: telephone numbers with a leading zero stay text.
+  for (int method : {1, 2}) {
+    const auto phones = convert("tables/split_text_lattice.pdf", method);
+    EXPECT_TRUE(Has(phones, "text 09859920400")) << method;
+    EXPECT_FALSE(Has(phones, "number 9859920400")) << method;
+  }
+  // anticlockwise_table_1: the turned table's lines are cut into their cells, words apart.
+  const auto turned = convert("tables/anticlockwise_table_1.pdf", 2);
+  for (const char* cell : {"text Fasting Blood Sugar", "text Rural-Third Repeat Survey 2011-12", "number 18519",
+                           "text Kerala"})
+    EXPECT_TRUE(Has(turned, cell)) << cell;
+  for (const std::string& cell : turned) EXPECT_LT(cell.size(), 120u) << cell;
 }

@@ -363,14 +363,14 @@ TEST(XlsxRichStrings, RunsBlanksAndLineFeeds) {
   EXPECT_EQ(std::string(doc.select_node("//t").node().text().get()).size(), static_cast<size_t>(kXlsxMaxGapBlanks) + 1);
 
   // A text box's cell: the first line 25 points below the row top gets 2 line feeds before it, a
-  // line 15 points below the previous one 2, a line 5 points below none.
+  // line 15 points below the previous one 2, a line 5 points below none: a blank keeps it apart.
   std::unique_ptr<CTextLine> block(PlainBlock({Box(L"one", 0, 125, 20, 10), Box(L"two", 0, 150, 20, 10),
                                                Box(L"three", 0, 165, 20, 10)}));
   int64_t n = 0;
   ASSERT_TRUE(Parse(BuildCellStringItem(n, *block, 0, 100), doc));
   std::string text;
   for (pugi::xpath_node t : doc.select_nodes("//t")) text += t.node().text().get();
-  EXPECT_EQ(text, "\n\none\n\ntwothree");
+  EXPECT_EQ(text, "\n\none\n\ntwo three");
   EXPECT_EQ(n, 1);
   // A node with neither words nor lines still gives (and counts) an item.
   CTextLine nothing(emLine);
@@ -439,13 +439,16 @@ TEST(XlsxGenerator, OneSheetPerPage) {
   EXPECT_EQ(cells.at("A2").text, "Tea");
   EXPECT_TRUE(cells.at("B2").number);
   EXPECT_EQ(cells.at("B2").text, "3.50");
-  for (const auto& [ref, cell] : cells) EXPECT_EQ(cell.style, 2) << ref;
+  // Text cells share the default format; the number keeps its two shown decimals through its own.
+  for (const auto& [ref, cell] : cells) EXPECT_EQ(cell.style, ref == "B2" ? 3 : 2) << ref;
   ASSERT_TRUE(Parse(g.parts.at("xl/worksheets/sheet2.xml"), sheet2));
   EXPECT_FALSE(sheet2.select_node("//c"));
   EXPECT_STREQ(sheet2.select_node("//dimension").node().attribute("ref").value(), "A1");
   // The style sheet of the default cell format.
   ASSERT_TRUE(Parse(g.parts.at("xl/styles.xml"), styles));
-  EXPECT_STREQ(styles.select_node("//cellXfs").node().attribute("count").value(), "3");
+  EXPECT_STREQ(styles.select_node("//cellXfs").node().attribute("count").value(), "4");
+  EXPECT_STREQ(styles.select_nodes("//cellXfs/xf")[3].node().attribute("numFmtId").value(), "2");  // "0.00"
+  EXPECT_STREQ(styles.select_nodes("//cellXfs/xf")[3].node().attribute("applyNumberFormat").value(), "1");
   const pugi::xml_node xf = styles.select_nodes("//cellXfs/xf")[2].node();
   EXPECT_STREQ(xf.attribute("fillId").value(), "0");
   EXPECT_STREQ(xf.attribute("borderId").value(), "1");

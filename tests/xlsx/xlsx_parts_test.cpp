@@ -50,31 +50,17 @@ TEST(XlsxCommon, ColumnLetters) {
   EXPECT_EQ(w.ColumnLetters(27), L"AB");
 }
 
-TEST(XlsxCommon, NumberTest) {
-  const std::pair<const wchar_t*, const wchar_t*> numbers[] = {
-      {L"42", L"42"},       {L"007", L"007"}, {L"3.25", L"3.25"},  {L"+12", L"12"},
-      {L".5", L"0.5"},      {L"-.5", L"-0.5"}, {L"-.25", L"-0.25"}, {L"123456789012345", L"123456789012345"},
-      // Leading zeros and trailing fraction zeros are not significant digits.
-      {L"0.0000000000000000001", L"0.0000000000000000001"}, {L"1.50000000000000000000", L"1.50000000000000000000"}};
-  for (const auto& [text, normal] : numbers) {
-    std::wstring t = text;
-    EXPECT_TRUE(IsNumberText(t)) << Narrow(text);
-    EXPECT_EQ(t, normal);
-  }
-  // Not numbers; the text stays as it was. More than 15 significant digits stay text (an account
-  // number would lose digits as a number).
-  for (const wchar_t* text : {L"", L"-", L"+", L"1.", L"5.", L"1.2.3", L"1,000", L"1e5", L" 12", L"12a", L"+abc",
-                              L"1234567890123456", L"4111111111111111", L"12345678901.23456"}) {
-    std::wstring t = text;
-    EXPECT_FALSE(IsNumberText(t)) << Narrow(text);
-    EXPECT_EQ(t, text);
-  }
-  EXPECT_TRUE(IsDigitsOnly(L"0123"));
-  EXPECT_FALSE(IsDigitsOnly(L""));
-  CXlsxTextMeasurer m(nullptr, true, false);
-  std::wstring plus = L"+abc";
-  EXPECT_FALSE(m.IsNumber(plus));
-  EXPECT_EQ(plus, L"+abc");
+TEST(XlsxCommon, NumberFormatIds) {
+  std::vector<std::wstring> custom;
+  EXPECT_EQ(XlsxNumberFormatId(L"", custom), 0);
+  EXPECT_EQ(XlsxNumberFormatId(L"0.00", custom), 2);
+  EXPECT_EQ(XlsxNumberFormatId(L"#,##0", custom), 3);
+  EXPECT_EQ(XlsxNumberFormatId(L"0.0", custom), 164);
+  EXPECT_EQ(XlsxNumberFormatId(L"0.000", custom), 165);
+  EXPECT_EQ(XlsxNumberFormatId(L"0.0", custom), 164);
+  EXPECT_EQ(MakeXlsxNumFmts(custom), L"<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"0.0\"/>"
+                                     L"<numFmt numFmtId=\"165\" formatCode=\"0.000\"/></numFmts>");
+  EXPECT_EQ(MakeXlsxNumFmts({}), L"");
 }
 
 TEST(XlsxStyleSheet, DefaultsAndWrittenXml) {

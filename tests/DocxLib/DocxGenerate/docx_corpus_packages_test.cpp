@@ -59,11 +59,46 @@ TEST(DocxCorpusPackages, EveryFileConvertsOpensAndTablesKeepTheirCells) {
       {"tables-multiple_tables.docx",
        {"1 | Ghfhbdhj | 1 | Hgfdhgjsdhjdsf", "Hjdhshj | Hjhjhh | Ddnj | dsxv", "--\nTrtrt | H | Gh\n",
         "Hv | Bhjb | hg\n--"}},
+      // Rows told apart by filled bands and a header ruled by white lines on a coloured band.
+      {"tables-assam.docx",
+       {"SCHOOLING STATUS", "State / District | Children currently attending school (Age 6-17 years) (%)",
+        "Person | Person | Person | Male | Male | Male | Female | Female | Female",
+        "Total | Rural | Urban | Total | Rural | Urban | Total | Rural | Urban",
+        "Barpeta | 88.8 | 88.6 | 91.1 | 85.6 | 85.3 | 89.0 | 92.3 | 92.2 | 93.4",
+        "Tinsukia | 79.6 | 77.8 | 88.0 | 80.5 | 79.2 | 87.0 | 78.7 | 76.4 | 89.2"}},
+      // A table turned on the page, ruled by filled bars: upright, with its two header rows.
+      {"tables-anticlockwise_table_1.docx",
+       {"| 1975-79 | 1988-90 | 1996-97 | 2011-12 |", "| Men | Women | Men | Women",
+        "Kerala | 5738 | 6633 | 8864 | 8297 | 245 | 2161 | 3195 | 1645 | 2391",
+        "Pooled | 38742 | 53618 | 60601 | 86898 | 4459 | 21918 | 27041 | 14312 | 18519"}},
   };
   for (const Expect& e : expectations) {
     std::string text = TableText(temp / e.file);
-    for (const char* row : e.rows) EXPECT_NE(text.find(row), std::string::npos) << e.file << ": " << row;
+    for (const char* row : e.rows) EXPECT_NE(text.find(row), std::string::npos) << e.file << ": " << row << "\n" << text;
   }
 }
 
 }  // namespace
+
+// The header of the CJK invoice demo-table-lattice: the date's last line ends in a CJK character and
+// the check code's line below it starts with digits; in Word they stay two values, a blank apart,
+// as python-docx reads every paragraph of the body (text boxes included).
+TEST(DocxCorpusPackages, CjkHeaderValuesStayApart) {
+  auto corpus = brisktest::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "shared corpus not present";
+  brisktest::TempDir temp;
+  const fs::path docx = temp / "lattice.docx";
+  ASSERT_TRUE(ConvertPdfToDocx(corpus / "docs/demo-table-lattice.pdf", docx));
+  std::string text;
+  ASSERT_EQ(RunShell("/usr/bin/python3 -c 'import docx,sys\n"
+                     "from docx.oxml.ns import qn\n"
+                     "for p in docx.Document(sys.argv[1]).element.body.iter(qn(\"w:p\")):\n"
+                     "  print(\"\".join(t.text or \"\" for t in p.iter(qn(\"w:t\"))))' " +
+                         ShellQuote(docx),
+                     &text),
+            0);
+  // On the page: "2020 年10 月02 日" above "71802 ***** 12271 43807".
+  EXPECT_NE(text.find("\xE6\x97\xA5 71802"), std::string::npos) << text;  // 日 71802
+  EXPECT_EQ(text.find("\xE6\x97\xA5" "71802"), std::string::npos) << text;
+  EXPECT_NE(text.find("6616*******9"), std::string::npos);
+}

@@ -21,7 +21,9 @@ TEST(RtfControlWords, PaperSectionsAndColumns) {
   RTFCreate c;
   EXPECT_EQ(c.CreatePaperSize(595.3f, 841.9f), "\\margl0\\margr0\\margt0\\margb0\\paperw11906\\paperh16838");
   EXPECT_EQ(c.CreateSectionStart(1, 612, 792), "\\sectd\\sbknone");
-  EXPECT_EQ(c.CreateSectionStart(2, 595.3f, 841.9f), "\\sect\\sectd\\sbkpage\\paperw11906\\paperh16838");
+  // The paragraph that the break ends is one twip high.
+  EXPECT_EQ(c.CreateSectionStart(2, 595.3f, 841.9f),
+            "\\pard\\sl-1\\slmult0\\sect\\sectd\\sbkpage\\paperw11906\\paperh16838");
   EXPECT_EQ(c.CreateColumn(1, true, 250, 36), "\\colno1\\colw5000");
   EXPECT_EQ(c.CreateColumn(2, true, 250, 36), "\\colsr720\\colno2\\colw5000");
   EXPECT_EQ(c.CreateColumn(2, false, 250, 36), "\\colno2\\colw5000");

@@ -68,7 +68,8 @@ TEST(RtfDocument, AssemblesHeaderTablesSettingsAndBody) {
   doc.SetFilePath(out.wstring());
   ASSERT_TRUE(doc.Save());
   const std::string rtf = brisktest::ReadFileBytes(out.string());
-  EXPECT_EQ(rtf, doc.BuildDocumentHead() + " \\sectd\\sbknone\\pard\\par}");
+  // The empty paragraph that ends the document is one twip high.
+  EXPECT_EQ(rtf, doc.BuildDocumentHead() + " \\sectd\\sbknone\\pard\\par\\pard\\sl-1\\slmult0}");
   EXPECT_EQ(rtftest::CheckRtfSyntax(rtf), "");
   EXPECT_EQ(fs::directory_iterator(temp.path())->path(), out) << "nothing else is left beside it";
 }

@@ -260,3 +260,46 @@ TEST(RtfOffice, CorpusFilesConvertWithTheirPagesAndWords) {
     std::cout << file << ": " << share << " of the words in order\n";
   }
 }
+
+// Rows whose cells hold several lines may grow where Writer sets the lines taller than the page
+// did, so no row of numbers is clipped away (demo-whisper_2_3, pages 22 to 26 hold such tables);
+// section breaks and the paragraph after a table take no room, so that a table that reaches down
+// to the page's foot keeps a one-page file on one page (demo-table-bottom).
+TEST(RtfOffice, TableRowsKeepTheirTextAndTheirPage) {
+  const fs::path corpus = brisktest::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "shared corpus not present";
+  if (RunShell("command -v soffice") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  brisktest::TempDir temp;
+  std::string list;
+  for (const char* file : {"docs/demo-whisper_2_3.pdf", "docs/demo-table-bottom.pdf"}) {
+    const fs::path source = corpus / file;
+    const fs::path rtf = temp / (source.stem().string() + ".doc");
+    ASSERT_TRUE(ConvertPdfToRtf(source, rtf)) << file;
+    list += " " + ShellQuote(rtf);
+  }
+  const std::string rtf = brisktest::ReadFileBytes(temp / "demo-whisper_2_3.doc");
+  EXPECT_NE(rtf.find("\\trrh"), std::string::npos);
+  const fs::path out = temp / "out";
+  ASSERT_EQ(ConvertWithOffice(temp.path(), list, out, "pdf"), 0);
+
+  // Every word of the result tables of pages 22 to 26 (the numbers among them) is in the book.
+  std::string sourceText, resultText;
+  ASSERT_EQ(RunShell("pdftotext -f 22 -l 26 " + ShellQuote(corpus / "docs/demo-whisper_2_3.pdf") + " -", &sourceText), 0);
+  ASSERT_EQ(RunShell("pdftotext " + ShellQuote(out / "demo-whisper_2_3.pdf") + " -", &resultText), 0);
+  std::map<std::string, int> have;
+  for (const std::string& w : SplitWords(resultText)) ++have[w];
+  size_t numbers = 0, missingNumbers = 0;
+  std::string missing;
+  for (const std::string& w : SplitWords(sourceText)) {
+    const bool number = w.find_first_not_of("0123456789.,-") == std::string::npos && w.find_first_of("0123456789") != std::string::npos;
+    numbers += number;
+    if (have[w]-- > 0) continue;
+    missing += w + " ";
+    missingNumbers += number;
+  }
+  EXPECT_GT(numbers, 500u);
+  EXPECT_EQ(missingNumbers, 0u) << "missing: " << missing;
+  EXPECT_LE(SplitWords(missing).size(), 5u) << "missing: " << missing;
+
+  EXPECT_EQ(ReadPdfInfo(out / "demo-table-bottom.pdf").pages, 1);
+}

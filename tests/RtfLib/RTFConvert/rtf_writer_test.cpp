@@ -47,7 +47,7 @@ TEST_F(RtfWriterTest, FirstPageSectionAndDocumentPaperWords) {
   auto a4 = Page(595.3f, 841.9f);
   a4->m_lstObjects.push_back(Flow({Block(Rect(72, 72, 468, 100), {OneWordGroup(L"Second")})}));
   const std::string second = writer.BuildPageText(*a4, 2);
-  EXPECT_EQ(second.rfind("\\sect\\sectd\\sbkpage\\paperw11906\\paperh16838\\pard", 0), 0u);
+  EXPECT_EQ(second.rfind("\\pard\\sl-1\\slmult0\\sect\\sectd\\sbkpage\\paperw11906\\paperh16838\\pard", 0), 0u);
   // Only page 1's size is the document's.
   EXPECT_EQ(writer.m_rtfConvert->m_strSettings,
             "\\jexpand\\dntblnsbdb\\viewkind1\\margl0\\margr0\\margt0\\margb0\\paperw12240\\paperh15840");
@@ -57,13 +57,13 @@ TEST_F(RtfWriterTest, FirstPageSectionAndDocumentPaperWords) {
 TEST_F(RtfWriterTest, PagesWithoutFlows) {
   auto empty = Page(612, 792);
   EXPECT_EQ(writer.BuildPageText(*empty, 1), "\\sectd\\sbknone\\pard\\par");
-  EXPECT_EQ(writer.BuildPageText(*empty, 2), "\\sect\\sectd\\sbkpage\\paperw12240\\paperh15840\\pard\\par");
+  EXPECT_EQ(writer.BuildPageText(*empty, 2), "\\pard\\sl-1\\slmult0\\sect\\sectd\\sbkpage\\paperw12240\\paperh15840\\pard\\par");
 
   auto pictures = Page(612, 792);
   pictures->m_lstImages.push_back(Picture(Rect(10, 10, 100, 50), JpegBytes()));
   const std::string text = writer.BuildPageText(*pictures, 3);
-  EXPECT_EQ(text.rfind("\\sect\\sectd\\sbkpage\\paperw12240\\paperh15840\n{\\shp{\\*\\shpinst", 0), 0u);
-  EXPECT_EQ(text.find("\\pard\\par"), std::string::npos);
+  EXPECT_EQ(text.rfind("\\pard\\sl-1\\slmult0\\sect\\sectd\\sbkpage\\paperw12240\\paperh15840\n{\\shp{\\*\\shpinst", 0), 0u);
+  EXPECT_EQ(text.find("\\pard\\par"), std::string::npos);  // no paragraph of its own
   EXPECT_EQ(CheckRtfSyntax(text), "");
 }
 
@@ -88,7 +88,7 @@ TEST_F(RtfWriterTest, DrawingsFollowTheFirstSectionBreakInPaintLayers) {
   const size_t pictures = text.find("\\pict");
   const size_t box1 = text.find("Sideways");
   const size_t paper = text.find("\\paperw");
-  EXPECT_EQ(shapes, std::string("\\sect\\sectd\\sbkpage").size());
+  EXPECT_EQ(shapes, std::string("\\pard\\sl-1\\slmult0\\sect\\sectd\\sbkpage").size());
   EXPECT_LT(shapes, pictures);
   EXPECT_LT(pictures, box1);
   EXPECT_LT(box1, paper);
@@ -126,7 +126,7 @@ TEST_F(RtfWriterTest, SpacersAndParagraphEnds) {
   const std::string text = writer.BuildPageText(*page, 1);
   EXPECT_EQ(CountWord(text, "\\par"), 3u) << text;
   EXPECT_NE(text.find("\\pard\\li720\\sb120\\f0"), std::string::npos);
-  EXPECT_NE(text.find("two\\par\\pard\\sl-200\\slmult0\\par\\sect\\sectd\\sbknone\\pard\\sl-480\\slmult0\\par"), std::string::npos);
+  EXPECT_NE(text.find("two\\par\\pard\\sl-200\\slmult0\\par\\pard\\sl-1\\slmult0\\sect\\sectd\\sbknone\\pard\\sl-480\\slmult0\\par"), std::string::npos);
 }
 
 // A cell's paragraph that is not the cell's last ends every line; the cell's last paragraph is
@@ -222,7 +222,10 @@ TEST_F(RtfWriterTest, NullPageIsAnEmptyPageOfThePreviousSize) {
   ASSERT_TRUE(writer.WritePage(a4.get(), 1));
   ASSERT_TRUE(writer.WritePage(nullptr, 2));
   const std::string rtf = Finished();
-  EXPECT_NE(rtf.find(" \\sectd\\sbknone\\pard\\par\\sect\\sectd\\sbkpage\\paperw11906\\paperh16838\\pard\\par}"), std::string::npos) << rtf;
+  // Section breaks and the document's end stand in paragraphs one twip high.
+  EXPECT_NE(rtf.find(" \\sectd\\sbknone\\pard\\par\\pard\\sl-1\\slmult0\\sect\\sectd\\sbkpage\\paperw11906\\paperh16838\\pard\\par\\pard\\sl-1\\slmult0}"),
+            std::string::npos)
+      << rtf;
 }
 
 TEST_F(RtfWriterTest, DocumentFromStartToFinish) {

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The area editor in the real application under Xvfb: opens PDF to Word, adds a generated PDF whose
+# page holds a ruled 3 x 3 table, draws a table area around the table and an image area beside it
+# on the preview with the mouse, selects the table area again and saves a screenshot of the preview
+# (blue 2-pixel border, translucent fill, eight handle dots; the purple image area). Then Start
+# converts the file, and the Word package must hold a 3 x 3 table with the table's cell texts.
+# Usage: area_editor_screenshot_test.sh <BriskPDF executable> <screenshot file>.
+# Exit 77 = skipped (no Xvfb, xdotool, ImageMagick or python3-docx).
+set -u
+APP=$1
+SHOT=$2
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/app_test_env.sh"
+require_tools xvfb-run xdotool import convert
+/usr/bin/python3 -c 'import docx' 2>/dev/null || { echo "skipped: python3-docx is not installed"; exit 77; }
+[ -x "$APP" ] || { echo "no application at $APP"; exit 1; }
+
+make_private_home
+unset QT_QPA_PLATFORM
+OUT="$HOME/Documents/BriskPDF Output"
+PDF="$WORK/ruled.pdf"
+/usr/bin/python3 "$HERE/ruled_table_pdf.py" "$PDF" || { echo "could not write the fixture"; exit 1; }
+
+cat >"$WORK/drive.sh" <<'EOF'
+set -u
+APP=$1 SHOT=$2 WORK=$3 PDF=$4 OUT=$5
+. "$6/app_test_env.sh"
+pixel() { convert "$1" -crop 1x1+$2+$3 +repage -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:; }
+start_app
+
+# PDF to Word, then the Add panel with the fixture's path.
+click 200 176
+sleep 2
+add_files "$PDF"
+xdotool mousemove $((VX + 1000)) $((VY + 20))
+sleep 1
+
+# The preview starts at (486, 70) of the view; the page is fitted to its width. Its right edge is
+# the last white pixel of a blank line across it.
+import -window root "$WORK/page.png"
+row=$(convert "$WORK/page.png" -crop 654x1+$((VX + 486))+$((VY + 400)) +repage txt:- | tail -n +2)
+last=$(echo "$row" | awk -F'[ ,:()]+' '$3==255 && $4==255 && $5==255 { x=$1 } END { print x+0 }')
+[ "$last" -gt 300 ] || fail "no page in the preview"
+# Page pixels per point, times 1000.
+S=$(( (last + 1) * 1000 / 612 ))
+echo "page width $((last + 1)) px, scale $S/1000"
+# Screen position of an area point (x, y) in points.
+sx() { echo $((VX + 486 + $1 * S / 1000)); }
+sy() { echo $((VY + 70 + $1 * S / 1000)); }
+drag() {
+  xdotool mousemove --sync $(sx $1) $(sy $2) mousedown 1
+  for i in 1 2 3 4; do
+    xdotool mousemove --sync $(sx $(( $1 + ($3 - $1) * i / 4 ))) $(sy $(( $2 + ($4 - $2) * i / 4 )))
+    sleep 0.1
+  done
+  xdotool mouseup 1
+  sleep 0.5
+}
+
+# A table area around the table, then (key 2) an image area beside it.
+drag 100 100 400 190
+xdotool key 2
+drag 450 240 530 300
+xdotool key 1
+# Select the table area again on its left edge (no cell selection).
+xdotool mousemove --sync $(sx 97) $(sy 150) click 1
+sleep 0.5
+xdotool mousemove $((VX + 1000)) $((VY + 20))
+sleep 1
+import -window root "$WORK/root.png"
+convert "$WORK/root.png" -crop 654x540+$((VX + 486))+$((VY + 70)) +repage "$SHOT"
+
+# The selected table area: blue border, the translucent blue fill on a blank part of a cell, and
+# a dark handle ring near each of the eight handles.
+blue=$(convert "$SHOT" txt:- | tail -n +2 | awk -F'[ ,:()]+' '$3<40 && $4<40 && $5>215 { n++ } END { print n+0 }')
+purple=$(convert "$SHOT" txt:- | tail -n +2 | awk -F'[ ,:()]+' '$3>100 && $3<150 && $4<30 && $5>100 && $5<150 { n++ } END { print n+0 }')
+echo "blue border pixels: $blue, purple border pixels: $purple"
+[ "$blue" -gt 1000 ] || fail "no blue table border"
+[ "$purple" -gt 400 ] || fail "no purple image border"
+fill=$(pixel "$SHOT" $(( 370 * S / 1000 )) $(( 140 * S / 1000 )))
+echo "fill inside the table area: $fill"
+set -- $fill
+[ $1 -ge 195 ] && [ $1 -le 212 ] && [ $2 -ge 211 ] && [ $2 -le 227 ] && [ $3 -ge 222 ] && [ $3 -le 238 ] ||
+  fail "the table area's fill is not translucent blue"
+dots=0
+for p in "100 100" "250 100" "400 100" "100 145" "400 145" "100 190" "250 190" "400 190"; do
+  set -- $p
+  x=$(( $1 * S / 1000 - 5 )); y=$(( $2 * S / 1000 - 5 ))
+  n=$(convert "$SHOT" -crop 11x11+$x+$y +repage txt:- | tail -n +2 |
+      awk -F'[ ,:()]+' '$3>55 && $3<100 && ($3-$4)<8 && ($4-$3)<8 && ($5-$3)<8 && ($3-$5)<8 { n++ } END { print n+0 }')
+  [ "$n" -ge 6 ] && dots=$((dots + 1))
+done
+echo "handle dots found: $dots"
+[ "$dots" -eq 8 ] || fail "the selected table area does not show its eight handle dots"
+# The image area, unselected, has none.
+n=$(convert "$SHOT" -crop 11x11+$(( 450 * S / 1000 - 5 ))+$(( 240 * S / 1000 - 5 )) +repage txt:- | tail -n +2 |
+    awk -F'[ ,:()]+' '$3>55 && $3<100 && ($3-$4)<8 && ($4-$3)<8 { n++ } END { print n+0 }')
+[ "$n" -lt 6 ] || fail "the unselected image area shows a handle dot"
+
+# Start.
+startx=$(start_button_x "$WORK/root.png")
+[ -n "$startx" ] || fail "no enabled Start button"
+xdotool mousemove --sync $((VX + startx)) $((VY + 97)) click 1
+for i in $(seq 1 240); do
+  [ -s "$OUT/ruled.docx" ] && break
+  kill -0 $pid 2>/dev/null || fail "the application ended"
+  sleep 0.5
+done
+[ -s "$OUT/ruled.docx" ] || fail "no Word file"
+sleep 2
+kill $pid 2>/dev/null
+wait $pid 2>/dev/null
+exit 0
+EOF
+
+xvfb-run -a -s "-screen 0 1400x900x24" bash "$WORK/drive.sh" "$APP" "$SHOT" "$WORK" "$PDF" "$OUT" "$HERE"
+status=$?
+echo "application log:"; head -30 "$WORK/app.log"
+[ $status -eq 0 ] || exit 1
+/usr/bin/python3 - "$OUT/ruled.docx" <<'EOF' || exit 1
+import sys, docx
+d = docx.Document(sys.argv[1])
+tables = d.tables
+print("tables:", len(tables))
+assert len(tables) == 1, "expected one table"
+rows = [[c.text.strip() for c in r.cells] for r in tables[0].rows]
+print(rows)
+assert rows == [[f"R{r}C{c}" for c in range(1, 4)] for r in range(1, 4)], "the table does not hold the area's cells"
+EOF
+echo "screenshot saved to $SHOT"
+exit 0

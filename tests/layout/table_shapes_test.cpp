@@ -1,0 +1,264 @@
+// Tables whose rules are drawn by shapes rather than stroked lines (filled cells with white gaps,
+// boxes drawn with a fill and a stroke, thin filled bars, white rules over a coloured band), and
+// header rows ruled off above a ruled body.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "layout/Decorations.h"
+#include "layout/RulingLines.h"
+#include "layout/TableDetect.h"
+#include "tests/layout/PageFixture.h"
+
+using namespace nsPDFData;
+using namespace layouttest;
+
+namespace {
+
+using Page = TablePage;
+
+void RunTableStep(CTextPage& page) {
+  std::vector<CPathObject*> lines, rects;
+  CollectDecorationShapes(&page, lines, rects, false);
+  ApplyTextDecorations(&page, lines, rects, false);
+  DetectTables(&page, rects, false, false);
+  std::vector<CConsumedNode> consumed;
+  RemoveConsumedShapes(page.m_vecPaths, consumed);
+}
+
+// The table's cell texts, row by row (one entry per cell in creation order of that row).
+std::vector<std::vector<std::wstring>> Rows(const CLogicTable* t) {
+  std::vector<std::vector<std::wstring>> rows(t->m_vecRowPos.size() - 1);
+  for (const CLogicUnitCell* c : t->m_vecLogicCells) rows[c->m_startUnitCell.m_iRowNum - 1].push_back(CellText(c));
+  return rows;
+}
+
+const std::vector<float> kXs{100, 200, 300, 400}, kYs{100, 130, 160, 190};
+
+// Words "r<row>c<col>" in every cell of the kXs x kYs grid.
+void AddCellWords(CTextPage& page) {
+  int seq = 1;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      static std::vector<std::wstring> keep;
+      keep.push_back(L"r" + std::to_wstring(r + 1) + L"c" + std::to_wstring(c + 1));
+      AddWord(page, keep.back().c_str(), kXs[c] + 10, kYs[r] + 10, 30, 10, seq++);
+    }
+}
+
+const std::vector<std::vector<std::wstring>> kCellTexts{
+    {L"r1c1", L"r1c2", L"r1c3"}, {L"r2c1", L"r2c2", L"r2c3"}, {L"r3c1", L"r3c2", L"r3c3"}};
+
+// A rectangle path drawn with a fill and a stroke (the "B" operator), as the capture records it.
+CPathObject* AddFilledBox(CTextPage& page, float x, float y, float w, float h, CColor fill, int node) {
+  CPathObject* p = AddFilledRect(page, x, y, w, h, fill, node);
+  for (CLineObject* s : p->m_vecLines) {
+    s->m_bStroked = true;
+    s->m_color = Rgb(0, 0, 0);
+    s->m_fWidth = 1;
+  }
+  return p;
+}
+
+TEST(TableShapes, TablesDrawnByShapesAreFound) {
+  struct Case {
+    const char* name;
+    std::function<void(CTextPage&)> draw;
+  };
+  const CColor grey = Rgb(220, 220, 220), blue = Rgb(40, 80, 160);
+  const std::vector<Case> cases = {
+      {"filled cells with white gaps",
+       [&](CTextPage& page) {
+         int node = 100;
+         for (int r = 0; r < 3; ++r)
+           for (int c = 0; c < 3; ++c)
+             AddFilledRect(page, kXs[c] + 1, kYs[r] + 1, 98, 28, grey, node++);
+       }},
+      {"filled row bands, every other one, under vertical rules",
+       [&](CTextPage& page) {
+         AddFilledRect(page, 100, 100, 300, 30, grey, 100);
+         AddFilledRect(page, 100, 160, 300, 30, grey, 101);
+         for (float x : kXs) AddStroke(page, x, 100, x, 190, 110 + static_cast<int>(x));
+       }},
+      {"cells boxed with a fill and a stroke, touching",
+       [&](CTextPage& page) {
+         int node = 100;
+         for (int r = 0; r < 3; ++r)
+           for (int c = 0; c < 3; ++c) AddFilledBox(page, kXs[c], kYs[r], 100, 30, Rgb(255, 255, 255), node++);
+       }},
+      {"records boxed with a fill and a stroke, nearly touching, ruled inside",
+       [&](CTextPage& page) {
+         for (int r = 0; r < 3; ++r) {
+           AddFilledBox(page, 100, kYs[r] + 1, 300, 28, Rgb(255, 255, 255), 100 + r);
+           AddStroke(page, 200, kYs[r] + 1, 200, kYs[r] + 29, 110 + 2 * r);
+           AddStroke(page, 300, kYs[r] + 1, 300, kYs[r] + 29, 111 + 2 * r);
+         }
+       }},
+      {"rules drawn as thin filled bars",
+       [&](CTextPage& page) {
+         int node = 100;
+         for (float y : kYs) AddFilledRect(page, 100, y - 0.5f, 300, 1, Rgb(0, 0, 0), node++);
+         for (float x : kXs) AddFilledRect(page, x - 0.5f, 100, 1, 90, Rgb(0, 0, 0), node++);
+       }},
+      {"white rules over a coloured band",
+       [&](CTextPage& page) {
+         AddFilledRect(page, 100, 100, 300, 90, blue, 100);
+         int node = 110;
+         for (float y : {130.0f, 160.0f}) AddStroke(page, 100, y, 400, y, node++)->m_vecLines[0]->m_color = Rgb(255, 255, 255);
+         for (float x : {200.0f, 300.0f}) AddStroke(page, x, 100, x, 190, node++)->m_vecLines[0]->m_color = Rgb(255, 255, 255);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page;
+    c.draw(page);
+    AddCellWords(page);
+    AddWord(page, L"outside", 100, 300, 60, 10, 50);
+    RunTableStep(page);
+    ASSERT_EQ(page.m_vecTableGrids.size(), 1u);
+    const CLogicTable* t = page.m_vecTableGrids[0]->m_pLogicTable;
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->m_vecRowPos.size(), 4u);
+    ASSERT_EQ(t->m_vecColPos.size(), 4u);
+    EXPECT_EQ(Rows(t), kCellTexts);
+    std::vector<CTextWord*> left = PageWords(page);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->m_strText, L"outside");
+  }
+}
+
+TEST(TableShapes, ShapesAloneMakeNoTableOfLooseText) {
+  // A coloured box with a paragraph, a highlighted word, and two panels side by side: no grid of
+  // two rows and two columns, so no table.
+  Page page;
+  AddFilledRect(page, 100, 100, 300, 60, Rgb(230, 230, 250), 1);
+  AddWord(page, L"boxed", 110, 110, 40, 10, 1);
+  AddWord(page, L"text", 110, 130, 40, 10, 2);
+  AddFilledRect(page, 100, 300, 40, 12, Rgb(255, 255, 0), 2);
+  AddWord(page, L"marked", 100, 301, 40, 10, 3);
+  AddFilledRect(page, 100, 400, 150, 80, Rgb(200, 230, 200), 3);
+  AddFilledRect(page, 250, 400, 150, 80, Rgb(230, 200, 200), 4);
+  AddWord(page, L"left", 110, 410, 40, 10, 4);
+  AddWord(page, L"right", 260, 410, 40, 10, 5);
+  RunTableStep(page);
+  EXPECT_TRUE(page.m_vecTableGrids.empty());
+  EXPECT_EQ(PageWords(page).size(), 5u);
+}
+
+TEST(TableShapes, HeaderRowsAboveARuledBodyJoinTheTable) {
+  struct Case {
+    const char* name;
+    std::function<void(CTextPage&)> draw;
+    size_t rows;
+  };
+  const std::vector<Case> cases = {
+      {"header under horizontal rules only",
+       [](CTextPage& page) {
+         AddStroke(page, 100, 60, 400, 60, 90);
+         AddStroke(page, 100, 80, 400, 80, 91);
+       },
+       6},
+      {"header rules that stop short of the body's border",
+       [](CTextPage& page) {
+         AddStroke(page, 103, 60, 397, 60, 90);
+         AddStroke(page, 200, 60, 200, 95, 91);
+       },
+       5},
+      {"header in a filled band",
+       [](CTextPage& page) { AddFilledRect(page, 100, 60, 300, 40, Rgb(40, 80, 160), 90); }, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page;
+    AddRuledGrid(page, kXs, kYs, 1);
+    c.draw(page);
+    AddCellWords(page);
+    AddWord(page, L"Head", 110, 65, 40, 10, 40);
+    AddWord(page, L"Er", 310, 85, 20, 10, 41);
+    AddWord(page, L"Title", 100, 20, 400, 10, 42);  // above the header's top rule: stays text
+    RunTableStep(page);
+    ASSERT_EQ(page.m_vecTableGrids.size(), 1u);
+    const CLogicTable* t = page.m_vecTableGrids[0]->m_pLogicTable;
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->m_vecRowPos.size(), c.rows);
+    EXPECT_FLOAT_EQ(t->m_vecRowPos.front(), 60);
+    EXPECT_EQ(t->m_vecColPos.size(), 4u);
+    std::wstring header;
+    for (const CLogicUnitCell* cell : t->m_vecLogicCells)
+      if (t->m_vecRowPos[cell->m_startUnitCell.m_iRowNum - 1] < 100) header += CellText(cell) + L";";
+    EXPECT_NE(header.find(L"Head"), std::wstring::npos) << header;
+    EXPECT_NE(header.find(L"Er"), std::wstring::npos) << header;
+    EXPECT_EQ(Rows(t).back(), kCellTexts.back());
+    std::vector<CTextWord*> left = PageWords(page);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->m_strText, L"Title");
+  }
+}
+
+TEST(TableShapes, TextWiderThanTheTableAboveItIsNoHeader) {
+  // A paragraph between a rule and the table that runs past the table's edge stays a paragraph.
+  Page page;
+  AddRuledGrid(page, kXs, kYs, 1);
+  AddStroke(page, 50, 60, 450, 60, 90);
+  AddCellWords(page);
+  AddWord(page, L"A paragraph wider than the table", 60, 75, 380, 10, 40);
+  RunTableStep(page);
+  ASSERT_EQ(page.m_vecTableGrids.size(), 1u);
+  const CLogicTable* t = page.m_vecTableGrids[0]->m_pLogicTable;
+  EXPECT_EQ(t->m_vecRowPos.size(), 4u);
+  EXPECT_FLOAT_EQ(t->m_vecRowPos.front(), 100);
+  EXPECT_EQ(PageWords(page).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A 2 x 3 table turned a quarter to the left on the page (its text reads upward): in the turned
+// frame its rows run down and its columns right; on the page its rows are columns from the left and
+// its columns rise from the bottom. Each cell word is a turned text box of its own.
+TEST(TableShapes, TurnedTableIsReadInTheFrameOfItsText) {
+  Page page;  // 600 x 800
+  // Turned frame x' = 800 - (y + h), y' = x. Rows at y' 100, 130, 160 are page x 100, 130, 160;
+  // columns at x' 100, 200, 300, 400 are page y 700, 600, 500, 400.
+  for (float x : {100.0f, 130.0f, 160.0f}) AddStroke(page, x, 400, x, 700, 1 + static_cast<int>(x));
+  for (float y : {400.0f, 500.0f, 600.0f, 700.0f}) AddStroke(page, 100, y, 160, y, 1 + static_cast<int>(y));
+  const wchar_t* texts[2][3] = {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}};
+  int seq = 1;
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) {
+      // Word at turned (x' = 110 + 100c, y' = 110 + 30r, 40 x 10) is at page (110 + 30r, 650 - 100c, 10 x 40).
+      CTextWord* w = MakeWord(texts[r][c], 110 + 30.0f * r, 650 - 100.0f * c, 10, 40, seq++);
+      auto* line = new CTextLine(emLine);
+      line->m_lstWords.push_back(w);
+      line->m_layout = w->m_layout;
+      auto* box = new CTextBoxItem;
+      box->m_pText = line;
+      box->m_iAngle = 90;
+      page.m_vecTextBoxes.push_back(box);
+    }
+  AddWord(page, L"upright", 300, 100, 60, 10, 50);
+  RunTableStep(page);
+
+  ASSERT_EQ(page.m_vecTableGrids.size(), 1u);
+  const CGrid* grid = page.m_vecTableGrids[0];
+  const CLogicTable* t = grid->m_pLogicTable;
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->m_vecRowPos.size(), 3u);
+  ASSERT_EQ(t->m_vecColPos.size(), 4u);
+  EXPECT_EQ(Rows(t), (std::vector<std::vector<std::wstring>>{{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}}));
+  // The table stands where its rules are, three columns 100 wide and two rows 30 high.
+  EXPECT_FLOAT_EQ(grid->m_layout.pos.x, 100);
+  EXPECT_FLOAT_EQ(grid->m_layout.pos.y, 400);
+  EXPECT_FLOAT_EQ(t->m_vecColPos.front(), 100);
+  EXPECT_FLOAT_EQ(t->m_vecRowPos.front(), 400);
+  EXPECT_NEAR(t->m_vecColPos.back() - t->m_vecColPos.front(), 300, 1.5);  // the rules are 1 thick
+  EXPECT_NEAR(t->m_vecRowPos.back() - t->m_vecRowPos.front(), 60, 1.5);
+  // The turned text boxes went into the table; upright text stays.
+  EXPECT_TRUE(page.m_vecTextBoxes.empty());
+  ASSERT_EQ(PageWords(page).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Tables found in the corpus's table files, page by page, against what the detection found before
+// it took rules from shapes and header rows: no table is lost or shrinks, and new or larger tables
+// appear only in the files where rules are drawn by shapes or headers are ruled apart.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Common/BaseData/BaseData.h"
+#include "Common/BaseData/TableData.h"
+#include "fonts/TextMeasure.h"
+#include "reader/MuInterface.h"
+#include "support/TestDirs.h"
+
+namespace fs = std::filesystem;
+using namespace nsPDFData;
+
+namespace {
+
+struct Dim {
+  size_t rows, cols;
+  bool operator==(const Dim& o) const { return rows == o.rows && cols == o.cols; }
+};
+using PageTables = std::vector<Dim>;  // in the order the page holds them
+
+void CollectTables(const std::list<CTextBase*>& objects, PageTables& out) {
+  for (const CTextBase* o : objects) {
+    if (const auto* t = dynamic_cast<const CLogicTable*>(o)) {
+      out.push_back({t->m_vecRowPos.size() - 1, t->m_vecColPos.size() - 1});
+      continue;
+    }
+    if (const auto* l = dynamic_cast<const CTextLine*>(o)) CollectTables(l->m_lstChildren, out);
+  }
+}
+
+// The tables of every page after the Word conversion's passes; empty on failure.
+std::vector<PageTables> TablesOf(const fs::path& file) {
+  CMuInterface reader;
+  reader.SetGetWidthOfString(GetWidthOfString);
+  reader.SetGetGlyphCount(GetGlyphCount);
+  reader.SetIsConvertibleWString(IsConvertibleWString);
+  reader.SetDestType(kDestDocx, 1);
+  reader.SetDeletePrevPage(true);
+  const int pages = reader.Open(file.wstring(), "userpass", "userpass");
+  std::vector<PageTables> out;
+  for (int n = 1; n <= pages; ++n) {
+    CTextPage* page = reader.ConvertPage(n, true, false, false);
+    if (!page) return {};
+    PageTables tables;
+    CollectTables(page->m_lstObjects, tables);
+    for (const CTextBoxItem* box : page->m_vecTextBoxes)
+      if (box->m_pText) CollectTables({box->m_pText}, tables);
+    out.push_back(tables);
+  }
+  return out;
+}
+
+// What the detection found before, per file and page (pages without tables listed empty).
+const std::map<std::string, std::vector<PageTables>> kBefore = {
+    {"anticlockwise_table_1.pdf", {{}}},
+    {"assam.pdf", {{}}},
+    {"clockwise_table_2.pdf", {{}}},
+    {"diesel_engines.pdf", {{}, {{29, 2}}, {{25, 2}}, {{36, 2}}, {{6, 2}}, {}, {}, {}, {}, {}, {{30, 8}},
+                            {{20, 8}, {14, 8}}, {{12, 8}}, {}, {}, {}, {}, {{27, 9}}, {{15, 9}}, {}, {}, {}, {}}},
+    {"edge_tol.pdf", {{}}},
+    {"empty.pdf", {{}}},
+    {"good_energy.pdf", {{}, {}}},
+    {"health_protected.pdf", {{}}},
+    {"issue_288.pdf", {{}}},
+    {"medicine.pdf", {{{29, 10}}}},
+    {"multiple_tables.pdf", {{{7, 4}, {3, 3}}}},
+    {"only_page_number.pdf", {{}}},
+    {"row_span_2.pdf", {{{7, 10}}}},
+    {"row_span_3.pdf", {{{7, 10}}}},
+    {"split_text_lattice.pdf", {{{45, 12}}}},
+    {"tableception.pdf", {{{11, 10}, {2, 9}}}},
+};
+
+// The files in which rules are drawn by shapes (filled cells, filled bars, boxes) or header rows are
+// ruled apart from the body: only there may tables be added or grow.
+const std::set<std::string> kShapeRuled = {"anticlockwise_table_1.pdf", "assam.pdf", "clockwise_table_2.pdf",
+                                           "good_energy.pdf", "health_protected.pdf"};
+
+}  // namespace
+
+TEST(TableCorpus, NoTableIsLostOrShrinks) {
+  const fs::path dir = brisktest::CorpusDir() / "tables";
+  if (brisktest::CorpusDir().empty() || !fs::is_directory(dir)) GTEST_SKIP() << "no corpus";
+  std::map<std::string, std::vector<PageTables>> after;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".pdf") continue;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    auto before = kBefore.find(name);
+    ASSERT_NE(before, kBefore.end()) << "a new corpus file: add what the detection finds in it";
+    const std::vector<PageTables> now = TablesOf(entry.path());
+    ASSERT_EQ(now.size(), before->second.size());
+    for (size_t p = 0; p < now.size(); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      const PageTables& was = before->second[p];
+      if (!kShapeRuled.count(name)) {
+        EXPECT_EQ(now[p], was);
+        continue;
+      }
+      ASSERT_GE(now[p].size(), was.size());
+      for (size_t t = 0; t < was.size(); ++t) {
+        EXPECT_GE(now[p][t].rows, was[t].rows);
+        EXPECT_GE(now[p][t].cols, was[t].cols);
+      }
+    }
+    after[name] = now;
+  }
+  // Where shapes draw the rules: the filled bands and white rules of assam.pdf give one table with its
+  // title and header rows; the filled label cells of good_energy.pdf a table of two columns.
+  EXPECT_EQ(after["assam.pdf"], (std::vector<PageTables>{{{29, 10}}}));
+  EXPECT_EQ(after["good_energy.pdf"], (std::vector<PageTables>{{{7, 2}}, {{7, 2}}}));
+  // The table turned on the page, ruled by filled bars, with its two header rows.
+  EXPECT_EQ(after["anticlockwise_table_1.pdf"], (std::vector<PageTables>{{{13, 10}}}));
+}
