@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Common/TextHelper.h"
-#include "app/Common/TextMeasure.h"
+#include "fonts/TextMeasure.h"
 #include "job/JobHarness.h"
 #include "layout/PageWords.h"
 #include "reader/MuInterface.h"

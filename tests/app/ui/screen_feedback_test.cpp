@@ -30,18 +30,6 @@ using apptest::ToolScreenFixture;
 using Shown = StateImageButton::Shown;
 namespace fs = std::filesystem;
 
-// Services whose every open fails, as on a desktop without a launcher.
-class FailingServices : public IPlatformServices {
- public:
-  FailingServices() { SetPlatformServices(this); }
-  ~FailingServices() override { SetPlatformServices(nullptr); }
-  bool openUrl(const QUrl& url) override {
-    tried.push_back(url);
-    return false;
-  }
-  std::vector<QUrl> tried;
-};
-
 TEST(ButtonLook, ImagesMadeWhileDisabledShowTheDisabledLook) {
   BriskPDFColorButton colour;
   colour.resize(90, 36);
@@ -152,16 +140,17 @@ TEST_F(ScreenFeedback, OpeningAResultOrTheFolderThatNothingCanOpenShowsANotice) 
   rotate->clickConvert();
   ASSERT_TRUE(WaitForEnd(rotate));
   ASSERT_EQ(rotate->fileAt(0)->stateIndex(), kStateDone);
-  FailingServices failing;
+  services.answer = false;
+  services.opened.clear();
   emit rotate->tableView()->clickedDest(0);
-  ASSERT_EQ(failing.tried.size(), 1u);
+  ASSERT_EQ(services.opened.size(), 1u);
   ASSERT_NE(rotate->lastAlert(), nullptr);
   EXPECT_TRUE(rotate->lastAlert()->informativeText().startsWith(LoadQString("IDS_OPEN_RESULT_FAILED")));
   EXPECT_TRUE(rotate->lastAlert()->informativeText().contains(
       QString::fromStdString(rotate->fileAt(0)->destFilePathName())));
   CloseAlerts();
   rotate->clickBtnOpen();
-  EXPECT_EQ(failing.tried.size(), 2u);
+  EXPECT_EQ(services.opened.size(), 2u);
   bool folderNotice = false;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
