@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPalette>
@@ -15,6 +16,7 @@
 #include "app/AppHelperQt.h"
 #include "app/MainWndView.h"
 #include "app/PlatformServices.h"
+#include "job/ConverterServices.h"
 #include "shell/AppHelper.h"
 
 #ifndef BRISKPDF_VERSION
@@ -30,6 +32,20 @@ void OpenAddress(const QString& address) {
   PlatformServices().openUrl(QUrl(address.trimmed()));
 }
 }  // namespace
+
+QString HelpDocumentPath() {
+  const std::string folder = FindResourcesFolder();
+  if (folder.empty()) return QString();
+  const QString path = QString::fromStdString(folder) + "README.md";
+  return QFileInfo(path).isFile() ? path : QString();
+}
+
+bool OpenHelpDocument(QWidget* window) {
+  const QString path = HelpDocumentPath();
+  if (!path.isEmpty() && PlatformServices().openUrl(QUrl::fromLocalFile(path))) return true;
+  ShowNotice(window, LoadQString("IDS_HELP_NOT_FOUND") + (path.isEmpty() ? QString() : "\r\n    " + path));
+  return false;
+}
 
 void SetUpApplicationLook(QApplication& app) {
   app.setStyle(QStyleFactory::create("Fusion"));
@@ -100,15 +116,22 @@ void AppDelegate::setUpMenus() {
   quit->setShortcut(QKeySequence::Quit);
 
   QMenu* help = bar->addMenu("Help");
+  // The help shipped with the application, opened locally.
+  m_menuHelp = help->addAction(LoadQString("IDS_MENUITEM_HELP"), this, &AppDelegate::clickMenuHelp);
+  m_menuHelp->setShortcut(QKeySequence::HelpContents);
   m_menuVideoTutorial = help->addAction(LoadQString("IDS_LABEL_VIDEO_TUTORIAL"), this, &AppDelegate::clickMenuVideoTutorial);
   m_menuVisitWebsite = help->addAction(LoadQString("IDS_MENUITEM_GOTO_WEBSITE"), this, &AppDelegate::clickMenuVisitWebsite);
   m_menuContact = help->addAction(LoadQString("IDS_CONTACT"), this, &AppDelegate::clickMenuContact);
   m_menuProductPage = help->addAction(LoadQString("IDS_PRODUCTPAGE"), this, &AppDelegate::clickMenuProductPage);
-  // An item without an address has nothing to open.
-  m_menuVideoTutorial->setEnabled(!QString(kVideoTutorialAddress).isEmpty());
-  m_menuVisitWebsite->setEnabled(!LoadQString("IDS_PRODUCTPAGE_URL").isEmpty());
-  m_menuContact->setEnabled(!LoadQString("IDS_CONTACT_URL").isEmpty());
-  m_menuProductPage->setEnabled(!LoadQString("IDS_PRODUCTPAGE_URl").isEmpty());
+  // An item without an address has nothing to open: it is hidden, never left inert.
+  auto offer = [](QAction* item, bool hasAddress) {
+    item->setEnabled(hasAddress);
+    item->setVisible(hasAddress);
+  };
+  offer(m_menuVideoTutorial, !QString(kVideoTutorialAddress).isEmpty());
+  offer(m_menuVisitWebsite, !LoadQString("IDS_PRODUCTPAGE_URL").isEmpty());
+  offer(m_menuContact, !LoadQString("IDS_CONTACT_URL").isEmpty());
+  offer(m_menuProductPage, !LoadQString("IDS_PRODUCTPAGE_URl").isEmpty());
 }
 
 void AppDelegate::setUpAboutWindow() {
@@ -154,6 +177,7 @@ void AppDelegate::clickMenuAbout() {
   m_aboutWnd->activateWindow();
 }
 
+void AppDelegate::clickMenuHelp() { OpenHelpDocument(m_mainWindow.get()); }
 void AppDelegate::clickMenuVideoTutorial() { OpenAddress(kVideoTutorialAddress); }
 void AppDelegate::clickMenuVisitWebsite() { OpenAddress(LoadQString("IDS_PRODUCTPAGE_URL")); }
 void AppDelegate::clickMenuContact() { OpenAddress(LoadQString("IDS_CONTACT_URL")); }

@@ -11,7 +11,13 @@ class QAction;
 class QApplication;
 class QDialog;
 class QLabel;
+class QWidget;
 class ISettings;
+
+// The help shipped with the application (README.md beside the "Resource" folder), or empty.
+QString HelpDocumentPath();
+// Opens the help locally; a notice on `window` when it is missing or nothing can open it.
+bool OpenHelpDocument(QWidget* window);
 
 // Fusion style, a fixed light palette and the pixel-sized system font for the whole application.
 void SetUpApplicationLook(QApplication& app);
@@ -37,6 +43,7 @@ class AppDelegate : public QObject {
   BriskPDFMainWindow* mainWindow() const { return m_mainWindow.get(); }
   QAction* menuAbout() const { return m_menuAbout; }
   QAction* menuUpdate() const { return m_menuUpdate; }
+  QAction* menuHelp() const { return m_menuHelp; }
   QAction* menuVideoTutorial() const { return m_menuVideoTutorial; }
   QAction* menuVisitWebsite() const { return m_menuVisitWebsite; }
   QAction* menuContact() const { return m_menuContact; }
@@ -47,6 +54,7 @@ class AppDelegate : public QObject {
 
  public slots:
   void clickMenuAbout();
+  void clickMenuHelp();
   void clickMenuVideoTutorial();
   void clickMenuVisitWebsite();
   void clickMenuContact();
@@ -60,6 +68,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<BriskPDFMainWindow> m_mainWindow;
   QAction* m_menuAbout = nullptr;
   QAction* m_menuUpdate = nullptr;
+  QAction* m_menuHelp = nullptr;
   QAction* m_menuVideoTutorial = nullptr;
   QAction* m_menuVisitWebsite = nullptr;
   QAction* m_menuContact = nullptr;

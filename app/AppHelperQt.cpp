@@ -99,6 +99,7 @@ QImage NamedImage(const QString& name) {
 // ---- Notices and the output folder ---------------------------------------------------------------------
 
 QMessageBox* ShowNotice(QWidget* parent, const QString& text) {
+  constexpr int kNoticeTextWidth = 360;
   auto* box = new QMessageBox(parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setIcon(QMessageBox::Information);
@@ -107,7 +108,11 @@ QMessageBox* ShowNotice(QWidget* parent, const QString& text) {
   box->setInformativeText(text);
   box->setTextFormat(Qt::PlainText);
   // A path in the text must never be read as markup.
-  if (auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel")) label->setTextFormat(Qt::PlainText);
+  if (auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
+    label->setTextFormat(Qt::PlainText);
+    // Wide enough for a sentence or a path on one line, instead of a narrow column.
+    label->setMinimumWidth(kNoticeTextWidth);
+  }
   box->addButton(LoadQString("IDS_OK"), QMessageBox::AcceptRole);
   box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
   box->open();
@@ -117,7 +122,9 @@ QMessageBox* ShowNotice(QWidget* parent, const QString& text) {
 void OpenOutputDirectory(QWidget* window) {
   QString folder = QString::fromStdString(GetOutputDirectory());
   if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
-    PlatformServices().openUrl(QUrl::fromLocalFile(folder));
+    // Without a file manager nothing opens: say so.
+    if (!PlatformServices().openUrl(QUrl::fromLocalFile(folder)))
+      ShowNotice(window, LoadQString("IDS_OPEN_FOLDER_FAILED") + "\r\n    " + folder);
     return;
   }
   ShowNotice(window, LoadQString("IDS_FOLDERNOTEXIST"));

@@ -65,6 +65,16 @@ QVariant CFileListModel::data(const QModelIndex& index, int role) const {
       return column == EFileColumn::Index && m_lockImages;
     case kNeedUnderlineRole:
       return column == EFileColumn::State && item->stateIndex() == kStateDone;
+    case Qt::ToolTipRole:
+      // The whole name (long names are cut in the cell); a failed row's reason.
+      if (column == EFileColumn::FileName) return QString::fromStdString(item->filePathName());
+      if (column == EFileColumn::State && item->stateIndex() == kStateFailed) {
+        const std::string reason = item->failReason();
+        return reason.empty() ? m_columnText(*item, column) : QString::fromStdString(reason);
+      }
+      if (column == EFileColumn::State && item->stateIndex() == kStateDone)
+        return QString::fromStdString(item->destFilePathName());
+      return QVariant();
     default:
       return QVariant();
   }
@@ -160,7 +170,12 @@ QString CFileListController::DefaultColumnText(const PDFFileInfo& item, EFileCol
   switch (column) {
     case EFileColumn::Index: return QString::number(item.index());
     case EFileColumn::FileName: return QString::fromStdString(item.fileName());
-    case EFileColumn::State: return QString::fromStdString(item.state());
+    case EFileColumn::State: {
+      // A failed row says why in its status text.
+      const QString state = QString::fromStdString(item.state());
+      const std::string reason = item.stateIndex() == kStateFailed ? item.failReason() : std::string();
+      return reason.empty() ? state : state + ": " + QString::fromStdString(reason);
+    }
     case EFileColumn::FileSize: return QString::fromStdString(item.fileSize());
     case EFileColumn::CompressedSize: return QString::fromStdString(item.compressedSize());
     case EFileColumn::Reduction: return QString::fromStdString(item.reduction());
@@ -382,7 +397,10 @@ void CFileListController::clickedLock(int row) {
 void CFileListController::clickedDest(int row) {
   const PDFFileInfo* item = at(row);
   if (!item || item->stateIndex() != kStateDone) return;
-  PlatformServices().openUrl(QUrl::fromLocalFile(QString::fromStdString(item->destFilePathName())));
+  const QString path = QString::fromStdString(item->destFilePathName());
+  // Without a desktop launcher nothing opens: say so instead of doing nothing.
+  if (!PlatformServices().openUrl(QUrl::fromLocalFile(path)))
+    showAlert(LoadQString("IDS_OPEN_RESULT_FAILED") + "\r\n    " + path);
 }
 
 // ---- Alerts and the output folder --------------------------------------------------------------------------

@@ -15,7 +15,7 @@ namespace {
 const QColor kTitleGrey(55, 55, 55);
 constexpr int kPageWidth = 1140;
 constexpr int kGridRight = 1058;
-// The product web-site address (none yet: the link opens nothing).
+// The product web-site address (none yet: the link is hidden).
 const char kWebsiteAddress[] = "";
 }  // namespace
 
@@ -58,6 +58,8 @@ void HomepageView::awakeFromNib() {
   m_tfWebsite->adjustSize();
   m_tfWebsite->move(static_cast<int>((kPageWidth - m_tfWebsite->width()) / 2), 581);
   m_tfWebsite->setURL(kWebsiteAddress);
+  // Without an address the link would do nothing: it is not shown.
+  m_tfWebsite->setVisible(!QString(kWebsiteAddress).trimmed().isEmpty());
 
   // The tiles, in table order.
   using Signal = void (HomepageView::*)();

@@ -177,25 +177,38 @@ void MainWndView::placeCurrentScreen() {
 void MainWndView::applyWindowGeometry(QSize content, bool resizable) {
   m_bResizable = resizable;
   m_targetSize = content;
-  if (resizable) {
-    setMinimumSize(m_minimumSize);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  } else {
-    setMinimumSize(content);
-    setMaximumSize(content);
-  }
+  // The window is sized first and its limits set after: limits set on the content before the
+  // window changes size would hold the content at the old size (a blank band around a narrower
+  // screen, or a window that no longer follows its screen).
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   QWidget* win = mainWindow();
   if (win == this) {
     resize(content);
-    return;
-  }
-  // The window holds this view below its menu bar: size the window so that this view gets `content`.
-  if (win->layout()) win->layout()->activate();
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const QSize diff = content - size();
-    if (diff.isNull()) break;
-    win->resize(win->size() + diff);
+  } else if (win->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    // A maximised or full-screen window keeps its state and size: it is not made fixed.
+    win->setMinimumSize(0, 0);
+    win->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    win->setMinimumSize(0, 0);
+    win->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (win->layout()) win->layout()->activate();
+    // The window holds this view below its menu bar: what it adds around the view is kept.
+    const QSize chrome = (win->size() - size()).expandedTo(QSize(0, 0));
+    win->resize(content + chrome);
+    if (win->layout()) win->layout()->activate();
+    if (resizable) {
+      win->setMinimumSize(m_minimumSize + chrome);
+    } else {
+      // A fixed screen: the window manager cannot resize the window either.
+      win->setFixedSize(content + chrome);
+    }
+  }
+  if (resizable) {
+    setMinimumSize(m_minimumSize);
+  } else {
+    setMinimumSize(content);
+    setMaximumSize(content);
   }
 }
 

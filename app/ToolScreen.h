@@ -4,9 +4,11 @@
 // back home. A screen asks to go home with goBackHome().
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class IPasswordRecord;
+#include <QAbstractButton>
 
 class CToolScreen : public QWidget {
   Q_OBJECT
@@ -18,8 +20,22 @@ class CToolScreen : public QWidget {
   // 3 Excel, 6 EPUB, 8 images, 11 Pages, 12 Numbers, 13 Keynote).
   virtual void setConverterType(int /*type*/) {}
 
+  // The button Return and Enter press (when it is shown and enabled): the screen's Start.
+  void setDefaultButton(QAbstractButton* button) { m_defaultButton = button; }
+  QAbstractButton* defaultButton() const { return m_defaultButton; }
+  // A field that acts on Return itself (the page field of a preview) keeps it from the default button.
+  void KeepReturnFor(QWidget* field);
+
  signals:
   void goBackHome();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPointer<QAbstractButton> m_defaultButton;
+  QEvent* m_keptReturn = nullptr;  // a Return a kept field had first (the same event comes up here)
 };
 
 // Answered by screens that act on a good password from the shared prompt.

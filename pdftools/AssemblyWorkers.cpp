@@ -10,6 +10,7 @@
 #include "job/PDFFileInfo.h"
 #include "pdftools/BriskPDFLib.h"
 #include "pdftools/ImageFiles.h"
+#include "shell/StringTable.h"
 
 namespace {
 
@@ -104,10 +105,16 @@ bool ExtractImagesImp::processItem(PDFFileInfo& item, const std::string& source,
     item.setFailReason("the output folder cannot be written");
     return false;
   }
-  const bool ok = ExtractImages(Wide(source), Wide(destination + "/"), password);
+  bool ok = ExtractImages(Wide(source), Wide(destination + "/"), password);
   if (!ok) {
     ShellRemoveDir(destination);
     return Failed(item, "the images could not be extracted");
+  }
+  // A PDF without images gives no folder and says so, never an empty folder reported as done.
+  if (!FolderHasEntries(destination)) {
+    ShellRemoveDir(destination);
+    item.setFailReason(LoadString("IDS_NO_IMAGE_FOUND"));
+    return false;
   }
   return ok;
 }

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -330,6 +331,11 @@ void PDFConverterView::awakeFromNib() {
   });
   connect(_previewToolsView->nextButton(), &QAbstractButton::clicked, this, [this] { _pdfview->goToNextPage(); });
   connect(_tfCurrentPage, &QLineEdit::returnPressed, this, [this] { gotoPage(); });
+  // Return starts the conversion, except in the page field where it turns to the typed page.
+  setDefaultButton(_btnConvert);
+  KeepReturnFor(_tfCurrentPage);
+  // Left / Right and Page Up / Page Down in the preview turn its pages.
+  _pdfview->installEventFilter(this);
   connect(_drawToolsView->helpButton(), &QAbstractButton::clicked, this, [this] { clickHelp(); });
 
   m_bInitInterface = false;
@@ -539,6 +545,24 @@ void PDFConverterView::centreToolbars() {
                           h - 32);
   _pdfview->setGeometry(kRightPanelX, kHeaderBottom + 1, std::max(0, w - kRightPanelX),
                         std::max(0, h - 40 - kHeaderBottom - 1));
+}
+
+bool PDFConverterView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _pdfview && event->type() == QEvent::KeyPress) {
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_PageUp:
+        _pdfview->goToPreviousPage();
+        return true;
+      case Qt::Key_Right:
+      case Qt::Key_PageDown:
+        _pdfview->goToNextPage();
+        return true;
+      default:
+        break;
+    }
+  }
+  return CToolScreen::eventFilter(watched, event);
 }
 
 void PDFConverterView::resizeEvent(QResizeEvent*) {

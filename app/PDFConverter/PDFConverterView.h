@@ -243,6 +243,7 @@ class PDFConverterView : public CToolScreen,
   QColor buttonColor() const { return m_buttonColor; }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

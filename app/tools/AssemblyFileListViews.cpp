@@ -55,7 +55,7 @@ CFileListToolConfig ConverterConfig() {
   c.buttonColor = QColor(225, 63, 49);
   c.columns = {{EFileColumn::Index, "IDS_FILELIST_INDEX"},
                {EFileColumn::FileName, "IDS_FILELIST_FILENAME"},
-               {EFileColumn::ImageType, "IDS_OUTPUT_NAME"},
+               {EFileColumn::ImageType, "IDS_OUTPUT_TYPE"},
                {EFileColumn::State, "IDS_FILELIST_STATUS"}};
   c.stateWidth = 212;
   c.narrowStateWidth = 197;
@@ -187,7 +187,7 @@ void ImageConverterView::setUpOptionControls() {
   _tfQuality = new QLineEdit(this);
   _tfQuality->setGeometry(_lbQuality->x() + _lbQuality->width() + 4, optionAreaTop() + 44, 60, 24);
   _tfQuality->show();
-  _lbQualityTips = new QLabel(LoadQString("IDS_COMPRESSING_CUSTOM_QUALITY_TIP"), this);
+  _lbQualityTips = new QLabel(LoadQString("IDS_IMAGE_QUALITY_TIP"), this);
   _lbQualityTips->adjustSize();
   _lbQualityTips->move(_tfQuality->x() + _tfQuality->width() + 4, optionAreaTop() + 48);
   _lbQualityTips->show();

@@ -142,6 +142,7 @@ void FileListToolView::awake() {
   _btnBrowse = new BriskPDFButton(this);
   _btnOpen = new BriskPDFButton(this);
 
+  setDefaultButton(_btnConvert);
   connect(_btnBack, &QAbstractButton::clicked, this, [this] { clickBtnBack(); });
   connect(_btnAdd, &QAbstractButton::clicked, this, [this] { clickAdd(); });
   connect(_btnRemove, &QAbstractButton::clicked, this, [this] { clickRemove(); });

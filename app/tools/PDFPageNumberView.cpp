@@ -19,6 +19,8 @@ const char* const kFaces[] = {"Helvetica",       "Helvetica Bold",       "Courie
                               "Courier Bold",    "Times New Roman",      "Times New Roman Bold"};
 const char* const kPlaces[] = {"IDS_BOTTOM_CENTER", "IDS_BOTTOM_LEFT", "IDS_BOTTOM_RIGHT",
                                "IDS_TOP_CENTER",    "IDS_TOP_LEFT",    "IDS_TOP_RIGHT"};
+constexpr int kMinFontSize = 6;
+constexpr int kMaxFontSize = 24;
 }  // namespace
 
 int LeadingInt(const QString& text) {
@@ -63,6 +65,18 @@ void PDFPageNumberView::setUpOptionControls() {
   _tfPageMargin = field(32 + lbMargin->width() + 6, top + 80, 60);
   QLabel* lbFirst = label("IDS_LABEL_FIRSTNUMBER", c, top + 80);
   _tfFirstNumber = field(c + lbFirst->width() + 6, top + 80, 60);
+  // Hints right of the fields: the limits of size and margin, the form of the range.
+  auto hint = [this](const QString& text, QLineEdit* beside) {
+    auto* l = new QLabel(text, this);
+    l->setStyleSheet("color: rgb(128,128,128);");
+    l->adjustSize();
+    l->move(beside->x() + beside->width() + 4, beside->y() + (beside->height() - l->height()) / 2);
+    l->show();
+    return l;
+  };
+  _lbSizeTip = hint(LoadQString("IDS_TIPS_FONTSIZE_RANGE").arg(kMinFontSize).arg(kMaxFontSize), _tfSize);
+  _lbPageRangeTip = hint(LoadQString("IDS_TIPS_PAGERANGE_HINT"), _tfPageRange);
+  _lbPageMarginTips = hint(LoadQString("IDS_TIPS_PAGEMARGIN_RANGE"), _tfPageMargin);
 }
 
 void PDFPageNumberView::resetOptionControls() {
@@ -88,8 +102,8 @@ bool PDFPageNumberView::checkOptions() {
     return false;
   }
   const int size = LeadingInt(_tfSize->text());
-  if (size < 6 || size > 24) {
-    showAlert(LoadQString("IDS_TIPS_INVALID_FONTSIZE"));
+  if (size < kMinFontSize || size > kMaxFontSize) {
+    showAlert(LoadQString("IDS_TIPS_INVALID_FONTSIZE").arg(kMinFontSize).arg(kMaxFontSize));
     _tfSize->setFocus();
     return false;
   }

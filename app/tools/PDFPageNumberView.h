@@ -33,6 +33,9 @@ class PDFPageNumberView : public FileListToolView {
   QLineEdit* _tfPageRange = nullptr;
   QLineEdit* _tfPageMargin = nullptr;
   QLineEdit* _tfFirstNumber = nullptr;
+  QLabel* _lbSizeTip = nullptr;
+  QLabel* _lbPageRangeTip = nullptr;
+  QLabel* _lbPageMarginTips = nullptr;
 };
 
 // The leading whole number of a field's text, read like atoi (blanks, a sign, digits), saturating.

@@ -21,6 +21,8 @@
 namespace {
 const char kStrokeColor[] = "default stroke color";
 const char kOpenDirectory[] = "Open Directory";
+constexpr int kMinFontSize = 6;
+constexpr int kMaxFontSize = 144;
 CFileListToolConfig WatermarkConfig() {
   CFileListToolConfig c;
   c.titleKey = "IDS_WATERMARK";
@@ -108,6 +110,10 @@ void PDFWatermarkView::setUpOptionControls() {
   _lbSize = label("IDS_LABEL_FONTSIZE", d, r2);
   _tfSize = new QLineEdit(this);
   _tfSize->setGeometry(d + _lbSize->width() + 6, r2, 50, 26);
+  _lbSizeTips = new QLabel(LoadQString("IDS_TIPS_FONTSIZE_RANGE").arg(kMinFontSize).arg(kMaxFontSize), this);
+  _lbSizeTips->setStyleSheet("color: rgb(128,128,128);");
+  _lbSizeTips->adjustSize();
+  _lbSizeTips->move(_tfSize->x() + _tfSize->width() + 4, r2 + (26 - _lbSizeTips->height()) / 2);
   _colorWell = new QPushButton(this);
   _colorWell->setGeometry(d + 2, r1, 40, 26);
   connect(_colorWell, &QPushButton::clicked, this, [this] { clickColor(); });
@@ -115,7 +121,7 @@ void PDFWatermarkView::setUpOptionControls() {
   _btnSelectFile = new BriskPDFColorButton(this);
   const bool bold = UseBoldFont();
   const QString chooseTitle = LoadQString("IDS_BTN_CHOOSIMAGEEFILE");
-  _btnSelectFile->setGeometry(32, r1, static_cast<int>(GetSystemFontTextSize(LoadQString("IDS_BTN_CHOOSEFILE"), bold, 13,
+  _btnSelectFile->setGeometry(32, r1, static_cast<int>(GetSystemFontTextSize(chooseTitle, bold, 13,
                                                                            QSizeF(1000, 1000)).width()) + 30,
                               30);
   _btnSelectFile->createImage(chooseTitle, config().buttonColor, 13, bold);
@@ -148,7 +154,7 @@ void PDFWatermarkView::resetOptionControls() {
 
 void PDFWatermarkView::showMode(bool text) {
   for (QWidget* w : std::initializer_list<QWidget*>{_lbText, _tfTextString, _lbFont, _popupFont, _lbSize, _tfSize,
-                                                   _colorWell})
+                                                   _lbSizeTips, _colorWell})
     w->setVisible(text);
   _btnSelectFile->setVisible(!text);
   _lbImagePath->setVisible(!text);
@@ -231,8 +237,8 @@ bool PDFWatermarkView::checkOptions() {
       return false;
     }
     const int size = LeadingInt(_tfSize->text());
-    if (size < 6 || size > 144) {
-      showAlert(LoadQString("IDS_TIPS_INVALID_FONTSIZE"));
+    if (size < kMinFontSize || size > kMaxFontSize) {
+      showAlert(LoadQString("IDS_TIPS_INVALID_FONTSIZE").arg(kMinFontSize).arg(kMaxFontSize));
       _tfSize->setFocus();
       return false;
     }

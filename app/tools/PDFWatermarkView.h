@@ -62,6 +62,7 @@ class PDFWatermarkView : public FileListToolView {
   QLabel* _lbFont = nullptr;
   QComboBox* _popupFont = nullptr;
   QLabel* _lbSize = nullptr;
+  QLabel* _lbSizeTips = nullptr;  // the size field's limits
   QLineEdit* _tfSize = nullptr;
   QPushButton* _colorWell = nullptr;
   BriskPDFColorButton* _btnSelectFile = nullptr;

@@ -304,7 +304,7 @@ void ThumbnailToolView::setUpOnce() {
   const char* keys[] = {"IDS_BTN_ADDMORE", "IDS_BTN_CLEAR", "IDS_BTN_SORT", "IDS_BTN_CONVERT", "IDS_CANCEL"};
   int widths[5], widest = 0;
   for (int i = 0; i < 5; ++i) widest = std::max(widest, widths[i] = width(keys[i]));
-  _lbTips = new QLabel(LoadQString("IDS_ADDMOREFILE"), this);
+  _lbTips = new QLabel(LoadQString(m_config.listTipKey), this);
   _lbTips->adjustSize();
   const int y = S.y() + S.height() + 10;
   _lbTips->move(S.x() + 4, y + 10);
@@ -334,7 +334,7 @@ void ThumbnailToolView::setUpOnce() {
   _btnChooseFile = new BriskPDFColorButton(this);
   _btnChooseFile->resize(chooseText < 70 ? 100 : chooseText + 30, 36);
   _btnChooseFile->createImage(LoadQString("IDS_BTN_CHOOSEFILE"), m_config.buttonColor, 13, bold);
-  _lbChooseTips = new QLabel(LoadQString("IDS_CHOOSEFILETIPMAX"), this);
+  _lbChooseTips = new QLabel(LoadQString(m_config.chooseTipKey), this);
   _lbChooseTips->adjustSize();
   placeEmptyListControls();
 
@@ -401,6 +401,7 @@ void ThumbnailToolView::setUpOnce() {
   _lbOutputName->setVisible(m_config.outputName);
   _tfOutputName->setVisible(m_config.outputName);
   connect(_btnBack, &QAbstractButton::clicked, this, [this] { clickBtnBack(); });
+  setDefaultButton(_btnConvert);
   connect(_btnChooseFile, &QAbstractButton::clicked, this, [this] { clickAddMore(); });
   connect(_btnAddMore, &QAbstractButton::clicked, this, [this] { clickAddMore(); });
   connect(_btnClear, &QAbstractButton::clicked, this, [this] { clickClear(); });
@@ -491,7 +492,8 @@ void ThumbnailToolView::clickAddMore() {
   const QString start =
       !stored.isEmpty() && QFileInfo(stored).isDir() ? stored : QString::fromStdString(HomeDirectory());
   QPointer<ThumbnailToolView> self(this);
-  FileChooser().chooseFilesOfTypes(window(), LoadQString("IDS_BTN_ADDMORE"), start, m_config.extensions,
+  // The chooser is titled after the button that opened it.
+  FileChooser().chooseFilesOfTypes(window(), LoadQString(m_items.empty() ? "IDS_BTN_CHOOSEFILE" : "IDS_BTN_ADDMORE"), start, m_config.extensions,
                                    [self](QStringList paths) {
                                      if (!self || paths.isEmpty() || self->_bConverting) return;
                                      AppSettings().SetString(kOpenDirectory,
@@ -707,6 +709,7 @@ void ThumbnailToolView::clickConvert() {
     }
   }
 
+  m_outputPath = QString::fromStdString(path);
   m_pWorker = createWorker(path);
   m_jobPoster = std::make_unique<CThumbnailJobPoster>(this, ++m_jobGeneration);
   m_pWorker->setDelegateObj(this);
@@ -732,11 +735,17 @@ void ThumbnailToolView::setRunningControls(bool running) {
 void ThumbnailToolView::updateProgress(const CProgressMessage& message) {
   const int value = message.m_nValue;
   if (value == kProgressJobEnded || value == kProgressToolFailed) {
-    if (m_pWorker && value == kProgressJobEnded) jobFinished(*m_pWorker);
+    const QString more = m_pWorker && value == kProgressJobEnded ? jobFinished(*m_pWorker) : QString();
     endJob();
-    if (value == kProgressToolFailed) showAlert(LoadQString("IDS_OUTPUT_NOT_WRITTEN"));
-    if (value == kProgressJobEnded)
+    // The job ends with a notice either way: where the output went, or that nothing was written.
+    if (value == kProgressJobEnded && QFileInfo(m_outputPath).isFile()) {
+      QString text = LoadQString("IDS_JOB_FINISHED") + "\r\n    " + m_outputPath;
+      if (!more.isEmpty()) text += "\r\n" + more;
+      showAlert(text);
       if (auto* main = qobject_cast<MainWndView*>(parentWidget())) main->showRateWnd();
+    } else {
+      showAlert(LoadQString("IDS_OUTPUT_NOT_WRITTEN"));
+    }
     return;
   }
   _prgConvert->setValue(value);

@@ -71,6 +71,8 @@ struct CThumbnailToolConfig {
   bool addMoreAndSort = true;       // the list has the Add more and Sort buttons
   bool outputName = true;           // the output name comes from the name field (else ownOutputPath)
   bool singleFile = false;          // one file at a time: loading only into an empty list, first path only
+  const char* listTipKey = "IDS_ADDMOREFILE";        // the hint beside the list's buttons
+  const char* chooseTipKey = "IDS_CHOOSEFILETIPMAX";  // the hint under the empty list's choose button
 };
 
 class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
@@ -110,6 +112,8 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   CSingleOutputToolWorker* worker() const { return m_pWorker.get(); }
 
   // ---- controls, for the tests
+  QLabel* chooseTipLabel() const { return _lbChooseTips; }
+  QLabel* listTipLabel() const { return _lbTips; }
   BriskPDFColorButton* chooseFileButton() const { return _btnChooseFile; }
   BriskPDFColorButton* addMoreButton() const { return _btnAddMore; }
   BriskPDFColorButton* clearButton() const { return _btnClear; }
@@ -144,8 +148,8 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   virtual void resetOptions() {}
   // The list's buttons are shown (non-empty list) or hidden.
   virtual void listButtonsShown(bool) {}
-  // At progress 101, before the worker goes.
-  virtual void jobFinished(CSingleOutputToolWorker&) {}
+  // At progress 101, before the worker goes: more to say in the finish notice (empty for nothing).
+  virtual QString jobFinished(CSingleOutputToolWorker&) { return QString(); }
   void refreshGrid();
   // Waits for the loading threads (derived destructors call it: the threads call buildItem).
   void waitForLoaders();
@@ -208,6 +212,7 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   std::unique_ptr<CSingleOutputToolWorker> m_pWorker;
   std::unique_ptr<IMainThreadPoster> m_jobPoster;
   unsigned m_jobGeneration = 0;
+  QString m_outputPath;  // the running (or last) job's output
 
   friend class CThumbnailGrid;
   friend class CThumbnailJobPoster;

@@ -32,6 +32,8 @@ CThumbnailToolConfig RearrangeConfig() {
   c.addMoreAndSort = false;
   c.outputName = false;
   c.singleFile = true;
+  c.listTipKey = "IDS_REARRANGE_TIP";
+  c.chooseTipKey = "IDS_CHOOSEONEFILETIP";
   return c;
 }
 
@@ -49,6 +51,8 @@ CThumbnailToolConfig ImagesConfig() {
   c.damagedKind = "image";
   c.grid = QRect(30, 60, 1080, 330);
   c.outputRowRight = true;
+  c.listTipKey = "IDS_ADDMOREIMAGES";
+  c.chooseTipKey = "IDS_CHOOSEIMAGETIP";
   return c;
 }
 
@@ -98,11 +102,11 @@ void ImageToPDFView::setUpOptions() {
   const QRect& S = config().grid;
   // Rotate all joins the button row between Sort and Convert; the others move left to make room.
   _btnRotateAll = new BriskPDFColorMenuButton(this);
-  const int w = static_cast<int>(GetSystemFontTextSize(LoadQString("IDS_LABEL_ROTATE"), bold, 13, QSizeF(1000, 1000))
+  const int w = static_cast<int>(GetSystemFontTextSize(LoadQString("IDS_BTN_ROTATEALL"), bold, 13, QSizeF(1000, 1000))
                                      .width()) + 30;
   const int y = convertButton()->y();
   _btnRotateAll->setGeometry(convertButton()->x() - 16 - w, y, w, 36);
-  _btnRotateAll->createImage(LoadQString("IDS_LABEL_ROTATE"), config().buttonColor, 13, bold);
+  _btnRotateAll->createImage(LoadQString("IDS_BTN_ROTATEALL"), config().buttonColor, 13, bold);
   for (QWidget* b : {static_cast<QWidget*>(sortButton()), static_cast<QWidget*>(clearButton()),
                      static_cast<QWidget*>(addMoreButton())})
     b->move(b->x() - w - 16, y);
@@ -266,9 +270,9 @@ std::unique_ptr<CSingleOutputToolWorker> ImageToPDFView::createWorker(const std:
   return worker;
 }
 
-void ImageToPDFView::jobFinished(CSingleOutputToolWorker& worker) {
+QString ImageToPDFView::jobFinished(CSingleOutputToolWorker& worker) {
   const int skipped = static_cast<ImageToPDFImp&>(worker).skippedCount();
-  if (skipped > 0) showAlert(LoadQString("IDS_IMAGES_SKIPPED").arg(skipped));
+  return skipped > 0 ? LoadQString("IDS_IMAGES_SKIPPED").arg(skipped) : QString();
 }
 
 // ---- Rearrange pages -----------------------------------------------------------------------------

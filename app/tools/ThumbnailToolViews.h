@@ -50,7 +50,7 @@ class ImageToPDFView : public ThumbnailToolView {
   void setOptionControlsEnabled(bool enabled) override;
   void resetOptions() override;
   void listButtonsShown(bool shown) override;
-  void jobFinished(CSingleOutputToolWorker& worker) override;
+  QString jobFinished(CSingleOutputToolWorker& worker) override;
 
  private:
   void setUpOptions();

@@ -1,5 +1,6 @@
 #include "app/widgets/StateImageButton.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,7 +12,8 @@
 // ---- Shared behaviour ------------------------------------------------------------------------------
 
 StateImageButton::StateImageButton(QWidget* parent) : QAbstractButton(parent) {
-  setFocusPolicy(Qt::NoFocus);
+  // Reachable with Tab; Space, Return and Enter press it like a click.
+  setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover, false);
   setMouseTracking(false);
 }
@@ -41,8 +43,10 @@ void StateImageButton::showState(Shown which) {
 
 void StateImageButton::setNormalImage(const QImage& image) {
   m_imageNormal = image;
-  showState(Shown::Normal);
+  showRestingState();
 }
+
+void StateImageButton::showRestingState() { showState(isEnabled() ? enabledLook() : Shown::Disabled); }
 
 void StateImageButton::setMouseOnImage(const QImage& image) { m_imageOn = image; }
 void StateImageButton::setMouseDownImage(const QImage& image) { m_imageDown = image; }
@@ -59,6 +63,46 @@ void StateImageButton::paintEvent(QPaintEvent*) {
   QSizeF size = m_displayed.deviceIndependentSize();
   QPointF at((width() - size.width()) / 2.0, (height() - size.height()) / 2.0);
   p.drawImage(QPointF(std::floor(at.x()), std::floor(at.y())), m_displayed);
+  if (hasFocus()) {
+    // The keyboard focus: a thin ring in the highlight colour just inside the edge.
+    QPen pen(palette().color(QPalette::Highlight));
+    pen.setWidth(2);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+  }
+}
+
+void StateImageButton::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (isEnabled() && !event->isAutoRepeat() &&
+      (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    event->accept();
+    finishClick(QPointF(width() / 2.0, height() / 2.0));
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
+}
+
+void StateImageButton::keyReleaseEvent(QKeyEvent* event) {
+  // Pressing happens on the key's press; the base class would click again on Space's release.
+  const int key = event->key();
+  if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  QAbstractButton::keyReleaseEvent(event);
+}
+
+void StateImageButton::focusInEvent(QFocusEvent* event) {
+  QAbstractButton::focusInEvent(event);
+  update();
+}
+
+void StateImageButton::focusOutEvent(QFocusEvent* event) {
+  QAbstractButton::focusOutEvent(event);
+  update();
 }
 
 void StateImageButton::enterEvent(QEnterEvent*) {
@@ -112,7 +156,7 @@ void StateImageButton::mouseReleaseEvent(QMouseEvent* event) {
 void StateImageButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) {
     if (!isEnabled()) m_bTracking = false;
-    showState(isEnabled() ? enabledLook() : Shown::Disabled);
+    showRestingState();
   }
   QAbstractButton::changeEvent(event);
 }
@@ -148,7 +192,7 @@ void BriskPDFButton::setImage(const QImage& image) {
   m_imageDown = ImageWithOpacity(image, 0.7);
   m_imageOn = m_imageDown;
   m_imageDisable = ImageWithOpacity(image, 0.4);
-  showState(Shown::Normal);
+  showRestingState();
 }
 
 void BriskPDFButton::finishClick(const QPointF&) {
@@ -241,7 +285,8 @@ void BriskPDFColorButton::createImage(const QString& title, const QColor& color,
     *s.target = image;
   }
   m_imageDown = down;
-  showState(Shown::Normal);
+  // A disabled button keeps its disabled look when its images are made again.
+  showRestingState();
 }
 
 void BriskPDFColorButton::finishClick(const QPointF&) {
@@ -318,7 +363,8 @@ void BriskPDFImageButton::setImage(const QImage& icon, const QString& title, con
     *s.target = image;
   }
   m_imageDown = down;
-  showState(Shown::Normal);
+  // A disabled button keeps its disabled look when its images are made again.
+  showRestingState();
 }
 
 void BriskPDFImageButton::resetNormal() { showState(Shown::Normal); }

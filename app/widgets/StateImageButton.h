@@ -50,7 +50,13 @@ class StateImageButton : public QAbstractButton {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
+  // Shows the look of the button at rest: disabled, or the enabled look.
+  void showRestingState();
   // Shows a state image (its current content) and asks for a redraw.
   void showState(Shown which);
   const QImage& imageOf(Shown which) const;

@@ -25,9 +25,10 @@ class RecordingServices : public IPlatformServices {
   ~RecordingServices() override { SetPlatformServices(nullptr); }
   bool openUrl(const QUrl& url) override {
     opened.push_back(url);
-    return true;
+    return answer;
   }
   std::vector<QUrl> opened;
+  bool answer = true;  // false: every open fails, as on a desktop without a launcher
 };
 
 // Installs fresh in-memory settings for one test.

@@ -104,10 +104,18 @@ TEST_F(NavigationTest, EveryTileOpensItsScreenAtItsSizeAndBackReturnsHome) {
       EXPECT_EQ(view->windowMinimumSize(), QSize(1140, 650));
       EXPECT_EQ(view->minimumSize(), QSize(1140, 650));
       EXPECT_GT(view->maximumSize().width(), 5000);
+      // The window itself can grow, and not shrink below the screen's minimum.
+      EXPECT_GT(window.maximumSize().width(), 5000);
+      EXPECT_EQ(window.minimumSize().width(), 1140);
     } else {
       EXPECT_EQ(view->windowMinimumSize(), QSize(888, 650));
       EXPECT_EQ(view->maximumSize(), QSize(c.width, 650));
+      // The window is fixed at the screen's size: nothing can resize it.
+      EXPECT_EQ(window.minimumSize(), window.maximumSize());
+      EXPECT_EQ(window.width(), c.width);
     }
+    // No band: the screen fills the content's width.
+    EXPECT_EQ(window.width(), c.width);
     EXPECT_EQ(screen->geometry(), QRect(0, c.screenTop, c.resizable ? 1140 : 888, c.screenHeight));
     if (c.converterType) {
       EXPECT_EQ(screen->converterType(), c.converterType);

@@ -122,7 +122,10 @@ TEST_F(RearrangeScreen, MovesTurnsDeletesAndWritesThePagesAsListed) {
   EXPECT_EQ(PageOrder(out), (std::vector<int>{3, 1, 2}));
   EXPECT_EQ(Rotations(out), (std::vector<int>{0, 90, 0}));
   EXPECT_EQ(tooltest::PdfInfoField(out, "Creator"), "BriskPDF 2.1.0");
-  EXPECT_EQ(screen->lastAlert(), nullptr);
+  // The end is told, with where the output went.
+  ASSERT_NE(screen->lastAlert(), nullptr);
+  EXPECT_TRUE(screen->lastAlert()->informativeText().startsWith(LoadQString("IDS_JOB_FINISHED")));
+  EXPECT_TRUE(screen->lastAlert()->informativeText().contains(QString::fromStdString(out.string())));
   // Done: back to the page list, unchanged, ready to start again.
   EXPECT_TRUE(screen->convertButton()->isVisible());
   EXPECT_FALSE(screen->cancelButton()->isVisible());

@@ -86,7 +86,11 @@ TEST_F(ToolScreens, PageNumbersRefuseBadRangesSizesAndMargins) {
     screen->clickConvert();
     if (c.alert) {
       ASSERT_NE(screen->lastAlert(), nullptr);
-      EXPECT_TRUE(screen->lastAlert()->informativeText().startsWith(LoadQString(c.alert)));
+      // The size message names this screen's own limits.
+      const QString expected = std::string(c.alert) == "IDS_TIPS_INVALID_FONTSIZE"
+                                   ? LoadQString(c.alert).arg(6).arg(24)
+                                   : LoadQString(c.alert);
+      EXPECT_TRUE(screen->lastAlert()->informativeText().startsWith(expected));
       EXPECT_FALSE(screen->isConverting());
       CloseAlerts();
     } else {
@@ -123,7 +127,7 @@ TEST_F(ToolScreens, WatermarkDefaultsChecksAndAJob) {
   screen->textField()->setText("DRAFT");
   screen->sizeField()->setText("145");
   screen->clickConvert();
-  EXPECT_EQ(screen->lastAlert()->informativeText(), LoadQString("IDS_TIPS_INVALID_FONTSIZE"));
+  EXPECT_EQ(screen->lastAlert()->informativeText(), "Please enter a font size between 6 and 144.");
   CloseAlerts();
 
   // Image mode without an image, then an unreadable image.
@@ -178,7 +182,9 @@ TEST_F(ToolScreens, CompressShowsSizesAndChecksTheCustomRow) {
   // Text-only pages do not get smaller: every file fails with "N/A" and "0%".
   EXPECT_EQ(screen->fileAt(0)->stateIndex(), kStateFailed);
   EXPECT_EQ(screen->cellText(0, 3), "N/A");
-  EXPECT_EQ(screen->cellText(0, 5), LoadQString("IDS_FAILED"));
+  // The status says why.
+  EXPECT_TRUE(screen->cellText(0, 5).startsWith(LoadQString("IDS_FAILED") + ": "));
+  EXPECT_TRUE(screen->cellText(0, 5).endsWith(QString::fromStdString(screen->fileAt(0)->failReason())));
 }
 
 }  // namespace

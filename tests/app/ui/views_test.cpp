@@ -192,10 +192,11 @@ TEST(HomepageView, TilesNoticeLineAndLinkFollowTheLayout) {
     const double width = GetSystemFontTextSize(text, false, 13, QSizeF(1000, 100)).width();
     EXPECT_EQ(home.copyrightStartXPos(), static_cast<int>(std::trunc(1058 - width)));
   }
-  // The link is centred on the page width.
+  // The link is centred on the page width, and hidden while there is no address to open.
   BriskPDFURLLabel* link = home.websiteLabel();
   EXPECT_EQ(link->x(), (1140 - link->width()) / 2);
   EXPECT_EQ(link->text(), "Visit the BriskPDF web site");
+  EXPECT_FALSE(link->isVisibleTo(&home));
 
   // The logo is drawn into {70, 22, 106, 106}; the page around it is white.
   const QImage page = home.grab().toImage();
