@@ -327,7 +327,9 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
 
     checkpoint(*rec, k, EJobCheckpoint::BeforeWrite);
     guard.lock();
-    if (_bCanceled) {
+    // A cancel raised while the page ran may have ended the page before stop() took the lock: the
+    // page then failed because of the cancel, not because of the file.
+    if (_bCanceled || m_cancelFlag.load()) {
       guard.unlock();
       cancelled = true;
       break;
@@ -354,8 +356,8 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
 
   if (!failed && !cancelled) checkpoint(*rec, -1, EJobCheckpoint::BeforeFinish);
   guard.lock();
-  if (failed || cancelled || _bCanceled) {
-    if (cancelled || _bCanceled) m_strReason = "cancelled";
+  if (failed || cancelled || _bCanceled || m_cancelFlag.load()) {
+    if (cancelled || _bCanceled || m_cancelFlag.load()) m_strReason = "cancelled";
     reader->Close();
     guard.unlock();
     discardOutput(destType);

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -111,6 +114,24 @@ inline std::vector<std::filesystem::path> CorpusPdfs() {
     if (e.is_regular_file() && e.path().extension() == ".pdf") pdfs.push_back(e.path());
   std::sort(pdfs.begin(), pdfs.end());
   return pdfs;
+}
+
+// Starts the harness's job and cancels it when it reaches `point` at page `position` of `rec`: the
+// job waits there until stop() has raised its cancel flag. False when the job never got there.
+inline bool CancelJobAt(CJobHarness& h, const PDFFileInfo* rec, EJobCheckpoint point, int position) {
+  std::promise<void> reached;
+  std::atomic<bool> fired{false};
+  PDFConverterImp* job = h.m_job.get();
+  job->setCheckpointHook([&, job](const PDFFileInfo& r, int at, EJobCheckpoint p) {
+    if (&r != rec || p != point || at != position || fired.exchange(true)) return;
+    reached.set_value();
+    while (!job->isCanceled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  job->start();
+  const bool got = reached.get_future().wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+  job->stop();
+  h.m_queue.RunPending();
+  return got;
 }
 
 }  // namespace jobtest

@@ -71,18 +71,7 @@ TEST(PagesJob, CancelledFileLeavesNothing) {
   const auto pdf = ThreePagePdf(src, "stop.pdf");
   CJobHarness h;
   PDFFileInfo* rec = h.Add(pdf, kDestPages);
-  std::promise<void> reached;
-  std::atomic<bool> fired{false};
-  PDFConverterImp* job = h.m_job.get();
-  job->setCheckpointHook([&](const PDFFileInfo& r, int position, EJobCheckpoint point) {
-    if (&r != rec || point != EJobCheckpoint::BeforeCapture || position != 2 || fired.exchange(true)) return;
-    reached.set_value();
-    while (!job->isCanceled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  });
-  job->start();
-  ASSERT_EQ(reached.get_future().wait_for(std::chrono::seconds(120)), std::future_status::ready);
-  job->stop();
-  h.m_queue.RunPending();
+  ASSERT_TRUE(jobtest::CancelJobAt(h, rec, EJobCheckpoint::BeforeCapture, 2));
   EXPECT_EQ(rec->stateIndex(), kStateFailed);
   EXPECT_EQ(rec->failReason(), "cancelled");
   EXPECT_TRUE(h.OutputNames().empty());
