@@ -131,3 +131,17 @@ std::wstring IWorkAttr(const std::wstring& text) {
   EscapeXmlAttr(text, out);
   return out;
 }
+
+std::wstring CIWorkXmlHelper::Span(const std::wstring& style, const std::wstring& content) const {
+  std::wstring span = Element(false, L"sf:span", L"sf:style", style);
+  InsertBefore(span, content, L"</");
+  return span;
+}
+
+std::wstring CIWorkXmlHelper::Paragraph(const std::wstring& style, const std::wstring& content) const {
+  std::wstring paragraph = Element(false, L"sf:p", L"sf:style", style);
+  InsertBefore(paragraph, content, L"</");
+  return paragraph;
+}
+
+std::wstring CIWorkXmlHelper::LineBreak() const { return EmptyElement(L"sf:br"); }

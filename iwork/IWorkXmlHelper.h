@@ -22,6 +22,11 @@ class CIWorkXmlHelper {
 
   // "<name/>"
   std::wstring EmptyElement(const std::wstring& name) const;
+  // The text elements every iWork document shares: a styled span, a styled paragraph, and
+  // "<sf:br/>" (the end of a paragraph or a line break inside one).
+  std::wstring Span(const std::wstring& style, const std::wstring& content) const;
+  std::wstring Paragraph(const std::wstring& style, const std::wstring& content) const;
+  std::wstring LineBreak() const;
   // "<name></name>"
   std::wstring ElementPair(const std::wstring& name) const;
   // ` name="value"` (with the leading blank)

@@ -76,20 +76,6 @@ std::wstring CKeynoteTextHelper::TextStorage(const std::wstring& content, bool t
   return storage;
 }
 
-std::wstring CKeynoteTextHelper::Paragraph(const std::wstring& style, const std::wstring& content) const {
-  std::wstring paragraph = Element(false, L"sf:p", L"sf:style", style);
-  InsertBefore(paragraph, content, L"</");
-  return paragraph;
-}
-
-std::wstring CKeynoteTextHelper::Span(const std::wstring& style, const std::wstring& content) const {
-  std::wstring span = Element(false, L"sf:span", L"sf:style", style);
-  InsertBefore(span, content, L"</");
-  return span;
-}
-
-std::wstring CKeynoteTextHelper::LineBreak() const { return EmptyElement(L"sf:br"); }
-
 bool CKeynoteTextHelper::MeasureWord(const CTextWord& word, float& width, float& height, bool measureSpace) const {
   width = 0;
   height = 0;

@@ -22,9 +22,6 @@ class CKeynoteTextHelper : public CIWorkXmlHelper {
                      int shapeNumber, int geometryNumber, int slideIndex) const;
   std::wstring TextFrame(const std::wstring& content, const std::wstring& layoutStyle, int number) const;
   std::wstring TextStorage(const std::wstring& content, bool textBox, int number, const std::wstring& styleSheet) const;
-  std::wstring Paragraph(const std::wstring& style, const std::wstring& content) const;
-  std::wstring Span(const std::wstring& style, const std::wstring& content) const;
-  std::wstring LineBreak() const;
 
   // The size of the word's text, or of one blank in its font with `measureSpace`, through the
   // measuring callback (both 0 without one). Some fonts are measured without bold and italic.

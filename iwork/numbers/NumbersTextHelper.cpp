@@ -106,20 +106,6 @@ std::wstring CNumbersTextHelper::WordRun(const nsPDFData::CTextWord& run, const 
   return Span(runStyle, gapText + text);
 }
 
-std::wstring CNumbersTextHelper::Span(const std::wstring& style, const std::wstring& content) const {
-  std::wstring span = Element(false, L"sf:span", L"sf:style", style);
-  InsertBefore(span, content, L"</");
-  return span;
-}
-
-std::wstring CNumbersTextHelper::Paragraph(const std::wstring& style, const std::wstring& content) const {
-  std::wstring paragraph = Element(false, L"sf:p", L"sf:style", style);
-  InsertBefore(paragraph, content, L"</");
-  return paragraph;
-}
-
-std::wstring CNumbersTextHelper::LineBreak() const { return EmptyElement(L"sf:br"); }
-
 std::wstring CNumbersTextHelper::Link(int kind, const std::wstring& target, const std::wstring& content) const {
   const std::wstring address = IWorkAttr(target);
   std::wstring link =

@@ -32,9 +32,6 @@ class CNumbersTextHelper : public CIWorkXmlHelper {
   std::wstring WordRun(const nsPDFData::CTextWord& run, const nsPDFData::CTextWord& widthRun,
                        const std::wstring& runStyle, const std::wstring& gapStyle, float left, float& gap,
                        std::vector<float>& tabs, bool relative) const;
-  std::wstring Span(const std::wstring& style, const std::wstring& content) const;
-  std::wstring Paragraph(const std::wstring& style, const std::wstring& content) const;
-  std::wstring LineBreak() const;
   // Kind 2 (mail) links to "mailto:" + target + a subject; the target is escaped.
   std::wstring Link(int kind, const std::wstring& target, const std::wstring& content) const;
   std::wstring TextStorage(const std::wstring& content, int id) const;
