@@ -51,6 +51,11 @@ QString LoadQString(const char* key) { return QString::fromStdString(LoadString(
 
 QString LoadQString(const QString& key) { return QString::fromStdString(LoadString(key.toStdString())); }
 
+int FieldInteger(const QString& text) {
+  const std::string s = QStringToString(text);
+  return SubstringToInt(s, 0, static_cast<int>(s.size()) - 1);
+}
+
 // ---- Fonts and sizes ---------------------------------------------------------------------------------
 
 QFont SystemFont(double pixelSize, bool bold) {

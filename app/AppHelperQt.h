@@ -36,6 +36,11 @@ std::string QStringToString(const QString& text);
 QString LoadQString(const char* key);
 QString LoadQString(const QString& key);
 
+// The whole number an option field holds: its leading decimal number (leading blanks skipped, an
+// optional sign, digits up to the first other character; "12.9" reads 12), 0 when the text does not
+// begin with one; saturated at the int limits.
+int FieldInteger(const QString& text);
+
 // ---- Fonts and sizes -----------------------------------------------------------------------------
 
 // The application's system font at a size in pixels (one macOS point is one pixel here).

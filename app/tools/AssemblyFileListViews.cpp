@@ -21,8 +21,6 @@
 
 namespace {
 
-const char kOpenDirectory[] = "Open Directory";
-
 CFileListToolConfig UnlockConfig() {
   CFileListToolConfig c;
   c.titleKey = "IDS_UNLOCK";
@@ -55,7 +53,7 @@ CFileListToolConfig ConverterConfig() {
   c.buttonColor = QColor(225, 63, 49);
   c.columns = {{EFileColumn::Index, "IDS_FILELIST_INDEX"},
                {EFileColumn::FileName, "IDS_FILELIST_FILENAME"},
-               {EFileColumn::ImageType, "IDS_OUTPUT_TYPE"},
+               {EFileColumn::ImageType, "IDS_FILELIST_TYPE"},
                {EFileColumn::State, "IDS_FILELIST_STATUS"}};
   c.stateWidth = 212;
   c.narrowStateWidth = 197;
@@ -69,17 +67,6 @@ CFileListToolConfig ConverterConfig() {
 }
 
 }  // namespace
-
-int FieldInteger(const QString& text) {
-  const std::string s = text.toStdString();
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  long long value = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) value = std::min<long long>(value * 10 + (s[i] - '0'), INT_MAX);
-  return static_cast<int>(negative ? -value : value);
-}
 
 // ---- Unlock --------------------------------------------------------------------------------------
 
@@ -235,17 +222,12 @@ void ImageConverterView::fileAdded(PDFFileInfo& item) { item.setImageType(PathEx
 
 void ImageConverterView::clickAddImages() {
   if (isConverting()) return;
-  const QString stored = QString::fromStdString(AppSettings().GetString(kOpenDirectory));
-  const QString start =
-      !stored.isEmpty() && QFileInfo(stored).isDir() ? stored : QString::fromStdString(HomeDirectory());
   QPointer<ImageConverterView> self(this);
-  FileChooser().chooseFilesOfTypes(window(), LoadQString("IDS_BTN_ADD"), start, config().extensions,
+  FileChooser().chooseFilesOfTypes(window(), LoadQString("IDS_BTN_ADD"), OpenPanelStartFolder(), config().extensions,
                                    [self](QStringList paths) {
                                      if (!self || paths.isEmpty() || self->isConverting()) return;
                                      self->addImageFiles(paths, -1);
-                                     AppSettings().SetString(kOpenDirectory,
-                                                             QFileInfo(paths.first()).absolutePath().toStdString());
-                                     AppSettings().Sync();
+                                     RememberOpenFolder(paths.first());
                                    });
 }
 

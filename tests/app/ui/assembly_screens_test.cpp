@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "Common/ImageCodec/ImageCodec.h"
+#include "app/AppHelperQt.h"
 #include "app/tools/AssemblyFileListViews.h"
 #include "app/ui/ToolScreenFixture.h"
 #include "app/widgets/StateImageButton.h"
