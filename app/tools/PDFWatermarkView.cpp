@@ -216,7 +216,10 @@ bool PDFWatermarkView::setImagePath(const QString& path) {
     return false;
   }
   m_imagePath = path;
-  _lbImagePath->setText(path);
+  // A long path is shortened in the middle to the room left on the screen; the tooltip has it whole.
+  const int room = std::max(40, width() - 32 - _lbImagePath->x());
+  _lbImagePath->setText(_lbImagePath->fontMetrics().elidedText(path, Qt::ElideMiddle, room));
+  _lbImagePath->setToolTip(path);
   _lbImagePath->adjustSize();
   return true;
 }
