@@ -6,6 +6,7 @@
 // LC_ALL=C and under any UTF-8 locale.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QSizeF>
@@ -49,6 +50,10 @@ QFont SystemFont(double pixelSize, bool bold = false);
 // Width and height of the text laid out in the system font of that size (bold or regular) from the
 // origin within maxSize (word-wrapped at its width). A null or empty text gives 0 x 0.
 QSizeF GetSystemFontTextSize(const QString& text, bool bold, double fontSize, QSizeF maxSize);
+
+// Gives a radio button's or check box's title the colour while it is enabled; a disabled one keeps
+// the style's disabled look (a style sheet colour would hide that it is disabled).
+void SetOptionTextColor(QWidget* control, const QColor& color);
 
 // ---- Images --------------------------------------------------------------------------------------
 

@@ -89,7 +89,7 @@ void SplitPDFView::setUpOptionControls() {
   int widest = 0;
   for (int row = 0; row < 4; ++row) {
     m_rows[row] = new QRadioButton(LoadQString(keys[row]), this);
-    m_rows[row]->setStyleSheet("color: rgb(55,55,55);");
+    SetOptionTextColor(m_rows[row], QColor(55, 55, 55));
     m_rows[row]->adjustSize();
     m_rows[row]->move(32, optionAreaTop() + 28 + row * 26);
     m_rows[row]->show();

@@ -51,7 +51,7 @@ void CompressPDFView::setUpOptionControls() {
     QString title = LoadQString(row < 4 ? kPresets[row].key : "IDS_CUSTOMIZE_METHOD");
     if (row < 4) title += QString(" (%1: %2, dpi: %3)").arg(label).arg(kPresets[row].quality).arg(kPresets[row].dpi);
     m_rows[row] = new QRadioButton(title, this);
-    m_rows[row]->setStyleSheet("color: rgb(55,55,55);");
+    SetOptionTextColor(m_rows[row], QColor(55, 55, 55));
     m_rows[row]->adjustSize();
     m_rows[row]->move(32, optionAreaTop() + 22 + row * 24);
     m_rows[row]->show();

@@ -3,6 +3,7 @@
 // limits. Also the texts beside the fields and the list's button row of the thumbnail screens.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,8 +15,10 @@
 #include "app/AppHelperQt.h"
 #include "app/tools/AssemblyFileListViews.h"
 #include "app/tools/CompressPDFView.h"
+#include "app/tools/EncryptPDFView.h"
 #include "app/tools/PDFPageNumberView.h"
 #include "app/tools/PDFWatermarkView.h"
+#include "app/tools/RotatePDFView.h"
 #include "app/tools/ThumbnailToolViews.h"
 #include "app/ui/ToolScreenFixture.h"
 #include "app/widgets/StateImageButton.h"
@@ -253,6 +256,27 @@ TEST_F(ToolScreenTexts, ThumbnailScreensButtonRowsLeaveNoGapsOrOverlaps) {
   for (QAction* a : images->sortMenu()->actions())
     if (!a->isSeparator()) titles << a->text();
   EXPECT_EQ(titles, QStringList({"Name", "Date Created", "Date Modified", "Size", "Type", "Ascending", "Descending"}));
+}
+
+// The option rows of the file-list screens are disabled while a job runs: their titles must then
+// look disabled, not keep the colour they have when they can be used.
+TEST_F(ToolScreenTexts, DisabledOptionRowsLookDisabled) {
+  auto darkest = [](QWidget* w) {
+    const QImage image = w->grab().toImage();
+    int least = 255;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+    return least;
+  };
+  auto* rotate = Open<RotatePDFView>(&MainWndView::clickRotate, MainWndView::kRotate);
+  ASSERT_NE(rotate, nullptr);
+  QWidget* row = rotate->findChildren<QRadioButton*>().value(0);
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(row->isEnabled());
+  const int enabledRow = darkest(row);
+  row->setEnabled(false);
+  EXPECT_LT(enabledRow + 30, darkest(row));
+  row->setEnabled(true);
 }
 
 }  // namespace
