@@ -81,6 +81,7 @@ const Entry kEnglish[] = {
     {"IDS_PASSWORD_EMPTY", "Please enter a password."},
     {"IDS_PASSWORD_TOO_LONG", "A password can be at most 127 bytes long."},
     {"IDS_TIPSINVALIDPAGERANGE", "The page range is not valid."},
+    {"IDS_TIPS_SPLIT_PAGES", "In the Pages field, enter page numbers from 1 to 9999 or ranges of them, separated by commas, for example 1,3,5-8."},
     {"IDS_TIPS_PAGERANGE_ALLPAGES", "Enter one page or one range, for example 3, 2-5, or 1-N for all pages."},
     {"IDS_TIPS_INVALID_FONTSIZE", "Please enter a font size between %1 and %2."},
     {"IDS_TIPS_FONTSIZE_RANGE", "(%1-%2)"},

@@ -129,7 +129,8 @@ bool SplitPDFView::checkOptions() {
   // The list is checked whatever the method, against the highest page any file may have.
   const QString text = _tfSpecifyPages ? _tfSpecifyPages->text() : QString();
   if (IsValidPageRange(text.toStdString(), 9999)) return true;
-  showAlert(LoadQString("IDS_TIPSINVALIDPAGERANGE"));
+  // The list is checked even when another method is chosen: the help names the field.
+  showAlert(LoadQString("IDS_TIPSINVALIDPAGERANGE") + "\r\n" + LoadQString("IDS_TIPS_SPLIT_PAGES"));
   if (_tfSpecifyPages) _tfSpecifyPages->setFocus();
   return false;
 }

@@ -223,6 +223,31 @@ TEST_F(ToolScreenTexts, CompressAndConverterQualityAndResolutionLimits) {
   }
 }
 
+TEST_F(ToolScreenTexts, SplitPageListLimitsAndItsHelp) {
+  auto* screen = Open<SplitPDFView>(&MainWndView::clickSplit, MainWndView::kSplit);
+  ASSERT_NE(screen, nullptr);
+  screen->addFiles({Pdf("s.pdf", 3)}, -1);
+  const QString help = "The page range is not valid.\r\n"
+                       "In the Pages field, enter page numbers from 1 to 9999 or ranges of them, separated by "
+                       "commas, for example 1,3,5-8.";
+  struct Case {
+    int method;
+    QString pages;
+    QString refusal;
+  };
+  const Case cases[] = {
+      {3, "9999", ""},      {3, "10000", help},     {3, "0", help},   {3, "3-1", ""},
+      {3, "all", ""},       {0, "", ""},            {3, "1 ,3", help}, {3, QString::fromUtf8("1\xEF\xBC\x8C" "3"), help},
+      {1, "1-10000", help},  // checked whatever the method
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.method) + " / " + c.pages.toStdString());
+    screen->methodButton(c.method)->click();
+    screen->pagesField()->setText(c.pages);
+    EXPECT_EQ(StartAndTell(screen), c.refusal);
+  }
+}
+
 // The list's buttons stand in one row from the grid's right edge, 16 apart, none hidden behind
 // another, the hint ending before the leftmost; Start and Cancel share the rightmost place.
 TEST_F(ToolScreenTexts, ThumbnailScreensButtonRowsLeaveNoGapsOrOverlaps) {
