@@ -76,6 +76,7 @@ void BriskCollectionItemView::setImage(const QImage& image) {
 
 void BriskCollectionItemView::setCaption(const QString& caption) {
   m_caption = caption;
+  setToolTip(caption);  // the whole name where the caption is shortened
   update();
 }
 

@@ -52,6 +52,7 @@ class BriskCollectionItemView : public QWidget {
 
   // ---- what the screen shows in it
   void setImage(const QImage& image);
+  // The caption is shortened in the middle to the width; its tooltip is the whole text.
   void setCaption(const QString& caption);
   const QImage& image() const { return m_image; }
   const QString& caption() const { return m_caption; }
