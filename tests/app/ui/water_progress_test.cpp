@@ -54,8 +54,8 @@ void ExpectFrame(const QImage& image, int W, int pos) {
 
 TEST(WaterProgress, FramePutsStripesByPhaseAndCopiesTheCornersBack) {
   const QImage image = TracerImage(25, 6);  // period 18
-  // W 200, phase 5: the first piece x 0-12 from image x 9-21, whole periods from x 13 to 175,
-  // the last piece x 193-199 from image x 4-10.
+  // W 200, phase 5: the first stretch x 0-12 from image x 9-21, whole periods from x 13 to 175,
+  // the last stretch x 193-199 from image x 4-10.
   ExpectFrame(image, 200, 5);
   const QImage frame = WaterProgress::DrawFrame(image, QSize(200, 6), 5);
   EXPECT_EQ(frame.pixel(3, 3), image.pixel(12, 3));
@@ -67,7 +67,7 @@ TEST(WaterProgress, FramePutsStripesByPhaseAndCopiesTheCornersBack) {
   EXPECT_EQ(qAlpha(frame.pixel(0, 0)), 0);
   EXPECT_EQ(qAlpha(frame.pixel(199, 5)), 0);
   for (int pos : {0, 17}) ExpectFrame(image, 200, pos);
-  // A period of 13 (image 20 wide) and a strip no wider than the first piece and one period: no
+  // A period of 13 (image 20 wide) and a strip no wider than the first stretch and one period: no
   // whole period, the pattern still continues without a jump.
   const QImage shortImage = TracerImage(20, 6);
   ExpectFrame(shortImage, 21, 5);
