@@ -66,10 +66,14 @@ TEST(ThumbnailItemView, ButtonsPerKindShowOnHoverAndClicksPostTheViewItself) {
     EXPECT_FALSE(view->buttonsShown());
     Enter(view);
     EXPECT_TRUE(view->deleteButton()->isVisible());
-    if (c.leftName) EXPECT_TRUE(view->rotateLeftButton()->isVisible() && view->rotateRightButton()->isVisible());
+    if (c.leftName) {
+      EXPECT_TRUE(view->rotateLeftButton()->isVisible() && view->rotateRightButton()->isVisible());
+    }
     Leave(view);
     EXPECT_FALSE(view->buttonsShown());
-    if (c.leftName) EXPECT_FALSE(view->rotateLeftButton()->isVisible());
+    if (c.leftName) {
+      EXPECT_FALSE(view->rotateLeftButton()->isVisible());
+    }
 
     // Each click posts exactly one notification: its name, the view as sender and as the value.
     QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
