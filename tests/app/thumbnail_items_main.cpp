@@ -1,0 +1,118 @@
+// The thumbnail items of the images-to-PDF screen in the real application under Xvfb, driven by the
+// X pointer (xdotool): three generated images are listed; a click on the third thumbnail selects it,
+// the pointer resting on the first shows that item's buttons only; a screenshot of the window is
+// saved to "<folder>/thumbnail-items.png" and its pixels checked (the selection frame's blue, the
+// delete button drawn on the hovered item only); then a click on the hovered item's turn-left
+// button turns that image and a click on its delete button removes it. Prints one line per check
+// and exits 1 when one fails.
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <clocale>
+#include <cstdio>
+
+#include "Common/ImageCodec/ImageCodec.h"
+#include "app/AppDelegate.h"
+#include "app/MainWndView.h"
+#include "app/tools/ThumbnailToolViews.h"
+#include "app/widgets/StateImageButton.h"
+#include "app/widgets/ThumbnailItemViews.h"
+#include "shell/Settings.h"
+
+namespace {
+
+int g_failures = 0;
+
+void Check(bool ok, const char* what) {
+  std::printf("%s: %s\n", what, ok ? "ok" : "FAILED");
+  if (!ok) ++g_failures;
+}
+
+// A real pointer move and, when asked, a click of the left button, at a widget's point.
+void Pointer(QWidget* widget, QPoint at, bool click) {
+  const QPoint p = widget->mapToGlobal(at);
+  QStringList args{"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())};
+  if (click) args << "click" << "1";
+  QProcess::execute("xdotool", args);
+  QTest::qWait(300);  // the X events arrive
+}
+
+QString WritePng(const QString& folder, const char* name, int w, int h, unsigned char grey) {
+  CRgbImage img;
+  img.m_nWidth = w;
+  img.m_nHeight = h;
+  img.m_vecPixels.assign(static_cast<size_t>(w) * h * 3, grey);
+  const QString path = folder + "/" + name;
+  return WriteImageFile(path.toStdString(), img, kImagePng, 100) ? path : QString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    return 2;
+  }
+  QApplication app(argc, argv);
+  setlocale(LC_NUMERIC, "C");
+  QApplication::setOrganizationName("BriskPDF");
+  QApplication::setApplicationName("BriskPDF");
+  SetUpApplicationLook(app);
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  CMemorySettings settings;
+  SetAppSettings(&settings);
+  {
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    BriskPDFMainWindow* window = delegate.mainWindow();
+    MainWndView* view = window->mainView();
+    if (!QTest::qWaitForWindowExposed(window, 10000)) {
+      std::fprintf(stderr, "the window did not show\n");
+      return 1;
+    }
+    view->clickFromImage();
+    auto* screen = qobject_cast<ImageToPDFView*>(view->screen(MainWndView::kImageToPDF));
+    const QStringList images{WritePng(folder, "one.png", 60, 40, 120), WritePng(folder, "two.png", 40, 60, 160),
+                             WritePng(folder, "three.png", 50, 50, 200)};
+    if (!screen || images.contains(QString())) return 1;
+    screen->addFilesInBackground(images, 0);
+    (void)QTest::qWaitFor([screen] { return !screen->isLoading() && screen->itemCount() == 3; }, 20000);
+    QTest::qWait(500);
+    Check(screen->itemCount() == 3, "three images listed");
+    if (screen->itemCount() != 3) return 1;
+
+    // Select the third by a click on its thumbnail, then rest the pointer on the first.
+    Pointer(screen->itemView(2), QPoint(60, 80), true);
+    Check(screen->itemView(2)->isSelected(), "a click selects the thumbnail");
+    BriskCollectionItemView* hovered = screen->itemView(0);
+    Pointer(hovered, QPoint(60, 80), false);
+    Check(hovered->buttonsShown(), "the pointer over a thumbnail shows its buttons");
+    Check(!screen->itemView(1)->buttonsShown() && !screen->itemView(2)->buttonsShown(),
+          "the other thumbnails show none");
+
+    const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+    shot.save(folder + "/thumbnail-items.png");
+    const QPoint origin = window->mapFromGlobal(screen->itemView(2)->mapToGlobal(QPoint(0, 0)));
+    const QRgb frame = shot.pixel(origin + QPoint(3, 75));
+    Check(qRed(frame) == 0 && qGreen(frame) == 0 && qBlue(frame) == 255, "the selected thumbnail has a blue frame");
+    // The delete button's dark disc beside its cross, on the hovered item and not on the next one.
+    auto dark = [&](BriskCollectionItemView* item) {
+      const QRgb c = shot.pixel(window->mapFromGlobal(item->mapToGlobal(QPoint(106 + 3, 3 + 10))));
+      return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100;
+    };
+    Check(dark(hovered) && !dark(screen->itemView(1)), "the delete button is drawn on the hovered thumbnail only");
+
+    // Its buttons act on it alone.
+    Pointer(hovered->rotateLeftButton(), QPoint(10, 10), true);
+    Check(screen->itemAt(0).rotation == 90 && screen->itemAt(1).rotation == 0 && screen->itemAt(2).rotation == 0,
+          "turn left turns that image only");
+    Pointer(hovered->deleteButton(), QPoint(10, 10), true);
+    (void)QTest::qWaitFor([screen] { return screen->itemCount() == 2; }, 5000);
+    Check(screen->itemCount() == 2 && screen->itemAt(0).name == "two.png" && screen->itemAt(1).name == "three.png",
+          "delete removes that image only");
+    view->gobackHome();
+  }
+  SetAppSettings(nullptr);
+  return g_failures == 0 ? 0 : 1;
+}
