@@ -9,16 +9,14 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
-#include <clocale>
 #include <cstdio>
 
 #include "Common/ImageCodec/ImageCodec.h"
-#include "app/AppDelegate.h"
 #include "app/MainWndView.h"
 #include "app/tools/ThumbnailToolViews.h"
 #include "app/widgets/StateImageButton.h"
 #include "app/widgets/ThumbnailItemViews.h"
-#include "shell/Settings.h"
+#include "app/ShotApplication.h"
 
 namespace {
 
@@ -55,22 +53,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
-  setlocale(LC_NUMERIC, "C");
-  QApplication::setOrganizationName("BriskPDF");
-  QApplication::setApplicationName("BriskPDF");
-  SetUpApplicationLook(app);
   const QString folder = QString::fromLocal8Bit(argv[1]);
-  CMemorySettings settings;
-  SetAppSettings(&settings);
   {
-    AppDelegate delegate;
-    delegate.applicationDidFinishLaunching();
-    BriskPDFMainWindow* window = delegate.mainWindow();
+    apptest::ShotApplication application(app);
+    BriskPDFMainWindow* window = application.start();
+    if (!window) return 1;
     MainWndView* view = window->mainView();
-    if (!QTest::qWaitForWindowExposed(window, 10000)) {
-      std::fprintf(stderr, "the window did not show\n");
-      return 1;
-    }
     view->clickFromImage();
     auto* screen = qobject_cast<ImageToPDFView*>(view->screen(MainWndView::kImageToPDF));
     const QStringList images{WritePng(folder, "one.png", 60, 40, 120), WritePng(folder, "two.png", 40, 60, 160),
@@ -113,6 +101,5 @@ int main(int argc, char** argv) {
           "delete removes that image only");
     view->gobackHome();
   }
-  SetAppSettings(nullptr);
   return g_failures == 0 ? 0 : 1;
 }

@@ -8,12 +8,7 @@ APP=$1
 OUT=$2
 . "$(dirname "$0")/app_test_env.sh"
 require_tools xvfb-run xdotool
-[ -x "$APP" ] || { echo "no program at $APP"; exit 1; }
-
-make_private_home
-unset QT_QPA_PLATFORM
-rm -rf "$OUT"; mkdir -p "$OUT"
-xvfb-run -a -s "-screen 0 1400x900x24" "$APP" "$OUT" >"$WORK/items.log" 2>&1
+run_window_check items.log
 rc=$?
 grep -v '^QStandardPaths' "$WORK/items.log" | head -40
 [ -s "$OUT/thumbnail-items.png" ] || { echo "no screenshot written"; exit 1; }
