@@ -3,12 +3,16 @@
 // the pointer resting on the first shows that item's buttons only; a screenshot of the window is
 // saved to "<folder>/thumbnail-items.png" and its pixels checked (the selection frame's blue, the
 // delete button drawn on the hovered item only); then a click on the hovered item's turn-left
-// button turns that image and a click on its delete button removes it. Prints one line per check
-// and exits 1 when one fails.
+// button turns that image and a click on its delete button removes it; last, a drag moves a
+// thumbnail to the front with no item showing its buttons meanwhile. Prints one line per check and
+// exits 1 when one fails.
 #include <QApplication>
+#include <QDrag>
+#include <QListWidget>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 #include "Common/ImageCodec/ImageCodec.h"
@@ -99,6 +103,36 @@ int main(int argc, char** argv) {
     (void)QTest::qWaitFor([screen] { return screen->itemCount() == 2; }, 5000);
     Check(screen->itemCount() == 2 && screen->itemAt(0).name == "two.png" && screen->itemAt(1).name == "three.png",
           "delete removes that image only");
+
+    // Dragging the last thumbnail onto the left half of the first moves it to the front; while it
+    // is dragged no item shows its buttons.
+    const QPoint from = screen->itemView(1)->mapToGlobal(QPoint(60, 80));
+    const QPoint to = screen->itemView(0)->mapToGlobal(QPoint(20, 80));
+    // The drag runs its own event loop until the drop: xdotool moves the pointer meanwhile, and a
+    // timer watches the buttons.
+    QStringList drag{"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"};
+    for (int step = 1; step <= 10; ++step) {
+      const QPoint at = from + (to - from) * step / 10;
+      drag << "sleep" << "0.08" << "mousemove" << QString::number(at.x()) << QString::number(at.y());
+    }
+    drag << "sleep" << "0.3" << "mouseup" << "1";
+    bool buttonsDuringDrag = false, dragSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!screen->grid()->findChild<QDrag*>()) return;  // the drag has not begun
+      dragSeen = true;
+      for (int i = 0; i < screen->itemCount(); ++i) buttonsDuringDrag |= screen->itemView(i)->buttonsShown();
+    });
+    watch.start(20);
+    QProcess xdotool;
+    xdotool.start("xdotool", drag);
+    (void)QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 20000);
+    QTest::qWait(300);
+    watch.stop();
+    (void)QTest::qWaitFor([screen] { return screen->itemAt(0).name == "three.png"; }, 5000);
+    Check(screen->itemCount() == 2 && screen->itemAt(0).name == "three.png" && screen->itemAt(1).name == "two.png",
+          "a drag moves the thumbnail");
+    Check(dragSeen && !buttonsDuringDrag, "no buttons show during the drag");
     view->gobackHome();
   }
   return g_failures == 0 ? 0 : 1;

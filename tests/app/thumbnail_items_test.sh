@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The thumbnail items of the images-to-PDF screen in the real application under Xvfb, driven by
-# the X pointer through xdotool (thumbnail_items_shot): selection frame, hover buttons, turn and
-# delete. Keeps the screenshot in the output folder.
+# the X pointer through xdotool (thumbnail_items_shot): selection frame, hover buttons, turn,
+# delete and a drag. Keeps the screenshot in the output folder.
 # Usage: thumbnail_items_test.sh <thumbnail_items_shot executable> <output folder>. Exit 77 = skipped.
 set -u
 APP=$1
