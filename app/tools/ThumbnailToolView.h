@@ -166,6 +166,13 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   void refreshGrid();
   // Shows the item at a position again in its view (after it was turned).
   void showItem(int position);
+  // Lays out the list's button row right to left from the grid's right edge: Start (and Cancel in
+  // the same place), then `leftOfStart` in that order, 16 apart, 36 high, with their images drawn.
+  struct CListButton {
+    BriskPDFColorButton* button;
+    const char* key;
+  };
+  void layOutListButtons(const std::vector<CListButton>& leftOfStart);
   // Waits for the loading threads (derived destructors call it: the threads call buildItem).
   void waitForLoaders();
   // Builds the common item fields (name, dates, size, path) of a file.
