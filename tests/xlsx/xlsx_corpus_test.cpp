@@ -213,6 +213,16 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
     for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(SpacedCells(rows[found + i]), want[i]) << i;
     EXPECT_EQ(SpacedCells(rows[found + 12]),
               (std::vector<std::string>{"Pooled", "38742", "53618", "60601", "86898", "4459", "21918", "27041", "14312", "18519"}));
+    // The turned lines outside the table keep the blanks between their words, and the parts of a
+    // line that stand far apart on the page (the series, the page number, the survey) keep cells of
+    // their own in one row.
+    const std::vector<std::vector<std::string>> turned = {
+        {"NNMB", "72", "Rural-Third Repeat Survey 2011-12"},
+        {"Table 1 : STATE WISE COVERAGE PARTICULARS BY PERIOD OF SURVEY (Contd...)"},
+        {"* Data not available"}};
+    for (const auto& line : turned)
+      EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return Filled(row) == line; }))
+          << line.front();
   }
   // Rows told apart by filled bands, a header ruled by white lines on a coloured band: one grid of
   // cells from the title down, row by row as the PDF shows them.
