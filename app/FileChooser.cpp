@@ -32,6 +32,23 @@ class CDialogFileChooser : public IFileChooser {
     dialog->open();
   }
 
+  void chooseSaveFile(QWidget* window, const QString& title, const QString& startFolder, const QString& proposedName,
+                      const QString& extension, std::function<void(QString)> done) override {
+    auto* dialog = new QFileDialog(window, title, startFolder, "(*." + extension + ")");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(extension);
+    dialog->selectFile(proposedName);
+    dialog->setOption(QFileDialog::DontResolveSymlinks, true);
+    dialog->setWindowModality(Qt::WindowModal);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
+      const QStringList chosen = dialog->selectedFiles();
+      done(result == QDialog::Accepted && !chosen.isEmpty() ? chosen.first() : QString());
+    });
+    dialog->open();
+  }
+
   void chooseFolder(QWidget* window, const QString& title, const QString& startFolder, const QString& acceptText,
                     std::function<void(QString)> done) override {
     auto* dialog = new QFileDialog(window, title, startFolder);

@@ -60,6 +60,8 @@ class BriskPDFView : public QAbstractScrollArea {
   // Whether table grid lines may be edited.
   void setCanModifyTableGrid(bool can) { m_bCanModifyTableGrid = can; }
   bool canModifyTableGrid() const { return m_bCanModifyTableGrid; }
+  // The notice that grid edits are not honoured by the file's conversion.
+  void showCannotModifyTableGrid();
 
   // Pixels per point of the page layout, and a page's rectangle in the scrolled content.
   double scaleFactor() const { return m_scale; }
@@ -162,7 +164,6 @@ class BriskPDFView : public QAbstractScrollArea {
   void setTool(int tool);
   void resetEditState();
   void finishGridEdit(nsPDFData::CGrid* area, bool movedLine);
-  void showCannotModifyTableGrid();
   void setButtons(bool del, bool clear, bool merge, bool split);
   void setCursorForGrid(int pos);
   const std::list<nsPDFData::CGrid*>& gridsOf(int page) const;

@@ -101,26 +101,33 @@ QString PageRangePlaceholder(const QString& hint) {
 
 // ---- The job's way onto the main thread --------------------------------------------------------------
 
-// Queues the job's calls into the screen's event loop, tagged with the job's number: a call arrives
-// only while the screen still listens to that job.
-class CJobPoster : public IMainThreadPoster {
+// Queues a worker's calls into the screen's event loop, tagged with the number of its run (a job or
+// a table detection): a call arrives only while the screen still listens to that run, and never
+// after the screen is gone.
+class CRunPoster : public IMainThreadPoster {
  public:
-  CJobPoster(PDFConverterView* screen, unsigned generation) : m_screen(screen), m_generation(generation) {}
+  CRunPoster(QObject* screen, const unsigned& currentRun, unsigned run)
+      : m_screen(screen), m_currentRun(&currentRun), m_run(run) {}
   void post(std::function<void()> task) override {
-    PDFConverterView* screen = m_screen;
-    const unsigned generation = m_generation;
+    const unsigned* current = m_currentRun;
+    const unsigned run = m_run;
     QMetaObject::invokeMethod(
-        screen,
-        [screen, generation, task = std::move(task)] {
-          if (screen->m_jobGeneration == generation) task();
+        m_screen,
+        [current, run, task = std::move(task)] {
+          if (*current == run) task();
         },
         Qt::QueuedConnection);
   }
 
  private:
-  PDFConverterView* m_screen;
-  unsigned m_generation;
+  QObject* m_screen;
+  const unsigned* m_currentRun;
+  unsigned m_run;
 };
+
+std::unique_ptr<IMainThreadPoster> PDFConverterView::makeRunPoster(const unsigned& currentRun, unsigned run) {
+  return std::make_unique<CRunPoster>(this, currentRun, run);
+}
 
 // ---- A sheet's window ----------------------------------------------------------------------------------
 
@@ -209,7 +216,8 @@ void PDFPreviewTools::paintEvent(QPaintEvent*) {
 PDFConverterView::PDFConverterView(QWidget* parent) : CToolScreen(parent) { awakeFromNib(); }
 
 PDFConverterView::~PDFConverterView() {
-  // The job reads the records: it ends before they go.
+  // The job and the detection worker read the records: they end before the records go.
+  stopDetectTable();
   if (m_pPDFConverterImp) m_pPDFConverterImp->stop();
   releaseJob();
   // A sheet still shown goes with its window (it must not report to a screen that is gone).
@@ -522,6 +530,7 @@ void PDFConverterView::setFormatOption() {
 }
 
 void PDFConverterView::releaseView() {
+  stopDetectTable();
   if (_bConverting && m_pPDFConverterImp) {
     m_pPDFConverterImp->stop();
     _prgConvert->hide();
@@ -650,12 +659,14 @@ void PDFConverterView::checkPasswordSucceed(IPasswordRecord* record) {
 }
 
 void PDFConverterView::removeInvalidFile(IPasswordRecord* record) {
+  stopDetectTable();
   _pdfview->clearAreaReferences();  // the record's areas go with it
   m_files->removeRecord(dynamic_cast<PDFFileInfo*>(record));
 }
 
 void PDFConverterView::clickRemove() {
   if (_bConverting) return;
+  stopDetectTable();
   _bLoading = true;
   _pdfview->clearAreaReferences();  // the records' areas go with them
   const int firstRemoved = m_files->removeSelected();
@@ -681,6 +692,7 @@ void PDFConverterView::clickRemove() {
 }
 
 void PDFConverterView::clickClear() {
+  stopDetectTable();
   _pdfview->clearAreaReferences();  // the records' areas go with them
   m_files->clear();
   _btnRemove->setEnabled(false);
@@ -830,7 +842,7 @@ void PDFConverterView::clickConvert() {
   if (!m_pPDFConverterImp) {
     m_pPDFConverterImp = std::make_unique<PDFConverterImp>();
     m_pPDFConverterImp->setDelegateObj(this);
-    m_jobPoster = std::make_unique<CJobPoster>(this, ++m_jobGeneration);
+    m_jobPoster = makeRunPoster(m_jobGeneration, ++m_jobGeneration);
     m_pPDFConverterImp->setMainThreadPoster(m_jobPoster.get());
     if (m_jobCreatedHook) m_jobCreatedHook(*m_pPDFConverterImp);
   }
