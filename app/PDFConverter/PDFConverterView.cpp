@@ -431,6 +431,7 @@ void PDFConverterView::initView() {
   centreToolbars();
   // 11. Preview and page fields.
   _pdfview->hide();
+  _pdfview->reinitDrawTools();
   _tfSelectedPages->setCheckEnd(true);
   _tfSelectedPages->clear();
   _tfCurrentPage->clear();
@@ -693,6 +694,7 @@ void PDFConverterView::clickRemove() {
     _btnOutputSetting->setEnabled(false);
     _pdfview->hide();
     openPDF(QString(), QString(), false);
+    _pdfview->reinitDrawTools();
     return;
   }
   // The row that took the place of the first removed one is selected.

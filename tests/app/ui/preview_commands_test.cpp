@@ -252,6 +252,14 @@ TEST_F(PreviewCommands, ToolbarButtonsFollowTheSelectionReadOnlyDisplayAndZoom) 
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{buttons.prevPage, buttons.nextPage,
                                                                     buttons.zoomIn, buttons.zoomOut})
     EXPECT_FALSE(b->isEnabled());
+
+  // Coming back to the screen resets the tools.
+  Press(buttons.deleteLine);
+  EXPECT_EQ(preview->drawGridType(), 5);
+  Open(3);
+  EXPECT_EQ(preview->drawGridType(), 1);
+  EXPECT_TRUE(buttons.drawTable->seleted());
+  EXPECT_FALSE(buttons.deleteLine->seleted());
 }
 
 TEST_F(PreviewCommands, ContextMenuEnablingTicksAndLineOffsets) {
