@@ -342,20 +342,10 @@ void BriskPDFView::mouseDown(const QPointF& pos) {
   bool del = m_bDeleteEnabled, split = false;
 
   if (CGrid* under = mouseOnObject(pp, page)) {
-    if (m_pSelectedGrid && m_pSelectedGrid != under) RefreshGridRect(m_pSelectedGrid);
-    m_pSelectedGrid = under;
-    RefreshGridRect(under);
-    m_pEditLineGrid = under->m_gridType == 1 ? under : nullptr;
+    selectUnderPointer(under);
     del = true;
   } else {
-    if (m_selectedCellInfo.m_pGrid) RefreshGridRect(m_selectedCellInfo.m_pGrid);
-    m_selectedCellInfo = CSelectedCellInfo();
-    if (m_pEditLineGrid) RefreshGridRect(m_pEditLineGrid);
-    m_pEditLineGrid = nullptr;
-    if (m_pSelectedGrid) {
-      RefreshGridRect(m_pSelectedGrid);
-      m_pSelectedGrid = nullptr;
-    }
+    selectUnderPointer(nullptr);
   }
 
   const bool rowsLookHorizontal = RowLinesLookHorizontal(previewRotation(page));
@@ -443,6 +433,24 @@ void BriskPDFView::mouseDown(const QPointF& pos) {
     del = false;
   }
   setButtons(del, m_bClearEnabled, false, split);
+}
+
+bool BriskPDFView::selectUnderPointer(CGrid* under) {
+  CGrid* previous = m_pSelectedGrid;
+  if (under) {
+    if (previous && previous != under) RefreshGridRect(previous);
+    m_pSelectedGrid = under;
+    RefreshGridRect(under);
+    m_pEditLineGrid = under->m_gridType == 1 ? under : nullptr;
+  } else {
+    if (m_selectedCellInfo.m_pGrid) RefreshGridRect(m_selectedCellInfo.m_pGrid);
+    m_selectedCellInfo = CSelectedCellInfo();
+    if (m_pEditLineGrid) RefreshGridRect(m_pEditLineGrid);
+    m_pEditLineGrid = nullptr;
+    if (previous) RefreshGridRect(previous);
+    m_pSelectedGrid = nullptr;
+  }
+  return previous && previous != under;
 }
 
 void BriskPDFView::mouseDragged(const QPointF& pos) {
@@ -717,14 +725,15 @@ void BriskPDFView::clickMergeRows() {
   setButtons(m_bDeleteEnabled, m_bClearEnabled, canMergeCells(), canSplitCells());
 }
 
-void BriskPDFView::clickAnalyzeTableSelectedAuto() {
-  if (m_bShowGridWithoutModify) return;
+void BriskPDFView::analyzeSelected(void (IAreaEditDelegate::*analysis)(CGrid*)) {
   CGrid* g = m_pSelectedGrid;
-  if (!g || !m_delegate) return;
-  m_delegate->clickAnalyzeTableSelectedAuto(g);
+  if (m_bShowGridWithoutModify || !g || !m_delegate) return;
+  (m_delegate->*analysis)(g);
   if (m_selectedCellInfo.m_pGrid == g) {
     m_selectedCellInfo = CSelectedCellInfo();
     setButtons(m_bDeleteEnabled, m_bClearEnabled, false, false);
   }
   RefreshGridRect(g);
 }
+
+void BriskPDFView::clickAnalyzeTableSelectedAuto() { analyzeSelected(&IAreaEditDelegate::clickAnalyzeTableSelectedAuto); }

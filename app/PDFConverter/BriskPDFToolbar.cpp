@@ -316,49 +316,25 @@ void BriskPDFView::clickDisableAutoDetect() {
 }
 
 void BriskPDFView::clickAnalyzeTableSelectedByData() {
-  CGrid* g = m_pSelectedGrid;
-  if (m_bShowGridWithoutModify || !g || !m_delegate) return;
-  m_delegate->clickAnalyzeTableSelectedByData(g);
-  if (m_selectedCellInfo.m_pGrid == g) {
-    m_selectedCellInfo = CSelectedCellInfo();
-    setButtons(m_bDeleteEnabled, m_bClearEnabled, false, false);
-  }
-  RefreshGridRect(g);
+  analyzeSelected(&IAreaEditDelegate::clickAnalyzeTableSelectedByData);
 }
 
 void BriskPDFView::clickAnalyzeTableSelectedMinimunDivide() {
-  CGrid* g = m_pSelectedGrid;
-  if (m_bShowGridWithoutModify || !g || !m_delegate) return;
-  m_delegate->clickAnalyzeTableSelectedMinimunDivide(g);
-  if (m_selectedCellInfo.m_pGrid == g) {
-    m_selectedCellInfo = CSelectedCellInfo();
-    setButtons(m_bDeleteEnabled, m_bClearEnabled, false, false);
-  }
-  RefreshGridRect(g);
+  analyzeSelected(&IAreaEditDelegate::clickAnalyzeTableSelectedMinimunDivide);
 }
 
-void BriskPDFView::clickAnalyzeTableAllAuto() {
+void BriskPDFView::analyzeAll(void (IAreaEditDelegate::*analysis)()) {
   if (m_bShowGridWithoutModify || !m_delegate) return;
   m_selectedCellInfo = CSelectedCellInfo();
   m_pEditLineGrid = nullptr;
   setButtons(m_bDeleteEnabled, m_bClearEnabled, false, false);
-  m_delegate->clickAnalyzeTableAllAuto();
+  (m_delegate->*analysis)();
 }
 
-void BriskPDFView::clickAnalyzeTableAllByData() {
-  if (m_bShowGridWithoutModify || !m_delegate) return;
-  m_selectedCellInfo = CSelectedCellInfo();
-  m_pEditLineGrid = nullptr;
-  setButtons(m_bDeleteEnabled, m_bClearEnabled, false, false);
-  m_delegate->clickAnalyzeTableAllByData();
-}
-
+void BriskPDFView::clickAnalyzeTableAllAuto() { analyzeAll(&IAreaEditDelegate::clickAnalyzeTableAllAuto); }
+void BriskPDFView::clickAnalyzeTableAllByData() { analyzeAll(&IAreaEditDelegate::clickAnalyzeTableAllByData); }
 void BriskPDFView::clickAnalyzeTableAllMinimunDivide() {
-  if (m_bShowGridWithoutModify || !m_delegate) return;
-  m_selectedCellInfo = CSelectedCellInfo();
-  m_pEditLineGrid = nullptr;
-  setButtons(m_bDeleteEnabled, m_bClearEnabled, false, false);
-  m_delegate->clickAnalyzeTableAllMinimunDivide();
+  analyzeAll(&IAreaEditDelegate::clickAnalyzeTableAllMinimunDivide);
 }
 
 void BriskPDFView::clickSaveSingleArea() {
@@ -423,15 +399,9 @@ QMenu* BriskPDFView::menuForEvent(const QPointF& pos) {
 
   bool rowEnabled = false, columnEnabled = false;
   if (CGrid* under = mouseOnObject(pp, page)) {
-    bool merge = m_bMergeEnabled, split = m_bSplitEnabled;
-    if (m_pSelectedGrid && m_pSelectedGrid != under) {
-      RefreshGridRect(m_pSelectedGrid);
-      merge = split = false;
-    }
-    m_pSelectedGrid = under;
-    RefreshGridRect(under);
-    m_pEditLineGrid = under->m_gridType == 1 ? under : nullptr;
-    setButtons(true, m_bClearEnabled, merge, split);
+    // Another area selected before takes its cell commands with it.
+    const bool other = selectUnderPointer(under);
+    setButtons(true, m_bClearEnabled, !other && m_bMergeEnabled, !other && m_bSplitEnabled);
     // Interior lines only, and only while the rows run across the screen.
     const nsPDFData::CLogicTable* t = under->m_pLogicTable;
     if (RowLinesLookHorizontal(previewRotation(page)) && t && m_delegate) {
@@ -447,14 +417,7 @@ QMenu* BriskPDFView::menuForEvent(const QPointF& pos) {
       }
     }
   } else {
-    if (m_selectedCellInfo.m_pGrid) RefreshGridRect(m_selectedCellInfo.m_pGrid);
-    m_selectedCellInfo = CSelectedCellInfo();
-    if (m_pEditLineGrid) RefreshGridRect(m_pEditLineGrid);
-    m_pEditLineGrid = nullptr;
-    if (m_pSelectedGrid) {
-      RefreshGridRect(m_pSelectedGrid);
-      m_pSelectedGrid = nullptr;
-    }
+    selectUnderPointer(nullptr);
     m_gridPos = 0;
     setButtons(false, m_bClearEnabled, false, false);
   }

@@ -269,6 +269,11 @@ class BriskPDFView : public QAbstractScrollArea {
   void setTool(int tool);
   void resetEditState();
   void finishGridEdit(nsPDFData::CGrid* area, bool movedLine);
+  // Selects the area under the pointer (its line-edit area when a table area), or with none drops
+  // the selection, the line-edit area and the cell selection. True when another area was selected.
+  bool selectUnderPointer(nsPDFData::CGrid* under);
+  void analyzeSelected(void (IAreaEditDelegate::*analysis)(nsPDFData::CGrid*));
+  void analyzeAll(void (IAreaEditDelegate::*analysis)());
   void setButtons(bool del, bool clear, bool merge, bool split);
   void setCursorForGrid(int pos);
   const std::list<nsPDFData::CGrid*>& gridsOf(int page) const;

@@ -78,3 +78,24 @@ start_button_x() {
     !blue { inrun=0 }
     END { if (n >= 3) print 20 + int((s[n]+e[n])/2); else print "" }'
 }
+
+# preview_scale: with the converter's preview showing a page fitted to its width, sets `last` (the
+# last white pixel of a blank line across the page, from the preview's left edge) and S (page pixels
+# per point, times 1000); sx X and sy Y then give the screen position of an area point in points.
+preview_scale() {
+  import -window root "$WORK/page.png"
+  local row
+  row=$(convert "$WORK/page.png" -crop 654x1+$((VX + 486))+$((VY + 400)) +repage txt:- | tail -n +2)
+  last=$(echo "$row" | awk -F'[ ,:()]+' '$3==255 && $4==255 && $5==255 { x=$1 } END { print x+0 }')
+  [ "$last" -gt 300 ] || fail "no page in the preview"
+  S=$(( (last + 1) * 1000 / 612 ))
+  echo "page width $((last + 1)) px, scale $S/1000"
+}
+sx() { echo $((VX + 486 + $1 * S / 1000)); }
+sy() { echo $((VY + 70 + $1 * S / 1000)); }
+
+# preview_blue SCREENSHOT: how many pixels of the preview show a table area's blue border.
+preview_blue() {
+  convert "$1" -crop 654x540+$((VX + 486))+$((VY + 70)) +repage txt:- | tail -n +2 |
+    awk -F'[ ,:()]+' '$3<40 && $4<40 && $5>215 { n++ } END { print n+0 }'
+}

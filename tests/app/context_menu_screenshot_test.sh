@@ -35,14 +35,7 @@ xdotool mousemove $((VX + 1000)) $((VY + 20))
 sleep 1
 
 # The preview starts at (486, 70) of the view; the page is fitted to its width.
-import -window root "$WORK/page.png"
-row=$(convert "$WORK/page.png" -crop 654x1+$((VX + 486))+$((VY + 400)) +repage txt:- | tail -n +2)
-last=$(echo "$row" | awk -F'[ ,:()]+' '$3==255 && $4==255 && $5==255 { x=$1 } END { print x+0 }')
-[ "$last" -gt 300 ] || fail "no page in the preview"
-S=$(( (last + 1) * 1000 / 612 ))
-echo "page width $((last + 1)) px, scale $S/1000"
-sx() { echo $((VX + 486 + $1 * S / 1000)); }
-sy() { echo $((VY + 70 + $1 * S / 1000)); }
+preview_scale
 
 # Key 6 finds the table of the current page: its blue table area appears around the ruled table.
 xdotool mousemove --sync $(sx 300) $(sy 500) click 1
@@ -51,8 +44,7 @@ sleep 1
 xdotool mousemove $((VX + 1000)) $((VY + 20))
 sleep 0.5
 import -window root "$WORK/detected.png"
-blue=$(convert "$WORK/detected.png" -crop 654x540+$((VX + 486))+$((VY + 70)) +repage txt:- | tail -n +2 |
-       awk -F'[ ,:()]+' '$3<40 && $4<40 && $5>215 { n++ } END { print n+0 }')
+blue=$(preview_blue "$WORK/detected.png")
 echo "blue table area pixels after key 6: $blue"
 [ "$blue" -gt 500 ] || fail "key 6 found no table area"
 
@@ -108,8 +100,7 @@ sleep 1.5
 xdotool mousemove $((VX + 1000)) $((VY + 20))
 sleep 0.5
 import -window root "$WORK/zoomed.png"
-zoomedBlue=$(convert "$WORK/zoomed.png" -crop 654x540+$((VX + 486))+$((VY + 70)) +repage txt:- | tail -n +2 |
-             awk -F'[ ,:()]+' '$3<40 && $4<40 && $5>215 { n++ } END { print n+0 }')
+zoomedBlue=$(preview_blue "$WORK/zoomed.png")
 echo "blue table area pixels after zooming in: $zoomedBlue (before $blue)"
 [ "$zoomedBlue" -gt $((blue * 12 / 10)) ] || fail "zoom in from the menu did not enlarge the page"
 kill $pid 2>/dev/null
