@@ -246,23 +246,20 @@ void BriskPDFView::clickRotateRight() { turnCurrentPage(false); }
 
 // ---- commands on every area --------------------------------------------------------------------
 
-void BriskPDFView::clickCopyRow() {
+void BriskPDFView::copyLinesToAll(bool rows) {
   if (m_bShowGridWithoutModify || !m_delegate) return;
   refreshAllGridRect();
   m_selectedCellInfo = CSelectedCellInfo();
   setButtons(m_bDeleteEnabled, m_bClearEnabled, false, false);
-  m_delegate->clickCopyRow(m_fRowPos, m_iMouseRightBtnDownPageNumber);
+  if (rows)
+    m_delegate->clickCopyRow(m_fRowPos, m_iMouseRightBtnDownPageNumber);
+  else
+    m_delegate->clickCopyColumn(m_fColumnPos, m_iMouseRightBtnDownPageNumber);
   refreshAllGridRect();
 }
 
-void BriskPDFView::clickCopyColumn() {
-  if (m_bShowGridWithoutModify || !m_delegate) return;
-  refreshAllGridRect();
-  m_selectedCellInfo = CSelectedCellInfo();
-  setButtons(m_bDeleteEnabled, m_bClearEnabled, false, false);
-  m_delegate->clickCopyColumn(m_fColumnPos, m_iMouseRightBtnDownPageNumber);
-  refreshAllGridRect();
-}
+void BriskPDFView::clickCopyRow() { copyLinesToAll(true); }
+void BriskPDFView::clickCopyColumn() { copyLinesToAll(false); }
 
 void BriskPDFView::clickCopyLayout() {
   if (m_bShowGridWithoutModify || !m_delegate) return;

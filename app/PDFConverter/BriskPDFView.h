@@ -274,6 +274,7 @@ class BriskPDFView : public QAbstractScrollArea {
   bool selectUnderPointer(nsPDFData::CGrid* under);
   void analyzeSelected(void (IAreaEditDelegate::*analysis)(nsPDFData::CGrid*));
   void analyzeAll(void (IAreaEditDelegate::*analysis)());
+  void copyLinesToAll(bool rows);
   void setButtons(bool del, bool clear, bool merge, bool split);
   void setCursorForGrid(int pos);
   const std::list<nsPDFData::CGrid*>& gridsOf(int page) const;

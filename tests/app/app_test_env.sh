@@ -79,6 +79,18 @@ start_button_x() {
     END { if (n >= 3) print 20 + int((s[n]+e[n])/2); else print "" }'
 }
 
+# open_in_word_converter PDF: PDF to Word from the home page, the PDF added through the Add panel,
+# the pointer moved off the preview, then preview_scale.
+open_in_word_converter() {
+  click 200 176
+  sleep 2
+  add_files "$1"
+  xdotool mousemove $((VX + 1000)) $((VY + 20))
+  sleep 1
+  # The preview starts at (486, 70) of the view; the page is fitted to its width.
+  preview_scale
+}
+
 # preview_scale: with the converter's preview showing a page fitted to its width, sets `last` (the
 # last white pixel of a blank line across the page, from the preview's left edge) and S (page pixels
 # per point, times 1000); sx X and sy Y then give the screen position of an area point in points.

@@ -28,15 +28,8 @@ APP=$1 SHOT=$2 WORK=$3 PDF=$4 OUT=$5
 pixel() { convert "$1" -crop 1x1+$2+$3 +repage -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:; }
 start_app
 
-# PDF to Word, then the Add panel with the fixture's path.
-click 200 176
-sleep 2
-add_files "$PDF"
-xdotool mousemove $((VX + 1000)) $((VY + 20))
-sleep 1
-
-# The preview starts at (486, 70) of the view; the page is fitted to its width.
-preview_scale
+# PDF to Word with the fixture, its page fitted to the preview.
+open_in_word_converter "$PDF"
 drag() {
   xdotool mousemove --sync $(sx $1) $(sy $2) mousedown 1
   for i in 1 2 3 4; do

@@ -27,15 +27,8 @@ APP=$1 SHOT=$2 WORK=$3 PDF=$4
 windows() { xwininfo -root -children | awk '/^ +0x/ { print $1, $(NF-1) }' | sort; }
 start_app
 
-# PDF to Word, then the Add panel with the fixture's path.
-click 200 176
-sleep 2
-add_files "$PDF"
-xdotool mousemove $((VX + 1000)) $((VY + 20))
-sleep 1
-
-# The preview starts at (486, 70) of the view; the page is fitted to its width.
-preview_scale
+# PDF to Word with the fixture, its page fitted to the preview.
+open_in_word_converter "$PDF"
 
 # Key 6 finds the table of the current page: its blue table area appears around the ruled table.
 xdotool mousemove --sync $(sx 300) $(sy 500) click 1
