@@ -185,7 +185,7 @@ void PDFConverterView::beginDetectSheet(bool isDetect, bool baseOnData, bool min
   // Areas may be replaced: the preview lets go of its selection.
   _pdfview->clearAreaReferences();
   auto* sheet = new TableDetectWndCtrl(window());
-  sheet->setWindowTitle(_lbTitle->text());
+  sheet->setWindowTitle(LoadQString("IDS_PREVIEW_RM_TABLE_DETECTION"));
   m_tableDetectWndCtrl = sheet;
   m_detectPoster = makeRunPoster(m_detectRun, ++m_detectRun);
   sheet->setDelegateObj(this);

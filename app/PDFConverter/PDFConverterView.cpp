@@ -345,6 +345,12 @@ void PDFConverterView::awakeFromNib() {
   // Left / Right and Page Up / Page Down in the preview turn its pages.
   _pdfview->installEventFilter(this);
   connect(_drawToolsView->helpButton(), &QAbstractButton::clicked, this, [this] { clickHelp(); });
+  // Keys 6 and 7 of the preview: detection on its current page or on all pages.
+  connect(_pdfview, &BriskPDFView::detectTableCurrentPageRequested, this, [this](int page) {
+    clickDetectTableCurrentPage(page);
+    if (!_pdfview->canModifyTableGrid()) _pdfview->showCannotModifyTableGrid();
+  });
+  connect(_pdfview, &BriskPDFView::detectTableAllPagesRequested, this, [this] { clickDetectTableAllPages(); });
 
   m_bInitInterface = false;
   m_converterType = 1;

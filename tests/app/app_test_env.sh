@@ -66,13 +66,14 @@ add_files() {
   sleep 3
 }
 
-# start_button_x SCREENSHOT: the x (in the view) of the middle of the converter's enabled Start
-# button: the last run of the Word blue along a line through the buttons' upper part (an enabled
-# button that the pointer is not over is drawn in the exact colour; others are lighter). Empty when
-# there is none.
+# start_button_x SCREENSHOT [R G B]: the x (in the view) of the middle of the converter's enabled
+# Start button: the last run of the converter's colour (the Word blue unless given) along a line
+# through the buttons' upper part (an enabled button that the pointer is not over is drawn in the
+# exact colour; others are lighter). Empty when there is none.
 start_button_x() {
-  convert "$1" -crop 460x1+$((VX + 20))+$((VY + 84)) +repage txt:- | tail -n +2 | awk -F'[ ,:()]+' '
-    { x=$1; r=$3; g=$4; b=$5; blue=(r==22 && g==105 && b==174) }
+  convert "$1" -crop 460x1+$((VX + 20))+$((VY + 84)) +repage txt:- | tail -n +2 | awk -F'[ ,:()]+' \
+      -v R="${2:-22}" -v G="${3:-105}" -v B="${4:-174}" '
+    { x=$1; r=$3; g=$4; b=$5; blue=(r==R && g==G && b==B) }
     blue && !inrun { inrun=1; n++; s[n]=x }
     blue { e[n]=x }
     !blue { inrun=0 }
