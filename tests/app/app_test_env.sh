@@ -79,3 +79,18 @@ start_button_x() {
     !blue { inrun=0 }
     END { if (n >= 3) print 20 + int((s[n]+e[n])/2); else print "" }'
 }
+
+# start_and_wait SCREENSHOT OUTPUT [R G B]: presses the converter's enabled Start button (found in
+# the screenshot, in the converter's colour) and waits for OUTPUT to be written.
+start_and_wait() {
+  local x i
+  x=$(start_button_x "$1" "${3:-22}" "${4:-105}" "${5:-174}")
+  [ -n "$x" ] || fail "no enabled Start button"
+  xdotool mousemove --sync $((VX + x)) $((VY + 97)) click 1
+  for i in $(seq 1 240); do
+    [ -s "$2" ] && return 0
+    kill -0 $pid 2>/dev/null || fail "the application ended"
+    sleep 0.5
+  done
+  fail "no output at $2"
+}

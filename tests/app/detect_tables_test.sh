@@ -63,15 +63,7 @@ echo "table areas in the preview: $tables"
 [ "$tables" -eq 2 ] || fail "the preview does not show two detected tables"
 
 # Start converts with the detected areas.
-startx=$(start_button_x "$WORK/root.png" 123 184 65)
-[ -n "$startx" ] || fail "no enabled Start button"
-xdotool mousemove --sync $((VX + startx)) $((VY + 97)) click 1
-for i in $(seq 1 240); do
-  [ -s "$OUT/multiple_tables.xlsx" ] && break
-  kill -0 $pid 2>/dev/null || fail "the application ended"
-  sleep 0.5
-done
-[ -s "$OUT/multiple_tables.xlsx" ] || fail "no Excel file"
+start_and_wait "$WORK/root.png" "$OUT/multiple_tables.xlsx" 123 184 65
 sleep 2
 
 # A long file: the sheet stays up long enough to be seen, and Escape cancels it.

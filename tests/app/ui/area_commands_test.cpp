@@ -109,7 +109,12 @@ class AreaCommands : public ConverterFixture {
   ::testing::AssertionResult LineReads(const QString& text) {
     TableDetectWndCtrl* sheet = screen->tableDetectWndCtrl();
     if (!sheet) return ::testing::AssertionFailure() << "no detection sheet";
-    if (!QTest::qWaitFor([&] { return sheet->progressLine()->text() == text; }, 30000))
+    // The preview keeps drawing the file's areas meanwhile.
+    const auto reads = [&] {
+      screen->preview()->viewport()->repaint();
+      return sheet->progressLine()->text() == text;
+    };
+    if (!QTest::qWaitFor(reads, 30000))
       return ::testing::AssertionFailure() << "the line reads \"" << sheet->progressLine()->text().toStdString()
                                            << "\", not \"" << text.toStdString() << '"';
     return ::testing::AssertionSuccess();
