@@ -179,12 +179,9 @@ void BriskPDFView::setShowGridWithoutModify(bool readOnly) {
 void BriskPDFView::showCannotModifyTableGrid() {
   emit cannotModifyTableGrid();
   if (m_cannotModifyNotice) return;  // one notice at a time
-  QMessageBox* box = ShowNotice(window(), LoadQString("IDS_CANNOTMODIFYTABLEGRID"));
-  QAbstractButton* ok = box->buttons().value(0);
-  QPushButton* cancel = box->addButton(LoadQString("IDS_BTN_CANCEL"), QMessageBox::RejectRole);
-  if (auto* okPush = qobject_cast<QPushButton*>(ok)) box->setDefaultButton(okPush);
-  box->setEscapeButton(cancel);
+  QMessageBox* box = ShowNotice(window(), LoadQString("IDS_CANNOTMODIFYTABLEGRID"), true);
   m_cannotModifyNotice = box;
+  QAbstractButton* ok = box->defaultButton();
   connect(box, &QMessageBox::buttonClicked, this, [this, ok](QAbstractButton* clicked) {
     if (clicked == ok && m_delegate) m_delegate->changeToDetectBaseOnTable();
   });

@@ -185,7 +185,7 @@ void PDFConverterView::beginDetectSheet(bool isDetect, bool baseOnData, bool min
   // Areas may be replaced: the preview lets go of its selection.
   _pdfview->clearAreaReferences();
   auto* sheet = new TableDetectWndCtrl(window());
-  sheet->setWindowTitle(_lbTitle->text());
+  sheet->setWindowTitle(LoadQString("IDS_PREVIEW_RM_TABLE_DETECTION"));
   m_tableDetectWndCtrl = sheet;
   m_detectPoster = makeRunPoster(m_detectRun, ++m_detectRun);
   sheet->setDelegateObj(this);
@@ -231,10 +231,16 @@ void PDFConverterView::clickSaveAllArea() { saveAreaFile(-1); }
 void PDFConverterView::clickLoadSingleArea(int page) { loadAreaFile(page); }
 void PDFConverterView::clickLoadAllArea() { loadAreaFile(-1); }
 
-void PDFConverterView::saveAreaFile(int page) {
+PDFFileInfo* PDFConverterView::areaFileRecord(int page) const {
   PDFFileInfo* item = selectedFileInfo();
-  if (!item || IsLockedWithoutPassword(item)) return;
-  if (page != -1 && (page < 1 || page > item->pageCount())) return;
+  if (!item || IsLockedWithoutPassword(item)) return nullptr;
+  if (page != -1 && (page < 1 || page > item->pageCount())) return nullptr;
+  return item;
+}
+
+void PDFConverterView::saveAreaFile(int page) {
+  PDFFileInfo* item = areaFileRecord(page);
+  if (!item) return;
   const QString extension = page == -1 ? kAreaFileAllPagesExtension : kAreaFileOnePageExtension;
   const QFileInfo pdf(QString::fromStdString(item->filePathName()));
   FileChooser().chooseSaveFile(
@@ -253,13 +259,12 @@ void PDFConverterView::saveAreaFile(int page) {
 }
 
 void PDFConverterView::loadAreaFile(int page) {
-  PDFFileInfo* item = selectedFileInfo();
-  if (!item || IsLockedWithoutPassword(item)) return;
-  if (page != -1 && (page < 1 || page > item->pageCount())) return;
-  const QString extension = page == -1 ? kAreaFileAllPagesExtension : kAreaFileOnePageExtension;
-  const QFileInfo pdf(QString::fromStdString(item->filePathName()));
+  PDFFileInfo* item = areaFileRecord(page);
+  if (!item) return;
+  const QString folder = QFileInfo(QString::fromStdString(item->filePathName())).absolutePath();
   FileChooser().chooseFilesOfTypes(
-      window(), LoadQString("IDS_LOADAREATEMPLATE"), pdf.absolutePath(), {extension},
+      window(), LoadQString("IDS_LOADAREATEMPLATE"), folder,
+      {page == -1 ? kAreaFileAllPagesExtension : kAreaFileOnePageExtension},
       [this, item, page](const QStringList& paths) {
         if (paths.isEmpty() || !hasItem(item)) return;
         // Areas may change only while nothing else reads them.

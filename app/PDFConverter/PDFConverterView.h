@@ -300,6 +300,9 @@ class PDFConverterView : public CToolScreen,
   void beginDetectSheet(bool isDetect, bool baseOnData, bool minimunDivide);
   // Stops a detection sheet's worker and lets the sheet go; pages already filed keep their areas.
   void stopDetectTable();
+  // The selected file for an area file command on `page` (-1: every page): null without a
+  // selection, for a locked file, or for a page the file does not have.
+  PDFFileInfo* areaFileRecord(int page) const;
   void saveAreaFile(int page);
   void loadAreaFile(int page);
 

@@ -81,15 +81,7 @@ n=$(convert "$SHOT" -crop 11x11+$(( 450 * S / 1000 - 5 ))+$(( 240 * S / 1000 - 5
 [ "$n" -lt 6 ] || fail "the unselected image area shows a handle dot"
 
 # Start.
-startx=$(start_button_x "$WORK/root.png")
-[ -n "$startx" ] || fail "no enabled Start button"
-xdotool mousemove --sync $((VX + startx)) $((VY + 97)) click 1
-for i in $(seq 1 240); do
-  [ -s "$OUT/ruled.docx" ] && break
-  kill -0 $pid 2>/dev/null || fail "the application ended"
-  sleep 0.5
-done
-[ -s "$OUT/ruled.docx" ] || fail "no Word file"
+start_and_wait "$WORK/root.png" "$OUT/ruled.docx"
 sleep 2
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null

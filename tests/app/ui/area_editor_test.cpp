@@ -11,16 +11,15 @@
 
 #include "app/PDFConverter/BriskPDFView.h"
 #include "app/ui/ConverterFixture.h"
-#include "app/ui/RuledTable.h"
 #include "job/PDFFileInfo.h"
 #include "tests/xlsx/XlsxTestSupport.h"
 
 namespace fs = std::filesystem;
 using apptest::ConverterFixture;
+using apptest::RuledTable;
 using nsPDFData::CGrid;
 using nsPDFData::CLayout;
 using nsPDFData::CPoint;
-using apptest::RuledTable;
 
 namespace {
 

@@ -12,7 +12,6 @@
 
 #include "app/PDFConverter/BriskPDFView.h"
 #include "app/ui/ConverterFixture.h"
-#include "app/ui/RuledTable.h"
 #include "app/widgets/StateImageButton.h"
 #include "job/PDFFileInfo.h"
 
@@ -462,7 +461,7 @@ TEST_F(PreviewCommands, TheNoticeSwitchesToDetectionByBordersOnlyWithOK) {
   EXPECT_EQ(notice->informativeText(), LoadQString("IDS_CANNOTMODIFYTABLEGRID"));
   ASSERT_EQ(notice->buttons().size(), 2);
   preview->RefreshAllPageRect();
-  notice->escapeButton()->click();
+  QTest::keyClick(notice, Qt::Key_Escape);  // Escape is Cancel
   Settle();
   EXPECT_FALSE(preview->canModifyTableGrid());
   EXPECT_EQ(record->excelOption().m_detectMethod, 2);
