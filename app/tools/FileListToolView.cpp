@@ -205,7 +205,7 @@ void FileListToolView::setUpOnce() {
   _btnBack->setMouseDownImage(NamedImage("back-hover"));
   _btnBack->setDisableImage(NamedImage("back-disable"));
   _btnBack->setToolTip(LoadQString("IDS_TOOLTIP_GOBACKHOME"));
-  _lbTitle->setFont(SystemFont(16, true));
+  _lbTitle->setFont(SystemFont(16));
   _lbTitle->setStyleSheet("color: rgb(55,55,55);");
   _lbTitle->setText(LoadQString(m_config.titleKey));
   _lbTitle->adjustSize();

@@ -33,7 +33,6 @@ namespace {
 constexpr int kThumbSide = 122;
 constexpr int kCellWidth = 130;
 constexpr int kCellHeight = 150;
-const char kOpenDirectory[] = "Open Directory";
 constexpr int kRoleIndex = Qt::UserRole + 1;
 
 // Where the hover buttons sit in a cell: delete, turn left, turn right.
@@ -297,37 +296,16 @@ void ThumbnailToolView::setUpOnce() {
   _collectionView = new CThumbnailGrid(this, this);
   _collectionView->setGeometry(S);
 
-  // Button widths: the widest label (+30) for all when they fit beside the tip, else their own.
-  auto width = [bold](const char* key) {
-    return static_cast<int>(GetSystemFontTextSize(LoadQString(key), bold, 13, QSizeF(1000, 1000)).width()) + 30;
-  };
-  const char* keys[] = {"IDS_BTN_ADDMORE", "IDS_BTN_CLEAR", "IDS_BTN_SORT", "IDS_BTN_CONVERT", "IDS_CANCEL"};
-  int widths[5], widest = 0;
-  for (int i = 0; i < 5; ++i) widest = std::max(widest, widths[i] = width(keys[i]));
   _lbTips = new QLabel(LoadQString(m_config.listTipKey), this);
-  _lbTips->adjustSize();
-  const int y = S.y() + S.height() + 10;
-  _lbTips->move(S.x() + 4, y + 10);
-  if ((16 + widest) * 4 + _lbTips->x() + _lbTips->width() > S.x() + S.width()) {
-    widths[3] = widths[4] = std::max(widths[3], widths[4]);
-  } else {
-    std::fill(std::begin(widths), std::end(widths), widest);
-  }
-  auto colour = [this, bold](BriskPDFColorButton* b, const char* key, int w, int x, int yy) {
-    b->setGeometry(x, yy, w, 36);
-    b->createImage(LoadQString(key), m_config.buttonColor, 13, bold);
-  };
-  const int right = S.x() + S.width() - 1;
   _btnConvert = new BriskPDFColorButton(this);
-  colour(_btnConvert, "IDS_BTN_CONVERT", widths[3], right - widths[3], y);
   _btnCancel = new BriskPDFColorButton(this);
-  colour(_btnCancel, "IDS_CANCEL", widths[4], right - widths[4], y);
   _btnSort = new BriskPDFColorMenuButton(this);
-  colour(_btnSort, "IDS_BTN_SORT", widths[2], _btnConvert->x() - 16 - widths[2], y);
   _btnClear = new BriskPDFColorButton(this);
-  colour(_btnClear, "IDS_BTN_CLEAR", widths[1], _btnSort->x() - 16 - widths[1], y);
   _btnAddMore = new BriskPDFColorButton(this);
-  colour(_btnAddMore, "IDS_BTN_ADDMORE", widths[0], _btnClear->x() - 16 - widths[0], y);
+  if (m_config.addMoreAndSort)
+    layOutListButtons({{_btnSort, "IDS_BTN_SORT"}, {_btnClear, "IDS_BTN_CLEAR"}, {_btnAddMore, "IDS_BTN_ADDMORE"}});
+  else
+    layOutListButtons({{_btnClear, "IDS_BTN_CLEAR"}});
 
   const int chooseText = static_cast<int>(GetSystemFontTextSize(LoadQString("IDS_BTN_CHOOSEFILE"), bold, 13,
                                                                  QSizeF(1000, 1000)).width());
@@ -340,9 +318,10 @@ void ThumbnailToolView::setUpOnce() {
 
   // The sort menu: the keys, then Ascending and Descending.
   m_sortMenu = new QMenu(this);
-  QStringList titles = {"Name", "Creation Date", "Modification Date", "Size"};
-  if (m_config.sortByType) titles << "Type";
-  titles << "Ascending" << "Descending";
+  QStringList titles = {LoadQString("IDS_SORT_BY_NAME"), LoadQString("IDS_SORT_BY_CREATED"),
+                        LoadQString("IDS_SORT_BY_MODIFIED"), LoadQString("IDS_SORT_BY_SIZE")};
+  if (m_config.sortByType) titles << LoadQString("IDS_SORT_BY_TYPE");
+  titles << LoadQString("IDS_SORT_ASCENDING") << LoadQString("IDS_SORT_DESCENDING");
   for (int tag = 0; tag < titles.size(); ++tag) {
     QAction* action = m_sortMenu->addAction(titles[tag]);
     action->setCheckable(true);
@@ -418,6 +397,45 @@ void ThumbnailToolView::placeEmptyListControls() {
   _lbChooseTips->move(S.x() + S.width() / 2 - _lbChooseTips->width() / 2, S.y() + S.height() / 2 + 24);
 }
 
+void ThumbnailToolView::layOutListButtons(const std::vector<CListButton>& leftOfStart) {
+  const QRect& S = m_config.grid;
+  const bool bold = UseBoldFont();
+  auto width = [bold](const char* key) {
+    return static_cast<int>(GetSystemFontTextSize(LoadQString(key), bold, 13, QSizeF(1000, 1000)).width()) + 30;
+  };
+  const int y = S.y() + S.height() + 10;
+  _lbTips->setWordWrap(false);
+  _lbTips->adjustSize();
+  _lbTips->move(S.x() + 4, y + 10);
+  // Every button takes the widest label's width when that many places fit beside the tip, else
+  // its own (Start and Cancel share a place and the larger of their two widths).
+  const int startWidth = std::max(width("IDS_BTN_CONVERT"), width("IDS_CANCEL"));
+  int widest = startWidth;
+  for (const CListButton& b : leftOfStart) widest = std::max(widest, width(b.key));
+  const int places = static_cast<int>(leftOfStart.size()) + 1;
+  const bool common = (16 + widest) * places + _lbTips->x() + _lbTips->width() <= S.x() + S.width();
+  auto place = [this, bold](BriskPDFColorButton* b, const char* key, int x, int w, int yy) {
+    b->setGeometry(x, yy, w, 36);
+    b->createImage(LoadQString(key), m_config.buttonColor, 13, bold);
+  };
+  int x = S.x() + S.width() - 1 - (common ? widest : startWidth);
+  place(_btnConvert, "IDS_BTN_CONVERT", x, common ? widest : startWidth, y);
+  place(_btnCancel, "IDS_CANCEL", x, common ? widest : startWidth, y);
+  for (const CListButton& b : leftOfStart) {
+    const int w = common ? widest : width(b.key);
+    x -= 16 + w;
+    place(b.button, b.key, x, w, y);
+  }
+  // A tip that would reach the buttons wraps in the room left of them, about its old middle.
+  const int room = x - 32 - _lbTips->x();
+  if (_lbTips->x() + _lbTips->width() > x - 16 && room > 0) {
+    const int middle = _lbTips->y() + _lbTips->height() / 2;
+    _lbTips->setWordWrap(true);
+    _lbTips->resize(room, _lbTips->heightForWidth(room));
+    _lbTips->move(_lbTips->x(), middle - _lbTips->height() / 2);
+  }
+}
+
 void ThumbnailToolView::initView() {
   m_pWorker.reset();
   _bConverting = false;
@@ -488,17 +506,13 @@ void ThumbnailToolView::renumber() { refreshGrid(); }
 
 void ThumbnailToolView::clickAddMore() {
   if (_bConverting) return;
-  const QString stored = QString::fromStdString(AppSettings().GetString(kOpenDirectory));
-  const QString start =
-      !stored.isEmpty() && QFileInfo(stored).isDir() ? stored : QString::fromStdString(HomeDirectory());
+  const QString start = OpenPanelStartFolder();
   QPointer<ThumbnailToolView> self(this);
   // The chooser is titled after the button that opened it.
   FileChooser().chooseFilesOfTypes(window(), LoadQString(m_items.empty() ? "IDS_BTN_CHOOSEFILE" : "IDS_BTN_ADDMORE"), start, m_config.extensions,
                                    [self](QStringList paths) {
                                      if (!self || paths.isEmpty() || self->_bConverting) return;
-                                     AppSettings().SetString(kOpenDirectory,
-                                                             QFileInfo(paths.first()).absolutePath().toStdString());
-                                     AppSettings().Sync();
+                                     RememberOpenFolder(paths.first());
                                      self->addFilesInBackground(paths, self->itemCount());
                                    });
 }

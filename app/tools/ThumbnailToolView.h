@@ -151,6 +151,13 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   // At progress 101, before the worker goes: more to say in the finish notice (empty for nothing).
   virtual QString jobFinished(CSingleOutputToolWorker&) { return QString(); }
   void refreshGrid();
+  // Lays out the list's button row right to left from the grid's right edge: Start (and Cancel in
+  // the same place), then `leftOfStart` in that order, 16 apart, 36 high, with their images drawn.
+  struct CListButton {
+    BriskPDFColorButton* button;
+    const char* key;
+  };
+  void layOutListButtons(const std::vector<CListButton>& leftOfStart);
   // Waits for the loading threads (derived destructors call it: the threads call buildItem).
   void waitForLoaders();
   // Builds the common item fields (name, dates, size, path) of a file.
