@@ -161,21 +161,28 @@ class COptionSheetWindow : public QDialog {
 
 // ---- Toolbar backgrounds ---------------------------------------------------------------------------------
 
-namespace {
-void SetStateImages(BriskPDFButton* button, const QString& base) {
-  button->setNormalImage(NamedImage(base + "-normal"));
-  button->setMouseOnImage(NamedImage(base + "-normal"));
-  button->setMouseDownImage(NamedImage(base + "-down"));
-  button->setDisableImage(NamedImage(base + "-disable"));
-}
-}  // namespace
-
 DrawToolsView::DrawToolsView(QWidget* parent) : QWidget(parent) {
-  resize(24, 24);
-  m_btnHelp = new BriskPDFButton(this);
-  m_btnHelp->setGeometry(0, 0, 24, 24);
-  SetStateImages(m_btnHelp, "info");
-  m_btnHelp->setToolTip(LoadQString("IDS_HELPGRID"));
+  // Tools | delete, clear | merge, split, merge rows | detect | help; the preview gives the buttons
+  // their images and tooltips.
+  int x = 0;
+  const auto place = [&x](auto* button, bool groupEnd) {
+    button->setGeometry(x, 0, 24, 24);
+    x += groupEnd ? 40 : 30;
+    return button;
+  };
+  m_buttons.drawTable = place(new BriskPDFSelectableButton(this), false);
+  m_buttons.drawImage = place(new BriskPDFSelectableButton(this), false);
+  m_buttons.addHoriLine = place(new BriskPDFSelectableButton(this), false);
+  m_buttons.addVertLine = place(new BriskPDFSelectableButton(this), false);
+  m_buttons.deleteLine = place(new BriskPDFSelectableButton(this), true);
+  m_buttons.deleteArea = place(new BriskPDFButton(this), false);
+  m_buttons.clear = place(new BriskPDFButton(this), true);
+  m_buttons.mergeCells = place(new BriskPDFButton(this), false);
+  m_buttons.splitCells = place(new BriskPDFButton(this), false);
+  m_buttons.mergeRows = place(new BriskPDFButton(this), true);
+  m_buttons.detectTable = place(new BriskPDFButton(this), true);
+  m_buttons.help = place(new BriskPDFButton(this), false);
+  resize(x - 6, 24);
 }
 
 void DrawToolsView::paintEvent(QPaintEvent*) {
@@ -184,26 +191,31 @@ void DrawToolsView::paintEvent(QPaintEvent*) {
 }
 
 PDFPreviewTools::PDFPreviewTools(QWidget* parent) : QWidget(parent) {
-  resize(168, 24);
-  m_btnPrevious = new BriskPDFButton(this);
-  m_btnPrevious->setGeometry(0, 0, 24, 24);
-  SetStateImages(m_btnPrevious, "prev");
-  m_btnPrevious->setToolTip(LoadQString("IDS_PREVPAGE"));
+  // Zoom out, zoom in | previous, page field / page count, next | rotate left, rotate right; the
+  // preview gives the buttons their images and tooltips.
+  resize(312, 24);
+  const auto button = [this](int x) {
+    auto* b = new BriskPDFButton(this);
+    b->setGeometry(x, 0, 24, 24);
+    return b;
+  };
+  m_buttons.zoomOut = button(0);
+  m_buttons.zoomIn = button(30);
+  m_buttons.prevPage = m_btnPrevious = button(72);
   m_tfCurrentPage = new BriskPDFNumberField(this);
-  m_tfCurrentPage->setGeometry(30, 0, 46, 24);
+  m_tfCurrentPage->setGeometry(102, 0, 46, 24);
   m_tfCurrentPage->setAlignment(Qt::AlignCenter);
   m_lbSlash = new QLabel("/", this);
-  m_lbSlash->setGeometry(80, 0, 10, 24);
+  m_lbSlash->setGeometry(152, 0, 10, 24);
   m_lbSlash->setAlignment(Qt::AlignCenter);
   m_tfTotalPage = new QLineEdit(this);
-  m_tfTotalPage->setGeometry(92, 0, 46, 24);
+  m_tfTotalPage->setGeometry(164, 0, 46, 24);
   m_tfTotalPage->setReadOnly(true);
   m_tfTotalPage->setFrame(false);
   m_tfTotalPage->setFocusPolicy(Qt::NoFocus);
-  m_btnNext = new BriskPDFButton(this);
-  m_btnNext->setGeometry(144, 0, 24, 24);
-  SetStateImages(m_btnNext, "next");
-  m_btnNext->setToolTip(LoadQString("IDS_NEXTPAGE"));
+  m_buttons.nextPage = m_btnNext = button(216);
+  m_buttons.rotateLeft = button(258);
+  m_buttons.rotateRight = button(288);
 }
 
 void PDFPreviewTools::paintEvent(QPaintEvent*) {
@@ -334,23 +346,22 @@ void PDFConverterView::awakeFromNib() {
           [this] { tableViewSelectionDidChange(); });
   connect(_pdfview, &BriskPDFView::pageChanged, this, [this](int page) { updatePageNumberField(page); });
   connect(_pdfview, &BriskPDFView::pageCountChanged, this, [this](int count) { updatePageCountField(count); });
-  connect(_previewToolsView->previousButton(), &QAbstractButton::clicked, this, [this] {
-    _pdfview->goToPreviousPage();
-  });
-  connect(_previewToolsView->nextButton(), &QAbstractButton::clicked, this, [this] { _pdfview->goToNextPage(); });
+  // The preview drives the buttons of both toolbars.
+  CPreviewToolButtons buttons = _drawToolsView->buttons();
+  const CPreviewToolButtons& pageButtons = _previewToolsView->buttons();
+  buttons.prevPage = pageButtons.prevPage;
+  buttons.nextPage = pageButtons.nextPage;
+  buttons.zoomIn = pageButtons.zoomIn;
+  buttons.zoomOut = pageButtons.zoomOut;
+  buttons.rotateLeft = pageButtons.rotateLeft;
+  buttons.rotateRight = pageButtons.rotateRight;
+  _pdfview->setToolButtons(buttons);
   connect(_tfCurrentPage, &QLineEdit::returnPressed, this, [this] { gotoPage(); });
   // Return starts the conversion, except in the page field where it turns to the typed page.
   setDefaultButton(_btnConvert);
   KeepReturnFor(_tfCurrentPage);
   // Left / Right and Page Up / Page Down in the preview turn its pages.
   _pdfview->installEventFilter(this);
-  connect(_drawToolsView->helpButton(), &QAbstractButton::clicked, this, [this] { clickHelp(); });
-  // Keys 6 and 7 of the preview: detection on its current page or on all pages.
-  connect(_pdfview, &BriskPDFView::detectTableCurrentPageRequested, this, [this](int page) {
-    clickDetectTableCurrentPage(page);
-    if (!_pdfview->canModifyTableGrid()) _pdfview->showCannotModifyTableGrid();
-  });
-  connect(_pdfview, &BriskPDFView::detectTableAllPagesRequested, this, [this] { clickDetectTableAllPages(); });
 
   m_bInitInterface = false;
   m_converterType = 1;
@@ -420,6 +431,7 @@ void PDFConverterView::initView() {
   centreToolbars();
   // 11. Preview and page fields.
   _pdfview->hide();
+  _pdfview->reinitDrawTools();
   _tfSelectedPages->setCheckEnd(true);
   _tfSelectedPages->clear();
   _tfCurrentPage->clear();
@@ -682,6 +694,7 @@ void PDFConverterView::clickRemove() {
     _btnOutputSetting->setEnabled(false);
     _pdfview->hide();
     openPDF(QString(), QString(), false);
+    _pdfview->reinitDrawTools();
     return;
   }
   // The row that took the place of the first removed one is selected.
@@ -769,10 +782,7 @@ void PDFConverterView::setEnableBtnOption() {
     _pdfview->setCanModifyTableGrid(m_converterType != 3 || item->excelOption().m_detectMethod == 1);
 }
 
-void PDFConverterView::updateNavigationButtons() {
-  _previewToolsView->previousButton()->setEnabled(_pdfview->canGoToPreviousPage());
-  _previewToolsView->nextButton()->setEnabled(_pdfview->canGoToNextPage());
-}
+void PDFConverterView::updateNavigationButtons() { _pdfview->updatePreviewBtnState(); }
 
 void PDFConverterView::updatePageNumberField(unsigned pageNumber) {
   _tfCurrentPage->setText(pageNumber > 0 ? QString::number(pageNumber) : QString());

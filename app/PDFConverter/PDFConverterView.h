@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/PDFConverter/AreaEditDelegate.h"
+#include "app/PDFConverter/BriskPDFView.h"
 #include "app/PDFConverter/ConverterOptionViews.h"
 #include "app/PDFConverter/TableDetectWndCtrl.h"
 #include "app/ToolScreen.h"
@@ -53,19 +54,21 @@ class QRadioButton;
 QString PageRangePlaceholder(const QString& hint);
 
 
-// White backgrounds of the preview's two toolbars: the area tools above the preview (for now its
-// help button) and the page navigation below it.
+// The preview's two toolbars on white: the area tools above the preview and the page tools (zoom,
+// page navigation, turning) below it. They hold the buttons; the preview drives them.
 class DrawToolsView : public QWidget {
   Q_OBJECT
  public:
   explicit DrawToolsView(QWidget* parent = nullptr);
-  BriskPDFButton* helpButton() const { return m_btnHelp; }
+  BriskPDFButton* helpButton() const { return m_buttons.help; }
+  // The area tools (the page-tool members are empty).
+  const CPreviewToolButtons& buttons() const { return m_buttons; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  BriskPDFButton* m_btnHelp = nullptr;
+  CPreviewToolButtons m_buttons;
 };
 
 class PDFPreviewTools : public QWidget {
@@ -76,6 +79,8 @@ class PDFPreviewTools : public QWidget {
   BriskPDFButton* nextButton() const { return m_btnNext; }
   BriskPDFNumberField* currentPageField() const { return m_tfCurrentPage; }
   QLineEdit* pageCountField() const { return m_tfTotalPage; }
+  // The page tools (the area-tool members are empty).
+  const CPreviewToolButtons& buttons() const { return m_buttons; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -86,6 +91,7 @@ class PDFPreviewTools : public QWidget {
   QLabel* m_lbSlash = nullptr;
   QLineEdit* m_tfTotalPage = nullptr;
   BriskPDFButton* m_btnNext = nullptr;
+  CPreviewToolButtons m_buttons;
 };
 
 class PDFConverterView : public CToolScreen,

@@ -1,6 +1,8 @@
 #include "app/tools/ThumbnailToolView.h"
 
 #include <QDialog>
+#include <QDrag>
+#include <QKeyEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -26,7 +28,9 @@
 #include "shell/AppHelper.h"
 #include "shell/Settings.h"
 #include "pdftools/AssemblyWorkers.h"
+#include "app/NotificationCenter.h"
 #include "app/widgets/StateImageButton.h"
+#include "app/widgets/ThumbnailItemViews.h"
 
 namespace {
 
@@ -34,26 +38,6 @@ constexpr int kThumbSide = 122;
 constexpr int kCellWidth = 130;
 constexpr int kCellHeight = 150;
 constexpr int kRoleIndex = Qt::UserRole + 1;
-
-// Where the hover buttons sit in a cell: delete, turn left, turn right.
-QRect DeleteRect(const QRect& cell) { return QRect(cell.x() + 106, cell.y() + 2, 20, 21); }
-QRect RotateLeftRect(const QRect& cell) { return QRect(cell.x() + 66, cell.y() + 2, 20, 21); }
-QRect RotateRightRect(const QRect& cell) { return QRect(cell.x() + 86, cell.y() + 2, 20, 21); }
-
-QImage ButtonImage(const char* name, const char* fallbackText) {
-  QImage img = NamedImage(name);
-  if (!img.isNull()) return img;
-  img = QImage(20, 21, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(QColor(90, 90, 90));
-  p.setPen(Qt::NoPen);
-  p.drawEllipse(QRectF(1, 1, 18, 18));
-  p.setPen(Qt::white);
-  p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, fallbackText);
-  return img;
-}
 
 bool IsDigit(QChar c) { return c >= '0' && c <= '9'; }
 
@@ -87,72 +71,15 @@ int CompareNatural(const QString& a, const QString& b) {
 
 // ---- The grid -------------------------------------------------------------------------------------
 
-// Draws each thumbnail with its caption and, under the pointer, its hover buttons; a click on a
-// button deletes or turns that item.
-class CThumbnailDelegate : public QStyledItemDelegate {
+// The cells' item views draw everything; the cell itself draws nothing (no highlight under the
+// views) and only gives its size.
+class CThumbnailCellDelegate : public QStyledItemDelegate {
  public:
-  CThumbnailDelegate(ThumbnailToolView* screen, bool rotateButtons, QObject* parent)
-      : QStyledItemDelegate(parent), m_screen(screen), m_rotate(rotateButtons) {
-    m_delete = ButtonImage("close-thumbnail", "x");
-    m_left = ButtonImage("rotate-left", "<");
-    m_right = ButtonImage("rotate-right", ">");
-  }
+  using QStyledItemDelegate::QStyledItemDelegate;
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return QSize(kCellWidth, kCellHeight);
   }
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QRect cell = option.rect;
-    const int at = index.data(kRoleIndex).toInt();
-    if (at < 0 || at >= m_screen->itemCount()) return;
-    const CThumbnailItem& item = m_screen->itemAt(at);
-    p->save();
-    p->drawImage(QPoint(cell.x() + (kCellWidth - kThumbSide) / 2, cell.y() + 4), item.image);
-    p->setPen(QColor(55, 55, 55));
-    const QString caption = option.fontMetrics.elidedText(item.name, Qt::ElideMiddle, kCellWidth - 6);
-    p->drawText(QRect(cell.x(), cell.y() + kThumbSide + 6, kCellWidth, kCellHeight - kThumbSide - 6),
-                Qt::AlignHCenter | Qt::AlignTop, caption);
-    if (option.state & QStyle::State_Selected) {
-      p->setPen(QPen(QColor(40, 120, 230), 2));
-      p->setBrush(Qt::NoBrush);
-      p->drawRect(QRect(cell.x() + 3, cell.y() + 3, 124, 144));
-    }
-    // The hover buttons stay usable during a job: the job works on the list as it was at Start.
-    if (option.state & QStyle::State_MouseOver) {
-      p->drawImage(DeleteRect(cell).topLeft(), m_delete);
-      if (m_rotate) {
-        p->drawImage(RotateLeftRect(cell).topLeft(), m_left);
-        p->drawImage(RotateRightRect(cell).topLeft(), m_right);
-      }
-    }
-    p->restore();
-  }
-  bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override {
-    if (event->type() != QEvent::MouseButtonRelease) return false;
-    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-    const int at = index.data(kRoleIndex).toInt();
-    QPointer<ThumbnailToolView> screen(m_screen);
-    if (DeleteRect(option.rect).contains(pos)) {
-      // Deleting rebuilds the grid: done after this event.
-      QMetaObject::invokeMethod(m_screen, [screen, at] { if (screen) screen->deleteItem(at); }, Qt::QueuedConnection);
-      return true;
-    }
-    if (m_rotate && RotateLeftRect(option.rect).contains(pos)) {
-      QMetaObject::invokeMethod(m_screen, [screen, at] { if (screen) screen->rotateItem(at, 90); }, Qt::QueuedConnection);
-      return true;
-    }
-    if (m_rotate && RotateRightRect(option.rect).contains(pos)) {
-      QMetaObject::invokeMethod(m_screen, [screen, at] { if (screen) screen->rotateItem(at, 270); },
-                                Qt::QueuedConnection);
-      return true;
-    }
-    return false;
-  }
-
- private:
-  ThumbnailToolView* m_screen;
-  bool m_rotate;
-  QImage m_delete, m_left, m_right;
+  void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
 };
 
 // The grid: a drag reorders one item (private type: its position as decimal text); dropped files
@@ -171,7 +98,19 @@ class CThumbnailGrid : public QListWidget {
     setDragDropMode(QAbstractItemView::DragDrop);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
-    setItemDelegate(new CThumbnailDelegate(screen, screen->config().rotateButtons, this));
+    setItemDelegate(new CThumbnailCellDelegate(this));
+  }
+  BriskCollectionItemView* itemView(int row) const {
+    QListWidgetItem* cell = item(row);
+    return cell ? qobject_cast<BriskCollectionItemView*>(itemWidget(cell)) : nullptr;
+  }
+  // Every item view's buttons hidden, and whether hovering may show them again.
+  void setHoverButtons(bool allowed) {
+    for (int row = 0; row < count(); ++row)
+      if (BriskCollectionItemView* view = itemView(row)) {
+        view->setButtonHidden(true);
+        view->setShowButton(allowed);
+      }
   }
   QStringList mimeTypes() const override { return {m_screen->config().dragType, "text/uri-list"}; }
   QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override {
@@ -190,6 +129,46 @@ class CThumbnailGrid : public QListWidget {
   }
 
  protected:
+  // The item views draw the selection: each follows its cell's selected state.
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override {
+    QListWidget::selectionChanged(selected, deselected);
+    for (const QModelIndex& index : deselected.indexes())
+      if (BriskCollectionItemView* view = itemView(index.row())) view->setIsSelected(false);
+    for (const QModelIndex& index : selected.indexes())
+      if (BriskCollectionItemView* view = itemView(index.row())) view->setIsSelected(true);
+  }
+  // One item at a time; while it is dragged no item shows its buttons, and afterwards the
+  // selection is cleared.
+  void startDrag(Qt::DropActions actions) override {
+    const QList<QListWidgetItem*> dragged = selectedItems();
+    if (dragged.size() != 1) return;
+    QMimeData* data = mimeData(dragged);
+    if (!data) return;
+    setHoverButtons(false);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    if (BriskCollectionItemView* view = itemView(row(dragged.first()))) {
+      const QPixmap picture = view->grab();
+      drag->setPixmap(picture);
+      drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
+    }
+    QPointer<CThumbnailGrid> self(this);
+    drag->exec(actions | Qt::CopyAction, Qt::MoveAction);
+    if (!self) return;
+    setHoverButtons(true);
+    clearSelection();
+  }
+  // Delete and Backspace delete the selected item as its delete button does.
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) {
+      const QList<QListWidgetItem*> chosen = selectedItems();
+      if (chosen.size() == 1)
+        if (BriskCollectionItemView* view = itemView(row(chosen.first()))) view->clickBtnDelete();
+      e->accept();
+      return;
+    }
+    QListWidget::keyPressEvent(e);
+  }
   void dragEnterEvent(QDragEnterEvent* e) override { accept(e); }
   void dragMoveEvent(QDragMoveEvent* e) override { accept(e); }
   void dropEvent(QDropEvent* e) override {
@@ -209,6 +188,7 @@ class CThumbnailGrid : public QListWidget {
         std::swap(m_screen->m_items[static_cast<size_t>(from)],
                   m_screen->m_items[static_cast<size_t>(onto.data(kRoleIndex).toInt())]);
         m_screen->refreshGrid();
+        clearSelection();
       } else {
         m_screen->moveItem(from, to);
       }
@@ -295,6 +275,20 @@ void ThumbnailToolView::setUpOnce() {
 
   _collectionView = new CThumbnailGrid(this, this);
   _collectionView->setGeometry(S);
+  // The item views' buttons: this screen's kind of view, from any sender (the handlers ignore
+  // views that are not this screen's).
+  const CItemViewNames& names = BriskCollectionItemView::Names(m_config.itemKind);
+  NotificationCenter& center = NotificationCenter::defaultCenter();
+  center.observe(names.deleteItem, this,
+                 [this](QObject*, const QVariantMap& info) { handleDeleteImageItem(info.value("DeleteItem").value<QObject*>()); });
+  if (names.rotateLeft)
+    center.observe(names.rotateLeft, this, [this](QObject*, const QVariantMap& info) {
+      handleRotateItem(info.value("RotateItem").value<QObject*>(), 90);
+    });
+  if (names.rotateRight)
+    center.observe(names.rotateRight, this, [this](QObject*, const QVariantMap& info) {
+      handleRotateItem(info.value("RotateItem").value<QObject*>(), 270);
+    });
 
   _lbTips = new QLabel(LoadQString(m_config.listTipKey), this);
   _btnConvert = new BriskPDFColorButton(this);
@@ -492,17 +486,55 @@ QImage ThumbnailToolView::ThumbnailImage(const CRgbImage& bitmap) {
 }
 
 void ThumbnailToolView::refreshGrid() {
-  _collectionView->clear();
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    auto* item = new QListWidgetItem(_collectionView);
-    item->setData(kRoleIndex, static_cast<int>(i));
-    item->setSizeHint(QSize(kCellWidth, kCellHeight));
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+  // The cells and their item views stay; only their number and what they show change.
+  const int n = itemCount();
+  while (_collectionView->count() > n) delete _collectionView->takeItem(_collectionView->count() - 1);
+  while (_collectionView->count() < n) {
+    auto* cell = new QListWidgetItem(_collectionView);
+    cell->setSizeHint(QSize(kCellWidth, kCellHeight));
+    cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+    _collectionView->setItemWidget(cell, BriskCollectionItemView::Create(m_config.itemKind, nullptr));
   }
-  _collectionView->clearSelection();
+  for (int i = 0; i < n; ++i) {
+    _collectionView->item(i)->setData(kRoleIndex, i);
+    showItem(i);
+  }
 }
 
-void ThumbnailToolView::renumber() { refreshGrid(); }
+void ThumbnailToolView::showItem(int position) {
+  BriskCollectionItemView* view = _collectionView->itemView(position);
+  if (!view || position < 0 || position >= itemCount()) return;
+  const CThumbnailItem& item = m_items[static_cast<size_t>(position)];
+  view->setIndex(position);
+  view->setImage(item.image);
+  view->setCaption(item.name);
+}
+
+BriskCollectionItemView* ThumbnailToolView::itemView(int position) const { return _collectionView->itemView(position); }
+
+int ThumbnailToolView::positionOfView(const QObject* view) const {
+  for (int i = 0; i < _collectionView->count(); ++i)
+    if (_collectionView->itemView(i) == view) return i < itemCount() ? i : -1;
+  return -1;
+}
+
+void ThumbnailToolView::handleDeleteImageItem(QObject* view) {
+  if (positionOfView(view) < 0) return;
+  // Removing the item may take its view away: done after the button's click has returned.
+  QPointer<QObject> clicked(view);
+  QPointer<ThumbnailToolView> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self, clicked] {
+        if (self && clicked) self->deleteItem(self->positionOfView(clicked));
+      },
+      Qt::QueuedConnection);
+}
+
+void ThumbnailToolView::handleRotateItem(QObject* view, int degrees) {
+  const int position = positionOfView(view);
+  if (position >= 0) rotateItem(position, degrees);
+}
 
 void ThumbnailToolView::clickAddMore() {
   if (_bConverting) return;
@@ -572,6 +604,8 @@ void ThumbnailToolView::addFilesEnd(unsigned request, const CLoadResult& result)
   const int at = std::clamp(result.index, 0, itemCount());
   m_items.insert(m_items.begin() + at, result.addItems.begin(), result.addItems.end());
   refreshGrid();
+  _collectionView->setHoverButtons(true);
+  _collectionView->clearSelection();
   if (!m_items.empty()) setListShown(true);
   if (m_loaders.empty()) _loadingWnd->close();
   if (!result.badFiles.isEmpty() || !result.encryptedFiles.isEmpty()) showRefused(result.badFiles, result.encryptedFiles);
@@ -622,6 +656,7 @@ void ThumbnailToolView::deleteItem(int position) {
   if (position < 0 || position >= itemCount()) return;
   m_items.erase(m_items.begin() + position);
   refreshGrid();
+  _collectionView->clearSelection();
   if (m_items.empty()) setListShown(false);
 }
 
@@ -632,6 +667,7 @@ bool ThumbnailToolView::moveItem(int from, int to) {
   m_items.erase(m_items.begin() + from);
   m_items.insert(m_items.begin() + (from < to ? to - 1 : to), std::move(moved));
   refreshGrid();
+  _collectionView->clearSelection();
   return true;
 }
 
@@ -673,6 +709,7 @@ void ThumbnailToolView::sort(int key, bool ascending) {
   // Descending is the exact reverse: equal keys come out in the reverse of their previous order.
   if (!ascending) std::reverse(m_items.begin(), m_items.end());
   refreshGrid();
+  _collectionView->clearSelection();
 }
 
 // ---- The job -------------------------------------------------------------------------------------

@@ -28,7 +28,7 @@ CThumbnailToolConfig RearrangeConfig() {
   c.buttonColor = QColor(123, 184, 65);
   c.defaultName = "";
   c.dragType = "BriskPDFDragPDFPage";
-  c.rotateButtons = true;
+  c.itemKind = EThumbnailItemKind::PdfPage;
   c.addMoreAndSort = false;
   c.outputName = false;
   c.singleFile = true;
@@ -47,7 +47,7 @@ CThumbnailToolConfig ImagesConfig() {
   c.extensions = {"jpg", "png", "bmp", "gif", "jpeg", "tif", "tiff", "raw"};
   c.dragType = "BriskPDFDragImage";
   c.sortByType = true;
-  c.rotateButtons = true;
+  c.itemKind = EThumbnailItemKind::Image;
   c.damagedKind = "image";
   c.grid = QRect(30, 60, 1080, 330);
   c.outputRowRight = true;
@@ -210,7 +210,7 @@ void ImageToPDFView::rotateItem(int position, int degrees) {
   CThumbnailItem& item = m_items[static_cast<size_t>(position)];
   item.image = RotateSourceImage(item.image, degrees);
   item.rotation = (item.rotation + degrees) % 360;
-  refreshGrid();
+  showItem(position);
 }
 
 void ImageToPDFView::clickBtnRotateAll(int tag) {
@@ -319,7 +319,7 @@ void RearrangePDFView::rotateItem(int position, int degrees) {
   CThumbnailItem& item = m_items[static_cast<size_t>(position)];
   item.image = RotateSourceImage(item.image, degrees);
   item.rotation = ((item.rotation - degrees) % 360 + 360) % 360;  // counter-clockwise turns subtract
-  refreshGrid();
+  showItem(position);
 }
 
 std::string RearrangePDFView::ownOutputPath(const std::string& folder) {

@@ -21,6 +21,16 @@ make_private_home() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0:detect_leaks=0"
 }
 
+# run_window_check LOG: runs $APP (a window-check program) under Xvfb with the output folder $OUT,
+# made empty first, in a private home; its output goes to $WORK/LOG. Returns its exit status.
+run_window_check() {
+  [ -x "$APP" ] || { echo "no program at $APP"; exit 1; }
+  make_private_home
+  unset QT_QPA_PLATFORM
+  rm -rf "$OUT"; mkdir -p "$OUT"
+  xvfb-run -a -s "-screen 0 1400x900x24" "$APP" "$OUT" >"$WORK/$1" 2>&1
+}
+
 # ---- inside Xvfb, for the scripts that drive the application's window ----
 
 # Inside Xvfb. fail MESSAGE: keeps the screen as it was beside $SHOT, stops the application, exits 1.
@@ -78,6 +88,39 @@ start_button_x() {
     blue { e[n]=x }
     !blue { inrun=0 }
     END { if (n >= 3) print 20 + int((s[n]+e[n])/2); else print "" }'
+}
+
+# open_in_word_converter PDF: PDF to Word from the home page, the PDF added through the Add panel,
+# the pointer moved off the preview, then preview_scale.
+open_in_word_converter() {
+  click 200 176
+  sleep 2
+  add_files "$1"
+  xdotool mousemove $((VX + 1000)) $((VY + 20))
+  sleep 1
+  # The preview starts at (486, 70) of the view; the page is fitted to its width.
+  preview_scale
+}
+
+# preview_scale: with the converter's preview showing a page fitted to its width, sets `last` (the
+# last white pixel of a blank line across the page, from the preview's left edge) and S (page pixels
+# per point, times 1000); sx X and sy Y then give the screen position of an area point in points.
+preview_scale() {
+  import -window root "$WORK/page.png"
+  local row
+  row=$(convert "$WORK/page.png" -crop 654x1+$((VX + 486))+$((VY + 400)) +repage txt:- | tail -n +2)
+  last=$(echo "$row" | awk -F'[ ,:()]+' '$3==255 && $4==255 && $5==255 { x=$1 } END { print x+0 }')
+  [ "$last" -gt 300 ] || fail "no page in the preview"
+  S=$(( (last + 1) * 1000 / 612 ))
+  echo "page width $((last + 1)) px, scale $S/1000"
+}
+sx() { echo $((VX + 486 + $1 * S / 1000)); }
+sy() { echo $((VY + 70 + $1 * S / 1000)); }
+
+# preview_blue SCREENSHOT: how many pixels of the preview show a table area's blue border.
+preview_blue() {
+  convert "$1" -crop 654x540+$((VX + 486))+$((VY + 70)) +repage txt:- | tail -n +2 |
+    awk -F'[ ,:()]+' '$3<40 && $4<40 && $5>215 { n++ } END { print n+0 }'
 }
 
 # start_and_wait SCREENSHOT OUTPUT [R G B]: presses the converter's enabled Start button (found in

@@ -50,6 +50,14 @@ for i in $(seq 1 120); do
   sleep 0.5
 done
 xdotool search --onlyvisible --name '^Detect Tables$' >/dev/null 2>&1 && fail "the detection sheet did not close"
+# Detection by data does not honour grid edits: the preview's notice follows the detection, and
+# its Cancel keeps the method.
+notice=$(timeout 10 xdotool search --sync --onlyvisible --name '^Notice$' | head -1)
+[ -n "$notice" ] || fail "no notice about grid edits after the detection"
+xdotool windowfocus --sync "$notice" 2>/dev/null || true
+xdotool key Escape
+sleep 1
+xdotool search --onlyvisible --name '^Notice$' >/dev/null 2>&1 && fail "the notice stayed open"
 xdotool mousemove $((VX + 1000)) $((VY + 20))
 sleep 1
 import -window root "$WORK/root.png"

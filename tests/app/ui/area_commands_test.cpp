@@ -65,6 +65,14 @@ class PageGate {
 
 class AreaCommands : public ConverterFixture {
  protected:
+  // The only alert shown is the preview's notice that grid edits are not honoured; it is closed.
+  void ExpectOnlyGridNotice() {
+    const auto alerts = VisibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], screen->preview()->cannotModifyNotice());
+    CloseAlerts();
+    Settle();
+  }
   void TearDown() override {
     gate.openUpTo(1 << 30);
     ConverterFixture::TearDown();
@@ -347,7 +355,8 @@ TEST_F(AreaCommands, AreasOfPageThreeSavedAndLoadedOntoPageOneOfAnotherFile) {
   EXPECT_EQ(chooser.lastExtensions, QStringList{"mwsp"});
   chooser.answerFiles({QString::fromStdString(saved.string())});
   Settle();
-  EXPECT_TRUE(VisibleAlerts().empty());
+  // Detection by data does not honour grid edits: the notice follows the load, and nothing else.
+  ExpectOnlyGridNotice();
 
   // Page 1 of the other file holds page 3's areas, in order, moved to its page.
   const std::list<CGrid*>& from = a->getGrids(3);
@@ -404,7 +413,8 @@ TEST_F(AreaCommands, AllPagesFileReplacesOnlyThePagesItHoldsAreasFor) {
   EXPECT_EQ(chooser.lastExtensions, QStringList{"mwap"});
   chooser.answerFiles({QString::fromStdString(saved.string())});
   Settle();
-  EXPECT_TRUE(VisibleAlerts().empty());
+  // Detection by data does not honour grid edits: the notice follows the load, and nothing else.
+  ExpectOnlyGridNotice();
   for (int page = 1; page <= 5; ++page) {
     const std::list<CGrid*>& grids = b->getGrids(page);
     if (page == 2 || page == 4) {

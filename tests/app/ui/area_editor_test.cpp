@@ -231,6 +231,12 @@ TEST_F(AreaEditor, DraggingRepaintsOnlyTheAreaCursorsFollowThePointerAndEditsWar
   ASSERT_EQ(Areas().size(), 2u);
   CGrid* table = Areas()[1];
   EXPECT_EQ(warned.count(), 1);
+  // The notice is a sheet: its Cancel leaves the grid edits not honoured.
+  QMessageBox* notice = preview->cannotModifyNotice();
+  ASSERT_NE(notice, nullptr);
+  notice->reject();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(preview->canModifyTableGrid());
   ASSERT_NE(table->m_pLogicTable, nullptr);
   const size_t rows = table->m_pLogicTable->m_vecRowPos.size();
   QTest::keyClick(preview, Qt::Key_3);
@@ -239,6 +245,9 @@ TEST_F(AreaEditor, DraggingRepaintsOnlyTheAreaCursorsFollowThePointerAndEditsWar
   Click(250, 115);
   EXPECT_EQ(warned.count(), 2);
   EXPECT_EQ(table->m_pLogicTable->m_vecRowPos.size(), rows + 1);
+  ASSERT_NE(preview->cannotModifyNotice(), nullptr);
+  preview->cannotModifyNotice()->reject();
+  QCoreApplication::processEvents();
   // On the new line the cursor shows that a click removes it.
   MoveTo(251, 116);
   EXPECT_EQ(viewport->cursor().shape(), Qt::BitmapCursor);
