@@ -354,7 +354,7 @@ class PDFConverterView : public CToolScreen,
   QColor m_buttonColor;
   QPointer<QDialog> m_sheetWindow;
   const std::list<nsPDFData::CGrid*> m_lstEmptyGrids;  // the answer when there are no areas to show
-  TableDetectWndCtrl* m_tableDetectWndCtrl = nullptr;  // the detection sheet while it is up
+  QPointer<TableDetectWndCtrl> m_tableDetectWndCtrl;  // the detection sheet while it is up
   std::unique_ptr<IMainThreadPoster> m_detectPoster;
   unsigned m_detectRun = 0;  // number of the detection the screen listens to
   std::function<void(TableDetectWndCtrl&)> m_detectStartedHook;

@@ -30,6 +30,7 @@ void TableDetectWndCtrl::setIsDetect(bool isDetect, bool baseOnData, bool minimu
 
 void TableDetectWndCtrl::windowDidLoad(IMainThreadPoster* poster) {
   m_poster = poster;
+  m_self = this;
   m_bCancel = false;
   m_btnCancelDetect->setText(LoadQString("IDS_BTN_CANCEL"));
   m_item = m_delegateObj ? m_delegateObj->selectedFileInfo() : nullptr;
@@ -47,23 +48,28 @@ void TableDetectWndCtrl::windowDidLoad(IMainThreadPoster* poster) {
 void TableDetectWndCtrl::detectTable() {
   IMainThreadPoster* poster = m_poster;
   PDFFileInfo* item = m_item;
+  // The queued calls reach the sheet only while it lives.
+  const QPointer<TableDetectWndCtrl> self = m_self;
   for (int i = 1; item && i <= m_iPageCount; ++i) {
     if (m_bCancel.load()) break;
-    poster->post([this, i] { showDetectProgress(i); });
+    poster->post([self, i] {
+      if (self) self->showDetectProgress(i);
+    });
     if (m_pageStartHook) m_pageStartHook(i);
     // Analysing leaves a page without table areas as it is: it need not be read.
     if (!m_bIsDetect && !m_pagesWithTables[static_cast<size_t>(i) - 1]) continue;
     auto reading = std::make_shared<CPageTables>(item->readPageTables(i, nullptr, m_bIsDetect));
-    poster->post([this, item, reading] {
-      if (m_bIsDetect)
+    poster->post([self, item, reading] {
+      if (!self) return;
+      if (self->m_bIsDetect)
         item->fileDetectedTables(*reading);
       else
-        item->analyseTableAreas(*reading, m_bBaseOnData, m_bMinimunDivide);
+        item->analyseTableAreas(*reading, self->m_bBaseOnData, self->m_bMinimunDivide);
     });
   }
   ITableDetectDelegate* delegate = m_delegateObj;
-  poster->post([delegate] {
-    if (delegate) delegate->endDetectTable();
+  poster->post([self, delegate] {
+    if (self && delegate) delegate->endDetectTable();
   });
 }
 

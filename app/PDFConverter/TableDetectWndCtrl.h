@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -81,6 +82,7 @@ class TableDetectWndCtrl : public QDialog {
   // For analysing: which pages have a table area (read on the main thread before the worker starts).
   std::vector<bool> m_pagesWithTables;
   IMainThreadPoster* m_poster = nullptr;
+  QPointer<TableDetectWndCtrl> m_self;  // made on the main thread for the worker's calls
   std::function<void(int)> m_pageStartHook;
   std::thread m_worker;
 };

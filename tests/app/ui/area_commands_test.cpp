@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -38,12 +39,15 @@ class PageGate {
       m_open = 0;
     }
     sheet.setPageStartHook([this, &sheet](int page) {
+      ++m_started;
       std::unique_lock<std::mutex> lock(m_mutex);
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (m_open < page && !sheet.isCancelled() && std::chrono::steady_clock::now() < until)
         m_cv.wait_for(lock, std::chrono::milliseconds(10));
     });
   }
+  // How many pages the worker has begun (of every sheet so far).
+  int started() const { return m_started.load(); }
   void openUpTo(int page) {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -56,6 +60,7 @@ class PageGate {
   std::mutex m_mutex;
   std::condition_variable m_cv;
   int m_open = 0;
+  std::atomic<int> m_started{0};
 };
 
 class AreaCommands : public ConverterFixture {
@@ -228,6 +233,18 @@ TEST_F(AreaCommands, ARunLetGoWhileItsWorkerReadsChangesNothingAfterwards) {
   EXPECT_EQ(item->getGrids(1).front(), mark);
   EXPECT_TRUE(item->getGrids(2).empty());
   EXPECT_TRUE(item->autoDetectTable(2));
+}
+
+TEST_F(AreaCommands, ClosingTheWindowMidRunStopsTheWorkerFirst) {
+  Open(1);
+  ASSERT_NE(AddTables("closing.pdf", 3), nullptr);
+  HoldPages();
+  screen->clickDetectTableAllPages();
+  ASSERT_TRUE(LineReads("Detecting tables on page 1 of 3..."));
+  // The sheet, the screen and the records go while page 1 is held: the worker is stopped and
+  // waited for before them, and never starts page 2.
+  window.reset();
+  EXPECT_EQ(gate.started(), 1);
 }
 
 TEST_F(AreaCommands, OnePageAndAreaAnalysisRunAtOnceAndTheSwitchIsThePerFileOne) {
