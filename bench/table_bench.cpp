@@ -19,6 +19,7 @@
 #include "Common/BaseData/TableData.h"
 #include "fonts/TextMeasure.h"
 #include "reader/MuInterface.h"
+#include "tests/support/ModelReader.h"
 
 namespace fs = std::filesystem;
 using namespace nsPDFData;
@@ -43,11 +44,7 @@ void CollectTables(const std::list<CTextBase*>& objects, std::vector<std::string
 double ConvertAll(const fs::path& file, const std::string& password, bool tables, std::vector<std::string>* found) {
   const auto start = std::chrono::steady_clock::now();
   CMuInterface reader;
-  reader.SetGetWidthOfString(GetWidthOfString);
-  reader.SetGetGlyphCount(GetGlyphCount);
-  reader.SetIsConvertibleWString(IsConvertibleWString);
-  reader.SetDestType(kDestDocx, 1);
-  reader.SetDeletePrevPage(true);
+  brisktest::SetUpModelReader(reader);
   const int pages = reader.Open(file.wstring(), password, password);
   if (pages < 0) return -1;
   for (int n = 1; n <= pages; ++n) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <vector>
 
 #include "Common/TextHelper.h"
 #include "epub/HtmlWriter.h"
@@ -75,8 +77,9 @@ wchar_t LastChar(const std::wstring& s) { return s.empty() ? 0 : s.back(); }
 
 // The placeholder of a page link's start tag, resolved by ResolvePageLinks.
 std::string PageLinkStart(int linkNumber, int targetPage) {
-  return std::string(kOpenPageLink) + std::to_string(linkNumber) + ":" + std::to_string(targetPage) +
-         kEndPageLinkStart;
+  std::string start = kOpenPageLink;
+  start.append(std::to_string(linkNumber)).append(1, ':').append(std::to_string(targetPage)).append(kEndPageLinkStart);
+  return start;
 }
 
 int ParseTargetPage(const std::wstring& text) {
@@ -87,6 +90,39 @@ int ParseTargetPage(const std::wstring& text) {
     v = v * 10 + (c - L'0');
   }
   return static_cast<int>(v);
+}
+
+// Whether a blank stands between two runs of a line: the gap between them is wider than 0.3 of the
+// first run's mean character width (its height, on a turned line).
+bool RunsApart(const CTextWord& prev, const CTextWord& word) {
+  const size_t chars = std::max<size_t>(1, prev.m_strText.size());
+  const float size = nsPDFData::RunsStacked(prev.m_layout, word.m_layout) ? prev.m_layout.siz.sy : prev.m_layout.siz.sx;
+  return nsPDFData::GapBetweenRuns(prev.m_layout, word.m_layout) > 0.3f * size / static_cast<float>(chars);
+}
+
+// A line's runs joined as the page text joins them (RunsApart).
+std::wstring HtmlLineText(const CTextLine& line) {
+  std::wstring text;
+  const CTextWord* prev = nullptr;
+  for (const CTextBase* node : line.m_lstWords) {
+    const auto* word = dynamic_cast<const CTextWord*>(node);
+    if (!word) continue;
+    if (prev && RunsApart(*prev, *word)) text += L' ';
+    text += word->m_strText;
+    prev = word;
+  }
+  return text;
+}
+
+// The lines of a text box's text, in order.
+void CollectLines(const CTextBase* node, std::vector<const CTextLine*>& lines) {
+  const auto* container = dynamic_cast<const CTextLine*>(node);
+  if (!container) return;
+  if (container->m_type == nsPDFData::emLine) {
+    if (!container->m_lstWords.empty()) lines.push_back(container);
+    return;
+  }
+  for (const CTextBase* child : container->m_lstChildren) CollectLines(child, lines);
 }
 
 // The state of one paragraph while its words are written.
@@ -193,14 +229,20 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
 
   // A table written as a picture carries the table's text as its alternative text, so that a reader
   // can search it and a screen reader can read it.
+  // The picture is cut along the table's grid, which stays upright where the table's text is turned.
   const std::vector<const nsPDFData::CLogicTable*> tables = nsPDFData::CollectPageTables(page);
   auto altText = [&](const CImageObject* image) {
     const float area = image->m_layout.siz.sx * image->m_layout.siz.sy;
     if (!(area > 0)) return std::string();
-    for (const nsPDFData::CLogicTable* table : tables) {
-      const CLayout common = nsPDFData::IntersectRect(table->m_layout, image->m_layout);
-      if (common.siz.sx > 0 && common.siz.sy > 0 && common.siz.sx * common.siz.sy >= 0.5f * area) return HtmlText(nsPDFData::CollectNodeText(table));
-    }
+    auto covers = [&](const CLayout& rect) {
+      const CLayout common = nsPDFData::IntersectRect(rect, image->m_layout);
+      return common.siz.sx > 0 && common.siz.sy > 0 && common.siz.sx * common.siz.sy >= 0.5f * area;
+    };
+    if (page)
+      for (const nsPDFData::CGrid* grid : page->m_vecTableGrids)
+        if (grid && grid->m_pLogicTable && covers(grid->m_layout)) return HtmlText(nsPDFData::CollectNodeText(grid->m_pLogicTable, HtmlLineText));
+    for (const nsPDFData::CLogicTable* table : tables)
+      if (covers(table->m_layout)) return HtmlText(nsPDFData::CollectNodeText(table, HtmlLineText));
     return std::string();
   };
   auto placeImage = [&](const CImageObject* image) {
@@ -231,6 +273,114 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
     if (page->m_nPageNum > 0) m_mapPdfPagePosition.emplace(page->m_nPageNum, position);
   }
 
+  // One paragraph of lines, with the pictures above it before it.
+  auto writeParagraph = [&](const CLayout& box, const std::vector<const CTextLine*>& lines) {
+    placeImages(box, images);
+    out += "\t\t";
+    // Anchors of the links whose target lies above this paragraph's bottom.
+    const float bottom = box.pos.y + box.siz.sy;
+    for (auto it = links.begin(); it != links.end();) {
+      if (*it && (*it)->m_fTargetY < bottom) {
+        placeAnchor((*it)->m_nLinkNumber);
+        it = links.erase(it);
+      } else {
+        ++it;
+      }
+    }
+
+    CParagraphState st(out);
+    const CTextWord* prev = nullptr;
+    bool firstWord = true;
+    for (const CTextLine* line : lines) {
+      bool firstOfLine = true;
+      const size_t wordCount = line->m_lstWords.size();
+      size_t index = 0;
+      for (CTextBase* wordNode : line->m_lstWords) {
+        ++index;
+        auto* word = dynamic_cast<CTextWord*>(wordNode);
+        if (!word) continue;
+        const bool lastOfLine = index == wordCount;
+        if (!firstWord) {
+          if (firstOfLine && prev) {
+            const wchar_t a = LastChar(prev->m_strText), b = FirstChar(word->m_strText);
+            if (a != 0 && b != 0 && a < 0x2E80 && b < 0x2E80) out += ' ';
+          }
+          if (firstOfLine || lastOfLine) {
+            out += ' ';
+          } else if (prev && RunsApart(*prev, *word)) {
+            out += ' ';
+          }
+        }
+        if (word->m_bBold != st.bold || word->m_bItalic != st.italic) {
+          st.CloseTags();
+          if (word->m_bBold) out += "<b>";
+          if (word->m_bItalic) out += "<i>";
+          st.bold = word->m_bBold;
+          st.italic = word->m_bItalic;
+        }
+        const int kind = word->m_iLinkType;
+        if (kind == 1 || kind == 2) {
+          if (!(st.linkKind == kind && st.linkAddress == word->m_strLink)) {
+            st.CloseTags();
+            if (st.linkKind != 0) st.CloseLinkElement();
+            out += "<a href=\"";
+            out += HtmlHref(kind == 2 ? L"mailto:" + word->m_strLink : word->m_strLink);
+            out += "\">";
+            st.ReopenTags();
+            st.linkKind = kind;
+            st.linkAddress = word->m_strLink;
+          }
+        } else if (kind == 3) {
+          if (!(st.linkKind == 3 && st.linkIndex == word->m_iLinkIndex)) {
+            st.CloseTags();
+            if (st.linkKind != 0) st.CloseLinkElement();
+            out += PageLinkStart(word->m_iLinkIndex, ParseTargetPage(word->m_strLink));
+            st.ReopenTags();
+            st.linkKind = 3;
+            st.linkIndex = word->m_iLinkIndex;
+          }
+        } else if (st.linkKind != 0) {
+          st.CloseTags();
+          st.CloseLinkElement();
+          st.ReopenTags();
+        }
+        out += HtmlText(word->m_strText);
+        prev = word;
+        firstWord = false;
+        firstOfLine = false;
+      }
+    }
+    st.CloseTags();
+    if (st.linkKind != 0) st.CloseLinkElement();
+    out += "<br/>\n";
+    if (addWhiteLine) out += "<br/>\n";
+  };
+  auto paragraphLines = [](const CTextLine* paragraph) {
+    std::vector<const CTextLine*> lines;
+    for (const CTextBase* node : paragraph->m_lstChildren) {
+      const auto* line = dynamic_cast<const CTextLine*>(node);
+      if (line && line->m_type == nsPDFData::emLine) lines.push_back(line);
+    }
+    return lines;
+  };
+
+  // The text boxes (turned text, and tall lines beside the text) are paragraphs of their own, each
+  // written before the first paragraph of the flows that starts below its top.
+  std::vector<const nsPDFData::CTextBoxItem*> boxes;
+  if (page)
+    for (const nsPDFData::CTextBoxItem* item : page->m_vecTextBoxes)
+      if (item && item->m_pText) boxes.push_back(item);
+  std::stable_sort(boxes.begin(), boxes.end(),
+                   [](const auto* a, const auto* b) { return a->m_layout.pos.y < b->m_layout.pos.y; });
+  size_t nextBox = 0;
+  auto writeBoxesAbove = [&](float y) {
+    for (; nextBox < boxes.size() && boxes[nextBox]->m_layout.pos.y < y; ++nextBox) {
+      std::vector<const CTextLine*> lines;
+      CollectLines(boxes[nextBox]->m_pText, lines);
+      if (!lines.empty()) writeParagraph(boxes[nextBox]->m_layout, lines);
+    }
+  };
+
   const bool hasFlows = page && !page->m_lstObjects.empty();
   if (hasFlows) {
     for (CTextBase* flowNode : page->m_lstObjects) {
@@ -242,95 +392,14 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
         for (CTextBase* child : block->m_lstChildren) {
           auto* paragraph = dynamic_cast<CTextLine*>(child);
           if (!paragraph || paragraph->m_type != nsPDFData::emParagraph || paragraph->m_lstChildren.empty()) continue;
-          const CLayout& box = paragraph->m_layout;
-
-          placeImages(box, images);
-          out += "\t\t";
-          // Anchors of the links whose target lies above this paragraph's bottom.
-          const float bottom = box.pos.y + box.siz.sy;
-          for (auto it = links.begin(); it != links.end();) {
-            if (*it && (*it)->m_fTargetY < bottom) {
-              placeAnchor((*it)->m_nLinkNumber);
-              it = links.erase(it);
-            } else {
-              ++it;
-            }
-          }
-
-          CParagraphState st(out);
-          const CTextWord* prev = nullptr;
-          bool firstWord = true;
-          for (CTextBase* lineNode : paragraph->m_lstChildren) {
-            auto* line = dynamic_cast<CTextLine*>(lineNode);
-            if (!line || line->m_type != nsPDFData::emLine) continue;
-            bool firstOfLine = true;
-            const size_t wordCount = line->m_lstWords.size();
-            size_t index = 0;
-            for (CTextBase* wordNode : line->m_lstWords) {
-              ++index;
-              auto* word = dynamic_cast<CTextWord*>(wordNode);
-              if (!word) continue;
-              const bool lastOfLine = index == wordCount;
-              if (!firstWord) {
-                if (firstOfLine && prev) {
-                  const wchar_t a = LastChar(prev->m_strText), b = FirstChar(word->m_strText);
-                  if (a != 0 && b != 0 && a < 0x2E80 && b < 0x2E80) out += ' ';
-                }
-                if (firstOfLine || lastOfLine) {
-                  out += ' ';
-                } else if (prev) {
-                  const float gap = word->m_layout.pos.x - (prev->m_layout.pos.x + prev->m_layout.siz.sx);
-                  const size_t chars = std::max<size_t>(1, prev->m_strText.size());
-                  if (gap > 0.3f * prev->m_layout.siz.sx / static_cast<float>(chars)) out += ' ';
-                }
-              }
-              if (word->m_bBold != st.bold || word->m_bItalic != st.italic) {
-                st.CloseTags();
-                if (word->m_bBold) out += "<b>";
-                if (word->m_bItalic) out += "<i>";
-                st.bold = word->m_bBold;
-                st.italic = word->m_bItalic;
-              }
-              const int kind = word->m_iLinkType;
-              if (kind == 1 || kind == 2) {
-                if (!(st.linkKind == kind && st.linkAddress == word->m_strLink)) {
-                  st.CloseTags();
-                  if (st.linkKind != 0) st.CloseLinkElement();
-                  out += "<a href=\"";
-                  out += HtmlHref(kind == 2 ? L"mailto:" + word->m_strLink : word->m_strLink);
-                  out += "\">";
-                  st.ReopenTags();
-                  st.linkKind = kind;
-                  st.linkAddress = word->m_strLink;
-                }
-              } else if (kind == 3) {
-                if (!(st.linkKind == 3 && st.linkIndex == word->m_iLinkIndex)) {
-                  st.CloseTags();
-                  if (st.linkKind != 0) st.CloseLinkElement();
-                  out += PageLinkStart(word->m_iLinkIndex, ParseTargetPage(word->m_strLink));
-                  st.ReopenTags();
-                  st.linkKind = 3;
-                  st.linkIndex = word->m_iLinkIndex;
-                }
-              } else if (st.linkKind != 0) {
-                st.CloseTags();
-                st.CloseLinkElement();
-                st.ReopenTags();
-              }
-              out += HtmlText(word->m_strText);
-              prev = word;
-              firstWord = false;
-              firstOfLine = false;
-            }
-          }
-          st.CloseTags();
-          if (st.linkKind != 0) st.CloseLinkElement();
-          out += "<br/>\n";
-          if (addWhiteLine) out += "<br/>\n";
+          writeBoxesAbove(paragraph->m_layout.pos.y);
+          writeParagraph(paragraph->m_layout, paragraphLines(paragraph));
         }
       }
     }
+    writeBoxesAbove(std::numeric_limits<float>::infinity());
   } else {
+    writeBoxesAbove(std::numeric_limits<float>::infinity());
     placeImages(CLayout{{10000, 10000}, {100, 100}}, images);
   }
 

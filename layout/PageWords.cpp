@@ -36,6 +36,18 @@ bool IsSpace(wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) || c == 0
 
 }  // namespace
 
+std::wstring LineText(const CTextLine& line) {
+  std::wstring text;
+  for (const CTextBase* w : line.m_lstWords) {
+    const auto* word = dynamic_cast<const CTextWord*>(w);
+    if (!word) continue;
+    text += word->m_strText;
+    if (word->m_nSpaceCount != 0)
+      text.append(word->m_nSpaceCount > 0 ? static_cast<size_t>(word->m_nSpaceCount) : 1, L' ');
+  }
+  return text;
+}
+
 std::vector<std::wstring> CollectPageWords(const CTextPage* page) {
   std::vector<std::wstring> words;
   WalkPage(page, [&](const std::wstring& text, const CTextLine*) {
@@ -54,9 +66,16 @@ std::vector<std::wstring> CollectPageWords(const CTextPage* page) {
 
 size_t CountPageWords(const CTextPage* page) { return CollectPageWords(page).size(); }
 
-std::wstring CollectNodeText(const CTextBase* node) {
+std::wstring CollectPageText(const CTextPage* page) {
   std::wstring all;
-  WalkLines(node, [&](const std::wstring& text, const CTextLine*) {
+  WalkPage(page, [&](const std::wstring&, const CTextLine* line) { all += LineText(*line) + L'\n'; });
+  return all;
+}
+
+std::wstring CollectNodeText(const CTextBase* node, std::wstring (*lineText)(const CTextLine&)) {
+  std::wstring all;
+  WalkLines(node, [&](const std::wstring&, const CTextLine* line) {
+    const std::wstring text = lineText(*line);
     size_t end = text.size();
     while (end > 0 && IsSpace(text[end - 1])) --end;
     if (end == 0) return;

@@ -16,9 +16,16 @@ std::vector<std::wstring> CollectPageWords(const CTextPage* page);
 
 size_t CountPageWords(const CTextPage* page);
 
-// The text of a node's lines (a table's cells included) in walk order, runs and lines joined with
-// one blank each.
-std::wstring CollectNodeText(const CTextBase* node);
+// The text of one line as a reader sees it: its runs joined by the blanks the line keeps after
+// them (none inside a word that was set in several runs, one for a jump to a tab position).
+std::wstring LineText(const CTextLine& line);
+
+// The page's text in the same walk order, one line of text (LineText) for each line.
+std::wstring CollectPageText(const CTextPage* page);
+
+// The text of a node's lines (a table's cells included) in walk order, each line as lineText gives
+// it, lines joined with one blank.
+std::wstring CollectNodeText(const CTextBase* node, std::wstring (*lineText)(const CTextLine&) = LineText);
 
 // The tables of the page's flows, text boxes and table grids, outermost first, with tables held in
 // cells.

@@ -1,5 +1,7 @@
 #include "Common/BaseData/BaseData.h"
 
+#include <algorithm>
+
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,17 @@ namespace {
 }
 
 }  // namespace
+
+bool RunsStacked(const CLayout& previous, const CLayout& next) {
+  const float shared = std::min(previous.pos.x + previous.siz.sx, next.pos.x + next.siz.sx) -
+                       std::max(previous.pos.x, next.pos.x);
+  return shared > 0.5f * std::min(previous.siz.sx, next.siz.sx);
+}
+
+float GapBetweenRuns(const CLayout& previous, const CLayout& next) {
+  if (!RunsStacked(previous, next)) return next.pos.x - (previous.pos.x + previous.siz.sx);
+  return std::max(next.pos.y - (previous.pos.y + previous.siz.sy), previous.pos.y - (next.pos.y + next.siz.sy));
+}
 
 // ---- CTextLine ----
 

@@ -34,6 +34,15 @@ struct CLayout {
   CSize siz;
 };
 
+// Two runs that follow each other on a turned line lie one above the other: they share most of
+// the narrower one's width.
+bool RunsStacked(const CLayout& previous, const CLayout& next);
+
+// The gap between two runs that follow each other on a line, along the line: across the page for
+// upright text, down or up the page for the runs of a turned line (RunsStacked). Negative where
+// they overlap.
+float GapBetweenRuns(const CLayout& previous, const CLayout& next);
+
 struct CColor {
   double m_dRed = 0;
   double m_dGreen = 0;

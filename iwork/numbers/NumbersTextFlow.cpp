@@ -190,8 +190,7 @@ std::wstring CNumbersWriter::WriteWords(CTextLine* line, float& lineHeight, floa
     m_TxtHelper->MeasureWord(*w, width, height, false);
     lastHeight = height;
     lineHeight = std::min(lineHeight, height);
-    float gap = w == first ? w->m_layout.pos.x - left
-                           : w->m_layout.pos.x - (previous->m_layout.pos.x + previous->m_layout.siz.sx);
+    float gap = w == first ? w->m_layout.pos.x - left : nsPDFData::GapBetweenRuns(previous->m_layout, w->m_layout);
     // A line starts at its box's left edge: only an indent as wide as a tab is written in front of
     // its first run, and none in a table cell, whose text the cell itself places.
     if (w == first && (inCell || gap < 4 * m_TxtHelper->MeasureSpace(*w))) gap = -1;

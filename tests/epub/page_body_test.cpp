@@ -1,7 +1,8 @@
 // The XHTML text of one page: spacing between words and lines, bold and italic, links, anchors,
-// pictures and escaping of hostile text.
+// pictures, text boxes, pictures' alternative texts and escaping of hostile text.
 #include <gtest/gtest.h>
 
+#include "Common/BaseData/TableData.h"
 #include "tests/epub/EpubTestSupport.h"
 
 using namespace epubtest;
@@ -163,4 +164,62 @@ TEST(EpubPageBody, AnchorsForIncomingLinksAreEmptyElements) {
             "\t\t<br/>\n"
             "<a id=\"C9\"></a>");
   EXPECT_EQ(page->m_lstLinks.size(), 5u) << "the reader's link list is left as it is";
+}
+
+// Text outside the flows is written too: every text box (turned lines, tall lines beside the text)
+// becomes a paragraph before the first paragraph that starts below it, and the runs of a turned
+// line, which follow one another down the page, are spaced by their vertical gaps.
+TEST(EpubPageBody, TextBoxesAreParagraphsInReadingOrder) {
+  auto turned = [](const std::wstring& text, float y, float height) {
+    CTextWord* w = W(text, 40, 12);
+    w->m_layout = Rect(40, y, 12, height);
+    return w;
+  };
+  auto addBox = [](CTextPage& page, const CLayout& rect, CTextLine* line, int angle) {
+    auto* box = new nsPDFData::CTextBoxItem();
+    box->m_layout = rect;
+    box->m_iAngle = angle;
+    box->m_pText = line;
+    page.m_vecTextBoxes.push_back(box);
+  };
+  {
+    CHtmlWriter writer;
+    auto page = PageOf({P(Rect(100, 100, 300, 20), {L({W(L"first", 100, 30)})}),
+                        P(Rect(100, 500, 300, 20), {L({W(L"second", 100, 30)})})});
+    // "Sample" set in two runs that meet, then "text" after a word gap.
+    addBox(*page, Rect(40, 300, 12, 100), L({turned(L"Sam", 300, 18), turned(L"ple", 318, 18), turned(L"text", 342, 24)}), 90);
+    addBox(*page, Rect(500, 700, 60, 12), L({W(L"foot", 500, 20)}), 0);
+    const std::string body = Body(writer, page.get());
+    EXPECT_EQ(body, "\t\tfirst<br/>\n\t\tSample text<br/>\n\t\tsecond<br/>\n\t\tfoot<br/>\n");
+  }
+  {
+    // A page whose text is all in text boxes, with a picture above them.
+    CHtmlWriter writer;
+    auto page = PageOf({});
+    addBox(*page, Rect(40, 300, 12, 100), L({turned(L"only", 300, 24)}), 270);
+    AddPicture(*page, Rect(100, 10, 100, 100), 1);
+    const std::string body = Body(writer, page.get());
+    EXPECT_EQ(body, "<img src=\"../Images/1.jpg\" alt=\"\" width=\"640\" height=\"480\"/><br/>\n\t\tonly<br/>\n");
+  }
+}
+
+// A table written as a picture is described by its cells' text, joined as the page shows it, also
+// where the table's text is turned and the table's own rectangle lies across the upright picture.
+TEST(EpubPageBody, TablePictureAltTextFollowsItsGrid) {
+  CHtmlWriter writer;
+  auto page = PageOf({});
+  auto* table = new nsPDFData::CLogicTable();
+  table->m_layout = Rect(80, 50, 680, 300);  // turned: across the picture
+  auto* cell = new nsPDFData::CLogicUnitCell();
+  auto* block = new CTextLine(nsPDFData::emBlock);
+  block->m_lstChildren.push_back(L({W(L"Wo", 0, 10), W(L"men", 10, 15), W(L"1628", 40, 20)}));
+  cell->m_pContent = block;
+  table->m_vecLogicCells.push_back(cell);
+  nsPDFData::CGrid grid;
+  grid.m_layout = Rect(80, 50, 300, 680);
+  grid.m_pLogicTable = table;
+  page->m_vecTableGrids.push_back(&grid);
+  AddPicture(*page, Rect(80, 50, 300, 680), 2, 300, 680);
+  const std::string body = Body(writer, page.get());
+  EXPECT_EQ(body, "<img src=\"../Images/2.jpg\" alt=\"Women 1628\" width=\"300\" height=\"680\"/><br/>\n");
 }

@@ -1,24 +1,31 @@
 // The whole corpus through the conversion job to each target, read back with the client a user
 // would open the result with: the words a user finds there must cover at least 98 % of the words of
-// the page models (the reader's words of every page). Office files that only LibreOffice reads are
-// converted to PDF in one LibreOffice run per target and read with pdftotext.
+// the page models (the reader's text of every page, runs joined as the line keeps them, so a word
+// set in several runs is one word). Office files that only LibreOffice reads are converted to PDF in
+// one LibreOffice run per target and read with pdftotext.
+//
+// Every file is converted in a process of its own (the convertjob tool), several at a time, and so
+// are the page models' texts (convertjob --words) and the read-backs.
 //
 // Words are compared in one normal form on both sides: punctuation dropped, CJK text as single
-// characters (clients break CJK lines and runs anywhere), so that a word that a writer glued to its
-// neighbour or split in two counts as lost, and a comma that moved does not.
+// characters (clients break CJK lines and runs anywhere), a word broken by a hyphen at the end of a
+// line joined again (a reflowing client joins it, a client that keeps the lines does not: either
+// form counts), so that a word that a writer glued to its neighbour or split in two counts as lost,
+// and a comma that moved does not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/TextHelper.h"
-#include "fonts/TextMeasure.h"
 #include "job/JobHarness.h"
-#include "layout/PageWords.h"
-#include "reader/MuInterface.h"
 #include "tests/DocxLib/DocxGenerate/DocxConvertSupport.h"
 
 namespace {
@@ -45,56 +52,95 @@ bool IsWordChar(wchar_t c) {
   return true;
 }
 
-// Adds the normal-form words of a text to the counts.
-void AddWords(const std::wstring& text, std::map<std::wstring, int>& counts) {
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == 0xA0 || c == 0x3000; }
+bool IsHyphen(wchar_t c) { return c == L'-' || c == 0xAD || c == 0x2010; }
+// Relations and operators stand between words: clients set them apart ("500≤Y<20000").
+bool IsOperator(wchar_t c) {
+  return c == L'<' || c == L'>' || c == L'=' || c == L'+' || c == L'|' || c == L'~' || (c >= 0x2190 && c <= 0x22FF) ||
+         (c >= 0x2A00 && c <= 0x2AFF);
+}
+
+// The normal-form words of a text, and the words joined across a line-end hyphen with their parts.
+struct CWords {
+  std::map<std::wstring, int> counts;
+  std::vector<std::pair<std::wstring, std::vector<std::wstring>>> joined;
+  long Total() const {
+    long n = 0;
+    for (const auto& [w, k] : counts) n += k;
+    return n;
+  }
+};
+
+CWords Words(const std::wstring& text) {
+  CWords out;
   std::wstring word;
+  std::vector<std::wstring> parts;
   auto flush = [&]() {
-    if (!word.empty()) ++counts[word];
+    if (!word.empty()) {
+      ++out.counts[word];
+      if (!parts.empty()) {
+        parts.push_back(word.substr(parts.size() == 1 ? parts[0].size() : 0));
+        out.joined.emplace_back(word, parts);
+      }
+    }
     word.clear();
+    parts.clear();
   };
-  for (wchar_t c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
     if (IsCjk(c) && IsWordChar(c)) {
       flush();
       word = c;
       flush();
+    } else if (c >= 0xFB00 && c <= 0xFB06) {
+      // Ligatures read as their letters.
+      static const wchar_t* const kLetters[] = {L"ff", L"fi", L"fl", L"ffi", L"ffl", L"st", L"st"};
+      word += kLetters[c - 0xFB00];
     } else if (IsWordChar(c)) {
       word += c;
-    } else if (c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == 0xA0 || c == 0x3000) {
+    } else if (IsHyphen(c) && !word.empty()) {
+      // A hyphen ending a line (one line break at most, then a letter) joins the word with the next.
+      size_t j = i + 1;
+      int breaks = 0;
+      while (j < text.size() && IsBlank(text[j])) breaks += text[j++] == L'\n';
+      if (j > i + 1 && breaks <= 1 && j < text.size() && IsWordChar(text[j]) && !IsCjk(text[j])) {
+        parts.assign(1, word);
+        i = j - 1;
+      }
+    } else if (IsBlank(c) || IsOperator(c)) {
       flush();
     }
     // Punctuation inside a word is dropped without splitting it ("13.50" and "13,50" read alike).
   }
   flush();
+  return out;
 }
 
-// The words of every page model of a file, as the reader builds them for the Word target.
-std::map<std::wstring, int> ModelWords(const std::filesystem::path& pdf) {
-  static std::map<std::string, std::map<std::wstring, int>> cache;
-  auto found = cache.find(pdf.string());
-  if (found != cache.end()) return found->second;
-  std::map<std::wstring, int> counts;
-  CMuInterface reader;
-  reader.SetGetWidthOfString(GetWidthOfString);
-  reader.SetGetGlyphCount(GetGlyphCount);
-  reader.SetIsConvertibleWString(IsConvertibleWString);
-  reader.SetDestType(kDestDocx, 1);
-  reader.SetDeletePrevPage(true);
-  std::wstring path;
-  LocaleMbsToWString(pdf.string(), path);
-  const std::string password = pdf.filename() == kProtectedFile ? kProtectedPassword : "";
-  const int pages = reader.Open(path, password, password);
-  for (int p = 1; p <= pages; ++p) {
-    nsPDFData::CTextPage* page = reader.ConvertPage(p, true, false, false);
-    if (page == nullptr) continue;
-    std::wstring text;
-    for (const std::wstring& w : nsPDFData::CollectPageWords(page)) text += w + L" ";
-    AddWords(text, counts);
+// How many of the model's words the read-back holds; a word joined across a line-end hyphen is
+// also found as its parts.
+long CountFound(const CWords& model, const CWords& read) {
+  std::map<std::wstring, int> left = read.counts;
+  std::map<std::wstring, int> missing;
+  long found = 0;
+  for (const auto& [w, n] : model.counts) {
+    int& have = left[w];
+    const int k = std::min(n, have);
+    found += k;
+    have -= k;
+    if (n > k) missing[w] = n - k;
   }
-  cache[pdf.string()] = counts;
-  return counts;
+  for (const auto& [w, parts] : model.joined) {
+    auto it = missing.find(w);
+    if (it == missing.end() || it->second == 0) continue;
+    bool all = true;
+    for (const std::wstring& p : parts) all = all && left[p] > 0;
+    if (!all) continue;
+    for (const std::wstring& p : parts) --left[p];
+    --it->second;
+    ++found;
+  }
+  return found;
 }
-
-std::string ReadText(const std::filesystem::path& p) { return brisktest::ReadFileBytes(p); }
 
 std::wstring Wide(const std::string& utf8) {
   std::wstring w;
@@ -104,113 +150,155 @@ std::wstring Wide(const std::string& utf8) {
 
 std::string Script() { return std::string(BRISK_SOURCE_DIR) + "/tests/job/output_words.py"; }
 
+std::string PasswordArgs(const std::filesystem::path& pdf) {
+  return pdf.filename() == kProtectedFile ? std::string(" --password ") + kProtectedPassword : std::string();
+}
+
+// Runs work(i) for i in [0, n) on a few threads; each call starts its own processes.
+void RunParallel(size_t n, const std::function<void(size_t)>& work) {
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 4);
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> pool;
+  for (size_t t = 0; t < threads; ++t)
+    pool.emplace_back([&]() {
+      for (size_t i = next++; i < n; i = next++) work(i);
+    });
+  for (std::thread& t : pool) t.join();
+}
+
 // How a target's output is read back.
-enum class EClient { Docx, Xlsx, Epub, OfficePdf, Pages2Text, Numbers2Csv, Key2Text };
+enum class EClient { Script, OfficePdf, Text };
 
 struct CTarget {
-  int destType;
+  const char* name;  // convertjob's target name
   EClient client;
+  const char* reader;  // output_words.py kind, or the text tool
+};
+
+struct CFileResult {
+  std::filesystem::path pdf;
+  std::filesystem::path output;
+  std::string failure;
+  CWords model;
+  CWords read;
 };
 
 // Converts the corpus to the target, reads every output back and checks the words' coverage.
 void CheckCoverage(const CTarget& target) {
   const auto pdfs = jobtest::CorpusPdfs();
   if (pdfs.empty()) GTEST_SKIP() << "corpus not found";
-  const std::map<EClient, std::string> tools = {{EClient::Docx, "/usr/bin/python3"},
-                                                {EClient::Xlsx, "/usr/bin/python3"},
-                                                {EClient::Epub, "/usr/bin/python3"},
-                                                {EClient::OfficePdf, "soffice"},
-                                                {EClient::Pages2Text, "pages2text"},
-                                                {EClient::Numbers2Csv, "numbers2csv"},
-                                                {EClient::Key2Text, "key2text"}};
-  if (RunShell("command -v " + tools.at(target.client)) != 0 ||
-      (target.client == EClient::OfficePdf && RunShell("command -v pdftotext") != 0))
-    GTEST_SKIP() << tools.at(target.client) << " not installed";
+  const std::string tool = target.client == EClient::Script    ? "/usr/bin/python3"
+                           : target.client == EClient::OfficePdf ? "soffice"
+                                                                 : target.reader;
+  if (RunShell("command -v " + tool) != 0 || RunShell("command -v pdftotext") != 0)
+    GTEST_SKIP() << tool << " not installed";
+  if (target.client == EClient::Script && std::string(target.reader) == "numbers" &&
+      RunShell("command -v numbers2csv") != 0)
+    GTEST_SKIP() << "numbers2csv not installed";
 
-  jobtest::CJobHarness h;
-  for (const auto& pdf : pdfs)
-    h.Add(pdf, target.destType, pdf.filename() == kProtectedFile ? kProtectedPassword : "");
-  h.Run(std::chrono::seconds(1800));  // a hang guard only
-  ASSERT_TRUE(h.m_delegate.m_bEnded);
-  // A target whose writer this build does not have fails every file for that one reason.
-  bool allFailed = true;
-  for (const auto& rec : h.m_records)
-    allFailed = allFailed && rec->stateIndex() != kStateDone && rec->failReason() == h.m_records.front()->failReason();
-  if (allFailed && h.m_records.front()->failReason().find("writer in this build") != std::string::npos)
-    GTEST_SKIP() << h.m_records.front()->failReason();
+  brisktest::TempDir work;
+  std::vector<CFileResult> files(pdfs.size());
+  const std::string convertjob = ShellQuote(BRISK_CONVERTJOB);
+  RunParallel(pdfs.size(), [&](size_t i) {
+    CFileResult& f = files[i];
+    f.pdf = pdfs[i];
+    std::string text;
+    RunShell(convertjob + " --words" + PasswordArgs(f.pdf) + " " + ShellQuote(f.pdf), &text);
+    f.model = Words(Wide(text.substr(std::min(text.size(), text.find('\n') + 1))));
+    const std::filesystem::path out = work.path() / std::to_string(i);
+    std::string progress;
+    RunShell(convertjob + " --to " + target.name + " --out " + ShellQuote(out) + PasswordArgs(f.pdf) + " " +
+                 ShellQuote(f.pdf),
+             &progress);
+    // "state INDEX 6 PATH" when the file was converted.
+    const size_t state = progress.find("state 1 6 ");
+    if (state == std::string::npos) {
+      f.failure = "not converted";
+      return;
+    }
+    const size_t from = state + 10;
+    f.output = progress.substr(from, progress.find('\n', from) - from);
+  });
 
   // LibreOffice reads the whole batch in one run.
-  const std::filesystem::path pdfDir = h.m_out.path() / "as-pdf";
+  const std::filesystem::path pdfDir = work.path() / "as-pdf";
   if (target.client == EClient::OfficePdf) {
     std::filesystem::create_directories(pdfDir);
-    std::string files;
-    for (const auto& rec : h.m_records)
-      if (rec->stateIndex() == kStateDone) files += " " + ShellQuote(rec->destFilePathName());
-    RunShell("timeout 1500 soffice -env:UserInstallation=file://" + (h.m_out.path() / "lo-profile").string() +
-             " --headless --norestore --convert-to pdf --outdir " + ShellQuote(pdfDir) + files);
+    std::string batch;
+    for (const CFileResult& f : files)
+      if (f.failure.empty()) batch += " " + ShellQuote(f.output);
+    RunShell("timeout 1500 soffice -env:UserInstallation=file://" + (work.path() / "lo-profile").string() +
+             " --headless --norestore --convert-to pdf --outdir " + ShellQuote(pdfDir) + batch);
   }
 
-  long total = 0, found = 0;
-  std::string lowFiles;
-  for (const auto& rec : h.m_records) {
-    const std::filesystem::path pdf = rec->filePathName();
-    SCOPED_TRACE(pdf.string());
-    EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->failReason();
-    const std::map<std::wstring, int> model = ModelWords(pdf);
-    long words = 0;
-    for (const auto& [w, n] : model) words += n;
-    if (words == 0) continue;
-
-    const std::filesystem::path out = rec->destFilePathName();
+  RunParallel(files.size(), [&](size_t i) {
+    CFileResult& f = files[i];
+    if (!f.failure.empty()) return;
     std::string text;
-    if (rec->stateIndex() == kStateDone) {
-      switch (target.client) {
-        case EClient::Docx: RunShell("/usr/bin/python3 " + Script() + " docx " + ShellQuote(out), &text); break;
-        case EClient::Xlsx: RunShell("/usr/bin/python3 " + Script() + " xlsx " + ShellQuote(out), &text); break;
-        case EClient::Epub: RunShell("/usr/bin/python3 " + Script() + " epub " + ShellQuote(out), &text); break;
-        case EClient::OfficePdf: {
-          std::filesystem::path rendered = pdfDir / out.filename();
-          rendered.replace_extension(".pdf");
-          if (std::filesystem::exists(rendered)) RunShell("pdftotext -enc UTF-8 " + ShellQuote(rendered) + " -", &text);
-          break;
-        }
-        case EClient::Pages2Text: RunShell("pages2text " + ShellQuote(out), &text); break;
-        case EClient::Numbers2Csv: RunShell("numbers2csv " + ShellQuote(out), &text); break;
-        case EClient::Key2Text: RunShell("key2text " + ShellQuote(out), &text); break;
+    int status = 0;
+    switch (target.client) {
+      case EClient::Script:
+        status = RunShell("/usr/bin/python3 " + Script() + " " + target.reader + " " + ShellQuote(f.output), &text);
+        break;
+      case EClient::OfficePdf: {
+        std::filesystem::path rendered = pdfDir / f.output.filename();
+        rendered.replace_extension(".pdf");
+        status = std::filesystem::exists(rendered)
+                     ? RunShell("pdftotext -enc UTF-8 " + ShellQuote(rendered) + " -", &text)
+                     : -1;
+        break;
       }
+      case EClient::Text: status = RunShell(std::string(target.reader) + " " + ShellQuote(f.output), &text); break;
     }
-    std::map<std::wstring, int> read;
-    AddWords(Wide(text), read);
-    long matched = 0;
-    for (const auto& [w, n] : model) {
-      auto it = read.find(w);
-      if (it != read.end()) matched += std::min(n, it->second);
-    }
+    if (status != 0) f.failure = "the client could not read the output";
+    f.read = Words(Wide(text));
+  });
+
+  long total = 0, found = 0;
+  std::string report;
+  for (const CFileResult& f : files) {
+    EXPECT_TRUE(f.failure.empty()) << f.pdf << ": " << f.failure;
+    const long words = f.model.Total();
+    if (words == 0) continue;
+    const long matched = CountFound(f.model, f.read);
     total += words;
     found += matched;
-    const double share = static_cast<double>(matched) / static_cast<double>(words);
-    if (share < kMinCoverage) {
-      char line[64];
-      std::snprintf(line, sizeof line, " %.3f (%ld of %ld)", share, matched, words);
-      lowFiles += "\n  " + pdf.filename().string() + line;
-    }
+    char line[96];
+    std::snprintf(line, sizeof line, " %.3f (%ld of %ld)", static_cast<double>(matched) / static_cast<double>(words),
+                  matched, words);
+    report += "\n  " + f.pdf.filename().string() + line;
   }
   ASSERT_GT(total, 0);
   const double coverage = static_cast<double>(found) / static_cast<double>(total);
-  std::printf("coverage %.4f (%ld of %ld words)%s\n", coverage, found, total, lowFiles.c_str());
-  EXPECT_GE(coverage, kMinCoverage) << "files below the mark:" << lowFiles;
+  std::printf("%s: coverage %.4f (%ld of %ld words)\n", target.name, coverage, found, total);
+  EXPECT_GE(coverage, kMinCoverage) << "words found per file:" << report;
 }
 
 }  // namespace
 
-// Not yet run: on this corpus the targets read back 71 % (EPUB, whose tables are pictures on many
-// pages), 84 % (Word), 91 % (RTF) and 93 % (Excel) of the page models' words, and Numbers and
-// Keynote have no writer in this build. Enable them once every target reaches the mark.
-TEST(CorpusCoverage, DISABLED_Word) { CheckCoverage({kDestDocx, EClient::Docx}); }
-TEST(CorpusCoverage, DISABLED_Rtf) { CheckCoverage({kDestDoc, EClient::OfficePdf}); }
-TEST(CorpusCoverage, DISABLED_Excel) { CheckCoverage({kDestXlsx, EClient::Xlsx}); }
-TEST(CorpusCoverage, DISABLED_PowerPoint) { CheckCoverage({kDestPptx, EClient::OfficePdf}); }
-TEST(CorpusCoverage, DISABLED_Epub) { CheckCoverage({kDestEpub, EClient::Epub}); }
-TEST(CorpusCoverage, DISABLED_Pages) { CheckCoverage({kDestPages, EClient::Pages2Text}); }
-TEST(CorpusCoverage, DISABLED_Numbers) { CheckCoverage({kDestNumbers, EClient::Numbers2Csv}); }
-TEST(CorpusCoverage, DISABLED_Keynote) { CheckCoverage({kDestKeynote, EClient::Key2Text}); }
+// The normal form itself: the cases that decide whether a writer's change counts as a loss.
+TEST(CorpusCoverage, WordsCompareInOneNormalForm) {
+  const CWords model = Words(L"Forster, Mark 13.50 con-\nstructed state-of-the-art 年10 a - b 5≤Y<20 \xFB01nd");
+  EXPECT_EQ(model.counts.at(L"Forster"), 1);
+  EXPECT_EQ(model.counts.at(L"1350"), 1);
+  EXPECT_EQ(model.counts.at(L"constructed"), 1);
+  EXPECT_EQ(model.counts.at(L"stateoftheart"), 1);
+  EXPECT_EQ(model.counts.at(L"年"), 1);
+  EXPECT_EQ(model.counts.at(L"10"), 1);
+  EXPECT_EQ(model.counts.at(L"Y"), 1);
+  EXPECT_EQ(model.counts.at(L"find"), 1);
+  EXPECT_EQ(model.Total(), 13);
+  // Glued or split words are lost; a reflowed or a kept line-end hyphen both count.
+  EXPECT_EQ(CountFound(model, Words(L"Forster,Mark 13,50 constructed stateoftheart 年 10 a b 5 ≤ Y < 20 find")), 11);
+  EXPECT_EQ(CountFound(model, Words(L"Forster Mark 1350 con-\n\nstructed state-of-the-art 年10 a b 5≤Y<20 \xFB01nd")), 13);
+  EXPECT_EQ(CountFound(model, Words(L"Fors ter Mark 13.50 con structed")), 3);
+}
+
+TEST(CorpusCoverage, Word) { CheckCoverage({"docx", EClient::Script, "docx"}); }
+TEST(CorpusCoverage, Rtf) { CheckCoverage({"doc", EClient::OfficePdf, ""}); }
+TEST(CorpusCoverage, Excel) { CheckCoverage({"xlsx", EClient::Script, "xlsx"}); }
+TEST(CorpusCoverage, PowerPoint) { CheckCoverage({"pptx", EClient::OfficePdf, ""}); }
+TEST(CorpusCoverage, Epub) { CheckCoverage({"epub", EClient::Script, "epub"}); }
+TEST(CorpusCoverage, Pages) { CheckCoverage({"pages", EClient::Text, "pages2text"}); }
+TEST(CorpusCoverage, Numbers) { CheckCoverage({"numbers", EClient::Script, "numbers"}); }
+TEST(CorpusCoverage, Keynote) { CheckCoverage({"key", EClient::Text, "key2text"}); }

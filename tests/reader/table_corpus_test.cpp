@@ -13,6 +13,7 @@
 #include "Common/BaseData/TableData.h"
 #include "fonts/TextMeasure.h"
 #include "reader/MuInterface.h"
+#include "tests/support/ModelReader.h"
 #include "support/TestDirs.h"
 
 namespace fs = std::filesystem;
@@ -39,11 +40,7 @@ void CollectTables(const std::list<CTextBase*>& objects, PageTables& out) {
 // The tables of every page after the Word conversion's passes; empty on failure.
 std::vector<PageTables> TablesOf(const fs::path& file) {
   CMuInterface reader;
-  reader.SetGetWidthOfString(GetWidthOfString);
-  reader.SetGetGlyphCount(GetGlyphCount);
-  reader.SetIsConvertibleWString(IsConvertibleWString);
-  reader.SetDestType(kDestDocx, 1);
-  reader.SetDeletePrevPage(true);
+  brisktest::SetUpModelReader(reader);
   const int pages = reader.Open(file.wstring(), "userpass", "userpass");
   std::vector<PageTables> out;
   for (int n = 1; n <= pages; ++n) {

@@ -2,12 +2,17 @@
 //
 //   convertjob --to TARGET --out DIR [--pages RANGE] [--password PW] [--dpi N] [--quality N]
 //              [--detect-method 1|2] FILE...
+//   convertjob --words [--password PW] FILE...
 //
 // TARGET is docx, doc, xlsx, pptx, epub, pages, numbers, key, png, jpg, gif, bmp or tif. Every
 // progress message is printed as "progress INDEX VALUE" and every file's end as
 // "state INDEX CODE PATH" (PATH empty without output); failure reasons go to standard error as
 // "reason INDEX TEXT". Exit status 0 when every file ended in state 6, 1 otherwise, 2 for a usage
 // error.
+//
+// With --words nothing is converted: for every file the text of its page models (as the reader
+// builds them for a Word document) is printed, a line of text a line, after a line "file PATH"; a
+// file that does not open prints "failed PATH".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +29,10 @@
 #include "job/ConverterServices.h"
 #include "job/PDFConverterImp.h"
 #include "job/PDFFileInfo.h"
+#include "fonts/TextMeasure.h"
+#include "layout/PageWords.h"
 #include "reader/MuInterface.h"
+#include "tests/support/ModelReader.h"
 
 namespace {
 
@@ -35,6 +43,32 @@ int Usage(const char* message) {
                "                  [--detect-method 1|2] FILE...\n"
                "TARGET: docx doc xlsx pptx epub pages numbers key png jpg gif bmp tif\n");
   return 2;
+}
+
+// Prints the page models' text of every file; 0 when every file opened.
+int PrintModelWords(const std::vector<std::string>& inputs, const std::string& password) {
+  int status = 0;
+  for (const std::string& input : inputs) {
+    CMuInterface reader;
+    brisktest::SetUpModelReader(reader);
+    std::wstring path;
+    LocaleMbsToWString(input, path);
+    int pages = reader.Open(path, password, password);
+    if (pages < 0) pages = reader.Open(path, "", "");
+    if (pages < 0) {
+      std::printf("failed %s\n", input.c_str());
+      status = 1;
+      continue;
+    }
+    std::printf("file %s\n", input.c_str());
+    for (int p = 1; p <= pages; ++p) {
+      const nsPDFData::CTextPage* page = reader.ConvertPage(p, true, false, false);
+      if (page == nullptr) continue;
+      std::printf("%s", WStringToUtf8Lossy(nsPDFData::CollectPageText(page)).c_str());
+    }
+  }
+  std::fflush(stdout);
+  return status;
 }
 
 struct Target {
@@ -97,7 +131,7 @@ int main(int argc, char** argv) {
   InstallCleanupOnSignals();
   RemoveStaleWorkDirs();
   std::string to, out, pages, password;
-  bool havePages = false, havePassword = false;
+  bool havePages = false, havePassword = false, words = false;
   int dpi = -1, quality = -1, detect = -1;
   std::vector<std::string> inputs;
   for (int i = 1; i < argc; ++i) {
@@ -108,7 +142,9 @@ int main(int argc, char** argv) {
       return true;
     };
     auto number = [&](int& v) { return i + 1 < argc && ParseInt(argv[++i], v); };
-    if (a == "--to") {
+    if (a == "--words") {
+      words = true;
+    } else if (a == "--to") {
       if (!value(to)) return Usage("--to needs a target");
     } else if (a == "--out") {
       if (!value(out)) return Usage("--out needs a folder");
@@ -130,6 +166,7 @@ int main(int argc, char** argv) {
       inputs.push_back(a);
     }
   }
+  if (words) return inputs.empty() ? Usage("no input files") : PrintModelWords(inputs, password);
   const auto target = Targets().find(to);
   if (target == Targets().end()) return Usage("unknown or missing --to");
   if (out.empty()) return Usage("missing --out");

@@ -16,6 +16,7 @@
 #include "Common/WorkDir.h"
 #include "fonts/TextMeasure.h"
 #include "reader/MuInterface.h"
+#include "tests/support/ModelReader.h"
 
 using namespace nsPDFData;
 
@@ -155,11 +156,7 @@ int main(int argc, char** argv) {
   if (dest == kDestPptx) SetFixedLineHeight(1);
 
   CMuInterface reader;
-  reader.SetGetWidthOfString(GetWidthOfString);
-  reader.SetGetGlyphCount(GetGlyphCount);
-  reader.SetIsConvertibleWString(IsConvertibleWString);
-  reader.SetDestType(dest, 1);
-  reader.SetDeletePrevPage(true);
+  brisktest::SetUpModelReader(reader, dest);
   std::wstring path;
   LocaleMbsToWString(file, path);
   int pages = reader.Open(path, password, password);

@@ -125,6 +125,31 @@ TEST(NumbersText, SpacersAndLinksOfALine) {
   w.ReleaseHelpers();
 }
 
+// The runs of a turned line follow one another down the page: they are spaced by their vertical
+// gaps, so that the words of a turned line do not run together.
+TEST(NumbersText, TurnedLineKeepsItsWordGaps) {
+  StartedWriter s;
+  CNumbersWriter& w = s.writer;
+  CTextWord* sam = WordAt(L"Sam", 72, 100, 14);
+  sam->m_layout.siz.sy = 18;
+  CTextWord* ple = WordAt(L"ple", 72, 117.5f, 14);  // runs into "Sam": one word
+  ple->m_layout.siz.sy = 18;
+  CTextWord* text = WordAt(L"text", 72, 140, 14);  // 4 points below: a blank
+  text->m_layout.siz.sy = 24;
+  std::unique_ptr<CTextLine> line(docxtest::Line({sam, ple, text}));
+  float height = 14, width = 0, last = 0;
+  std::vector<float> tabs;
+  const std::wstring runs = w.WriteWords(line.get(), height, width, tabs, 72, last);
+  std::wstring shown;
+  bool inTag = false;
+  for (wchar_t c : runs) {
+    if (c == L'<' || c == L'>') inTag = c == L'<';
+    else if (!inTag) shown += c;
+  }
+  EXPECT_EQ(shown, L"Sample text") << runs;
+  w.ReleaseHelpers();
+}
+
 // A table of `rows` x `columns` at (50, 100), 40 x 20 per unit cell, with the given cells.
 std::unique_ptr<CLogicTable> Table(int rows, int columns) {
   auto table = std::make_unique<CLogicTable>();

@@ -1,0 +1,18 @@
+// A reader set up the way the conversions set theirs up: the real text measure, the page models of
+// one target, each page's model released when the next one is made.
+#pragma once
+
+#include "fonts/TextMeasure.h"
+#include "reader/MuInterface.h"
+
+namespace brisktest {
+
+inline void SetUpModelReader(CMuInterface& reader, int destType = kDestDocx) {
+  reader.SetGetWidthOfString(GetWidthOfString);
+  reader.SetGetGlyphCount(GetGlyphCount);
+  reader.SetIsConvertibleWString(IsConvertibleWString);
+  reader.SetDestType(destType, 1);
+  reader.SetDeletePrevPage(true);
+}
+
+}  // namespace brisktest
