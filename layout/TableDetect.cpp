@@ -12,6 +12,7 @@
 #include "layout/RulingLines.h"
 #include "layout/ShapeRulings.h"
 #include "layout/TableCells.h"
+#include "layout/TextColumns.h"
 
 namespace nsPDFData {
 
@@ -113,6 +114,28 @@ CLogicTable* AcceptCandidate(CTextPage* page, CGrid* grid, bool bBaseOnData, boo
   if (accepted) return table;
   delete table;
   return nullptr;
+}
+
+// A candidate whose rules divide only its rows (filled bands, horizontal rules) tested again with
+// columns read from its text over the area it covered; the grid with those columns replaces the
+// candidate when accepted.
+CLogicTable* AcceptWithTextColumns(CTextPage* page, CGrid*& grid, const CLayout& area,
+                                   const std::list<CLineObject*>& hori) {
+  std::list<CTextBase*> flows;
+  CollectTableFlows(flows, page, area);
+  std::vector<const CTextBase*> words;
+  for (CTextBase* f : flows) CollectWords(f, words);
+  CGrid* columns = GridWithTextColumns(area, hori, words);
+  FreeFlowList(flows);
+  if (!columns) return nullptr;
+  CLogicTable* table = AcceptCandidate(page, columns, false, false, true);
+  if (!table) {
+    delete columns;
+    return nullptr;
+  }
+  delete grid;
+  grid = columns;
+  return table;
 }
 
 void SortGridLines(CGrid* grid);
@@ -351,7 +374,13 @@ void DetectTurnedTables(CTextPage* page, const std::list<CLineObject*>& hori, co
   std::vector<CPathObject*> noFills;
   for (CGrid* grid : candidates) {
     const CLayout onPage = frame.FromTurned(grid->m_layout);
-    CLogicTable* table = Overlaps(accepted, onPage) ? nullptr : AcceptCandidate(&turned, grid, false, false, true);
+    CLogicTable* table = nullptr;
+    if (!Overlaps(accepted, onPage)) {
+      const CLayout area = grid->m_layout;
+      table = AcceptCandidate(&turned, grid, false, false, true);
+      // A turned table ruled only between its rows takes its columns from the text.
+      if (!table) table = AcceptWithTextColumns(&turned, grid, area, tH);
+    }
     if (!table) {
       delete grid;
       continue;
@@ -443,12 +472,21 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
                      const std::list<CLineObject*>& extraH, const std::list<CLineObject*>& extraV, bool fromShapes) {
     // Shapes also draw boxes and bands around text that is no table: a table found in them must have
     // a rule between every two of its columns.
+    const CLayout area = grid->m_layout;
     CLogicTable* table = AcceptCandidate(page, grid, bBaseOnData, bMinimumDivide, fromShapes);
+    // Filled row bands with nothing between the columns: the columns come from the text, and the
+    // rows the bands give stay the table's rows (its header rows among them).
+    bool textColumns = false;
+    if (!table && fromShapes) {
+      table = AcceptWithTextColumns(page, grid, area, realH);
+      textColumns = table != nullptr;
+    }
     if (!table) {
       delete grid;
       return false;
     }
-    if (CGrid* grown = GrowOverHeaderRows(page, grid, accepted, {&realH, &extraH}, {&realV, &extraV})) {
+    CGrid* grown = textColumns ? nullptr : GrowOverHeaderRows(page, grid, accepted, {&realH, &extraH}, {&realV, &extraV});
+    if (grown) {
       CLogicTable* grownTable = AcceptCandidate(page, grown, bBaseOnData, bMinimumDivide);
       if (grownTable && grownTable->m_vecRowPos.size() > table->m_vecRowPos.size()) {
         std::swap(grid, grown);
