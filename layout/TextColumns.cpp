@@ -106,6 +106,14 @@ struct Bound {
   int crossed;  // records that run across it
 };
 
+// The column (0 left of the first boundary) in which the word's middle stands.
+size_t ColumnOf(const CLayout& w, const std::vector<Bound>& bounds) {
+  const float cx = w.pos.x + 0.5f * w.siz.sx;
+  size_t k = 0;
+  while (k < bounds.size() && bounds[k].x < cx) ++k;
+  return k;
+}
+
 // Whether the records' cells line up in every column: in each, their left edges, right edges or
 // middles agree (within kAlignTolerance) for at least kAligned of the cells.
 bool ColumnsAligned(const std::vector<const TextRow*>& records, const std::vector<Bound>& bounds) {
@@ -115,9 +123,7 @@ bool ColumnsAligned(const std::vector<const TextRow*>& records, const std::vecto
     std::vector<std::pair<float, float>> span(columns, {0, 0});
     std::vector<char> used(columns, 0);
     for (const CLayout& w : row->words) {
-      const float cx = w.pos.x + 0.5f * w.siz.sx;
-      size_t k = 0;
-      while (k < bounds.size() && bounds[k].x < cx) ++k;
+      const size_t k = ColumnOf(w, bounds);
       span[k] = used[k] ? std::make_pair(std::min(span[k].first, w.pos.x), std::max(span[k].second, RightOf(w)))
                         : std::make_pair(w.pos.x, RightOf(w));
       used[k] = 1;
@@ -226,12 +232,7 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
     cellWords = cellCount = 0;
     for (const TextRow* row : records) {
       std::vector<int> inColumn(bounds.size() + 1, 0);
-      for (const CLayout& w : row->words) {
-        const float cx = w.pos.x + 0.5f * w.siz.sx;
-        size_t k = 0;
-        while (k < bounds.size() && bounds[k].x < cx) ++k;
-        ++inColumn[k];
-      }
+      for (const CLayout& w : row->words) ++inColumn[ColumnOf(w, bounds)];
       for (size_t k = 0; k < inColumn.size(); ++k) {
         if (!inColumn[k]) continue;
         ++filled[k];

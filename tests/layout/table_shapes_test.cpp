@@ -35,6 +35,38 @@ std::vector<std::vector<std::wstring>> Rows(const CLogicTable* t) {
   return rows;
 }
 
+// The page holds one table whose cells hold the texts row by row, and of its words only the one
+// outside the table stays page text.
+void ExpectOneTable(const CTextPage& page, const std::vector<std::vector<std::wstring>>& texts, const wchar_t* outside) {
+  ASSERT_EQ(page.m_vecTableGrids.size(), 1u);
+  const CLogicTable* t = page.m_vecTableGrids[0]->m_pLogicTable;
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->m_vecRowPos.size(), texts.size() + 1);
+  ASSERT_EQ(t->m_vecColPos.size(), texts[0].size() + 1);
+  EXPECT_EQ(Rows(t), texts);
+  std::vector<CTextWord*> left = PageWords(page);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]->m_strText, outside);
+}
+
+// Cell words of a table turned a quarter to the left (its text reads upward), each a turned text box
+// of its own: the word of row r and column c stands in the turned frame (x' = 800 - (y + h), y' = x
+// on the 600 x 800 page) at x' = 110 + 100c, y' = 110 + 30r, 40 x 10.
+void AddTurnedCellWords(CTextPage& page, const std::vector<std::vector<const wchar_t*>>& texts) {
+  int seq = 1;
+  for (size_t r = 0; r < texts.size(); ++r)
+    for (size_t c = 0; c < texts[r].size(); ++c) {
+      CTextWord* w = MakeWord(texts[r][c], 110 + 30.0f * r, 650 - 100.0f * c, 10, 40, seq++);
+      auto* line = new CTextLine(emLine);
+      line->m_lstWords.push_back(w);
+      line->m_layout = w->m_layout;
+      auto* box = new CTextBoxItem;
+      box->m_pText = line;
+      box->m_iAngle = 90;
+      page.m_vecTextBoxes.push_back(box);
+    }
+}
+
 const std::vector<float> kXs{100, 200, 300, 400}, kYs{100, 130, 160, 190};
 
 // Words "r<row>c<col>" in every cell of the kXs x kYs grid.
@@ -117,15 +149,7 @@ TEST(TableShapes, TablesDrawnByShapesAreFound) {
     AddCellWords(page);
     AddWord(page, L"outside", 100, 300, 60, 10, 50);
     RunTableStep(page);
-    ASSERT_EQ(page.m_vecTableGrids.size(), 1u);
-    const CLogicTable* t = page.m_vecTableGrids[0]->m_pLogicTable;
-    ASSERT_TRUE(t);
-    ASSERT_EQ(t->m_vecRowPos.size(), 4u);
-    ASSERT_EQ(t->m_vecColPos.size(), 4u);
-    EXPECT_EQ(Rows(t), kCellTexts);
-    std::vector<CTextWord*> left = PageWords(page);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0]->m_strText, L"outside");
+    ExpectOneTable(page, kCellTexts, L"outside");
   }
 }
 
@@ -225,20 +249,7 @@ TEST(TableShapes, TurnedTableIsReadInTheFrameOfItsText) {
   // columns at x' 100, 200, 300, 400 are page y 700, 600, 500, 400.
   for (float x : {100.0f, 130.0f, 160.0f}) AddStroke(page, x, 400, x, 700, 1 + static_cast<int>(x));
   for (float y : {400.0f, 500.0f, 600.0f, 700.0f}) AddStroke(page, 100, y, 160, y, 1 + static_cast<int>(y));
-  const wchar_t* texts[2][3] = {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}};
-  int seq = 1;
-  for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 3; ++c) {
-      // Word at turned (x' = 110 + 100c, y' = 110 + 30r, 40 x 10) is at page (110 + 30r, 650 - 100c, 10 x 40).
-      CTextWord* w = MakeWord(texts[r][c], 110 + 30.0f * r, 650 - 100.0f * c, 10, 40, seq++);
-      auto* line = new CTextLine(emLine);
-      line->m_lstWords.push_back(w);
-      line->m_layout = w->m_layout;
-      auto* box = new CTextBoxItem;
-      box->m_pText = line;
-      box->m_iAngle = 90;
-      page.m_vecTextBoxes.push_back(box);
-    }
+  AddTurnedCellWords(page, {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}});
   AddWord(page, L"upright", 300, 100, 60, 10, 50);
   RunTableStep(page);
 
@@ -319,15 +330,7 @@ TEST(TableShapes, ColumnsAreTakenFromTheTextWhereOnlyRowsAreDrawn) {
     AddBandWords(page);
     AddWord(page, L"outside", 100, 300, 60, 10, 50);
     RunTableStep(page);
-    ASSERT_EQ(page.m_vecTableGrids.size(), 1u);
-    const CLogicTable* t = page.m_vecTableGrids[0]->m_pLogicTable;
-    ASSERT_TRUE(t);
-    EXPECT_EQ(t->m_vecRowPos.size(), 5u);
-    EXPECT_EQ(t->m_vecColPos.size(), 4u);
-    EXPECT_EQ(Rows(t), kBandTexts);
-    std::vector<CTextWord*> left = PageWords(page);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0]->m_strText, L"outside");
+    ExpectOneTable(page, kBandTexts, L"outside");
   }
 }
 
@@ -411,27 +414,10 @@ TEST(TableShapes, TurnedTableRuledBetweenRowsOnlyTakesColumnsFromItsText) {
   Page page;  // 600 x 800; turned frame x' = 800 - (y + h), y' = x
   for (float x : {100.0f, 130.0f, 160.0f, 190.0f}) AddStroke(page, x, 400, x, 700, 1 + static_cast<int>(x));
   for (float y : {400.0f, 700.0f}) AddStroke(page, 100, y, 190, y, 1 + static_cast<int>(y));
-  const wchar_t* texts[3][3] = {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}, {L"Pears", L"7", L"60%"}};
-  int seq = 1;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) {
-      CTextWord* w = MakeWord(texts[r][c], 110 + 30.0f * r, 650 - 100.0f * c, 10, 40, seq++);
-      auto* line = new CTextLine(emLine);
-      line->m_lstWords.push_back(w);
-      line->m_layout = w->m_layout;
-      auto* box = new CTextBoxItem;
-      box->m_pText = line;
-      box->m_iAngle = 90;
-      page.m_vecTextBoxes.push_back(box);
-    }
+  AddTurnedCellWords(page, {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}, {L"Pears", L"7", L"60%"}});
+  AddWord(page, L"upright", 300, 100, 60, 10, 50);
   RunTableStep(page);
-  ASSERT_EQ(page.m_vecTableGrids.size(), 1u);
-  const CLogicTable* t = page.m_vecTableGrids[0]->m_pLogicTable;
-  ASSERT_TRUE(t);
-  ASSERT_EQ(t->m_vecRowPos.size(), 4u);
-  ASSERT_EQ(t->m_vecColPos.size(), 4u);
-  EXPECT_EQ(Rows(t), (std::vector<std::vector<std::wstring>>{
-                         {L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}, {L"Pears", L"7", L"60%"}}));
+  ExpectOneTable(page, {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}, {L"Pears", L"7", L"60%"}}, L"upright");
   EXPECT_TRUE(page.m_vecTextBoxes.empty());
 }
 

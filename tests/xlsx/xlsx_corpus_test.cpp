@@ -127,6 +127,18 @@ std::vector<std::string> SpacedCells(const std::vector<std::string>& row) {
   return out;
 }
 
+// The index of the first row whose cells (single-spaced) are want[0], after checking that the rows
+// below it are the rest of want; rows.size() when there is none.
+size_t ExpectRowsFrom(const std::vector<std::vector<std::string>>& rows, const std::vector<std::vector<std::string>>& want) {
+  size_t found = rows.size();
+  for (size_t r = 0; r < rows.size() && found == rows.size(); ++r)
+    if (SpacedCells(rows[r]) == want[0]) found = r;
+  EXPECT_LT(found + want.size(), rows.size()) << want[0][0];
+  if (found + want.size() >= rows.size()) return rows.size();
+  for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(SpacedCells(rows[found + i]), want[i]) << i;
+  return found;
+}
+
 bool HasOpenpyxl() { return RunShell("/usr/bin/python3 -c 'import openpyxl'") == 0; }
 
 }  // namespace
@@ -209,11 +221,8 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
         {"Kerala", "5738", "6633", "8864", "8297", "245", "2161", "3195", "1645", "2391"},
         {"Tamil Nadu", "7387", "10217", "5813", "7851", "413", "2134", "2858", "1119", "1739"},
     };
-    size_t found = rows.size();
-    for (size_t r = 0; r < rows.size() && found == rows.size(); ++r)
-      if (SpacedCells(rows[r]) == want[0]) found = r;
-    ASSERT_LT(found + want.size(), rows.size());
-    for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(SpacedCells(rows[found + i]), want[i]) << i;
+    const size_t found = ExpectRowsFrom(rows, want);
+    ASSERT_LT(found, rows.size());
     EXPECT_EQ(SpacedCells(rows[found + 12]),
               (std::vector<std::string>{"Pooled", "38742", "53618", "60601", "86898", "4459", "21918", "27041", "14312", "18519"}));
   }
@@ -253,11 +262,8 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
         {"Andhra Pradesh", "47824589", "9967837", "1275000", "15000", "59082426", "14,898,243", "73,980,669"},
         {"Arunachal Pradesh", "2241609", "107549", "23000", "0", "2372158", "86336", "2458494"},
     };
-    size_t found = rows.size();
-    for (size_t r = 0; r < rows.size() && found == rows.size(); ++r)
-      if (SpacedCells(rows[r]) == want[0]) found = r;
-    ASSERT_LT(found + want.size(), rows.size());
-    for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(SpacedCells(rows[found + i]), want[i]) << i;
+    const size_t found = ExpectRowsFrom(rows, want);
+    ASSERT_LT(found, rows.size());
     EXPECT_EQ(SpacedCells(rows[found + 25]),
               (std::vector<std::string>{"Punjab", "19775485", "2208343", "2470882", "0", "24454710", "1436522", "25891232"}));
   }
@@ -275,11 +281,8 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
         {"Scheduled caste", "74.8", "55.8", "42.9", "0.9", "9.7", "0.0", "0.2", "2.2", "0.0", "19.0", "11.2", "7.4", "0.4",
          "25.2", "100.0", "1363"},
     };
-    size_t found = rows.size();
-    for (size_t r = 0; r < rows.size() && found == rows.size(); ++r)
-      if (SpacedCells(rows[r]) == want[0]) found = r;
-    ASSERT_LT(found + want.size(), rows.size());
-    for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(SpacedCells(rows[found + i]), want[i]) << i;
+    const size_t found = ExpectRowsFrom(rows, want);
+    ASSERT_LT(found, rows.size());
     EXPECT_EQ(SpacedCells(rows[found + 29]),
               (std::vector<std::string>{"NFHS-2 (1998-99)", "66.6", "47.3", "32.0", "1.8", "9.2", "1.4", "na", "2.9", "na",
                                         "na", "8.7", "9.8", "na", "33.4", "100.0", "4116"}));
