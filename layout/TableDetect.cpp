@@ -116,6 +116,13 @@ CLogicTable* AcceptCandidate(CTextPage* page, CGrid* grid, bool bBaseOnData, boo
   return nullptr;
 }
 
+// Whether a vertical line of the grid stands between its left and right borders.
+bool HasInnerColumnRule(const CGrid& grid) {
+  const float x0 = grid.m_layout.pos.x, x1 = RightOf(grid.m_layout);
+  return std::any_of(grid.m_lstVertLines.begin(), grid.m_lstVertLines.end(),
+                     [&](const CLineObject* l) { return TL(l).pos.x > x0 + 4 && TL(l).pos.x < x1 - 4; });
+}
+
 // A candidate whose rules divide only its rows (filled bands, horizontal rules) tested again with
 // columns read from its text over the area it covered; the grid with those columns replaces the
 // candidate when accepted.
@@ -377,9 +384,10 @@ void DetectTurnedTables(CTextPage* page, const std::list<CLineObject*>& hori, co
     CLogicTable* table = nullptr;
     if (!Overlaps(accepted, onPage)) {
       const CLayout area = grid->m_layout;
+      const bool rowsOnly = !HasInnerColumnRule(*grid);
       table = AcceptCandidate(&turned, grid, false, false, true);
       // A turned table ruled only between its rows takes its columns from the text.
-      if (!table) table = AcceptWithTextColumns(&turned, grid, area, tH);
+      if (!table && rowsOnly) table = AcceptWithTextColumns(&turned, grid, area, tH);
     }
     if (!table) {
       delete grid;
@@ -473,11 +481,13 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
     // Shapes also draw boxes and bands around text that is no table: a table found in them must have
     // a rule between every two of its columns.
     const CLayout area = grid->m_layout;
+    const bool rowsOnly = !HasInnerColumnRule(*grid);
     CLogicTable* table = AcceptCandidate(page, grid, bBaseOnData, bMinimumDivide, fromShapes);
-    // Filled row bands with nothing between the columns: the columns come from the text, and the
-    // rows the bands give stay the table's rows (its header rows among them).
+    // Rows told apart by filled bands or rules with nothing between the columns: the columns come
+    // from the text, and the rows the rules give stay the table's rows (its header rows among them).
+    // Shapes may rule a header's cells alone (a header in white cells above the bands).
     bool textColumns = false;
-    if (!table && fromShapes) {
+    if (!table && (fromShapes || rowsOnly)) {
       table = AcceptWithTextColumns(page, grid, area, realH);
       textColumns = table != nullptr;
     }

@@ -314,16 +314,24 @@ void AddLineOfWords(CTextPage& page, float x, float y, const std::vector<float>&
   }
 }
 
+// The ways of telling the rows apart with nothing drawn between the columns.
+struct RowDrawing {
+  const char* name;
+  std::function<void(CTextPage&)> draw;
+};
+const std::vector<RowDrawing> kRowDrawings = {
+    {"filled row bands with white gaps", AddGreyBands},
+    {"rules as thin filled bars between the rows", AddRowBars},
+    {"stroked rules between the rows and at the sides",
+     [](CTextPage& page) {
+       int node = 100;
+       for (float y : kBandYs) AddStroke(page, 100, y, 400, y, node++);
+       for (float x : {100.0f, 400.0f}) AddStroke(page, x, 100, x, 220, node++);
+     }},
+};
+
 TEST(TableShapes, ColumnsAreTakenFromTheTextWhereOnlyRowsAreDrawn) {
-  struct Case {
-    const char* name;
-    std::function<void(CTextPage&)> draw;
-  };
-  const std::vector<Case> cases = {
-      {"filled row bands with white gaps", AddGreyBands},
-      {"rules as thin filled bars between the rows", AddRowBars},
-  };
-  for (const Case& c : cases) {
+  for (const RowDrawing& c : kRowDrawings) {
     SCOPED_TRACE(c.name);
     Page page;
     c.draw(page);
@@ -391,13 +399,10 @@ TEST(TableShapes, TextBetweenRowsWithoutColumnsMakesNoTable) {
        }},
   };
   for (const Case& c : cases) {
-    for (bool bars : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (bars ? ", between bars" : ", in filled bands"));
+    for (const RowDrawing& rows : kRowDrawings) {
+      SCOPED_TRACE(std::string(c.name) + ", " + rows.name);
       Page page;
-      if (bars)
-        AddRowBars(page);
-      else
-        AddGreyBands(page);
+      rows.draw(page);
       int seq = 1;
       c.text(page, seq);
       const size_t words = PageWords(page).size();
