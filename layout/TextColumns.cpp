@@ -51,6 +51,8 @@ std::vector<TextRow> RowsOf(std::vector<CLayout> words) {
     }
     rows.push_back({w.pos.y, BottomOf(w), w.pos.y, BottomOf(w), {w}, {}});
   }
+  std::sort(rows.begin(), rows.end(),
+            [](const TextRow& a, const TextRow& b) { return a.top + a.bottom < b.top + b.bottom; });
   for (TextRow& row : rows) {
     std::sort(row.words.begin(), row.words.end(),
               [](const CLayout& a, const CLayout& b) { return a.pos.x < b.pos.x; });
@@ -79,19 +81,14 @@ bool Spans(const CLayout& w, const std::vector<float>& bounds) {
   return std::any_of(bounds.begin(), bounds.end(), [&](float b) { return WordCrosses(w, b); });
 }
 
-// Whether the line runs across x: where one of its words does, or a group of its words one of which
-// runs over a column boundary (a title, a heading over several columns), so that such a line is not
-// cut between two of its words that happen to stand at a boundary.
-bool Crosses(const TextRow& row, const std::vector<float>& bounds, float x) {
-  size_t w = 0;
-  for (const auto& [left, right] : row.groups) {
-    bool spans = false, across = left < x && right > x;
-    for (; w < row.words.size() && row.words[w].pos.x < right; ++w) {
-      if (WordCrosses(row.words[w], x)) return true;
-      spans = spans || Spans(row.words[w], bounds);
-    }
-    if (across && spans) return true;
-  }
+// Whether the line runs across x: where one of its words does, or a group of its words that runs
+// over a column boundary (a title, a heading over several columns; spans tells which groups do), so
+// that such a line is not cut between two of its words that happen to stand at a boundary.
+bool Crosses(const TextRow& row, const std::vector<char>& spans, float x) {
+  for (const CLayout& w : row.words)
+    if (WordCrosses(w, x)) return true;
+  for (size_t g = 0; g < row.groups.size(); ++g)
+    if (spans[g] && row.groups[g].first < x && row.groups[g].second > x) return true;
   return false;
 }
 
@@ -133,14 +130,17 @@ bool ColumnsAligned(const std::vector<const TextRow*>& records, const std::vecto
   }
   for (const auto& column : cells) {
     size_t best = 0;
+    std::vector<float> at(column.size());
     for (int edge = 0; edge < 3; ++edge) {
-      auto at = [edge](const std::pair<float, float>& c) {
-        return edge == 0 ? c.first : edge == 1 ? c.second : 0.5f * (c.first + c.second);
-      };
-      for (const auto& a : column) {
-        size_t agree = 0;
-        for (const auto& b : column) agree += std::fabs(at(a) - at(b)) <= kAlignTolerance;
-        best = std::max(best, agree);
+      for (size_t i = 0; i < column.size(); ++i) {
+        const auto& c = column[i];
+        at[i] = edge == 0 ? c.first : edge == 1 ? c.second : 0.5f * (c.first + c.second);
+      }
+      // The most values within the tolerance above one of them.
+      std::sort(at.begin(), at.end());
+      for (size_t i = 0, j = 0; i < at.size(); ++i) {
+        while (j < at.size() && at[j] - at[i] <= kAlignTolerance) ++j;
+        best = std::max(best, j - i);
       }
     }
     if (static_cast<float>(best) < std::max(2.0f, kAligned * static_cast<float>(column.size()))) return false;
@@ -309,19 +309,22 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
   // A line keeps to the columns when none of its words runs over a boundary, or when at least two
   // of its groups of words stay within a column (a header line with some headings over several
   // columns); a band without such a line (a title, a note, headings over columns) stays one cell.
+  std::vector<std::vector<char>> spans(rows.size());  // per line, whether each group spans a boundary
   std::vector<char> keeps;
-  for (const TextRow& row : rows) {
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const TextRow& row = rows[r];
     int within = 0;
     size_t w = 0;
-    bool all = true;
     for (const auto& group : row.groups) {
-      bool spans = false;
-      for (; w < row.words.size() && row.words[w].pos.x < group.second; ++w) spans = spans || Spans(row.words[w], xs);
-      within += !spans;
-      all = all && !spans;
+      bool over = false;
+      for (; w < row.words.size() && row.words[w].pos.x < group.second; ++w) over = over || Spans(row.words[w], xs);
+      spans[r].push_back(over);
+      within += !over;
     }
-    keeps.push_back(all || within >= 2);
+    keeps.push_back(within == static_cast<int>(row.groups.size()) || within >= 2);
   }
+  std::vector<float> centers;
+  for (const TextRow& row : rows) centers.push_back(0.5f * (row.top + row.bottom));
   for (const Bound& bound : bounds) {
     const float x = bound.x;
     std::vector<float> ys;
@@ -334,14 +337,14 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end(), [](float a, float b) { return b - a < 0.5f; }), ys.end());
     float from = -1;
+    size_t first = 0;  // the first line below the band's top (the lines go down the page)
     for (size_t k = 0; k + 1 < ys.size(); ++k) {
       bool clear = true;
       // A band of text that keeps to no column (a title, a note) stays one cell.
       bool text = false, columns = false;
-      for (size_t r = 0; r < rows.size() && clear; ++r) {
-        const float cy = 0.5f * (rows[r].top + rows[r].bottom);
-        if (cy <= ys[k] || cy >= ys[k + 1]) continue;
-        clear = !Crosses(rows[r], xs, x);
+      while (first < rows.size() && centers[first] <= ys[k]) ++first;
+      for (size_t r = first; r < rows.size() && centers[r] < ys[k + 1] && clear; ++r) {
+        clear = !Crosses(rows[r], spans[r], x);
         text = true;
         columns = columns || keeps[r];
       }
