@@ -292,6 +292,31 @@ void Translate(CTextBase* node, float dx, float dy) {
   }
 }
 
+// Narrows the table's columns by the factor towards its left edge; each cell's text moves with the
+// cell's left edge and keeps its own spacing.
+void NarrowColumns(CLogicTable* table, float factor) {
+  std::vector<float>& cols = table->m_vecColPos;
+  const std::vector<float> old = cols;
+  for (float& x : cols) x = old.front() + (x - old.front()) * factor;
+  table->m_layout.siz.sx *= factor;
+  for (CLogicUnitCell* c : table->m_vecLogicCells) {
+    const size_t col = static_cast<size_t>(std::max(1, c->m_startUnitCell.m_iColNum)) - 1;
+    if (col < cols.size()) Translate(c->m_pContent, cols[col] - old[col], 0);
+  }
+}
+
+// Keeps an upright table read from turned text on the page: a table wider than the page is narrowed
+// to its width, and one that runs past its right edge moves left (a landscape table upright on a
+// portrait page would otherwise lose its last columns past the page's edge).
+void KeepOnPage(CLogicTable* table, float pageWidth) {
+  if (table->m_vecColPos.size() < 2 || !(pageWidth > 0)) return;
+  const float left = table->m_vecColPos.front(), width = table->m_vecColPos.back() - left;
+  if (width > pageWidth) NarrowColumns(table, pageWidth / width);
+  const float right = table->m_vecColPos.back();
+  if (right > pageWidth) Translate(table, pageWidth - right, 0);
+  if (table->m_vecColPos.front() < 0) Translate(table, -table->m_vecColPos.front(), 0);
+}
+
 // The words of a turned text box as copies placed in the turned frame, in lines broken where words
 // stand far apart (as the text import breaks lines of upright text).
 std::vector<CTextLine*> TurnedLines(const CTextBoxItem* box, const CTurnedFrame& frame) {
@@ -398,6 +423,8 @@ void DetectTurnedTables(CTextPage* page, const std::list<CLineObject*>& hori, co
     // The table stands where its rules are on the page.
     Translate(table, onPage.pos.x - grid->m_layout.pos.x, onPage.pos.y - grid->m_layout.pos.y);
     table->m_layout.pos = onPage.pos;
+    // Upright, it may be wider than the page is: it stays on the page.
+    KeepOnPage(table, PageWidth(page));
     grid->m_layout = onPage;
     page->m_vecTableGrids.push_back(grid);
     accepted.push_back(onPage);

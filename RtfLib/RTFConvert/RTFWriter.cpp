@@ -20,6 +20,18 @@ constexpr float kDefaultPageHeight = 792;
 
 const CTextLine* AsLine(const CTextBase* node) { return dynamic_cast<const CTextLine*>(node); }
 
+// Whether the flow is one block (a single column) that opens with a table (in its first paragraph).
+bool OpensWithTable(const CTextLine& flow) {
+  if (flow.m_bSpaceLine || flow.m_lstChildren.size() != 1) return false;
+  const CTextBase* node = flow.m_lstChildren.front();
+  for (int depth = 0; depth < 3 && node != nullptr; ++depth) {
+    if (dynamic_cast<const nsPDFData::CLogicTable*>(node) != nullptr) return true;
+    const CTextLine* line = AsLine(node);
+    node = line != nullptr && !line->m_lstChildren.empty() ? line->m_lstChildren.front() : nullptr;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CRTFWriter::StartDocument(int /*pageCount*/, int /*layoutOption*/, const std::wstring& destinationPath,
@@ -143,10 +155,16 @@ std::string CRTFWriter::WritePageFlows(const CTextPage& page, int pageNumber) {
   std::string text;
   bool first = true;
   for (const CTextBase* object : page.m_lstObjects) {
-    text += first ? m_rtfCreate->CreateSectionStart(pageNumber, m_fPageWid, m_fPageHei)
-                  : std::string(RTFCreate::kThinParagraph) + "\\sect\\sectd\\sbknone";
-    first = false;
     const CTextLine* flow = AsLine(object);
+    if (first)
+      text += m_rtfCreate->CreateSectionStart(pageNumber, m_fPageWid, m_fPageHei);
+    else if (!m_bAddColumn && flow != nullptr && OpensWithTable(*flow))
+      // A single-column table goes on in the section: a reader puts a paragraph of the default size
+      // before a table that opens a section, which moves the table and all below it down a line.
+      text += std::string(RTFCreate::kThinParagraph) + "\\par";
+    else
+      text += std::string(RTFCreate::kThinParagraph) + "\\sect\\sectd\\sbknone";
+    first = false;
     if (flow == nullptr) continue;
     if (flow->m_bSpaceLine)
       text += m_rtfCreate->CreateEmptyParagraph(flow->m_nLineSpacingRule, false, flow->m_fSpaceBefore, flow->m_fSpaceAfter,

@@ -427,3 +427,42 @@ TEST(TableShapes, TurnedTableRuledBetweenRowsOnlyTakesColumnsFromItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A turned table 700 wide in the frame of its text on a page 600 wide: upright it is narrowed to the
+// page's width, each cell's text moving with its cell, so no column falls past the page's edge.
+TEST(TableShapes, AnUprightTableWiderThanThePageIsNarrowedOntoIt) {
+  Page page;  // 600 x 800; turned frame x' = 800 - (y + h), y' = x
+  for (float x : {100.0f, 130.0f, 160.0f, 190.0f}) AddStroke(page, x, 50, x, 750, 1 + static_cast<int>(x));
+  for (float y : {50.0f, 750.0f}) AddStroke(page, 100, y, 190, y, 1 + static_cast<int>(y));
+  const wchar_t* texts[3][3] = {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}, {L"Pears", L"7", L"60%"}};
+  int seq = 1;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      // At turned x' = 60 + 320c, y' = 110 + 30r, 40 x 10.
+      CTextWord* w = MakeWord(texts[r][c], 110 + 30.0f * r, 700 - 320.0f * c, 10, 40, seq++);
+      auto* line = new CTextLine(emLine);
+      line->m_lstWords.push_back(w);
+      line->m_layout = w->m_layout;
+      auto* box = new CTextBoxItem;
+      box->m_pText = line;
+      box->m_iAngle = 90;
+      page.m_vecTextBoxes.push_back(box);
+    }
+  AddWord(page, L"upright", 300, 100, 60, 10, 50);
+  RunTableStep(page);
+  ExpectOneTable(page, {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}, {L"Pears", L"7", L"60%"}}, L"upright");
+  const CLogicTable* t = page.m_vecTableGrids[0]->m_pLogicTable;
+  EXPECT_GE(t->m_vecColPos.front(), 0);
+  EXPECT_LE(t->m_vecColPos.back(), 600.5f);
+  EXPECT_GT(t->m_vecColPos.back() - t->m_vecColPos.front(), 590);
+  // Every cell's words stand inside the cell.
+  for (const CLogicUnitCell* c : t->m_vecLogicCells) {
+    const float left = t->m_vecColPos[c->m_startUnitCell.m_iColNum - 1];
+    for (CTextBase* l : static_cast<CTextLine*>(c->m_pContent)->m_lstChildren)
+      for (CTextBase* w : static_cast<CTextLine*>(l)->m_lstWords) EXPECT_GE(w->m_layout.pos.x, left - 0.5f) << CellText(c);
+  }
+}
+
+}  // namespace
