@@ -1,5 +1,7 @@
 #include "RtfLib/RTFConvert/RTFWriter.h"
 
+#include <iterator>
+
 #include "Common/TextHelper.h"
 #include "RtfLib/RTFConvert/RTFImage.h"
 #include "RtfLib/RTFConvert/RTFTable.h"
@@ -154,14 +156,18 @@ std::string CRTFWriter::WriteTextBox(const nsPDFData::CTextBoxItem& item, int z)
 std::string CRTFWriter::WritePageFlows(const CTextPage& page, int pageNumber) {
   std::string text;
   bool first = true;
-  for (const CTextBase* object : page.m_lstObjects) {
+  for (auto it = page.m_lstObjects.begin(); it != page.m_lstObjects.end(); ++it) {
+    const CTextBase* object = *it;
     const CTextLine* flow = AsLine(object);
     if (first)
       text += m_rtfCreate->CreateSectionStart(pageNumber, m_fPageWid, m_fPageHei);
-    else if (!m_bAddColumn && flow != nullptr && OpensWithTable(*flow))
-      // A single-column table goes on in the section: a reader puts a paragraph of the default size
-      // before a table that opens a section, which moves the table and all below it down a line.
-      text += std::string(RTFCreate::kThinParagraph) + "\\par";
+    else if (!m_bAddColumn && flow != nullptr && OpensWithTable(*flow) && std::next(it) != page.m_lstObjects.end() &&
+             text.size() >= 4 && text.compare(text.size() - 4, 4, "\\par") == 0)
+      // A single-column table between paragraphs goes on in the section: a reader puts a paragraph
+      // of the default size before a table that opens a section, which moves the table and all
+      // below it down a line. (After a table the break stays, as two tables in a row would join;
+      // a table that ends the page keeps its own section, whose closing paragraph takes no room.)
+      ;
     else
       text += std::string(RTFCreate::kThinParagraph) + "\\sect\\sectd\\sbknone";
     first = false;
