@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPalette>
+#include <QWidget>
 #include <QSvgRenderer>
 #include <QUrl>
 #include <QWidget>
@@ -50,6 +52,21 @@ std::string QStringToString(const QString& text) {
 QString LoadQString(const char* key) { return QString::fromStdString(LoadString(key)); }
 
 QString LoadQString(const QString& key) { return QString::fromStdString(LoadString(key.toStdString())); }
+
+void SetOptionTextColor(QWidget* control, const QColor& color) {
+  QPalette palette = control->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText, color);
+    palette.setColor(group, QPalette::ButtonText, color);
+    palette.setColor(group, QPalette::Text, color);
+  }
+  control->setPalette(palette);
+}
+
+int FieldInteger(const QString& text) {
+  const std::string s = QStringToString(text);
+  return SubstringToInt(s, 0, static_cast<int>(s.size()) - 1);
+}
 
 // ---- Fonts and sizes ---------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 // LC_ALL=C and under any UTF-8 locale.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QSizeF>
@@ -36,6 +37,11 @@ std::string QStringToString(const QString& text);
 QString LoadQString(const char* key);
 QString LoadQString(const QString& key);
 
+// The whole number an option field holds: its leading decimal number (leading blanks skipped, an
+// optional sign, digits up to the first other character; "12.9" reads 12), 0 when the text does not
+// begin with one; saturated at the int limits.
+int FieldInteger(const QString& text);
+
 // ---- Fonts and sizes -----------------------------------------------------------------------------
 
 // The application's system font at a size in pixels (one macOS point is one pixel here).
@@ -44,6 +50,10 @@ QFont SystemFont(double pixelSize, bool bold = false);
 // Width and height of the text laid out in the system font of that size (bold or regular) from the
 // origin within maxSize (word-wrapped at its width). A null or empty text gives 0 x 0.
 QSizeF GetSystemFontTextSize(const QString& text, bool bold, double fontSize, QSizeF maxSize);
+
+// Gives a radio button's or check box's title the colour while it is enabled; a disabled one keeps
+// the style's disabled look (a style sheet colour would hide that it is disabled).
+void SetOptionTextColor(QWidget* control, const QColor& color);
 
 // ---- Images --------------------------------------------------------------------------------------
 

@@ -1,6 +1,10 @@
 #include "app/FileChooser.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+
+#include "shell/AppHelper.h"
+#include "shell/Settings.h"
 
 namespace {
 
@@ -59,3 +63,17 @@ IFileChooser& FileChooser() {
 }
 
 void SetFileChooser(IFileChooser* chooser) { g_chooser = chooser; }
+
+namespace {
+const char kOpenDirectory[] = "Open Directory";
+}  // namespace
+
+QString OpenPanelStartFolder() {
+  const QString stored = QString::fromStdString(AppSettings().GetString(kOpenDirectory));
+  return !stored.isEmpty() && QFileInfo(stored).isDir() ? stored : QString::fromStdString(HomeDirectory());
+}
+
+void RememberOpenFolder(const QString& firstChosen) {
+  AppSettings().SetString(kOpenDirectory, QFileInfo(firstChosen).absolutePath().toStdString());
+  AppSettings().Sync();
+}

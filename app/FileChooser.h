@@ -35,3 +35,9 @@ class IFileChooser {
 IFileChooser& FileChooser();
 // Installs a chooser (the caller keeps ownership); null restores the file dialogs.
 void SetFileChooser(IFileChooser* chooser);
+
+// Where the panels that add files open: the folder of the setting "Open Directory" when that names
+// an existing folder, else the home folder.
+QString OpenPanelStartFolder();
+// Remembers the folder of `firstChosen` under "Open Directory" and writes the settings out.
+void RememberOpenFolder(const QString& firstChosen);

@@ -22,10 +22,6 @@
 #include "shell/AppHelper.h"
 #include "shell/Settings.h"
 
-namespace {
-const char kOpenDirectory[] = "Open Directory";
-}  // namespace
-
 bool IsLockedWithoutPassword(const PDFFileInfo* item) {
   return item->encrypted() && item->userPassword().empty() && item->ownerPassword().empty();
 }
@@ -197,15 +193,12 @@ QString CFileListController::cellText(int row, int column) const {
 
 void CFileListController::chooseFiles() {
   if (m_hooks.addRefused && m_hooks.addRefused()) return;
-  const QString stored = QString::fromStdString(AppSettings().GetString(kOpenDirectory));
-  const QString start = !stored.isEmpty() && QFileInfo(stored).isDir() ? stored : QString::fromStdString(HomeDirectory());
   QPointer<CFileListController> self(this);
-  FileChooser().chooseFiles(m_screen->window(), LoadQString("IDS_BTN_ADD"), start, [self](QStringList paths) {
+  FileChooser().chooseFiles(m_screen->window(), LoadQString("IDS_BTN_ADD"), OpenPanelStartFolder(), [self](QStringList paths) {
     if (!self || paths.isEmpty()) return;
     if (self->m_hooks.addRefused && self->m_hooks.addRefused()) return;
     self->addFiles(paths, -1);
-    AppSettings().SetString(kOpenDirectory, QFileInfo(paths.first()).absolutePath().toStdString());
-    AppSettings().Sync();
+    RememberOpenFolder(paths.first());
   });
 }
 

@@ -170,8 +170,23 @@ std::wstring CPptxWriter::WriteParagraph(bool firstParagraph, const CLayout& fra
   std::wstring properties = L"<a:pPr";
   if (lines.size() >= 2) properties += L" hangingPunct=\"0\"";
   properties += L" marL=\"" + EmuClamped(marL < kOffsetThreshold ? 0.0f : marL, 0, kMaxTextMargin) + L"\"";
-  if (std::fabs(indent) > kOffsetThreshold)
+  const bool shown = std::fabs(indent) > kOffsetThreshold;
+  if (tabs.empty()) {
+    // The indent is always written: LibreOffice gives a paragraph without one the indent of the
+    // paragraph before it.
+    properties += L" indent=\"" + (shown ? EmuClamped(indent, -kMaxTextMargin, kMaxTextMargin) : std::wstring(L"0")) + L"\"";
+  } else if (marL < kOffsetThreshold) {
+    // LibreOffice drops the tab stops of a paragraph that sets an indent, and measures stops from
+    // the left margin where PowerPoint measures them from the frame. With no margin both agree, and
+    // a first line that starts further in begins with a tab to a stop at its start instead.
+    if (shown && indent > 0) {
+      tabs.insert(tabs.begin(), indent);
+      const size_t text = runs.find(L"<a:t>");
+      if (text != std::wstring::npos) runs.insert(text + 5, L"\t");
+    }
+  } else if (shown) {
     properties += L" indent=\"" + EmuClamped(indent, -kMaxTextMargin, kMaxTextMargin) + L"\"";
+  }
   properties += L">" + PptxNewLine(d + 2) + L"<a:lnSpc>" + PptxNewLine(d + 3);
   if (paragraph.m_nLineSpacingRule == 1) {
     properties += L"<a:spcPct val=\"100000\"/>";

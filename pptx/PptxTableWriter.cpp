@@ -27,6 +27,12 @@ std::wstring Decimal(long value) { return LongToWString(value, 10); }
 // the default size would make rows lower than it grow, pushing the rest of the slide off it.
 const wchar_t kEmptyParagraph[] = L"<a:p><a:pPr /><a:endParaRPr lang=\"en-US\" sz=\"100\" dirty=\"0\"/></a:p>";
 
+// A grid position that no cell covers: an empty, unfilled cell without borders.
+std::wstring EmptyCell() {
+  return L"<a:tc><a:txBody><a:bodyPr /><a:lstStyle />" + std::wstring(kEmptyParagraph) +
+         L"</a:txBody><a:tcPr marL=\"0\" marR=\"0\" marT=\"0\" marB=\"0\"><a:noFill /></a:tcPr ></a:tc>";
+}
+
 }  // namespace
 
 CPptxTableWriter::CPptxTableWriter(int rows, int columns)
@@ -91,6 +97,7 @@ bool CPptxTableWriter::AddCell(const CLogicUnitCell& cell, const std::wstring& t
   if (r1 < 1 || r1 > r2 || r2 > m_nRows || c1 < 1 || c1 > c2 || c2 > m_nColumns) return false;
   if (columns != static_cast<unsigned>(m_nColumns)) return false;
   bool rowSpan = false, colSpan = false;
+  if (r1 == 1 && r2 > r1 && cell.m_pContent != nullptr) m_bLeadRow = true;
   m_pXmlHelper->GetCellSpanFlags(rowSpan, colSpan, r1, r2, c1, c2);
   for (int r = r1; r <= r2; ++r) {
     if (c1 == 1 && static_cast<size_t>(r) < rowPos.size())
@@ -133,6 +140,14 @@ std::wstring CPptxTableWriter::WriteGrid(const std::vector<float>& colPos) const
 
 std::wstring CPptxTableWriter::WriteTable(const std::vector<float>& colPos, const std::vector<float>& rowPos) const {
   std::wstring rows;
+  if (m_bLeadRow) {
+    std::wstring tr = m_pXmlHelper->MakeElement(L"a:tr ");
+    m_pXmlHelper->InsertBefore(tr, m_pXmlHelper->MakeAttribute(L"h", Decimal(TableEmu(kLeadRowHeight))), L">");
+    std::wstring cells;
+    for (int c = 1; c <= m_nColumns; ++c) cells += EmptyCell();
+    m_pXmlHelper->InsertBefore(tr, cells, L"</");
+    rows += tr;
+  }
   for (int r = 1; r <= m_nRows; ++r) {
     std::wstring tr = m_vecRows[static_cast<size_t>(r - 1)];
     if (tr.empty()) {
@@ -145,9 +160,7 @@ std::wstring CPptxTableWriter::WriteTable(const std::vector<float>& colPos, cons
     for (int c = 1; c <= m_nColumns; ++c) {
       const std::wstring& slot = m_vecCells[static_cast<size_t>(r - 1) * static_cast<size_t>(m_nColumns) + static_cast<size_t>(c - 1)];
       // Every grid position needs a cell; one that no cell covers gets an empty one.
-      cells += slot.empty() ? L"<a:tc><a:txBody><a:bodyPr /><a:lstStyle />" + std::wstring(kEmptyParagraph) +
-                                  L"</a:txBody><a:tcPr marL=\"0\" marR=\"0\" marT=\"0\" marB=\"0\"><a:noFill /></a:tcPr ></a:tc>"
-                            : slot;
+      cells += slot.empty() ? EmptyCell() : slot;
     }
     m_pXmlHelper->InsertBefore(tr, cells, L"</");
     rows += tr;

@@ -92,7 +92,11 @@ std::wstring CPptxWriter::WriteTextBox(const CLayout& box, const CTextBase* bloc
       writer.AddCell(*cell, ScaleRunSizes(WriteCellParagraphs(*cell, rels), scale), static_cast<unsigned>(columns),
                      table->m_vecRowPos);
     }
-    const CBoxGeometry g = BoxGeometry(box, angle, true, false);
+    CBoxGeometry g = BoxGeometry(box, angle, true, false);
+    if (writer.m_bLeadRow) {
+      g.y -= CPptxTableWriter::kLeadRowHeight;
+      g.cy += CPptxTableWriter::kLeadRowHeight;
+    }
     return PptxNewLine(d) + L"<p:graphicFrame>" + PptxNewLine(d + 1) + L"<p:nvGraphicFramePr>" + PptxNewLine(d + 2) +
            L"<p:cNvPr id=\"" + idText + L"\" name=\"object " + idText + L"\"/>" + PptxNewLine(d + 2) +
            L"<p:cNvGraphicFramePr>" + PptxNewLine(d + 3) + L"<a:graphicFrameLocks noGrp=\"1\"/>" + PptxNewLine(d + 2) +

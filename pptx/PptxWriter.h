@@ -192,7 +192,9 @@ class CPptxTableWriter {
   bool AddCell(const nsPDFData::CLogicUnitCell& cell, const std::wstring& text, unsigned columns,
                const std::vector<float>& rowPos);
   // The a:tbl element. Every row has a cell at every column (positions no cell covers get an
-  // empty cell); row heights come from `rowPos` as given to the constructor's caller.
+  // empty cell); row heights come from `rowPos` as given to the constructor's caller. When a cell
+  // with text starts in the first row and runs over several rows, an empty lead row of
+  // `kLeadRowHeight` points goes first (see m_bLeadRow); the frame then starts that much higher.
   std::wstring WriteTable(const std::vector<float>& colPos, const std::vector<float>& rowPos) const;
 
   std::wstring WriteTableProperties() const;
@@ -202,8 +204,16 @@ class CPptxTableWriter {
   std::wstring WriteBorderLine(const std::wstring& name, int style, float width, const nsPDFData::CColor& color) const;
   std::wstring WriteCellFill(const nsPDFData::CColor& color) const;
 
+  // Height (points) of the lead row: the height of its 1-point empty paragraphs.
+  static constexpr float kLeadRowHeight = 1.2f;
+
   int m_nRows = 0;
   int m_nColumns = 0;
+  // Whether a cell with text starts in the first row and spans more rows. LibreOffice sizes the
+  // last row of such a cell to hold all of its text (the rows above it are not counted when the
+  // cell starts in the table's first row), so that row grows and the table runs off the slide;
+  // an empty lead row makes every such cell start in the second row.
+  bool m_bLeadRow = false;
   std::vector<std::wstring> m_vecCells;  // rows x columns a:tc elements, row-major
   std::vector<std::wstring> m_vecRows;   // each row's a:tr start, empty until set
   COoxmlHelper* m_pXmlHelper = nullptr;  // owned

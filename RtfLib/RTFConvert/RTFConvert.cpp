@@ -162,9 +162,11 @@ bool RTFConvert::Save() {
   const bool ok = WriteFileThrough(path, [&](int fd) {
     if (!WriteAll(fd, head.data(), head.size())) return false;
     if (!m_strBodyFile.empty() && !CopyInto(fd, m_strBodyFile)) return false;
-    // The document's last paragraph is empty after a paragraph end or a table: it is written thin.
+    // The document's last paragraph is empty after a paragraph end or a table: it is written thin,
+    // and ended, since a reader gives a last paragraph without its end the default format (a line
+    // of the default size that carries a table reaching down to the page's foot onto a new page).
     std::string end = "}";
-    if (EndsWith(m_strBody, "\\par") || EndsWith(m_strBody, "\\pard")) end = RTFCreate::kThinParagraph + end;
+    if (EndsWith(m_strBody, "\\par") || EndsWith(m_strBody, "\\pard")) end = RTFCreate::kThinParagraph + std::string("\\par") + end;
     return WriteAll(fd, m_strBody.data(), m_strBody.size()) && WriteAll(fd, end.data(), end.size());
   });
   if (!m_strBodyFile.empty()) {

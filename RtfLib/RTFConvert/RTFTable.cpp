@@ -1,5 +1,6 @@
 #include "RtfLib/RTFConvert/RTFTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Common/TextHelper.h"
@@ -33,6 +34,48 @@ size_t CountLines(const nsPDFData::CTextBase* node) {
   return 0;
 }
 
+// How tall a word processor sets a line of single spacing, in font sizes (a little above the
+// common fonts' ascent and descent).
+constexpr float kLineHeightEm = 1.15f;
+// How far (points) a cell's lines may overrun the cell's rows and still all show.
+constexpr float kClipTolerance = 1.0f;
+
+// The height (points) that a word processor gives the text below a node: each line its font
+// size at the spacing of its paragraph (a multiple, or exactly the paragraph's spacing), and
+// each paragraph its space before and after; nested tables' cells one after another.
+float TextHeight(const nsPDFData::CTextBase* node, float multiple = 1, float exact = 0) {
+  if (node == nullptr) return 0;
+  if (node->m_type == nsPDFData::emLine) {
+    float size = 0;
+    for (const nsPDFData::CTextBase* w : static_cast<const nsPDFData::CTextLine*>(node)->m_lstWords)
+      if (const auto* word = dynamic_cast<const nsPDFData::CTextWord*>(w)) size = std::max(size, word->m_fFontSize);
+    return exact > 0 ? exact : size * kLineHeightEm * multiple;
+  }
+  if (node->m_type == nsPDFData::emTable) {
+    float height = 0;
+    for (const CLogicUnitCell* cell : static_cast<const CLogicTable*>(node)->m_vecLogicCells)
+      if (cell != nullptr) height += TextHeight(cell->m_pContent);
+    return height;
+  }
+  if (node->m_type != nsPDFData::emParagraph && node->m_type != nsPDFData::emBlock && node->m_type != nsPDFData::emFlow)
+    return 0;
+  const auto* container = static_cast<const nsPDFData::CTextLine*>(node);
+  float height = 0;
+  if (container->m_bSpaceLine) {
+    // An empty paragraph of the default size (12 points) at its own spacing.
+    const float spacing = container->m_fLineSpacing > 0 ? container->m_fLineSpacing : 12.0f;
+    height = container->m_nLineSpacingRule == 2 ? spacing : kLineHeightEm * (container->m_nLineSpacingRule == 3 ? spacing : 12.0f);
+    return std::isfinite(height) ? height + std::max(0.0f, container->m_fSpaceBefore) + std::max(0.0f, container->m_fSpaceAfter) : 0;
+  }
+  if (node->m_type == nsPDFData::emParagraph) {
+    if (container->m_nLineSpacingRule == 3 && container->m_fLineSpacing > 0) multiple = container->m_fLineSpacing / 12.0f;
+    if (container->m_nLineSpacingRule == 2 && container->m_fLineSpacing > 0) exact = container->m_fLineSpacing;
+    height += std::max(0.0f, container->m_fSpaceBefore) + std::max(0.0f, container->m_fSpaceAfter);
+  }
+  for (const nsPDFData::CTextBase* child : container->m_lstChildren) height += TextHeight(child, multiple, exact);
+  return std::isfinite(height) ? height : 0;
+}
+
 }  // namespace
 
 bool RTFTable::BeginTable(const CLogicTable& table, bool inBox, float offset) {
@@ -42,13 +85,18 @@ bool RTFTable::BeginTable(const CLogicTable& table, bool inBox, float offset) {
   if (table.m_vecRowPos.size() < 2 || table.m_vecColPos.size() < 2) return false;
   m_iRows = static_cast<int>(table.m_vecRowPos.size()) - 1;
   m_iColumns = static_cast<int>(table.m_vecColPos.size()) - 1;
-  // Rows in which a cell starts that holds more than one line: an exact height would clip lines
-  // that a reader sets a little taller than the page did.
+  // Rows in which a cell starts that holds more than one line and whose lines, as a word
+  // processor sets them, need more than the cell's rows: an exact height would clip lines away.
+  // Every other row keeps its exact height, since a row that grows pushes the rest of the page
+  // down (a table reaching the page's foot onto a new page). Lines that overrun their rows by less
+  // than kClipTolerance still show (their last line's leading runs into the border).
   std::vector<bool> severalLines(static_cast<size_t>(m_iRows), false);
   for (const CLogicUnitCell* cell : table.m_vecLogicCells) {
     if (cell == nullptr) continue;
-    const int r = cell->m_startUnitCell.m_iRowNum;
-    if (r >= 1 && r <= m_iRows && CountLines(cell->m_pContent) > 1) severalLines[static_cast<size_t>(r - 1)] = true;
+    const int r = cell->m_startUnitCell.m_iRowNum, last = cell->m_endUnitCell.m_iRowNum;
+    if (r < 1 || r > m_iRows || last < r || last > m_iRows || CountLines(cell->m_pContent) < 2) continue;
+    const float rows = table.m_vecRowPos[static_cast<size_t>(last)] - table.m_vecRowPos[static_cast<size_t>(r - 1)];
+    if (TextHeight(cell->m_pContent) > rows + kClipTolerance) severalLines[static_cast<size_t>(r - 1)] = true;
   }
   for (int i = 0; i < m_iRows; ++i) {
     const float top = table.m_vecRowPos[static_cast<size_t>(i)] - offset;

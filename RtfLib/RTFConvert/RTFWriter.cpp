@@ -1,6 +1,8 @@
 #include "RtfLib/RTFConvert/RTFWriter.h"
 
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "Common/TextHelper.h"
 #include "RtfLib/RTFConvert/RTFImage.h"
@@ -202,9 +204,30 @@ std::string CRTFWriter::WriteFlow(const CTextLine& flow) {
   return head + columns + body;
 }
 
-std::string CRTFWriter::ParagraphFormat(const CTextLine& p, bool inTable) {
-  return m_rtfCreate->CreateParagraphFormat(p.m_nLineSpacingRule, inTable, p.m_fSpaceBefore, p.m_fSpaceAfter,
-                                            p.m_fLeftIndent, p.m_fRightIndent, p.m_fFirstLineIndent, p.m_fLineSpacing);
+std::string CRTFWriter::ParagraphFormat(const CTextLine& p, bool inTable, bool before, bool after) {
+  // The tab stops of the paragraph's jumps belong to its format: a reader ignores those that
+  // follow text (each jump's run also names its stop), so the lines' jumps would go to the default
+  // stops and wrap.
+  std::vector<float> stops;
+  const auto collect = [&stops](const CTextLine& line) {
+    for (const CTextBase* w : line.m_lstWords)
+      if (const auto* word = dynamic_cast<const CTextWord*>(w))
+        if (word->m_nSpaceCount < 0 && word->m_fJumpPos > 0) stops.push_back(word->m_fJumpPos);
+  };
+  if (p.m_type == nsPDFData::emLine) collect(p);
+  for (const CTextBase* child : p.m_lstChildren)
+    if (child != nullptr && child->m_type == nsPDFData::emLine) collect(*static_cast<const CTextLine*>(child));
+  std::string tabs;
+  std::vector<int> twips;
+  for (float stop : stops) twips.push_back(PointToTwips(stop));
+  std::sort(twips.begin(), twips.end());
+  twips.erase(std::unique(twips.begin(), twips.end()), twips.end());
+  for (int t : twips)
+    if (t > 0) tabs += "\\tx" + std::to_string(t);
+  return m_rtfCreate->CreateParagraphFormat(p.m_nLineSpacingRule, inTable, before ? p.m_fSpaceBefore : 0,
+                                            after ? p.m_fSpaceAfter : 0, p.m_fLeftIndent, p.m_fRightIndent,
+                                            p.m_fFirstLineIndent, p.m_fLineSpacing) +
+         tabs;
 }
 
 std::string CRTFWriter::WriteBlock(const CTextLine& block, bool inTable, bool inBox) {
@@ -227,9 +250,12 @@ std::string CRTFWriter::WriteBlock(const CTextLine& block, bool inTable, bool in
 
 std::string CRTFWriter::WriteParagraph(const CTextLine& paragraph, bool inTable, bool last, bool inBox) {
   const std::string format = ParagraphFormat(paragraph, inTable);
-  std::string text = format;
-  size_t i = 0;
   const size_t count = paragraph.m_lstChildren.size();
+  // In a cell each line but those of the cell's last paragraph ends a paragraph of its own: the
+  // space before goes with the first line and the space after with the last, not with every line.
+  const bool linePerParagraph = inTable && !last && count > 1;
+  std::string text = linePerParagraph ? ParagraphFormat(paragraph, inTable, true, false) : format;
+  size_t i = 0;
   for (const CTextBase* child : paragraph.m_lstChildren) {
     ++i;
     if (const auto* table = dynamic_cast<const CLogicTable*>(child)) {
@@ -249,6 +275,7 @@ std::string CRTFWriter::WriteParagraph(const CTextLine& paragraph, bool inTable,
     if (line == nullptr) continue;
     text += WriteLine(*line);
     if (inTable ? !last : i == count) text = m_rtfCreate->AppendParagraphEnd(text);
+    if (linePerParagraph && i < count) text += ParagraphFormat(paragraph, inTable, false, i + 1 == count);
   }
   return text;
 }

@@ -69,6 +69,9 @@ class CRTFWriter {
  private:
   std::string WriteTextBox(const nsPDFData::CTextBoxItem& item, int z);
   std::string WriteNestedTable(const nsPDFData::CLogicTable& table, bool inBox);
-  std::string ParagraphFormat(const nsPDFData::CTextLine& p, bool inTable);
+  // The paragraph's format words with the tab stops of its jumps; without `before` / `after` the
+  // space before / after it is left out (for the lines after the first / before the last, when a
+  // cell's paragraph is written one paragraph per line).
+  std::string ParagraphFormat(const nsPDFData::CTextLine& p, bool inTable, bool before = true, bool after = true);
   RTFGraphics& Graphics();
 };

@@ -21,8 +21,6 @@
 
 namespace {
 
-const char kOpenDirectory[] = "Open Directory";
-
 CFileListToolConfig UnlockConfig() {
   CFileListToolConfig c;
   c.titleKey = "IDS_UNLOCK";
@@ -55,7 +53,7 @@ CFileListToolConfig ConverterConfig() {
   c.buttonColor = QColor(225, 63, 49);
   c.columns = {{EFileColumn::Index, "IDS_FILELIST_INDEX"},
                {EFileColumn::FileName, "IDS_FILELIST_FILENAME"},
-               {EFileColumn::ImageType, "IDS_OUTPUT_TYPE"},
+               {EFileColumn::ImageType, "IDS_FILELIST_TYPE"},
                {EFileColumn::State, "IDS_FILELIST_STATUS"}};
   c.stateWidth = 212;
   c.narrowStateWidth = 197;
@@ -69,17 +67,6 @@ CFileListToolConfig ConverterConfig() {
 }
 
 }  // namespace
-
-int FieldInteger(const QString& text) {
-  const std::string s = text.toStdString();
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  long long value = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) value = std::min<long long>(value * 10 + (s[i] - '0'), INT_MAX);
-  return static_cast<int>(negative ? -value : value);
-}
 
 // ---- Unlock --------------------------------------------------------------------------------------
 
@@ -102,7 +89,7 @@ void SplitPDFView::setUpOptionControls() {
   int widest = 0;
   for (int row = 0; row < 4; ++row) {
     m_rows[row] = new QRadioButton(LoadQString(keys[row]), this);
-    m_rows[row]->setStyleSheet("color: rgb(55,55,55);");
+    SetOptionTextColor(m_rows[row], QColor(55, 55, 55));
     m_rows[row]->adjustSize();
     m_rows[row]->move(32, optionAreaTop() + 28 + row * 26);
     m_rows[row]->show();
@@ -142,7 +129,8 @@ bool SplitPDFView::checkOptions() {
   // The list is checked whatever the method, against the highest page any file may have.
   const QString text = _tfSpecifyPages ? _tfSpecifyPages->text() : QString();
   if (IsValidPageRange(text.toStdString(), 9999)) return true;
-  showAlert(LoadQString("IDS_TIPSINVALIDPAGERANGE"));
+  // The list is checked even when another method is chosen: the help names the field.
+  showAlert(LoadQString("IDS_TIPSINVALIDPAGERANGE") + "\r\n" + LoadQString("IDS_TIPS_SPLIT_PAGES"));
   if (_tfSpecifyPages) _tfSpecifyPages->setFocus();
   return false;
 }
@@ -235,17 +223,12 @@ void ImageConverterView::fileAdded(PDFFileInfo& item) { item.setImageType(PathEx
 
 void ImageConverterView::clickAddImages() {
   if (isConverting()) return;
-  const QString stored = QString::fromStdString(AppSettings().GetString(kOpenDirectory));
-  const QString start =
-      !stored.isEmpty() && QFileInfo(stored).isDir() ? stored : QString::fromStdString(HomeDirectory());
   QPointer<ImageConverterView> self(this);
-  FileChooser().chooseFilesOfTypes(window(), LoadQString("IDS_BTN_ADD"), start, config().extensions,
+  FileChooser().chooseFilesOfTypes(window(), LoadQString("IDS_BTN_ADD"), OpenPanelStartFolder(), config().extensions,
                                    [self](QStringList paths) {
                                      if (!self || paths.isEmpty() || self->isConverting()) return;
                                      self->addImageFiles(paths, -1);
-                                     AppSettings().SetString(kOpenDirectory,
-                                                             QFileInfo(paths.first()).absolutePath().toStdString());
-                                     AppSettings().Sync();
+                                     RememberOpenFolder(paths.first());
                                    });
 }
 

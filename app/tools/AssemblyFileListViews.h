@@ -86,7 +86,3 @@ class ImageConverterView : public FileListToolView {
   QLineEdit* _tfQuality = nullptr;
   QLabel* _lbQualityTips = nullptr;
 };
-
-// The leading integer of a field's text (leading blanks skipped, an optional sign, digits up to the
-// first other character); 0 when the text does not begin with a number; saturated to the int range.
-int FieldInteger(const QString& text);

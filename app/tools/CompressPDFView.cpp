@@ -8,7 +8,6 @@
 #include <QRadioButton>
 
 #include "app/AppHelperQt.h"
-#include "app/tools/PDFPageNumberView.h"
 #include "pdftools/CompressPDFImp.h"
 
 namespace {
@@ -52,7 +51,7 @@ void CompressPDFView::setUpOptionControls() {
     QString title = LoadQString(row < 4 ? kPresets[row].key : "IDS_CUSTOMIZE_METHOD");
     if (row < 4) title += QString(" (%1: %2, dpi: %3)").arg(label).arg(kPresets[row].quality).arg(kPresets[row].dpi);
     m_rows[row] = new QRadioButton(title, this);
-    m_rows[row]->setStyleSheet("color: rgb(55,55,55);");
+    SetOptionTextColor(m_rows[row], QColor(55, 55, 55));
     m_rows[row]->adjustSize();
     m_rows[row]->move(32, optionAreaTop() + 22 + row * 24);
     m_rows[row]->show();
@@ -69,14 +68,14 @@ void CompressPDFView::setUpOptionControls() {
   tip->move(x + 56, y + 4);
   tip->show();
   x = tip->x() + tip->width() + 30;
-  auto* lbDpi = new QLabel("DPI:", this);
+  auto* lbDpi = new QLabel(LoadQString("IDS_LABEL_DPI"), this);
   lbDpi->adjustSize();
   lbDpi->move(x, y + 4);
   lbDpi->show();
   _tfDPI = new QLineEdit("144", this);
   _tfDPI->setGeometry(x + lbDpi->width() + 6, y, 50, 24);
   _tfDPI->show();
-  auto* dpiTip = new QLabel("(36-600)", this);
+  auto* dpiTip = new QLabel(LoadQString("IDS_TIPS_DPI_RANGE"), this);
   dpiTip->adjustSize();
   dpiTip->move(_tfDPI->x() + 56, y + 4);
   dpiTip->show();
@@ -110,8 +109,8 @@ void CompressPDFView::selectedOptions(int& quality, int& dpi) const {
     quality = kPresets[row].quality;
     dpi = kPresets[row].dpi;
   } else if (row == 4) {
-    quality = LeadingInt(_tfImageQuality->text());
-    dpi = LeadingInt(_tfDPI->text());
+    quality = FieldInteger(_tfImageQuality->text());
+    dpi = FieldInteger(_tfDPI->text());
   } else {
     quality = 60;
     dpi = 144;

@@ -20,7 +20,7 @@ EncryptPDFView::EncryptPDFView(QWidget* parent) : FileListToolView(EncryptConfig
 void EncryptPDFView::setUpOptionControls() {
   auto box = [this](const char* key) {
     auto* b = new QCheckBox(LoadQString(key), this);
-    b->setStyleSheet("color: rgb(128,128,128);");
+    SetOptionTextColor(b, QColor(128, 128, 128));
     b->adjustSize();
     b->show();
     return b;

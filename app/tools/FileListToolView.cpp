@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
-#include <QProgressBar>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include "app/widgets/BackgroundViews.h"
 #include "app/widgets/FileTableView.h"
 #include "app/widgets/StateImageButton.h"
+#include "app/widgets/WaterProgress.h"
 #include "reader/MuInterface.h"
 
 namespace {
@@ -130,10 +130,8 @@ void FileListToolView::awake() {
   _tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _tableView->setShowGrid(false);
 
-  _waterProgress = new QProgressBar(this);
-  _waterProgress->setGeometry(kTableX, kTableY + kTableHeight + 3, kTableWidth, 6);
-  _waterProgress->setTextVisible(false);
-  _waterProgress->hide();
+  _waterProgress = new WaterProgress(this);
+  _waterProgress->setGeometry(kTableX, kTableY + kTableHeight + 3, kTableWidth, _waterProgress->sizeHint().height());
 
   _lbOutputFolder = new QLabel(this);
   _lbOutputFolder->move(32, 545);
@@ -168,7 +166,7 @@ void FileListToolView::initView() {
   _btnCancel->hide();
   _btnBrowse->setEnabled(true);
   _btnOpen->setEnabled(true);
-  _waterProgress->hide();
+  _waterProgress->stop();
   resetOptionControls();
   setOptionControlsEnabled(true);
   // 3.
@@ -205,7 +203,7 @@ void FileListToolView::setUpOnce() {
   _btnBack->setMouseDownImage(NamedImage("back-hover"));
   _btnBack->setDisableImage(NamedImage("back-disable"));
   _btnBack->setToolTip(LoadQString("IDS_TOOLTIP_GOBACKHOME"));
-  _lbTitle->setFont(SystemFont(16, true));
+  _lbTitle->setFont(SystemFont(16));
   _lbTitle->setStyleSheet("color: rgb(55,55,55);");
   _lbTitle->setText(LoadQString(m_config.titleKey));
   _lbTitle->adjustSize();
@@ -248,12 +246,6 @@ void FileListToolView::setUpOnce() {
   m_decoration = new BriskPDFFloatingView(this);
   m_decoration->setGeometry(838, 99, 18, 57);
   m_decoration->show();
-  _waterProgress->setRange(0, 0);  // a busy strip
-  _waterProgress->setStyleSheet(QString("QProgressBar { border: none; background: rgb(235,235,235); }"
-                                        "QProgressBar::chunk { background: rgb(%1,%2,%3); }")
-                                    .arg(m_config.buttonColor.red())
-                                    .arg(m_config.buttonColor.green())
-                                    .arg(m_config.buttonColor.blue()));
   setUpOptionControls();
   m_bInitInterface = true;
 }
@@ -261,7 +253,7 @@ void FileListToolView::setUpOnce() {
 void FileListToolView::releaseView() {
   if (_bConverting && m_pWorker) {
     m_pWorker->stop();
-    _waterProgress->hide();
+    _waterProgress->stop();
     jobEnded(*m_pWorker);
   }
   ++m_jobGeneration;
@@ -351,7 +343,7 @@ void FileListToolView::startJob() {
   m_pWorker->setOutputFolder(GetOutputDirectory());
   setRunningControls(true);
   _bConverting = true;
-  _waterProgress->show();
+  _waterProgress->start();
   m_pWorker->start();
 }
 
@@ -366,7 +358,7 @@ void FileListToolView::setRunningControls(bool running) {
 }
 
 void FileListToolView::endJob(bool showRate) {
-  _waterProgress->hide();
+  _waterProgress->stop();
   if (m_pWorker) jobEnded(*m_pWorker);
   // Calls the worker queued before this point are dropped.
   ++m_jobGeneration;

@@ -58,7 +58,7 @@ class BriskPDFTableView;
 class QLabel;
 class QLineEdit;
 class QMimeData;
-class QProgressBar;
+class WaterProgress;
 
 struct CFileListToolConfig {
   const char* titleKey = "IDS_ROTATE";
@@ -143,7 +143,7 @@ class FileListToolView : public CToolScreen,
   BriskPDFTableView* tableView() const { return _tableView; }
   QLabel* titleLabel() const { return _lbTitle; }
   QLineEdit* outputFolderField() const { return _tfOutputFolder; }
-  QProgressBar* waterProgress() const { return _waterProgress; }
+  WaterProgress* waterProgress() const { return _waterProgress; }
   int stateColumnWidth() const;
   // The latest alert the screen showed (null once it is closed).
   QMessageBox* lastAlert() const { return m_files->lastAlert(); }
@@ -193,7 +193,7 @@ class FileListToolView : public CToolScreen,
   QLineEdit* _tfOutputFolder = nullptr;
   BriskPDFButton* _btnBrowse = nullptr;
   BriskPDFButton* _btnOpen = nullptr;
-  QProgressBar* _waterProgress = nullptr;
+  WaterProgress* _waterProgress = nullptr;
   BriskPDFFloatingView* m_decoration = nullptr;
 
   bool _bConverting = false;

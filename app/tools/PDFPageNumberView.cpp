@@ -23,11 +23,6 @@ constexpr int kMinFontSize = 6;
 constexpr int kMaxFontSize = 24;
 }  // namespace
 
-int LeadingInt(const QString& text) {
-  const std::string s = QStringToString(text);
-  return SubstringToInt(s, 0, static_cast<int>(s.size()) - 1);
-}
-
 PDFPageNumberView::PDFPageNumberView(QWidget* parent) : FileListToolView(PageNumberConfig(), parent) {}
 
 void PDFPageNumberView::setUpOptionControls() {
@@ -70,7 +65,7 @@ void PDFPageNumberView::setUpOptionControls() {
     auto* l = new QLabel(text, this);
     l->setStyleSheet("color: rgb(128,128,128);");
     l->adjustSize();
-    l->move(beside->x() + beside->width() + 4, beside->y() + (beside->height() - l->height()) / 2);
+    l->move(beside->x() + beside->width() + 6, beside->y() + (beside->height() - l->height()) / 2);
     l->show();
     return l;
   };
@@ -101,13 +96,13 @@ bool PDFPageNumberView::checkOptions() {
     _tfPageRange->setFocus();
     return false;
   }
-  const int size = LeadingInt(_tfSize->text());
+  const int size = FieldInteger(_tfSize->text());
   if (size < kMinFontSize || size > kMaxFontSize) {
     showAlert(LoadQString("IDS_TIPS_INVALID_FONTSIZE").arg(kMinFontSize).arg(kMaxFontSize));
     _tfSize->setFocus();
     return false;
   }
-  const int margin = LeadingInt(_tfPageMargin->text());
+  const int margin = FieldInteger(_tfPageMargin->text());
   if (margin < 0 || margin > 256) {
     showAlert(LoadQString("IDS_INVALID_PAGEMARGIN"));
     _tfPageMargin->setFocus();
@@ -122,12 +117,12 @@ std::unique_ptr<CFileToolWorker> PDFPageNumberView::createWorker() {
   GetPageRangeBounds(QStringToString(_tfPageRange->text()), 99999, first, last);
   const int face = _popupFont->currentIndex();
   worker->setFontName(face >= 0 ? kFaces[face] : "Helvetica");
-  worker->setFontSize(static_cast<float>(LeadingInt(_tfSize->text())));
+  worker->setFontSize(static_cast<float>(FieldInteger(_tfSize->text())));
   worker->setPosition(std::max(0, _popupPosition->currentIndex()));
   worker->setStartPage(first);
   worker->setEndPage(last);
-  worker->setFirstPageNumber(LeadingInt(_tfFirstNumber->text()));
-  const int margin = LeadingInt(_tfPageMargin->text());
+  worker->setFirstPageNumber(FieldInteger(_tfFirstNumber->text()));
+  const int margin = FieldInteger(_tfPageMargin->text());
   worker->setXMargin(margin);
   worker->setYMargin(margin);
   return worker;

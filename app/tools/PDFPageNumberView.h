@@ -37,6 +37,3 @@ class PDFPageNumberView : public FileListToolView {
   QLabel* _lbPageRangeTip = nullptr;
   QLabel* _lbPageMarginTips = nullptr;
 };
-
-// The leading whole number of a field's text, read like atoi (blanks, a sign, digits), saturating.
-int LeadingInt(const QString& text);

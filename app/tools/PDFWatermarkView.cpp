@@ -3,24 +3,23 @@
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "app/AppHelperQt.h"
+#include "app/FileChooser.h"
 #include "shell/AppHelper.h"
 #include "shell/Settings.h"
-#include "app/tools/PDFPageNumberView.h"
 #include "pdftools/PDFWatermarkImp.h"
 #include "app/widgets/StateImageButton.h"
 
 namespace {
 const char kStrokeColor[] = "default stroke color";
-const char kOpenDirectory[] = "Open Directory";
 constexpr int kMinFontSize = 6;
 constexpr int kMaxFontSize = 144;
 CFileListToolConfig WatermarkConfig() {
@@ -113,7 +112,7 @@ void PDFWatermarkView::setUpOptionControls() {
   _lbSizeTips = new QLabel(LoadQString("IDS_TIPS_FONTSIZE_RANGE").arg(kMinFontSize).arg(kMaxFontSize), this);
   _lbSizeTips->setStyleSheet("color: rgb(128,128,128);");
   _lbSizeTips->adjustSize();
-  _lbSizeTips->move(_tfSize->x() + _tfSize->width() + 4, r2 + (26 - _lbSizeTips->height()) / 2);
+  _lbSizeTips->move(_tfSize->x() + _tfSize->width() + 6, r2 + (26 - _lbSizeTips->height()) / 2);
   _colorWell = new QPushButton(this);
   _colorWell->setGeometry(d + 2, r1, 40, 26);
   connect(_colorWell, &QPushButton::clicked, this, [this] { clickColor(); });
@@ -121,13 +120,17 @@ void PDFWatermarkView::setUpOptionControls() {
   _btnSelectFile = new BriskPDFColorButton(this);
   const bool bold = UseBoldFont();
   const QString chooseTitle = LoadQString("IDS_BTN_CHOOSIMAGEEFILE");
+  // Measured from the title it shows, so that the title always fits; as high as the font list.
   _btnSelectFile->setGeometry(32, r1, static_cast<int>(GetSystemFontTextSize(chooseTitle, bold, 13,
                                                                            QSizeF(1000, 1000)).width()) + 30,
-                              30);
+                              _popupFont->height());
   _btnSelectFile->createImage(chooseTitle, config().buttonColor, 13, bold);
   connect(_btnSelectFile, &QAbstractButton::clicked, this, [this] { clickBtnSelectFile(); });
+  _lbImageFileTips = label("IDS_LABEL_SELECT_IMAGE_TYPE", 32 + _btnSelectFile->width() + 6, r1);
+  _lbImageFileTips->setStyleSheet("color: rgb(128,128,128);");
+  // The chosen image's path: in the column of the font list's caption.
   _lbImagePath = new QLabel(this);
-  _lbImagePath->move(32 + _btnSelectFile->width() + 10, r1 + 6);
+  _lbImagePath->move(std::max(b, _lbImageFileTips->x() + _lbImageFileTips->width() + 12), r1 + 4);
   for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (w->y() >= top && w->y() < optionAreaBottom()) w->show();
 
@@ -157,6 +160,7 @@ void PDFWatermarkView::showMode(bool text) {
                                                    _lbSizeTips, _colorWell})
     w->setVisible(text);
   _btnSelectFile->setVisible(!text);
+  _lbImageFileTips->setVisible(!text);
   _lbImagePath->setVisible(!text);
 }
 
@@ -212,20 +216,21 @@ bool PDFWatermarkView::setImagePath(const QString& path) {
     return false;
   }
   m_imagePath = path;
-  _lbImagePath->setText(path);
+  // A long path is shortened in the middle to the room left on the screen; the tooltip has it whole.
+  const int room = std::max(40, width() - 32 - _lbImagePath->x());
+  _lbImagePath->setText(_lbImagePath->fontMetrics().elidedText(path, Qt::ElideMiddle, room));
+  _lbImagePath->setToolTip(path);
   _lbImagePath->adjustSize();
   return true;
 }
 
 void PDFWatermarkView::clickBtnSelectFile() {
-  const QString stored = QString::fromStdString(AppSettings().GetString(kOpenDirectory));
-  auto* dialog = new QFileDialog(window(), LoadQString("IDS_BTN_CHOOSIMAGEEFILE"),
-                                 stored.isEmpty() ? QString::fromStdString(HomeDirectory()) : stored,
-                                 "Images (*.jpg *.jpeg *.png *.JPG *.JPEG *.PNG)");
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setFileMode(QFileDialog::ExistingFile);
-  connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { setImagePath(path); });
-  dialog->open();
+  // The chooser does not move the remembered folder; the first chosen file is the image.
+  QPointer<PDFWatermarkView> self(this);
+  FileChooser().chooseFilesOfTypes(window(), LoadQString("IDS_BTN_CHOOSIMAGEEFILE"), OpenPanelStartFolder(),
+                                   {"jpg", "jpeg", "png"}, [self](QStringList paths) {
+                                     if (self && !paths.isEmpty()) self->setImagePath(paths.first());
+                                   });
 }
 
 bool PDFWatermarkView::checkOptions() {
@@ -236,7 +241,7 @@ bool PDFWatermarkView::checkOptions() {
       _tfTextString->setFocus();
       return false;
     }
-    const int size = LeadingInt(_tfSize->text());
+    const int size = FieldInteger(_tfSize->text());
     if (size < kMinFontSize || size > kMaxFontSize) {
       showAlert(LoadQString("IDS_TIPS_INVALID_FONTSIZE").arg(kMinFontSize).arg(kMaxFontSize));
       _tfSize->setFocus();
@@ -253,7 +258,7 @@ std::unique_ptr<CFileToolWorker> PDFWatermarkView::createWorker() {
   auto worker = std::make_unique<PDFWatermarkImp>();
   if (_btnTextWatermark->isChecked()) {
     worker->setWatermarkText(QStringToString(_tfTextString->text()));
-    worker->setFontSize(static_cast<float>(LeadingInt(_tfSize->text())));
+    worker->setFontSize(static_cast<float>(FieldInteger(_tfSize->text())));
     worker->setFontName(QStringToString(_selectedFontName));
   } else {
     worker->setWatermarkImagePath(QStringToString(m_imagePath));

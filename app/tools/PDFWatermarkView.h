@@ -42,6 +42,10 @@ class PDFWatermarkView : public FileListToolView {
   QString selectedFontName() const { return _selectedFontName; }
   QColor textColor() const { return m_color; }
   QString imagePath() const { return m_imagePath; }
+  QLabel* imageFileTipLabel() const { return _lbImageFileTips; }
+  QLabel* imagePathLabel() const { return _lbImagePath; }
+  QLabel* sizeTipLabel() const { return _lbSizeTips; }
+  BriskPDFColorButton* selectFileButton() const { return _btnSelectFile; }
 
   // The opacity of a transparency item: 1 - t / 100 for the items 0 %, 75 %, 50 % and 25 %.
   static float OpacityOfItem(int index);
@@ -66,6 +70,7 @@ class PDFWatermarkView : public FileListToolView {
   QLineEdit* _tfSize = nullptr;
   QPushButton* _colorWell = nullptr;
   BriskPDFColorButton* _btnSelectFile = nullptr;
+  QLabel* _lbImageFileTips = nullptr;  // which images the chooser takes
   QLabel* _lbImagePath = nullptr;
   QComboBox* _popupRotation = nullptr;
   QComboBox* _popupTransparency = nullptr;

@@ -27,7 +27,7 @@ void RotatePDFView::setUpOptionControls() {
   const char* keys[] = {"IDS_ROTATE_90", "IDS_ROTATE_270", "IDS_ROTATE_180"};
   for (int row = 0; row < 3; ++row) {
     m_rows[row] = new QRadioButton(LoadQString(keys[row]), this);
-    m_rows[row]->setStyleSheet("color: rgb(55,55,55);");
+    SetOptionTextColor(m_rows[row], QColor(55, 55, 55));
     m_rows[row]->adjustSize();
     m_rows[row]->move(32, optionAreaTop() + 30 + row * 28);
     m_rows[row]->show();

@@ -1,6 +1,8 @@
 #include "app/tools/ThumbnailToolView.h"
 
 #include <QDialog>
+#include <QDrag>
+#include <QKeyEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -26,35 +28,16 @@
 #include "shell/AppHelper.h"
 #include "shell/Settings.h"
 #include "pdftools/AssemblyWorkers.h"
+#include "app/NotificationCenter.h"
 #include "app/widgets/StateImageButton.h"
+#include "app/widgets/ThumbnailItemViews.h"
 
 namespace {
 
 constexpr int kThumbSide = 122;
 constexpr int kCellWidth = 130;
 constexpr int kCellHeight = 150;
-const char kOpenDirectory[] = "Open Directory";
 constexpr int kRoleIndex = Qt::UserRole + 1;
-
-// Where the hover buttons sit in a cell: delete, turn left, turn right.
-QRect DeleteRect(const QRect& cell) { return QRect(cell.x() + 106, cell.y() + 2, 20, 21); }
-QRect RotateLeftRect(const QRect& cell) { return QRect(cell.x() + 66, cell.y() + 2, 20, 21); }
-QRect RotateRightRect(const QRect& cell) { return QRect(cell.x() + 86, cell.y() + 2, 20, 21); }
-
-QImage ButtonImage(const char* name, const char* fallbackText) {
-  QImage img = NamedImage(name);
-  if (!img.isNull()) return img;
-  img = QImage(20, 21, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(QColor(90, 90, 90));
-  p.setPen(Qt::NoPen);
-  p.drawEllipse(QRectF(1, 1, 18, 18));
-  p.setPen(Qt::white);
-  p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, fallbackText);
-  return img;
-}
 
 bool IsDigit(QChar c) { return c >= '0' && c <= '9'; }
 
@@ -88,72 +71,15 @@ int CompareNatural(const QString& a, const QString& b) {
 
 // ---- The grid -------------------------------------------------------------------------------------
 
-// Draws each thumbnail with its caption and, under the pointer, its hover buttons; a click on a
-// button deletes or turns that item.
-class CThumbnailDelegate : public QStyledItemDelegate {
+// The cells' item views draw everything; the cell itself draws nothing (no highlight under the
+// views) and only gives its size.
+class CThumbnailCellDelegate : public QStyledItemDelegate {
  public:
-  CThumbnailDelegate(ThumbnailToolView* screen, bool rotateButtons, QObject* parent)
-      : QStyledItemDelegate(parent), m_screen(screen), m_rotate(rotateButtons) {
-    m_delete = ButtonImage("close-thumbnail", "x");
-    m_left = ButtonImage("rotate-left", "<");
-    m_right = ButtonImage("rotate-right", ">");
-  }
+  using QStyledItemDelegate::QStyledItemDelegate;
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return QSize(kCellWidth, kCellHeight);
   }
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QRect cell = option.rect;
-    const int at = index.data(kRoleIndex).toInt();
-    if (at < 0 || at >= m_screen->itemCount()) return;
-    const CThumbnailItem& item = m_screen->itemAt(at);
-    p->save();
-    p->drawImage(QPoint(cell.x() + (kCellWidth - kThumbSide) / 2, cell.y() + 4), item.image);
-    p->setPen(QColor(55, 55, 55));
-    const QString caption = option.fontMetrics.elidedText(item.name, Qt::ElideMiddle, kCellWidth - 6);
-    p->drawText(QRect(cell.x(), cell.y() + kThumbSide + 6, kCellWidth, kCellHeight - kThumbSide - 6),
-                Qt::AlignHCenter | Qt::AlignTop, caption);
-    if (option.state & QStyle::State_Selected) {
-      p->setPen(QPen(QColor(40, 120, 230), 2));
-      p->setBrush(Qt::NoBrush);
-      p->drawRect(QRect(cell.x() + 3, cell.y() + 3, 124, 144));
-    }
-    // The hover buttons stay usable during a job: the job works on the list as it was at Start.
-    if (option.state & QStyle::State_MouseOver) {
-      p->drawImage(DeleteRect(cell).topLeft(), m_delete);
-      if (m_rotate) {
-        p->drawImage(RotateLeftRect(cell).topLeft(), m_left);
-        p->drawImage(RotateRightRect(cell).topLeft(), m_right);
-      }
-    }
-    p->restore();
-  }
-  bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override {
-    if (event->type() != QEvent::MouseButtonRelease) return false;
-    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-    const int at = index.data(kRoleIndex).toInt();
-    QPointer<ThumbnailToolView> screen(m_screen);
-    if (DeleteRect(option.rect).contains(pos)) {
-      // Deleting rebuilds the grid: done after this event.
-      QMetaObject::invokeMethod(m_screen, [screen, at] { if (screen) screen->deleteItem(at); }, Qt::QueuedConnection);
-      return true;
-    }
-    if (m_rotate && RotateLeftRect(option.rect).contains(pos)) {
-      QMetaObject::invokeMethod(m_screen, [screen, at] { if (screen) screen->rotateItem(at, 90); }, Qt::QueuedConnection);
-      return true;
-    }
-    if (m_rotate && RotateRightRect(option.rect).contains(pos)) {
-      QMetaObject::invokeMethod(m_screen, [screen, at] { if (screen) screen->rotateItem(at, 270); },
-                                Qt::QueuedConnection);
-      return true;
-    }
-    return false;
-  }
-
- private:
-  ThumbnailToolView* m_screen;
-  bool m_rotate;
-  QImage m_delete, m_left, m_right;
+  void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
 };
 
 // The grid: a drag reorders one item (private type: its position as decimal text); dropped files
@@ -172,7 +98,19 @@ class CThumbnailGrid : public QListWidget {
     setDragDropMode(QAbstractItemView::DragDrop);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
-    setItemDelegate(new CThumbnailDelegate(screen, screen->config().rotateButtons, this));
+    setItemDelegate(new CThumbnailCellDelegate(this));
+  }
+  BriskCollectionItemView* itemView(int row) const {
+    QListWidgetItem* cell = item(row);
+    return cell ? qobject_cast<BriskCollectionItemView*>(itemWidget(cell)) : nullptr;
+  }
+  // Every item view's buttons hidden, and whether hovering may show them again.
+  void setHoverButtons(bool allowed) {
+    for (int row = 0; row < count(); ++row)
+      if (BriskCollectionItemView* view = itemView(row)) {
+        view->setButtonHidden(true);
+        view->setShowButton(allowed);
+      }
   }
   QStringList mimeTypes() const override { return {m_screen->config().dragType, "text/uri-list"}; }
   QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override {
@@ -191,6 +129,46 @@ class CThumbnailGrid : public QListWidget {
   }
 
  protected:
+  // The item views draw the selection: each follows its cell's selected state.
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override {
+    QListWidget::selectionChanged(selected, deselected);
+    for (const QModelIndex& index : deselected.indexes())
+      if (BriskCollectionItemView* view = itemView(index.row())) view->setIsSelected(false);
+    for (const QModelIndex& index : selected.indexes())
+      if (BriskCollectionItemView* view = itemView(index.row())) view->setIsSelected(true);
+  }
+  // One item at a time; while it is dragged no item shows its buttons, and afterwards the
+  // selection is cleared.
+  void startDrag(Qt::DropActions actions) override {
+    const QList<QListWidgetItem*> dragged = selectedItems();
+    if (dragged.size() != 1) return;
+    QMimeData* data = mimeData(dragged);
+    if (!data) return;
+    setHoverButtons(false);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    if (BriskCollectionItemView* view = itemView(row(dragged.first()))) {
+      const QPixmap picture = view->grab();
+      drag->setPixmap(picture);
+      drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
+    }
+    QPointer<CThumbnailGrid> self(this);
+    drag->exec(actions | Qt::CopyAction, Qt::MoveAction);
+    if (!self) return;
+    setHoverButtons(true);
+    clearSelection();
+  }
+  // Delete and Backspace delete the selected item as its delete button does.
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) {
+      const QList<QListWidgetItem*> chosen = selectedItems();
+      if (chosen.size() == 1)
+        if (BriskCollectionItemView* view = itemView(row(chosen.first()))) view->clickBtnDelete();
+      e->accept();
+      return;
+    }
+    QListWidget::keyPressEvent(e);
+  }
   void dragEnterEvent(QDragEnterEvent* e) override { accept(e); }
   void dragMoveEvent(QDragMoveEvent* e) override { accept(e); }
   void dropEvent(QDropEvent* e) override {
@@ -210,6 +188,7 @@ class CThumbnailGrid : public QListWidget {
         std::swap(m_screen->m_items[static_cast<size_t>(from)],
                   m_screen->m_items[static_cast<size_t>(onto.data(kRoleIndex).toInt())]);
         m_screen->refreshGrid();
+        clearSelection();
       } else {
         m_screen->moveItem(from, to);
       }
@@ -296,38 +275,31 @@ void ThumbnailToolView::setUpOnce() {
 
   _collectionView = new CThumbnailGrid(this, this);
   _collectionView->setGeometry(S);
+  // The item views' buttons: this screen's kind of view, from any sender (the handlers ignore
+  // views that are not this screen's).
+  const CItemViewNames& names = BriskCollectionItemView::Names(m_config.itemKind);
+  NotificationCenter& center = NotificationCenter::defaultCenter();
+  center.observe(names.deleteItem, this,
+                 [this](QObject*, const QVariantMap& info) { handleDeleteImageItem(info.value("DeleteItem").value<QObject*>()); });
+  if (names.rotateLeft)
+    center.observe(names.rotateLeft, this, [this](QObject*, const QVariantMap& info) {
+      handleRotateItem(info.value("RotateItem").value<QObject*>(), 90);
+    });
+  if (names.rotateRight)
+    center.observe(names.rotateRight, this, [this](QObject*, const QVariantMap& info) {
+      handleRotateItem(info.value("RotateItem").value<QObject*>(), 270);
+    });
 
-  // Button widths: the widest label (+30) for all when they fit beside the tip, else their own.
-  auto width = [bold](const char* key) {
-    return static_cast<int>(GetSystemFontTextSize(LoadQString(key), bold, 13, QSizeF(1000, 1000)).width()) + 30;
-  };
-  const char* keys[] = {"IDS_BTN_ADDMORE", "IDS_BTN_CLEAR", "IDS_BTN_SORT", "IDS_BTN_CONVERT", "IDS_CANCEL"};
-  int widths[5], widest = 0;
-  for (int i = 0; i < 5; ++i) widest = std::max(widest, widths[i] = width(keys[i]));
   _lbTips = new QLabel(LoadQString(m_config.listTipKey), this);
-  _lbTips->adjustSize();
-  const int y = S.y() + S.height() + 10;
-  _lbTips->move(S.x() + 4, y + 10);
-  if ((16 + widest) * 4 + _lbTips->x() + _lbTips->width() > S.x() + S.width()) {
-    widths[3] = widths[4] = std::max(widths[3], widths[4]);
-  } else {
-    std::fill(std::begin(widths), std::end(widths), widest);
-  }
-  auto colour = [this, bold](BriskPDFColorButton* b, const char* key, int w, int x, int yy) {
-    b->setGeometry(x, yy, w, 36);
-    b->createImage(LoadQString(key), m_config.buttonColor, 13, bold);
-  };
-  const int right = S.x() + S.width() - 1;
   _btnConvert = new BriskPDFColorButton(this);
-  colour(_btnConvert, "IDS_BTN_CONVERT", widths[3], right - widths[3], y);
   _btnCancel = new BriskPDFColorButton(this);
-  colour(_btnCancel, "IDS_CANCEL", widths[4], right - widths[4], y);
   _btnSort = new BriskPDFColorMenuButton(this);
-  colour(_btnSort, "IDS_BTN_SORT", widths[2], _btnConvert->x() - 16 - widths[2], y);
   _btnClear = new BriskPDFColorButton(this);
-  colour(_btnClear, "IDS_BTN_CLEAR", widths[1], _btnSort->x() - 16 - widths[1], y);
   _btnAddMore = new BriskPDFColorButton(this);
-  colour(_btnAddMore, "IDS_BTN_ADDMORE", widths[0], _btnClear->x() - 16 - widths[0], y);
+  if (m_config.addMoreAndSort)
+    layOutListButtons({{_btnSort, "IDS_BTN_SORT"}, {_btnClear, "IDS_BTN_CLEAR"}, {_btnAddMore, "IDS_BTN_ADDMORE"}});
+  else
+    layOutListButtons({{_btnClear, "IDS_BTN_CLEAR"}});
 
   const int chooseText = static_cast<int>(GetSystemFontTextSize(LoadQString("IDS_BTN_CHOOSEFILE"), bold, 13,
                                                                  QSizeF(1000, 1000)).width());
@@ -340,9 +312,10 @@ void ThumbnailToolView::setUpOnce() {
 
   // The sort menu: the keys, then Ascending and Descending.
   m_sortMenu = new QMenu(this);
-  QStringList titles = {"Name", "Creation Date", "Modification Date", "Size"};
-  if (m_config.sortByType) titles << "Type";
-  titles << "Ascending" << "Descending";
+  QStringList titles = {LoadQString("IDS_SORT_BY_NAME"), LoadQString("IDS_SORT_BY_CREATED"),
+                        LoadQString("IDS_SORT_BY_MODIFIED"), LoadQString("IDS_SORT_BY_SIZE")};
+  if (m_config.sortByType) titles << LoadQString("IDS_SORT_BY_TYPE");
+  titles << LoadQString("IDS_SORT_ASCENDING") << LoadQString("IDS_SORT_DESCENDING");
   for (int tag = 0; tag < titles.size(); ++tag) {
     QAction* action = m_sortMenu->addAction(titles[tag]);
     action->setCheckable(true);
@@ -418,6 +391,45 @@ void ThumbnailToolView::placeEmptyListControls() {
   _lbChooseTips->move(S.x() + S.width() / 2 - _lbChooseTips->width() / 2, S.y() + S.height() / 2 + 24);
 }
 
+void ThumbnailToolView::layOutListButtons(const std::vector<CListButton>& leftOfStart) {
+  const QRect& S = m_config.grid;
+  const bool bold = UseBoldFont();
+  auto width = [bold](const char* key) {
+    return static_cast<int>(GetSystemFontTextSize(LoadQString(key), bold, 13, QSizeF(1000, 1000)).width()) + 30;
+  };
+  const int y = S.y() + S.height() + 10;
+  _lbTips->setWordWrap(false);
+  _lbTips->adjustSize();
+  _lbTips->move(S.x() + 4, y + 10);
+  // Every button takes the widest label's width when that many places fit beside the tip, else
+  // its own (Start and Cancel share a place and the larger of their two widths).
+  const int startWidth = std::max(width("IDS_BTN_CONVERT"), width("IDS_CANCEL"));
+  int widest = startWidth;
+  for (const CListButton& b : leftOfStart) widest = std::max(widest, width(b.key));
+  const int places = static_cast<int>(leftOfStart.size()) + 1;
+  const bool common = (16 + widest) * places + _lbTips->x() + _lbTips->width() <= S.x() + S.width();
+  auto place = [this, bold](BriskPDFColorButton* b, const char* key, int x, int w, int yy) {
+    b->setGeometry(x, yy, w, 36);
+    b->createImage(LoadQString(key), m_config.buttonColor, 13, bold);
+  };
+  int x = S.x() + S.width() - 1 - (common ? widest : startWidth);
+  place(_btnConvert, "IDS_BTN_CONVERT", x, common ? widest : startWidth, y);
+  place(_btnCancel, "IDS_CANCEL", x, common ? widest : startWidth, y);
+  for (const CListButton& b : leftOfStart) {
+    const int w = common ? widest : width(b.key);
+    x -= 16 + w;
+    place(b.button, b.key, x, w, y);
+  }
+  // A tip that would reach the buttons wraps in the room left of them, about its old middle.
+  const int room = x - 32 - _lbTips->x();
+  if (_lbTips->x() + _lbTips->width() > x - 16 && room > 0) {
+    const int middle = _lbTips->y() + _lbTips->height() / 2;
+    _lbTips->setWordWrap(true);
+    _lbTips->resize(room, _lbTips->heightForWidth(room));
+    _lbTips->move(_lbTips->x(), middle - _lbTips->height() / 2);
+  }
+}
+
 void ThumbnailToolView::initView() {
   m_pWorker.reset();
   _bConverting = false;
@@ -474,31 +486,65 @@ QImage ThumbnailToolView::ThumbnailImage(const CRgbImage& bitmap) {
 }
 
 void ThumbnailToolView::refreshGrid() {
-  _collectionView->clear();
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    auto* item = new QListWidgetItem(_collectionView);
-    item->setData(kRoleIndex, static_cast<int>(i));
-    item->setSizeHint(QSize(kCellWidth, kCellHeight));
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+  // The cells and their item views stay; only their number and what they show change.
+  const int n = itemCount();
+  while (_collectionView->count() > n) delete _collectionView->takeItem(_collectionView->count() - 1);
+  while (_collectionView->count() < n) {
+    auto* cell = new QListWidgetItem(_collectionView);
+    cell->setSizeHint(QSize(kCellWidth, kCellHeight));
+    cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+    _collectionView->setItemWidget(cell, BriskCollectionItemView::Create(m_config.itemKind, nullptr));
   }
-  _collectionView->clearSelection();
+  for (int i = 0; i < n; ++i) {
+    _collectionView->item(i)->setData(kRoleIndex, i);
+    showItem(i);
+  }
 }
 
-void ThumbnailToolView::renumber() { refreshGrid(); }
+void ThumbnailToolView::showItem(int position) {
+  BriskCollectionItemView* view = _collectionView->itemView(position);
+  if (!view || position < 0 || position >= itemCount()) return;
+  const CThumbnailItem& item = m_items[static_cast<size_t>(position)];
+  view->setIndex(position);
+  view->setImage(item.image);
+  view->setCaption(item.name);
+}
+
+BriskCollectionItemView* ThumbnailToolView::itemView(int position) const { return _collectionView->itemView(position); }
+
+int ThumbnailToolView::positionOfView(const QObject* view) const {
+  for (int i = 0; i < _collectionView->count(); ++i)
+    if (_collectionView->itemView(i) == view) return i < itemCount() ? i : -1;
+  return -1;
+}
+
+void ThumbnailToolView::handleDeleteImageItem(QObject* view) {
+  if (positionOfView(view) < 0) return;
+  // Removing the item may take its view away: done after the button's click has returned.
+  QPointer<QObject> clicked(view);
+  QPointer<ThumbnailToolView> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self, clicked] {
+        if (self && clicked) self->deleteItem(self->positionOfView(clicked));
+      },
+      Qt::QueuedConnection);
+}
+
+void ThumbnailToolView::handleRotateItem(QObject* view, int degrees) {
+  const int position = positionOfView(view);
+  if (position >= 0) rotateItem(position, degrees);
+}
 
 void ThumbnailToolView::clickAddMore() {
   if (_bConverting) return;
-  const QString stored = QString::fromStdString(AppSettings().GetString(kOpenDirectory));
-  const QString start =
-      !stored.isEmpty() && QFileInfo(stored).isDir() ? stored : QString::fromStdString(HomeDirectory());
+  const QString start = OpenPanelStartFolder();
   QPointer<ThumbnailToolView> self(this);
   // The chooser is titled after the button that opened it.
   FileChooser().chooseFilesOfTypes(window(), LoadQString(m_items.empty() ? "IDS_BTN_CHOOSEFILE" : "IDS_BTN_ADDMORE"), start, m_config.extensions,
                                    [self](QStringList paths) {
                                      if (!self || paths.isEmpty() || self->_bConverting) return;
-                                     AppSettings().SetString(kOpenDirectory,
-                                                             QFileInfo(paths.first()).absolutePath().toStdString());
-                                     AppSettings().Sync();
+                                     RememberOpenFolder(paths.first());
                                      self->addFilesInBackground(paths, self->itemCount());
                                    });
 }
@@ -558,6 +604,8 @@ void ThumbnailToolView::addFilesEnd(unsigned request, const CLoadResult& result)
   const int at = std::clamp(result.index, 0, itemCount());
   m_items.insert(m_items.begin() + at, result.addItems.begin(), result.addItems.end());
   refreshGrid();
+  _collectionView->setHoverButtons(true);
+  _collectionView->clearSelection();
   if (!m_items.empty()) setListShown(true);
   if (m_loaders.empty()) _loadingWnd->close();
   if (!result.badFiles.isEmpty() || !result.encryptedFiles.isEmpty()) showRefused(result.badFiles, result.encryptedFiles);
@@ -608,6 +656,7 @@ void ThumbnailToolView::deleteItem(int position) {
   if (position < 0 || position >= itemCount()) return;
   m_items.erase(m_items.begin() + position);
   refreshGrid();
+  _collectionView->clearSelection();
   if (m_items.empty()) setListShown(false);
 }
 
@@ -618,6 +667,7 @@ bool ThumbnailToolView::moveItem(int from, int to) {
   m_items.erase(m_items.begin() + from);
   m_items.insert(m_items.begin() + (from < to ? to - 1 : to), std::move(moved));
   refreshGrid();
+  _collectionView->clearSelection();
   return true;
 }
 
@@ -659,6 +709,7 @@ void ThumbnailToolView::sort(int key, bool ascending) {
   // Descending is the exact reverse: equal keys come out in the reverse of their previous order.
   if (!ascending) std::reverse(m_items.begin(), m_items.end());
   refreshGrid();
+  _collectionView->clearSelection();
 }
 
 // ---- The job -------------------------------------------------------------------------------------

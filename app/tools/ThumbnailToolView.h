@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/ToolScreen.h"
+#include "app/widgets/ThumbnailItemViews.h"
 #include "pdftools/ToolWorker.h"
 
 class BriskPDFButton;
@@ -64,7 +65,9 @@ struct CThumbnailToolConfig {
   QStringList extensions{"pdf"};   // what the add panel offers and loading accepts (any case)
   const char* dragType = "BriskPDFDragThumbnail";
   bool sortByType = false;          // a fifth sort key: the extension
-  bool rotateButtons = false;       // turn-left / turn-right hover buttons
+  // The grid's item views: combine's PDF files (delete button only), images, or pages (with
+  // turn-left / turn-right buttons); their notifications are what the screen observes.
+  EThumbnailItemKind itemKind = EThumbnailItemKind::PdfFile;
   const char* damagedKind = "PDF";  // replaces "xx" in the damaged-files alert
   QRect grid{30, 60, 1080, 420};    // the grid's frame (S)
   bool outputRowRight = false;      // the output folder row right-aligned to the grid
@@ -98,7 +101,16 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   // drop changes nothing. A drop onto a selected item swaps the two.
   bool moveItem(int from, int to);
   void deleteItem(int position);
+  // Turns an item: 90 a quarter turn left (counter-clockwise), 270 a quarter turn right.
   virtual void rotateItem(int position, int degrees) {}
+  // An item view's delete button: the item whose view it is goes, after the click has returned.
+  // A view that is not one of this grid's changes nothing.
+  void handleDeleteImageItem(QObject* view);
+  // An item view's turn button (90 left, 270 right): turns the item whose view it is.
+  void handleRotateItem(QObject* view, int degrees);
+  // The item view showing the item at a position (null when there is none), and the reverse.
+  BriskCollectionItemView* itemView(int position) const;
+  int positionOfView(const QObject* view) const;
   int itemCount() const { return static_cast<int>(m_items.size()); }
   const CThumbnailItem& itemAt(int position) const { return m_items[static_cast<size_t>(position)]; }
   bool isLoading() const { return !m_loaders.empty(); }
@@ -150,7 +162,17 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   virtual void listButtonsShown(bool) {}
   // At progress 101, before the worker goes: more to say in the finish notice (empty for nothing).
   virtual QString jobFinished(CSingleOutputToolWorker&) { return QString(); }
+  // Brings the grid's cells and item views in line with the items.
   void refreshGrid();
+  // Shows the item at a position again in its view (after it was turned).
+  void showItem(int position);
+  // Lays out the list's button row right to left from the grid's right edge: Start (and Cancel in
+  // the same place), then `leftOfStart` in that order, 16 apart, 36 high, with their images drawn.
+  struct CListButton {
+    BriskPDFColorButton* button;
+    const char* key;
+  };
+  void layOutListButtons(const std::vector<CListButton>& leftOfStart);
   // Waits for the loading threads (derived destructors call it: the threads call buildItem).
   void waitForLoaders();
   // Builds the common item fields (name, dates, size, path) of a file.
@@ -178,7 +200,6 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   void placeEmptyListControls();
   void setRunningControls(bool running);
   void endJob();
-  void renumber();
 
   CThumbnailToolConfig m_config;
   bool _bConverting = false;

@@ -28,7 +28,7 @@ CThumbnailToolConfig RearrangeConfig() {
   c.buttonColor = QColor(123, 184, 65);
   c.defaultName = "";
   c.dragType = "BriskPDFDragPDFPage";
-  c.rotateButtons = true;
+  c.itemKind = EThumbnailItemKind::PdfPage;
   c.addMoreAndSort = false;
   c.outputName = false;
   c.singleFile = true;
@@ -47,7 +47,7 @@ CThumbnailToolConfig ImagesConfig() {
   c.extensions = {"jpg", "png", "bmp", "gif", "jpeg", "tif", "tiff", "raw"};
   c.dragType = "BriskPDFDragImage";
   c.sortByType = true;
-  c.rotateButtons = true;
+  c.itemKind = EThumbnailItemKind::Image;
   c.damagedKind = "image";
   c.grid = QRect(30, 60, 1080, 330);
   c.outputRowRight = true;
@@ -98,18 +98,13 @@ ImageToPDFView::ImageToPDFView(QWidget* parent) : ThumbnailToolView(ImagesConfig
 ImageToPDFView::~ImageToPDFView() { waitForLoaders(); }
 
 void ImageToPDFView::setUpOptions() {
-  const bool bold = UseBoldFont();
   const QRect& S = config().grid;
-  // Rotate all joins the button row between Sort and Convert; the others move left to make room.
+  // Rotate all joins the button row between Sort and Convert.
   _btnRotateAll = new BriskPDFColorMenuButton(this);
-  const int w = static_cast<int>(GetSystemFontTextSize(LoadQString("IDS_BTN_ROTATEALL"), bold, 13, QSizeF(1000, 1000))
-                                     .width()) + 30;
-  const int y = convertButton()->y();
-  _btnRotateAll->setGeometry(convertButton()->x() - 16 - w, y, w, 36);
-  _btnRotateAll->createImage(LoadQString("IDS_BTN_ROTATEALL"), config().buttonColor, 13, bold);
-  for (QWidget* b : {static_cast<QWidget*>(sortButton()), static_cast<QWidget*>(clearButton()),
-                     static_cast<QWidget*>(addMoreButton())})
-    b->move(b->x() - w - 16, y);
+  layOutListButtons({{_btnRotateAll, "IDS_BTN_ROTATEALL"},
+                     {sortButton(), "IDS_BTN_SORT"},
+                     {clearButton(), "IDS_BTN_CLEAR"},
+                     {addMoreButton(), "IDS_BTN_ADDMORE"}});
   m_rotateMenu = new QMenu(this);
   const char* keys[] = {"IDS_ROTATE_90", "IDS_ROTATE_270", "IDS_ROTATE_180"};
   for (int tag = 0; tag < 3; ++tag)
@@ -145,23 +140,31 @@ void ImageToPDFView::setUpOptions() {
   connect(_btnBaseOnImage, &QRadioButton::clicked, this, [this] { clickBtnBaseOnImage(); });
   connect(_btnCustomSize, &QRadioButton::clicked, this, [this] { clickBtnCustomSize(); });
 
+  // Each row left to right: caption, field, unit, 4 apart; the groups 16 apart.
   _lbScale = label("IDS_LABEL_SCALE", _btnBaseOnImage->x() + _btnBaseOnImage->width() + 16, row1);
   _tfScale = field(_lbScale->x() + _lbScale->width() + 4, row1, 50);
-  _lbScalePercent = label("IDS_PERCENT_SIGN", _tfScale->x() + _tfScale->width() + 4, row1);
-  _lbScalePercent->setText("%");
-  _lbScalePercent->adjustSize();
+  _lbScalePercent = label("IDS_UNIT_PERCENT", _tfScale->x() + _tfScale->width() + 4, row1);
   _lbWidth = label("IDS_WIDTH", _btnCustomSize->x() + _btnCustomSize->width() + 16, row2);
   _tfWidth = field(_lbWidth->x() + _lbWidth->width() + 4, row2, 60);
-  _lbHeight = label("IDS_HEIGHT", _tfWidth->x() + _tfWidth->width() + 16, row2);
+  _lbWidthPx = label("IDS_UNIT_PIXELS", _tfWidth->x() + _tfWidth->width() + 4, row2);
+  _lbHeight = label("IDS_HEIGHT", _lbWidthPx->x() + _lbWidthPx->width() + 16, row2);
   _tfHeight = field(_lbHeight->x() + _lbHeight->width() + 4, row2, 60);
+  _lbHeightPx = label("IDS_UNIT_PIXELS", _tfHeight->x() + _tfHeight->width() + 4, row2);
   _btnRetainQuality = new QCheckBox(LoadQString("IDS_RETAIN_IMAGE_QUALITY"), this);
   _btnRetainQuality->adjustSize();
-  _btnRetainQuality->move(_tfHeight->x() + _tfHeight->width() + 16, row2 + 3);
-  _lbMargin = label("IDS_FROMIMAGE_SET_PAGEMARGIN", _btnRetainQuality->x() + _btnRetainQuality->width() + 40, row1);
-  _tfMargin = field(_lbMargin->x(), row2, 50);
-  _lbMarginRange = label("IDS_MARGIN_RANGE", _tfMargin->x() + _tfMargin->width() + 4, row2);
-  _lbMarginRange->setText("(0 - 256)");
-  _lbMarginRange->adjustSize();
+  _btnRetainQuality->move(_lbWidth->x(), row2 + 30);
+  // The margin group (caption over field and range) sits centred in the gap between the height
+  // and the output folder, or 16 left of the folder when the gap is too small.
+  _tfMargin = field(0, row2, 50);
+  _lbMarginRange = label("IDS_TIPS_PAGEMARGIN_RANGE", 0, row2);
+  const int groupWidth = _tfMargin->width() + _lbMarginRange->width() + 4;
+  const int heightEnd = _lbHeightPx->x() + _lbHeightPx->width();
+  const int folderX = outputFolderField()->x();
+  const int m = heightEnd + 32 + groupWidth < folderX ? heightEnd + (folderX - (heightEnd + groupWidth)) / 2
+                                                      : folderX - groupWidth - 16;
+  _lbMargin = label("IDS_FROMIMAGE_SET_PAGEMARGIN", m, row1);
+  _tfMargin->move(m, row2);
+  _lbMarginRange->move(m + _tfMargin->width() + 4, _lbMarginRange->y());
 }
 
 void ImageToPDFView::resetOptions() {
@@ -207,7 +210,7 @@ void ImageToPDFView::rotateItem(int position, int degrees) {
   CThumbnailItem& item = m_items[static_cast<size_t>(position)];
   item.image = RotateSourceImage(item.image, degrees);
   item.rotation = (item.rotation + degrees) % 360;
-  refreshGrid();
+  showItem(position);
 }
 
 void ImageToPDFView::clickBtnRotateAll(int tag) {
@@ -250,7 +253,7 @@ bool ImageToPDFView::checkOptions() {
   m_height = FieldInteger(_tfHeight->text());
   if (m_height < 1 || m_height > 2560) return refuse("IDS_INVALID_PAGEHEIGHT", _tfHeight);
   // Margins must leave room on the page.
-  if (2 * m_margin >= m_width || 2 * m_margin >= m_height) return refuse("IDS_INVALID_PAGEMARGIN", _tfMargin);
+  if (2 * m_margin >= m_width || 2 * m_margin >= m_height) return refuse("IDS_PAGEMARGIN_TOO_LARGE", _tfMargin);
   m_scale = 100;
   return true;
 }
@@ -277,10 +280,7 @@ QString ImageToPDFView::jobFinished(CSingleOutputToolWorker& worker) {
 
 // ---- Rearrange pages -----------------------------------------------------------------------------
 
-RearrangePDFView::RearrangePDFView(QWidget* parent) : ThumbnailToolView(RearrangeConfig(), parent) {
-  // Without Add more and Sort, Clear sits right beside Start.
-  clearButton()->move(convertButton()->x() - 16 - clearButton()->width(), convertButton()->y());
-}
+RearrangePDFView::RearrangePDFView(QWidget* parent) : ThumbnailToolView(RearrangeConfig(), parent) {}
 
 RearrangePDFView::~RearrangePDFView() { waitForLoaders(); }
 
@@ -319,7 +319,7 @@ void RearrangePDFView::rotateItem(int position, int degrees) {
   CThumbnailItem& item = m_items[static_cast<size_t>(position)];
   item.image = RotateSourceImage(item.image, degrees);
   item.rotation = ((item.rotation - degrees) % 360 + 360) % 360;  // counter-clockwise turns subtract
-  refreshGrid();
+  showItem(position);
 }
 
 std::string RearrangePDFView::ownOutputPath(const std::string& folder) {

@@ -42,6 +42,7 @@ class ImageToPDFView : public ThumbnailToolView {
   QLineEdit* heightField() const { return _tfHeight; }
   QLineEdit* marginField() const { return _tfMargin; }
   QCheckBox* retainQualityBox() const { return _btnRetainQuality; }
+  QLabel* marginRangeLabel() const { return _lbMarginRange; }
 
  protected:
   EThumbnailReject buildItem(const QString& path, CThumbnailItem& item) override;
@@ -65,8 +66,10 @@ class ImageToPDFView : public ThumbnailToolView {
   QLabel* _lbScalePercent = nullptr;
   QLabel* _lbWidth = nullptr;
   QLineEdit* _tfWidth = nullptr;
+  QLabel* _lbWidthPx = nullptr;
   QLabel* _lbHeight = nullptr;
   QLineEdit* _tfHeight = nullptr;
+  QLabel* _lbHeightPx = nullptr;
   QCheckBox* _btnRetainQuality = nullptr;
   QLabel* _lbMargin = nullptr;
   QLineEdit* _tfMargin = nullptr;

@@ -21,6 +21,16 @@ make_private_home() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0:detect_leaks=0"
 }
 
+# run_window_check LOG: runs $APP (a window-check program) under Xvfb with the output folder $OUT,
+# made empty first, in a private home; its output goes to $WORK/LOG. Returns its exit status.
+run_window_check() {
+  [ -x "$APP" ] || { echo "no program at $APP"; exit 1; }
+  make_private_home
+  unset QT_QPA_PLATFORM
+  rm -rf "$OUT"; mkdir -p "$OUT"
+  xvfb-run -a -s "-screen 0 1400x900x24" "$APP" "$OUT" >"$WORK/$1" 2>&1
+}
+
 # ---- inside Xvfb, for the scripts that drive the application's window ----
 
 # Inside Xvfb. fail MESSAGE: keeps the screen as it was beside $SHOT, stops the application, exits 1.

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
-#include <clocale>
 #include <cstdio>
 
 #include "app/AppDelegate.h"
@@ -17,6 +16,7 @@
 #include "app/MainWndView.h"
 #include "app/PromotionController.h"
 #include "shell/Settings.h"
+#include "app/ShotApplication.h"
 #include "app/ui/LoopbackServer.h"
 
 int main(int argc, char** argv) {
@@ -25,10 +25,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
-  setlocale(LC_NUMERIC, "C");
-  QApplication::setOrganizationName("BriskPDF");
-  QApplication::setApplicationName("BriskPDF");
-  SetUpApplicationLook(app);
+  apptest::SetUpAsTheApplication(app);
   const QString geometryFile = QString::fromLocal8Bit(argv[1]);
 
   QImage picture(400, 300, QImage::Format_RGB32);

@@ -10,14 +10,12 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
-#include <clocale>
 #include <cstdio>
 
-#include "app/AppDelegate.h"
 #include "app/HomepageView.h"
 #include "app/MainWndView.h"
 #include "app/widgets/StateImageButton.h"
-#include "shell/Settings.h"
+#include "app/ShotApplication.h"
 
 namespace {
 struct Expected {
@@ -42,24 +40,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
-  setlocale(LC_NUMERIC, "C");
-  QApplication::setOrganizationName("BriskPDF");
-  QApplication::setApplicationName("BriskPDF");
-  SetUpApplicationLook(app);
   const QString folder = QString::fromLocal8Bit(argv[1]);
-  CMemorySettings settings;
-  SetAppSettings(&settings);
 
   int failures = 0;
   {
-    AppDelegate delegate;
-    delegate.applicationDidFinishLaunching();
-    BriskPDFMainWindow* window = delegate.mainWindow();
+    apptest::ShotApplication shot(app);
+    BriskPDFMainWindow* window = shot.start();
+    if (!window) return 1;
     MainWndView* view = window->mainView();
-    if (!QTest::qWaitForWindowExposed(window, 10000)) {
-      std::fprintf(stderr, "the window did not show\n");
-      return 1;
-    }
     QFile sizes(folder + "/sizes.txt");
     if (!sizes.open(QIODevice::WriteOnly)) return 1;
     for (const Expected& e : kScreens) {
@@ -92,6 +80,5 @@ int main(int argc, char** argv) {
       QTest::qWait(100);
     }
   }
-  SetAppSettings(nullptr);
   return failures == 0 ? 0 : 1;
 }

@@ -10,12 +10,7 @@ APP=$1
 OUT=$2
 . "$(dirname "$0")/app_test_env.sh"
 require_tools xvfb-run identify
-[ -x "$APP" ] || { echo "no program at $APP"; exit 1; }
-
-make_private_home
-unset QT_QPA_PLATFORM
-rm -rf "$OUT"; mkdir -p "$OUT"
-xvfb-run -a -s "-screen 0 1400x900x24" "$APP" "$OUT" >"$WORK/walk.log" 2>&1
+run_window_check walk.log
 rc=$?
 head -40 "$WORK/walk.log"
 [ -s "$OUT/sizes.txt" ] || { echo "no sizes written"; exit 1; }

@@ -46,6 +46,13 @@ inline pugi::xml_node Find(const pugi::xml_document& doc, const char* query) {
 
 inline std::string Attr(const pugi::xml_node& node, const char* name) { return node.attribute(name).value(); }
 
+// The attribute's value on every node the query selects, in document order.
+inline std::vector<std::string> Values(const pugi::xml_document& doc, const char* query, const char* attribute) {
+  std::vector<std::string> values;
+  for (const auto& n : doc.select_nodes(query)) values.push_back(n.node().attribute(attribute).value());
+  return values;
+}
+
 // The package's problems, empty when it is sound: the archive cannot be read; a part that is not
 // well-formed XML; a part without a content type, or a content type for a missing part; a
 // relationship whose internal target is missing, or a duplicate relationship id; an r:id or r:embed

@@ -1,5 +1,8 @@
 // The PowerPoint writer's slide objects: freeform shapes, pictures, text boxes, rotated floating
 // boxes and tables.
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "support/FakeMeasure.h"
@@ -20,6 +23,7 @@ using docxtest::Rect;
 using pptxtest::Attr;
 using pptxtest::Find;
 using pptxtest::ParseFragment;
+using pptxtest::Values;
 
 namespace {
 
@@ -37,12 +41,6 @@ std::vector<std::string> Names(const pugi::xml_node& parent) {
   for (pugi::xml_node n : parent.children())
     if (n.type() == pugi::node_element) names.push_back(n.name());
   return names;
-}
-
-std::vector<std::string> Values(const pugi::xml_document& doc, const char* query, const char* attribute) {
-  std::vector<std::string> values;
-  for (const auto& n : doc.select_nodes(query)) values.push_back(n.node().attribute(attribute).value());
-  return values;
 }
 
 class PptxObjectsTest : public ::testing::Test {
@@ -249,8 +247,18 @@ TEST_F(PptxObjectsTest, TablesSpellOutGridRowsMergesBordersAndFills) {
   EXPECT_EQ(Attr(Find(doc, "//p:graphicFrame/p:nvGraphicFramePr/p:cNvPr"), "name"), "object 9");
   EXPECT_EQ(std::string(Find(doc, "//a:tableStyleId").text().get()), "{2D5ABB26-0587-4C30-8999-92F81FD0307C}");
   EXPECT_EQ(Values(doc, "//a:gridCol", "w"), (std::vector<std::string>{"762000", "1143000"}));
-  EXPECT_EQ(Values(doc, "//a:tr", "h"), (std::vector<std::string>{"254000", "381000"}));
-  const auto cells = doc.select_nodes("//a:tc");
+  // The merged cell with text starts in the first row: an empty lead row 1.2 points high goes
+  // first and the frame starts that much higher, so every row keeps the page's place.
+  EXPECT_EQ(Values(doc, "//a:tr", "h"), (std::vector<std::string>{"15240", "254000", "381000"}));
+  EXPECT_EQ(Attr(Find(doc, "//p:xfrm/a:off"), "y"), "1254760");
+  EXPECT_EQ(Attr(Find(doc, "//p:xfrm/a:ext"), "cy"), "650240");
+  const auto lead = doc.select_nodes("//a:tr[1]/a:tc");
+  ASSERT_EQ(lead.size(), 2u);
+  for (const auto& tc : lead) {
+    EXPECT_EQ(Names(tc.node().child("a:tcPr")), (std::vector<std::string>{"a:noFill"}));
+    EXPECT_FALSE(tc.node().select_node(".//a:t"));
+  }
+  const auto cells = doc.select_nodes("//a:tr[position() > 1]/a:tc");
   ASSERT_EQ(cells.size(), 4u);
   auto attrs = [](const pugi::xml_node& tc) {
     std::string s;
@@ -272,6 +280,20 @@ TEST_F(PptxObjectsTest, TablesSpellOutGridRowsMergesBordersAndFills) {
     EXPECT_EQ(Attr(pr.child("a:lnL").child("a:prstDash"), "val"), "sysDash");
     EXPECT_EQ(Attr(pr.select_node("a:lnR/a:solidFill/a:srgbClr").node(), "val"), "FF0000");
     EXPECT_EQ(Attr(pr.select_node("a:solidFill/a:srgbClr").node(), "val"), "E1F0F0");
+  }
+}
+
+TEST_F(PptxObjectsTest, NoLeadRowUnlessACellWithTextRunsDownFromTheFirstRow) {
+  // Merged cells lower down, single-row cells and an empty merged cell leave the grid as it is.
+  for (auto make : std::vector<std::function<nsPDFData::CLogicUnitCell*()>>{
+           [] { return Cell(2, 1, 3, 1, L"low"); }, [] { return Cell(1, 1, 1, 2, L"wide"); },
+           [] { return Cell(1, 1, 3, 1); }}) {
+    std::unique_ptr<CLogicTable> table(docxtest::Table({100, 120, 150, 160}, {50, 110, 200}, {make()}));
+    CPptxRelList rels;
+    pugi::xml_document doc;
+    ASSERT_TRUE(ParseFragment(m_writer.WriteTextBox(table->m_layout, table.get(), 3, rels, true, 0), doc));
+    EXPECT_EQ(Values(doc, "//a:tr", "h"), (std::vector<std::string>{"254000", "381000", "127000"}));
+    EXPECT_EQ(Attr(Find(doc, "//p:xfrm/a:off"), "y"), "1270000");
   }
 }
 

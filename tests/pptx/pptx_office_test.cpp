@@ -62,7 +62,81 @@ double WordCoverage(const std::vector<std::string>& source, std::vector<std::str
   return static_cast<double>(common.size()) / static_cast<double>(source.size());
 }
 
+// A word of a PDF as pdftotext -bbox gives it: its page (from 1), its box (points, y downward).
+struct CPlacedWord {
+  int page = 0;
+  double x = 0, top = 0, bottom = 0;
+  std::string text;
+};
+
+std::vector<CPlacedWord> PlacedWords(const std::filesystem::path& pdf) {
+  std::string xml;
+  docxtest::RunShell("pdftotext -bbox " + docxtest::ShellQuote(pdf) + " -", &xml);
+  std::vector<CPlacedWord> words;
+  int page = 0;
+  std::istringstream lines(xml);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("<page ") != std::string::npos) ++page;
+    const size_t at = line.find("<word ");
+    if (at == std::string::npos) continue;
+    CPlacedWord w;
+    double xMax = 0;
+    if (std::sscanf(line.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &w.x, &w.top, &xMax,
+                    &w.bottom) != 4)
+      continue;
+    const size_t open = line.find('>', at), close = line.find("</word>", at);
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    w.page = page;
+    w.text = line.substr(open + 1, close - open - 1);
+    words.push_back(w);
+  }
+  return words;
+}
+
 }  // namespace
+
+TEST(PptxOffice, TableRowsKeepThePageHeightsSoTheSlideHoldsEverything) {
+  const std::filesystem::path corpus = brisktest::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus";
+  for (const char* tool : {"soffice", "pdfinfo", "pdftotext"})
+    if (!pptxtest::HaveCommand(tool)) GTEST_SKIP() << tool << " is not installed";
+  // One Letter-landscape page: a ruled table whose right column holds three charts with their
+  // axis labels (cells that run down over many rows from the table's first row), tabbed columns
+  // of prices, and the address lines at the foot.
+  brisktest::TempDir dir;
+  const std::filesystem::path pptx = dir / "demo-table-close-underline.pptx";
+  ASSERT_TRUE(pptxtest::ConvertPdfToPptx(corpus / "docs" / "demo-table-close-underline.pdf", pptx));
+  const std::filesystem::path rendered = pptxtest::ImpressToPdf(pptx, dir / "impress");
+  ASSERT_FALSE(rendered.empty()) << "LibreOffice wrote no PDF";
+  const CPdfInfo info = ReadPdfInfo(rendered);
+  EXPECT_EQ(info.pages, 1);
+  ASSERT_NEAR(info.height, 612.0, 1.0);
+  // The last texts of the page, where the PDF shows them (top of the word, points from the top;
+  // `minX` tells a chart's label from the table's text).
+  struct Expected {
+    const char* word;
+    double minX, top;
+  } expected[] = {
+      {"Nearby", 0, 475},   // "Nearby Futures", the table's last section
+      {"Heating", 0, 538},  // its last row, "NYMEX Heating Oil ($/gal)"
+      {"Des", 0, 587},      // "Des Moines, Iowa 50309", the last line of the page
+      {"Email:", 0, 575},   //
+      {"Avg", 700, 585},    // the key of the third chart, "5 Yr Avg"
+      {"15.00", 500, 559},  // the lowest label of the third chart's axis
+  };
+  const std::vector<CPlacedWord> words = PlacedWords(rendered);
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.word);
+    const CPlacedWord* found = nullptr;
+    for (const CPlacedWord& w : words)
+      if (w.text == e.word && w.x >= e.minX) found = &w;
+    ASSERT_NE(found, nullptr) << "not in LibreOffice's rendering";
+    EXPECT_EQ(found->page, 1);
+    EXPECT_LE(found->bottom, info.height);
+    // Rows that grew would push these texts down (by a third of the slide before).
+    EXPECT_NEAR(found->top, e.top, 12.0);
+  }
+}
 
 TEST(PptxOffice, CorpusPdfsBecomePresentationsThatImpressReads) {
   const std::filesystem::path corpus = brisktest::CorpusDir();

@@ -19,6 +19,7 @@ using docxtest::Rect;
 using pptxtest::Attr;
 using pptxtest::Find;
 using pptxtest::ParseFragment;
+using pptxtest::Values;
 
 namespace {
 
@@ -215,14 +216,14 @@ TEST_F(PptxTextTest, ParagraphOffsetsFollowTheLinesInTheFrame) {
   struct Case {
     std::vector<float> lineX;
     const char* marL;
-    const char* indent;  // empty: no attribute
+    const char* indent;  // always written: LibreOffice carries an unset indent over from the paragraph before
     const char* hanging;
   } cases[] = {
       {{110}, "0", "127000", ""},
       {{100, 118}, "228600", "-228600", "0"},
-      {{100.5f}, "0", "", ""},
-      {{100.5f, 100.5f}, "0", "", "0"},
-      {{90, 90}, "0", "", "0"},  // a line left of the frame gives no negative margin
+      {{100.5f}, "0", "0", ""},
+      {{100.5f, 100.5f}, "0", "0", "0"},
+      {{90, 90}, "0", "0", "0"},  // a line left of the frame gives no negative margin
   };
   for (const Case& c : cases) {
     CTextLine* paragraph = Group({});
@@ -287,6 +288,24 @@ TEST_F(PptxTextTest, PositionJumpsBecomeTabsAtTheNextWordsDistance) {
   for (const auto& t : doc.select_nodes("//a:t")) texts.push_back(t.node().text().get());
   // The last word of a line is never followed by a tab, even with a jump recorded.
   EXPECT_EQ(texts, (std::vector<std::string>{"Name\t", "Value", "Age\t", "42"}));
+  delete paragraph;
+}
+
+TEST_F(PptxTextTest, AnIndentedLineWithTabsStartsWithATabInsteadOfAnIndent) {
+  // LibreOffice drops the tab stops of a paragraph that sets an indent: the first line's offset
+  // becomes a leading tab to a stop at it, and the stops stay measured from the frame.
+  const nsPDFData::CLayout frame = Rect(100, 90, 300, 200);
+  CPptxRelList rels;
+  CTextLine* paragraph = Group({PlacedLine(130, 300, {PlacedWord(L"Iowa", 130, 24, -1), PlacedWord(L"1.27", 250, 30, 0)})});
+  pugi::xml_document doc;
+  ASSERT_TRUE(ParseFragment(m_writer.WriteParagraph(true, frame, *paragraph, rels), doc));
+  const pugi::xml_node ppr = Find(doc, "//a:pPr");
+  EXPECT_EQ(Attr(ppr, "marL"), "0");
+  EXPECT_EQ(Attr(ppr, "indent"), "");
+  EXPECT_EQ(Values(doc, "//a:tabLst/a:tab", "pos"), (std::vector<std::string>{"381000", "1905000"}));
+  std::vector<std::string> texts;
+  for (const auto& t : doc.select_nodes("//a:t")) texts.push_back(t.node().text().get());
+  EXPECT_EQ(texts, (std::vector<std::string>{"\tIowa\t", "1.27"}));
   delete paragraph;
 }
 

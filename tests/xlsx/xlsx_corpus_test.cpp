@@ -9,6 +9,7 @@
 
 #include "fonts/TextMeasure.h"
 #include "reader/MuInterface.h"
+#include "support/PdfFixture.h"
 #include "support/TestDirs.h"
 #include "tests/DocxLib/DocxGenerate/DocxConvertSupport.h"
 #include "tests/xlsx/XlsxTestSupport.h"
@@ -347,6 +348,47 @@ bool Has(const std::vector<std::string>& cells, const std::string& cell) {
 }
 
 }  // namespace
+
+// A ruled table whose header cells hold text written upward: with either method the header texts
+// stand in their header cells, the row above the rows of numbers, as the PDF shows them.
+TEST(XlsxCorpus, TurnedHeaderTextStaysInItsHeaderCells) {
+  if (!HasOpenpyxl()) GTEST_SKIP() << "openpyxl is not installed";
+  // Columns at 72, 200, 260, 320, 380; a header row 60 points high, then three rows of 20.
+  const int xs[] = {72, 200, 260, 320, 380}, ys[] = {700, 640, 620, 600, 580};
+  std::string content = "0.8 w\n";
+  for (int x : xs) content += std::to_string(x) + " 700 m " + std::to_string(x) + " 580 l S\n";
+  for (int y : ys) content += "72 " + std::to_string(y) + " m 380 " + std::to_string(y) + " l S\n";
+  content += "BT /F1 10 Tf 1 0 0 1 80 665 Tm (District) Tj ET\n";
+  const char* headers[] = {"Rural", "Urban", "Total"};
+  for (int c = 0; c < 3; ++c)
+    content += "BT /F1 10 Tf 0 1 -1 0 " + std::to_string(xs[c + 1] + 34) + " 648 Tm (" + headers[c] + ") Tj ET\n";
+  const std::vector<std::vector<std::string>> body = {
+      {"Barpeta", "88.6", "91.1", "88.8"}, {"Cachar", "84.9", "86.8", "85.3"}, {"Dhubri", "86.9", "91.4", "87.3"}};
+  for (size_t r = 0; r < body.size(); ++r)
+    for (size_t c = 0; c < 4; ++c)
+      content += "BT /F1 10 Tf 1 0 0 1 " + std::to_string(xs[c] + (c == 0 ? 8 : 15)) + " " + std::to_string(ys[r + 1] - 15) +
+                 " Tm (" + body[r][c] + ") Tj ET\n";
+  brisktest::TempDir out;
+  brisktest::PdfFixture pdf;
+  pdf.page(content);
+  ASSERT_TRUE(pdf.save(out / "turned-headers.pdf"));
+  std::vector<fs::path> written;
+  for (int method : {1, 2}) {
+    written.push_back(out / ("turned-headers-m" + std::to_string(method) + ".xlsx"));
+    ASSERT_TRUE(ConvertPdfToXlsx(out / "turned-headers.pdf", written.back(), method, false)) << method;
+  }
+  std::map<std::string, ReadBook> books;
+  ASSERT_TRUE(ReadWithOpenpyxl(written, books));
+  for (const fs::path& file : written) {
+    SCOPED_TRACE(file.filename().string());
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& row : books[file.string()].rows["Page1"])
+      if (!Filled(row).empty()) rows.push_back(Filled(row));
+    ASSERT_EQ(rows.size(), 4u) << "the header texts stand in no row of their own";
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"District", "Rural", "Urban", "Total"}));
+    for (size_t r = 0; r < body.size(); ++r) EXPECT_EQ(rows[r + 1], body[r]) << r;
+  }
+}
 
 // What the page shows stays in the cells: words of a cell keep their blanks, codes keep their
 // leading zeros as text, numbers keep their shown decimals and stay numbers, and the words of

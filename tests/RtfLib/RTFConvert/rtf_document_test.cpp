@@ -68,8 +68,9 @@ TEST(RtfDocument, AssemblesHeaderTablesSettingsAndBody) {
   doc.SetFilePath(out.wstring());
   ASSERT_TRUE(doc.Save());
   const std::string rtf = brisktest::ReadFileBytes(out.string());
-  // The empty paragraph that ends the document is one twip high.
-  EXPECT_EQ(rtf, doc.BuildDocumentHead() + " \\sectd\\sbknone\\pard\\par\\pard\\sl-1\\slmult0}");
+  // The empty paragraph that ends the document is one twip high, and ended: a reader gives a
+  // last paragraph without its end the default format.
+  EXPECT_EQ(rtf, doc.BuildDocumentHead() + " \\sectd\\sbknone\\pard\\par\\pard\\sl-1\\slmult0\\par}");
   EXPECT_EQ(rtftest::CheckRtfSyntax(rtf), "");
   EXPECT_EQ(fs::directory_iterator(temp.path())->path(), out) << "nothing else is left beside it";
 }

@@ -264,14 +264,16 @@ TEST(RtfOffice, CorpusFilesConvertWithTheirPagesAndWords) {
 // Rows whose cells hold several lines may grow where Writer sets the lines taller than the page
 // did, so no row of numbers is clipped away (demo-whisper_2_3, pages 22 to 26 hold such tables);
 // section breaks and the paragraph after a table take no room, so that a table that reaches down
-// to the page's foot keeps a one-page file on one page (demo-table-bottom).
+// to the page's foot keeps a one-page file on one page (demo-table-bottom); rows whose lines fit
+// keep their exact heights and tabbed lines keep their stops, so the ruled page of
+// demo-table-close-underline, whose table ends at the page's foot, stays one page with all its text.
 TEST(RtfOffice, TableRowsKeepTheirTextAndTheirPage) {
   const fs::path corpus = brisktest::CorpusDir();
   if (corpus.empty()) GTEST_SKIP() << "shared corpus not present";
   if (RunShell("command -v soffice") != 0) GTEST_SKIP() << "LibreOffice is not installed";
   brisktest::TempDir temp;
   std::string list;
-  for (const char* file : {"docs/demo-whisper_2_3.pdf", "docs/demo-table-bottom.pdf"}) {
+  for (const char* file : {"docs/demo-whisper_2_3.pdf", "docs/demo-table-bottom.pdf", "docs/demo-table-close-underline.pdf"}) {
     const fs::path source = corpus / file;
     const fs::path rtf = temp / (source.stem().string() + ".doc");
     ASSERT_TRUE(ConvertPdfToRtf(source, rtf)) << file;
@@ -302,4 +304,19 @@ TEST(RtfOffice, TableRowsKeepTheirTextAndTheirPage) {
   EXPECT_LE(SplitWords(missing).size(), 5u) << "missing: " << missing;
 
   EXPECT_EQ(ReadPdfInfo(out / "demo-table-bottom.pdf").pages, 1);
+
+  EXPECT_EQ(ReadPdfInfo(out / "demo-table-close-underline.pdf").pages, 1);
+  ASSERT_EQ(RunShell("pdftotext " + ShellQuote(corpus / "docs/demo-table-close-underline.pdf") + " -", &sourceText), 0);
+  ASSERT_EQ(RunShell("pdftotext " + ShellQuote(out / "demo-table-close-underline.pdf") + " -", &resultText), 0);
+  have.clear();
+  for (const std::string& w : SplitWords(resultText)) ++have[w];
+  std::vector<std::string> lost;
+  for (const std::string& w : SplitWords(sourceText))
+    if (have[w]-- <= 0) lost.push_back(w);
+  // Every price and every line is there, the last ones ("Des Moines, Iowa 50309") on the page;
+  // three link texts that the page squeezes (e.g. "Minnesota" of "Minnesota Ethanol") come out
+  // cut in two by Writer.
+  for (const char* w : {"Des", "Moines,", "50309", "NYMEX", "1.8954", "Avg"}) EXPECT_GT(have.count(w), 0u) << w;
+  EXPECT_LE(lost.size(), 3u) << "missing: " << ::testing::PrintToString(lost);
+  for (const std::string& w : lost) EXPECT_EQ(w.find_first_of("0123456789"), std::string::npos) << w;
 }

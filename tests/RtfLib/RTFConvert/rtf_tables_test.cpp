@@ -40,6 +40,40 @@ TEST(RtfTables, RowsWithExactHeightsAndOneDefinitionPerCell) {
                 "\n\\cltxlrtb\\cellx5440 T21\\cell\\row");
 }
 
+// A row keeps its exact height unless a cell starting in it holds lines that, as a word processor
+// sets them (12-point lines 13.8 points high), would not fit the cell's rows: then the row may
+// grow, so that no line is clipped away; a row that grows pushes the rest of the page down.
+TEST(RtfTables, RowsGrowOnlyWhereTheirCellsLinesWouldBeClipped) {
+  using docxtest::Group;
+  using docxtest::Line;
+  using docxtest::Word;
+  const auto lines = [](int n, float spaceBefore) {
+    nsPDFData::CTextLine* group = Group({}, 0, spaceBefore);
+    for (int i = 0; i < n; ++i) group->m_lstChildren.push_back(Line({Word(L"12.50", 0)}));
+    return docxtest::Block(Rect(0, 0, 50, 10), {group});
+  };
+  struct Case {
+    int lines, lastRow;
+    float spaceBefore;
+    const char* firstRow;
+  } cases[] = {
+      {2, 1, 0, "\\trrh-600"},   // 27.6 points in a row of 30
+      {3, 1, 0, "\\trrh600"},    // 41.4 points in a row of 30
+      {4, 2, 0, "\\trrh-600"},   // 55.2 points in two rows of 30
+      {4, 2, 6, "\\trrh600"},    // and the paragraph's space before: 61.2
+      {1, 1, 40, "\\trrh-600"},  // one line is never clipped away
+  };
+  for (const Case& c : cases) {
+    nsPDFData::CLogicUnitCell* cell = Cell(1, 1, c.lastRow, 1);
+    cell->m_pContent = lines(c.lines, c.spaceBefore);
+    std::unique_ptr<nsPDFData::CLogicTable> table(Table({0, 30, 60}, {0, 50}, {cell}));
+    if (c.lastRow == 1) table->m_vecLogicCells.push_back(Cell(2, 1, 2, 1));
+    const std::string rows = Rows(*table);
+    EXPECT_EQ(rows.find(std::string("\\trowd\\irow0\\trgaph0") + c.firstRow + "\\trql"), 1u) << c.lines << " " << rows;
+    EXPECT_NE(rows.find("\\irow1\\trgaph0\\trrh-600"), std::string::npos);
+  }
+}
+
 TEST(RtfTables, VerticallyMergedCellsCarryTheirTextInTheFirstRowOnly) {
   std::unique_ptr<nsPDFData::CLogicTable> table(Table(
       {0, 20, 40, 60}, {0, 50, 100},

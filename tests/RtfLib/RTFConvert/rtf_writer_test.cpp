@@ -118,6 +118,21 @@ TEST_F(RtfWriterTest, FlowsOfSeveralBlocksBecomeColumns) {
   EXPECT_TRUE(writer.m_bAddColumn == false);
 }
 
+// A jump's tab stop goes into the paragraph's format, ahead of the text: a reader ignores stops
+// set after text. The run still names its stop.
+TEST_F(RtfWriterTest, TabStopsOfJumpsStandInTheParagraphFormat) {
+  CTextWord* name = Word(L"Iowa", -1);
+  name->m_fJumpPos = 100;
+  CTextWord* price = Word(L"1.27", -1);
+  price->m_fJumpPos = 50;
+  auto page = Page(612, 792);
+  page->m_lstObjects.push_back(
+      Flow({Block(Rect(72, 72, 468, 100), {Group({Line({name, price, Word(L"1.42", 0)})}, 36)})}));
+  const std::string text = writer.BuildPageText(*page, 1);
+  EXPECT_NE(text.find("\\pard\\li720\\tx1000\\tx2000\\f0"), std::string::npos) << text;
+  EXPECT_NE(text.find("Iowa\\tx2000\\tab"), std::string::npos) << text;
+}
+
 TEST_F(RtfWriterTest, SpacersAndParagraphEnds) {
   auto page = Page(612, 792);
   CTextLine* group = Group({Line({Word(L"one", 1)}), Line({Word(L"two", 0)})}, 36, 6);
@@ -129,11 +144,11 @@ TEST_F(RtfWriterTest, SpacersAndParagraphEnds) {
   EXPECT_NE(text.find("two\\par\\pard\\sl-200\\slmult0\\par\\pard\\sl-1\\slmult0\\sect\\sectd\\sbknone\\pard\\sl-480\\slmult0\\par"), std::string::npos);
 }
 
-// A cell's paragraph that is not the cell's last ends every line; the cell's last paragraph is
-// ended by the cell.
+// A cell's paragraph that is not the cell's last ends every line, its space before going with the
+// first line only; the cell's last paragraph is ended by the cell.
 TEST_F(RtfWriterTest, TablesInTheFlowAndInTextBoxes) {
   auto* cell = Cell(1, 1, 1, 1);
-  cell->m_pContent = Block(Rect(0, 0, 10, 10), {Group({Line({Word(L"a", 0)}), Line({Word(L"b", 0)}), Line({Word(L"c", 0)})}),
+  cell->m_pContent = Block(Rect(0, 0, 10, 10), {Group({Line({Word(L"a", 0)}), Line({Word(L"b", 0)}), Line({Word(L"c", 0)})}, 0, 6),
                                                  OneWordGroup(L"last")});
   auto page = Page(612, 792);
   page->m_lstObjects.push_back(
@@ -145,7 +160,10 @@ TEST_F(RtfWriterTest, TablesInTheFlowAndInTextBoxes) {
   page->m_vecTextBoxes.push_back(box);
 
   const std::string text = writer.BuildPageText(*page, 1);
-  EXPECT_NE(text.find("a\\par\\f0"), std::string::npos);
+  EXPECT_NE(text.find("\\pard\\intbl\\sb120\\f0"), std::string::npos) << text;
+  EXPECT_EQ(CountWord(text, "\\sb120"), 1u);
+  EXPECT_NE(text.find("a\\par\\pard\\intbl\\f0"), std::string::npos);
+  EXPECT_NE(text.find("b\\par\\pard\\intbl\\f0"), std::string::npos);
   EXPECT_NE(text.find("c\\par\\pard\\intbl\\f0"), std::string::npos);
   EXPECT_NE(text.find("last\\cell"), std::string::npos);
   EXPECT_NE(text.find("\\trleft1440"), std::string::npos);
@@ -223,7 +241,7 @@ TEST_F(RtfWriterTest, NullPageIsAnEmptyPageOfThePreviousSize) {
   ASSERT_TRUE(writer.WritePage(nullptr, 2));
   const std::string rtf = Finished();
   // Section breaks and the document's end stand in paragraphs one twip high.
-  EXPECT_NE(rtf.find(" \\sectd\\sbknone\\pard\\par\\pard\\sl-1\\slmult0\\sect\\sectd\\sbkpage\\paperw11906\\paperh16838\\pard\\par\\pard\\sl-1\\slmult0}"),
+  EXPECT_NE(rtf.find(" \\sectd\\sbknone\\pard\\par\\pard\\sl-1\\slmult0\\sect\\sectd\\sbkpage\\paperw11906\\paperh16838\\pard\\par\\pard\\sl-1\\slmult0\\par}"),
             std::string::npos)
       << rtf;
 }

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "Common/ImageCodec/ImageCodec.h"
+#include "app/AppHelperQt.h"
 #include "app/tools/AssemblyFileListViews.h"
 #include "app/ui/ToolScreenFixture.h"
 #include "app/widgets/StateImageButton.h"
@@ -36,7 +37,7 @@ TEST_F(AssemblyScreens, SplitChecksThePageListWhateverTheMethodAndSplits) {
   screen->clickConvert();
   EXPECT_FALSE(screen->isConverting());
   ASSERT_NE(screen->lastAlert(), nullptr);
-  EXPECT_EQ(screen->lastAlert()->informativeText(), LoadQString("IDS_TIPSINVALIDPAGERANGE"));
+  EXPECT_TRUE(screen->lastAlert()->informativeText().startsWith(LoadQString("IDS_TIPSINVALIDPAGERANGE")));
   CloseAlerts();
 
   screen->methodButton(3)->click();

@@ -5,7 +5,6 @@
 
 #include <QHeaderView>
 #include <QMimeData>
-#include <QProgressBar>
 #include <QRadioButton>
 #include <QUrl>
 
@@ -14,6 +13,7 @@
 #include "app/ui/ToolScreenFixture.h"
 #include "app/widgets/FileTableView.h"
 #include "app/widgets/StateImageButton.h"
+#include "app/widgets/WaterProgress.h"
 
 namespace {
 
@@ -94,11 +94,13 @@ TEST_F(RotateScreen, StartRunsTheJobToItsEndAndTheRowsShowTheOutputs) {
   EXPECT_FALSE(screen->browseButton()->isEnabled());
   EXPECT_FALSE(screen->angleButton(0)->isEnabled());
   EXPECT_TRUE(screen->waterProgress()->isVisible());
+  EXPECT_TRUE(screen->waterProgress()->isTicking());
   ASSERT_TRUE(WaitForEnd(screen));
   EXPECT_EQ(screen->worker(), nullptr);
   EXPECT_TRUE(screen->startButton()->isVisible());
   EXPECT_TRUE(screen->angleButton(0)->isEnabled());
   EXPECT_FALSE(screen->waterProgress()->isVisible());
+  EXPECT_FALSE(screen->waterProgress()->isRunning());
 
   EXPECT_EQ(screen->fileAt(0)->stateIndex(), kStateDone);
   EXPECT_EQ(screen->cellText(0, 2), "report-rotated.pdf");

@@ -1,0 +1,139 @@
+// The thumbnail items of the images-to-PDF screen in the real application under Xvfb, driven by the
+// X pointer (xdotool): three generated images are listed; a click on the third thumbnail selects it,
+// the pointer resting on the first shows that item's buttons only; a screenshot of the window is
+// saved to "<folder>/thumbnail-items.png" and its pixels checked (the selection frame's blue, the
+// delete button drawn on the hovered item only); then a click on the hovered item's turn-left
+// button turns that image and a click on its delete button removes it; last, a drag moves a
+// thumbnail to the front with no item showing its buttons meanwhile. Prints one line per check and
+// exits 1 when one fails.
+#include <QApplication>
+#include <QDrag>
+#include <QListWidget>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+#include "Common/ImageCodec/ImageCodec.h"
+#include "app/MainWndView.h"
+#include "app/tools/ThumbnailToolViews.h"
+#include "app/widgets/StateImageButton.h"
+#include "app/widgets/ThumbnailItemViews.h"
+#include "app/ShotApplication.h"
+
+namespace {
+
+int g_failures = 0;
+
+void Check(bool ok, const char* what) {
+  std::printf("%s: %s\n", what, ok ? "ok" : "FAILED");
+  if (!ok) ++g_failures;
+}
+
+// A real pointer move and, when asked, a click of the left button, at a widget's point.
+void Pointer(QWidget* widget, QPoint at, bool click) {
+  const QPoint p = widget->mapToGlobal(at);
+  QStringList args{"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())};
+  if (click) args << "click" << "1";
+  QProcess::execute("xdotool", args);
+  QTest::qWait(300);  // the X events arrive
+}
+
+QString WritePng(const QString& folder, const char* name, int w, int h, unsigned char grey) {
+  CRgbImage img;
+  img.m_nWidth = w;
+  img.m_nHeight = h;
+  img.m_vecPixels.assign(static_cast<size_t>(w) * h * 3, grey);
+  const QString path = folder + "/" + name;
+  return WriteImageFile(path.toStdString(), img, kImagePng, 100) ? path : QString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    return 2;
+  }
+  QApplication app(argc, argv);
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  {
+    apptest::ShotApplication application(app);
+    BriskPDFMainWindow* window = application.start();
+    if (!window) return 1;
+    MainWndView* view = window->mainView();
+    view->clickFromImage();
+    auto* screen = qobject_cast<ImageToPDFView*>(view->screen(MainWndView::kImageToPDF));
+    const QStringList images{WritePng(folder, "one.png", 60, 40, 120), WritePng(folder, "two.png", 40, 60, 160),
+                             WritePng(folder, "three.png", 50, 50, 200)};
+    if (!screen || images.contains(QString())) return 1;
+    screen->addFilesInBackground(images, 0);
+    (void)QTest::qWaitFor([screen] { return !screen->isLoading() && screen->itemCount() == 3; }, 20000);
+    QTest::qWait(500);
+    Check(screen->itemCount() == 3, "three images listed");
+    if (screen->itemCount() != 3) return 1;
+
+    // Select the third by a click on its thumbnail, then rest the pointer on the first.
+    Pointer(screen->itemView(2), QPoint(60, 80), true);
+    Check(screen->itemView(2)->isSelected(), "a click selects the thumbnail");
+    BriskCollectionItemView* hovered = screen->itemView(0);
+    Pointer(hovered, QPoint(60, 80), false);
+    Check(hovered->buttonsShown(), "the pointer over a thumbnail shows its buttons");
+    Check(!screen->itemView(1)->buttonsShown() && !screen->itemView(2)->buttonsShown(),
+          "the other thumbnails show none");
+
+    const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+    shot.save(folder + "/thumbnail-items.png");
+    const QPoint origin = window->mapFromGlobal(screen->itemView(2)->mapToGlobal(QPoint(0, 0)));
+    const QRgb frame = shot.pixel(origin + QPoint(3, 75));
+    Check(qRed(frame) == 0 && qGreen(frame) == 0 && qBlue(frame) == 255, "the selected thumbnail has a blue frame");
+    // The delete button's dark disc beside its cross, on the hovered item and not on the next one.
+    auto dark = [&](BriskCollectionItemView* item) {
+      const QRgb c = shot.pixel(window->mapFromGlobal(item->mapToGlobal(QPoint(106 + 3, 3 + 10))));
+      return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100;
+    };
+    Check(dark(hovered) && !dark(screen->itemView(1)), "the delete button is drawn on the hovered thumbnail only");
+
+    // Its buttons act on it alone.
+    Pointer(hovered->rotateLeftButton(), QPoint(10, 10), true);
+    Check(screen->itemAt(0).rotation == 90 && screen->itemAt(1).rotation == 0 && screen->itemAt(2).rotation == 0,
+          "turn left turns that image only");
+    Pointer(hovered->deleteButton(), QPoint(10, 10), true);
+    (void)QTest::qWaitFor([screen] { return screen->itemCount() == 2; }, 5000);
+    Check(screen->itemCount() == 2 && screen->itemAt(0).name == "two.png" && screen->itemAt(1).name == "three.png",
+          "delete removes that image only");
+
+    // Dragging the last thumbnail onto the left half of the first moves it to the front; while it
+    // is dragged no item shows its buttons.
+    const QPoint from = screen->itemView(1)->mapToGlobal(QPoint(60, 80));
+    const QPoint to = screen->itemView(0)->mapToGlobal(QPoint(20, 80));
+    // The drag runs its own event loop until the drop: xdotool moves the pointer meanwhile, and a
+    // timer watches the buttons.
+    QStringList drag{"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"};
+    for (int step = 1; step <= 10; ++step) {
+      const QPoint at = from + (to - from) * step / 10;
+      drag << "sleep" << "0.08" << "mousemove" << QString::number(at.x()) << QString::number(at.y());
+    }
+    drag << "sleep" << "0.3" << "mouseup" << "1";
+    bool buttonsDuringDrag = false, dragSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!screen->grid()->findChild<QDrag*>()) return;  // the drag has not begun
+      dragSeen = true;
+      for (int i = 0; i < screen->itemCount(); ++i) buttonsDuringDrag |= screen->itemView(i)->buttonsShown();
+    });
+    watch.start(20);
+    QProcess xdotool;
+    xdotool.start("xdotool", drag);
+    (void)QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 20000);
+    QTest::qWait(300);
+    watch.stop();
+    (void)QTest::qWaitFor([screen] { return screen->itemAt(0).name == "three.png"; }, 5000);
+    Check(screen->itemCount() == 2 && screen->itemAt(0).name == "three.png" && screen->itemAt(1).name == "two.png",
+          "a drag moves the thumbnail");
+    Check(dragSeen && !buttonsDuringDrag, "no buttons show during the drag");
+    view->gobackHome();
+  }
+  return g_failures == 0 ? 0 : 1;
+}
