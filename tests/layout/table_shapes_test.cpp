@@ -51,12 +51,13 @@ void ExpectOneTable(const CTextPage& page, const std::vector<std::vector<std::ws
 
 // Cell words of a table turned a quarter to the left (its text reads upward), each a turned text box
 // of its own: the word of row r and column c stands in the turned frame (x' = 800 - (y + h), y' = x
-// on the 600 x 800 page) at x' = 110 + 100c, y' = 110 + 30r, 40 x 10.
-void AddTurnedCellWords(CTextPage& page, const std::vector<std::vector<const wchar_t*>>& texts) {
+// on the 600 x 800 page) at x' = left + pitch * c, y' = 110 + 30r, 40 x 10.
+void AddTurnedCellWords(CTextPage& page, const std::vector<std::vector<const wchar_t*>>& texts, float left = 110,
+                        float pitch = 100) {
   int seq = 1;
   for (size_t r = 0; r < texts.size(); ++r)
     for (size_t c = 0; c < texts[r].size(); ++c) {
-      CTextWord* w = MakeWord(texts[r][c], 110 + 30.0f * r, 650 - 100.0f * c, 10, 40, seq++);
+      CTextWord* w = MakeWord(texts[r][c], 110 + 30.0f * r, 760 - left - pitch * static_cast<float>(c), 10, 40, seq++);
       auto* line = new CTextLine(emLine);
       line->m_lstWords.push_back(w);
       line->m_layout = w->m_layout;
@@ -436,20 +437,7 @@ TEST(TableShapes, AnUprightTableWiderThanThePageIsNarrowedOntoIt) {
   Page page;  // 600 x 800; turned frame x' = 800 - (y + h), y' = x
   for (float x : {100.0f, 130.0f, 160.0f, 190.0f}) AddStroke(page, x, 50, x, 750, 1 + static_cast<int>(x));
   for (float y : {50.0f, 750.0f}) AddStroke(page, 100, y, 190, y, 1 + static_cast<int>(y));
-  const wchar_t* texts[3][3] = {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}, {L"Pears", L"7", L"60%"}};
-  int seq = 1;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) {
-      // At turned x' = 60 + 320c, y' = 110 + 30r, 40 x 10.
-      CTextWord* w = MakeWord(texts[r][c], 110 + 30.0f * r, 700 - 320.0f * c, 10, 40, seq++);
-      auto* line = new CTextLine(emLine);
-      line->m_lstWords.push_back(w);
-      line->m_layout = w->m_layout;
-      auto* box = new CTextBoxItem;
-      box->m_pText = line;
-      box->m_iAngle = 90;
-      page.m_vecTextBoxes.push_back(box);
-    }
+  AddTurnedCellWords(page, {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}, {L"Pears", L"7", L"60%"}}, 60, 320);
   AddWord(page, L"upright", 300, 100, 60, 10, 50);
   RunTableStep(page);
   ExpectOneTable(page, {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}, {L"Pears", L"7", L"60%"}}, L"upright");
