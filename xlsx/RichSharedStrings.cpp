@@ -38,16 +38,6 @@ float SpaceWidth(const CTextWord& word) {
   return 0.8f * width;
 }
 
-// Whether two words of a line stand one above the other (turned text): they share most of their
-// horizontal extent and none of their vertical one.
-bool StackedWords(const CTextWord& a, const CTextWord& b) {
-  const CLayout& p = a.m_layout;
-  const CLayout& q = b.m_layout;
-  const float across = std::min(p.pos.x + p.siz.sx, q.pos.x + q.siz.sx) - std::max(p.pos.x, q.pos.x);
-  const float along = std::min(p.pos.y + p.siz.sy, q.pos.y + q.siz.sy) - std::max(p.pos.y, q.pos.y);
-  return across > 0.5f * std::min(p.siz.sx, q.siz.sx) && along <= 0;
-}
-
 }  // namespace
 
 std::wstring BuildCellSharedString(std::wstring& sharedStrings, int64_t& count, const CShowCell& cell,
@@ -101,11 +91,8 @@ std::wstring BuildLineRuns(const CTextLine& line, float startX, bool leadingBlan
     const auto& word = *static_cast<const CTextWord*>(w);
     float gap = std::max(0.0f, word.m_layout.pos.x - reference);
     // Words of turned text stand one above the other: their gap runs up or down the page.
-    if (previousWord != nullptr && StackedWords(*previousWord, word)) {
-      const CLayout& a = previousWord->m_layout;
-      const CLayout& b = word.m_layout;
-      gap = std::max(0.0f, std::max(b.pos.y - (a.pos.y + a.siz.sy), a.pos.y - (b.pos.y + b.siz.sy)));
-    }
+    if (previousWord != nullptr && XlsxStackedWords(*previousWord, word))
+      gap = std::max(0.0f, XlsxGapAlongLine(*previousWord, word, true));
     const float spaceWidth = SpaceWidth(word);
     int spaces = 0;
     if (spaceWidth > 0) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Common/TextHelper.h"
+#include "xlsx/XlsxCommon.h"
 #include "xlsx/XlsxGenerator.h"
 
 using namespace nsPDFData;
@@ -47,23 +48,8 @@ bool IsCellInRegion(const CLayout& cell, const CLayout& region) {
 
 void SplitLineIntoCells(CTextLine* node, const std::vector<CPageRegion>& regions,
                         std::vector<std::vector<CSortCell>>& cellLists, bool vertical) {
-  std::vector<CTextWord*> words;
-  for (CTextBase* w : node->m_lstWords)
-    if (w != nullptr && w->m_type == emWord) words.push_back(static_cast<CTextWord*>(w));
-
-  // The gap from one word to the next along the line: across the page, or up and down it for turned
-  // text, whichever way the line reads.
-  auto gapBetween = [vertical](const CTextWord* a, const CTextWord* b) {
-    if (!vertical) return b->m_layout.pos.x - WordRight(a);
-    const float aTop = a->m_layout.pos.y, aBottom = aTop + a->m_layout.siz.sy;
-    const float bTop = b->m_layout.pos.y, bBottom = bTop + b->m_layout.siz.sy;
-    return std::max(bTop - aBottom, aTop - bBottom);
-  };
-  std::vector<size_t> splits;  // word positions (from 0) that start a new piece
-  for (size_t p = 1; p < words.size(); ++p) {
-    const float gap = gapBetween(words[p - 1], words[p]);
-    if (static_cast<double>(gap) > 0.8 * static_cast<double>(words[p]->m_fFontSize)) splits.push_back(p);
-  }
+  const std::vector<const CTextWord*> words = XlsxLineWords(*node);
+  std::vector<size_t> splits = XlsxCellBreaks(words, vertical);  // word positions that start a new piece
 
   std::vector<CTextLine*> pieces;
   if (splits.empty()) {
@@ -75,7 +61,8 @@ void SplitLineIntoCells(CTextLine* node, const std::vector<CPageRegion>& regions
     for (size_t end : splits) {
       auto* piece = new CTextLine(emLine);
       config.m_vecLinePieces.push_back(piece);
-      for (size_t i = begin; i < end; ++i) piece->m_lstWords.push_back(words[i]);
+      // The piece shares the line's words (it does not own them).
+      for (size_t i = begin; i < end; ++i) piece->m_lstWords.push_back(const_cast<CTextWord*>(words[i]));
       if (vertical) {
         float top = FLT_MAX, bottom = -FLT_MAX;
         for (size_t i = begin; i < end; ++i) {

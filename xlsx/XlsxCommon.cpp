@@ -1,5 +1,7 @@
 #include "xlsx/XlsxCommon.h"
 
+#include <algorithm>
+
 #include "Common/TextHelper.h"
 
 namespace {
@@ -134,4 +136,37 @@ std::wstring MakeXlsxWorkbook(const std::vector<std::wstring>& sheetNames, EXlsx
   xml += At(1, layout) + L"</sheets>";
   xml += At(1, layout) + L"<calcPr calcId=\"125725\"/>";
   return xml + At(0, layout) + L"</workbook>";
+}
+
+// ---- words of a line -----------------------------------------------------------------------------
+
+bool XlsxStackedWords(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord& b) {
+  const nsPDFData::CLayout& p = a.m_layout;
+  const nsPDFData::CLayout& q = b.m_layout;
+  const float across = std::min(p.pos.x + p.siz.sx, q.pos.x + q.siz.sx) - std::max(p.pos.x, q.pos.x);
+  const float along = std::min(p.pos.y + p.siz.sy, q.pos.y + q.siz.sy) - std::max(p.pos.y, q.pos.y);
+  return across > 0.5f * std::min(p.siz.sx, q.siz.sx) && along <= 0;
+}
+
+float XlsxGapAlongLine(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord& b, bool vertical) {
+  const nsPDFData::CLayout& p = a.m_layout;
+  const nsPDFData::CLayout& q = b.m_layout;
+  if (!vertical) return q.pos.x - (p.pos.x + p.siz.sx);
+  return std::max(q.pos.y - (p.pos.y + p.siz.sy), p.pos.y - (q.pos.y + q.siz.sy));
+}
+
+std::vector<const nsPDFData::CTextWord*> XlsxLineWords(const nsPDFData::CTextLine& line) {
+  std::vector<const nsPDFData::CTextWord*> words;
+  for (const nsPDFData::CTextBase* w : line.m_lstWords)
+    if (w != nullptr && w->m_type == nsPDFData::emWord) words.push_back(static_cast<const nsPDFData::CTextWord*>(w));
+  return words;
+}
+
+std::vector<size_t> XlsxCellBreaks(const std::vector<const nsPDFData::CTextWord*>& words, bool vertical) {
+  std::vector<size_t> breaks;
+  for (size_t p = 1; p < words.size(); ++p)
+    if (static_cast<double>(XlsxGapAlongLine(*words[p - 1], *words[p], vertical)) >
+        kXlsxCellGapEm * static_cast<double>(words[p]->m_fFontSize))
+      breaks.push_back(p);
+  return breaks;
 }

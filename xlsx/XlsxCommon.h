@@ -4,8 +4,11 @@
 // properties, workbook and its relationships) that both writers generate in the same way.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "Common/BaseData/BaseData.h"
 
 // ---- namespaces, content types, relationship types (ECMA-376) ----------------------------------
 inline constexpr const wchar_t* kXlsxMainNs = L"http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -33,6 +36,23 @@ inline constexpr int kXlsxMaxGapBlanks = 255;
 // splits a word where its style or spacing changes). Justified text narrows real spaces to about
 // 0.14 of the font size.
 inline constexpr float kXlsxWordGapEm = 0.1f;
+
+// The widest gap between two words of a line, in font sizes, that keeps them in one cell; a wider
+// gap starts a new cell (a title and a page number on one line of turned text).
+inline constexpr double kXlsxCellGapEm = 0.8;
+
+// Whether two words of a line stand one above the other (turned text): they share most of their
+// horizontal extent and none of their vertical one.
+bool XlsxStackedWords(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord& b);
+// The gap from word `a` to the next word `b` of its line along the way the line reads: across the
+// page, or up and down it for `vertical` (turned) text, whichever way the line runs.
+float XlsxGapAlongLine(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord& b, bool vertical);
+// The words of a line (its word children, in order).
+std::vector<const nsPDFData::CTextWord*> XlsxLineWords(const nsPDFData::CTextLine& line);
+// Where a line's words are cut into cells: the positions (from 0, never 0 itself) of the words
+// whose gap to the previous word is wider than kXlsxCellGapEm times their font size, measured up
+// and down the page for `vertical` text.
+std::vector<size_t> XlsxCellBreaks(const std::vector<const nsPDFData::CTextWord*>& words, bool vertical);
 
 // Column letters of A1 references for a column counted from 0: 0 "A", 25 "Z", 26 "AA", 701 "ZZ",
 // 702 "AAA", 16383 "XFD".

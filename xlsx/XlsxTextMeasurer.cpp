@@ -83,12 +83,6 @@ std::wstring CXlsxTextMeasurer::MakeRunXml(const std::wstring& fontName, bool bo
   return m_pBuilder->WrapElement(L"r", m_pBuilder->WrapElement(L"rPr", properties) + t);
 }
 
-bool CXlsxTextMeasurer::IsFontWord(bool inTable, const nsPDFData::CTextLine* firstLine, const nsPDFData::CTextLine& line,
-                                   const nsPDFData::CTextWord& word) const {
-  if (inTable && firstLine != &line) return false;
-  return !line.m_lstWords.empty() && line.m_lstWords.front() == &word;
-}
-
 bool CXlsxTextMeasurer::HasHyperlink(const std::wstring& reference, const std::vector<CXlsxHyperlink>& links) const {
   for (const CXlsxHyperlink& link : links)
     if (link.first == reference) return true;

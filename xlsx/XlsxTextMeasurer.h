@@ -44,10 +44,6 @@ class CXlsxTextMeasurer {
   std::wstring MakeRunXml(const std::wstring& fontName, bool bold, bool italic, bool underline, float size, float red,
                           float green, float blue, int underlineType, bool strike, const std::wstring& text,
                           bool retainAttr, bool lineBreak, bool isLast) const;
-  // Whether the word gives its cell's font: the first word of its line, and inside a table only on
-  // the first line of the cell (`firstLine`).
-  bool IsFontWord(bool inTable, const nsPDFData::CTextLine* firstLine, const nsPDFData::CTextLine& line,
-                  const nsPDFData::CTextWord& word) const;
   bool HasHyperlink(const std::wstring& reference, const std::vector<CXlsxHyperlink>& links) const;
 
  private:

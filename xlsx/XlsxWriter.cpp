@@ -129,6 +129,7 @@ bool CXlsxWriter::WritePage(const CTextPage* page, int pageIndex) {
   for (const nsPDFData::CTextBoxItem* box : page->m_vecTextBoxes) {
     if (box == nullptr || box->m_pText == nullptr) continue;
     int fontIndex = 0;
+    m_bTurnedText = box->m_iAngle % 180 != 0;
     if (IsContainer(box->m_pText)) {
       WalkBlock(static_cast<const CTextLine*>(box->m_pText)->m_lstChildren, false, fontIndex, false);
     } else if (box->m_pText->m_type == nsPDFData::emLine || box->m_pText->m_type == nsPDFData::emTable) {
@@ -138,6 +139,7 @@ bool CXlsxWriter::WritePage(const CTextPage* page, int pageIndex) {
     m_vecNumberIndexes.clear();
     m_vecNumbers.clear();
   }
+  m_bTurnedText = false;
 
   if (!m_bAllInOneSheet) {
     if (!CompleteSheet(pageIndex)) m_bFailed = true;
@@ -186,10 +188,13 @@ std::wstring CXlsxWriter::WalkBlock(const std::list<CTextBase*>& children, bool 
 
 std::wstring CXlsxWriter::LineRuns(const CTextLine& line, const CTextLine* firstLine, bool inTable, bool onlyLine,
                                    int& fontIndex, bool lineBreak, bool leadingBlank) {
-  std::vector<const CTextWord*> words;
-  for (const CTextBase* w : line.m_lstWords)
-    if (w != nullptr && w->m_type == nsPDFData::emWord) words.push_back(static_cast<const CTextWord*>(w));
+  // The cell's font comes from the first word of its (first) line.
+  return WordRuns(XlsxLineWords(line), line, !inTable || firstLine == &line, inTable, onlyLine, fontIndex, lineBreak,
+                  leadingBlank);
+}
 
+std::wstring CXlsxWriter::WordRuns(const std::vector<const CTextWord*>& words, const CTextLine& line, bool fontWord,
+                                   bool inTable, bool onlyLine, int& fontIndex, bool lineBreak, bool leadingBlank) {
   if (words.size() == 1 && (!inTable || onlyLine)) {
     CCellNumber number;
     if (ParseCellNumber(words.front()->m_strText, m_notation, number)) {
@@ -205,14 +210,17 @@ std::wstring CXlsxWriter::LineRuns(const CTextLine& line, const CTextLine* first
     const CTextWord& word = *words[i];
     const CTextWord& previous = i == 0 ? word : *words[i - 1];
     float gap = 0;
+    // Words of turned text stand one above the other: their gap runs up or down the page, and the
+    // blanks are counted from it.
+    const bool stacked = i > 0 && XlsxStackedWords(previous, word);
+    const float along = XlsxGapAlongLine(previous, word, stacked);
     // Runs that touch on the page are pieces of one word (the reader splits words where the style
     // or the spacing changes): they get no blank between them.
-    const bool piece = i > 0 && word.m_layout.pos.x - (previous.m_layout.pos.x + previous.m_layout.siz.sx) <
-                                    kXlsxWordGapEm * word.m_fFontSize;
-    text += m_pMeasurer->MakeRun(word, previous, gap, previousRight, m_bRetainAttr, i == 0 || piece, lineBreak,
-                                 i + 1 == words.size(), i == 0 && leadingBlank);
-    // The cell's font comes from the first word of its (first) line.
-    if (m_pMeasurer->IsFontWord(inTable, firstLine, line, word))
+    const bool piece = i > 0 && along < kXlsxWordGapEm * word.m_fFontSize;
+    text += m_pMeasurer->MakeRun(word, previous, gap, stacked ? word.m_layout.pos.x - along : previousRight,
+                                 m_bRetainAttr, i == 0 || piece, lineBreak, i + 1 == words.size(),
+                                 i == 0 && leadingBlank);
+    if (fontWord && i == 0)
       m_pStyles->AddFont(word.m_fontNames.m_strName, m_bRetainAttr ? TruncateToInt(word.m_fFontSize) : 10, fontIndex);
 
     float width = 0, height = 0;
@@ -238,19 +246,33 @@ std::wstring CXlsxWriter::LineRuns(const CTextLine& line, const CTextLine* first
 
 void CXlsxWriter::WriteTextRow(const CTextLine& line, int& fontIndex) {
   const int row = m_nRowCount + 1;
-  m_strCurCellRef = m_pSheet->CellReference(1, row);
   m_fRowHeight = 0;
-  const std::wstring runs = LineRuns(line, &line, false, true, fontIndex, false);
-  m_pParts->AddSharedString(runs);
-  const int index = m_nSharedStringCount++;
-  CCellNumber number;
-  const bool isNumber = NumberOf(index, number);
-  if (!isNumber) ++m_nReferencedStrings;
-  int format = 0;
-  m_pStyles->AddCellFormat(format, 0, 0, L"center", L"left", false, fontIndex,
-                           isNumber ? m_pStyles->AddNumberFormat(CellNumberFormatCode(number)) : 0);
-  m_strSheetData += m_pSheet->AppendCells(m_pSheet->MakeRow(row, 1, m_fRowHeight),
-                                          m_pSheet->MakeCell(row, 1, format, index, isNumber, number.m_strValue));
+  const std::vector<const CTextWord*> words = XlsxLineWords(line);
+  // A line of turned text is cut into cells where its words stand far apart (a title and a page
+  // number on one turned line), as the position-based writer cuts it; other lines are one cell.
+  std::vector<size_t> starts{0};
+  if (m_bTurnedText)
+    for (size_t start : XlsxCellBreaks(words, true)) starts.push_back(start);
+  std::wstring cells;
+  for (size_t c = 0; c < starts.size(); ++c) {
+    const int column = static_cast<int>(c) + 1;
+    const auto begin = words.begin() + static_cast<std::ptrdiff_t>(starts[c]);
+    const auto end = c + 1 < starts.size() ? words.begin() + static_cast<std::ptrdiff_t>(starts[c + 1]) : words.end();
+    m_strCurCellRef = m_pSheet->CellReference(column, row);
+    const std::wstring runs = WordRuns(std::vector<const CTextWord*>(begin, end), line, true, false, true, fontIndex, false);
+    m_pParts->AddSharedString(runs);
+    const int index = m_nSharedStringCount++;
+    CCellNumber number;
+    const bool isNumber = NumberOf(index, number);
+    if (!isNumber) ++m_nReferencedStrings;
+    int format = 0;
+    m_pStyles->AddCellFormat(format, 0, 0, L"center", L"left", false, fontIndex,
+                             isNumber ? m_pStyles->AddNumberFormat(CellNumberFormatCode(number)) : 0);
+    cells += m_pSheet->MakeCell(row, column, format, index, isNumber, number.m_strValue);
+  }
+  const int columns = static_cast<int>(starts.size());
+  m_nTextColumns = std::max(m_nTextColumns, columns);
+  m_strSheetData += m_pSheet->AppendCells(m_pSheet->MakeRow(row, columns, m_fRowHeight), cells);
   ++m_nRowCount;
   m_fRowHeight = 0;
 }
@@ -306,7 +328,8 @@ bool CXlsxWriter::CompleteSheet(int n) {
   if (n < 1) return false;
   std::wstring range;
   if (!m_vecColWidths.empty())
-    range = m_pSheet->CellReference(std::max(2, static_cast<int>(m_vecColWidths.size())), std::max(2, m_nRowCount));
+    range = m_pSheet->CellReference(std::max({2, m_nTextColumns, static_cast<int>(m_vecColWidths.size())}),
+                                    std::max(2, m_nRowCount));
   // Only the first sheet is the selected tab: several selected tabs would open as a group.
   const bool selected = n == 1 && !m_strSheetData.empty();
   std::wstring body = m_pSheet->MakeDimension(range) + m_pSheet->MakeSheetViews(selected) + m_pSheet->MakeSheetFormatPr() +
@@ -328,6 +351,7 @@ void CXlsxWriter::ResetSheet() {
   m_vecColWidths.clear();
   m_nRowCount = 0;
   m_nMergeCount = 0;
+  m_nTextColumns = 0;
 }
 
 bool CXlsxWriter::Finish(const std::wstring& /*folder*/) {

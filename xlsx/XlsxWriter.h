@@ -1,5 +1,6 @@
 // The table-based spreadsheet writer. Every converted page is laid out from top to bottom on a
-// worksheet: each text line outside tables becomes a row with one cell in column A, each table of
+// worksheet: each text line outside tables becomes a row with one cell in column A (a line of turned
+// text a cell for each part of it that stands apart on the page, from column A on), each table of
 // the page model becomes a run of rows keeping its rows, columns and merged cells (with borders,
 // fills and column widths), followed by an empty spacer row; a block without a table ends with a
 // spacer row too. The page's text boxes (turned text, blocks beside the flows) follow its flows,
@@ -53,6 +54,13 @@ class CXlsxWriter {
   // The runs of a line, with the number test, font, row height, hyperlink and cell width.
   std::wstring LineRuns(const nsPDFData::CTextLine& line, const nsPDFData::CTextLine* firstLine, bool inTable,
                         bool onlyLine, int& fontIndex, bool lineBreak, bool leadingBlank = false);
+  // The runs of some words of `line` (all of them, or one cell's part of a turned line), as
+  // LineRuns; with `fontWord` the first of them gives the cell's font.
+  std::wstring WordRuns(const std::vector<const nsPDFData::CTextWord*>& words, const nsPDFData::CTextLine& line,
+                        bool fontWord, bool inTable, bool onlyLine, int& fontIndex, bool lineBreak,
+                        bool leadingBlank = false);
+  // A row for a line outside tables: one cell in column A, or for turned text (`m_bTurnedText`) a
+  // cell per part of the line that stands apart, from column A on.
   void WriteTextRow(const nsPDFData::CTextLine& line, int& fontIndex);
   void WriteTable(const nsPDFData::CLogicTable& table);
   void AppendSpacerRow();
@@ -81,6 +89,8 @@ class CXlsxWriter {
   std::wstring m_strSheetData;
   std::wstring m_strMerges;
   int m_nMergeCount = 0;
+  int m_nTextColumns = 0;     // the most cells of a text row on the sheet
+  bool m_bTurnedText = false;  // the text being written is turned on the page
   std::vector<float> m_vecColWidths;
   std::vector<CXlsxHyperlink> m_vecHyperlinks;
   std::vector<int> m_vecNumberIndexes;

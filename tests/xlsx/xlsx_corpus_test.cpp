@@ -226,6 +226,16 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
     ASSERT_LT(found, rows.size());
     EXPECT_EQ(SpacedCells(rows[found + 12]),
               (std::vector<std::string>{"Pooled", "38742", "53618", "60601", "86898", "4459", "21918", "27041", "14312", "18519"}));
+    // The turned lines outside the table keep the blanks between their words, and the parts of a
+    // line that stand far apart on the page (the series, the page number, the survey) keep cells of
+    // their own in one row.
+    const std::vector<std::vector<std::string>> turned = {
+        {"NNMB", "72", "Rural-Third Repeat Survey 2011-12"},
+        {"Table 1 : STATE WISE COVERAGE PARTICULARS BY PERIOD OF SURVEY (Contd...)"},
+        {"* Data not available"}};
+    for (const auto& line : turned)
+      EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return Filled(row) == line; }))
+          << line.front();
   }
   // Rows told apart by filled bands, a header ruled by white lines on a coloured band: one grid of
   // cells from the title down, row by row as the PDF shows them.
@@ -387,6 +397,43 @@ TEST(XlsxCorpus, TurnedHeaderTextStaysInItsHeaderCells) {
     ASSERT_EQ(rows.size(), 4u) << "the header texts stand in no row of their own";
     EXPECT_EQ(rows[0], (std::vector<std::string>{"District", "Rural", "Urban", "Total"}));
     for (size_t r = 0; r < body.size(); ++r) EXPECT_EQ(rows[r + 1], body[r]) << r;
+  }
+}
+
+// A title written upward beside a ruled table, with its page number far along the same turned line:
+// with the ruling-line method the title keeps the blanks between its words, and the page number
+// keeps a cell of its own in the title's row.
+TEST(XlsxCorpus, TurnedLineBesideATableKeepsItsWordsApart) {
+  if (!HasOpenpyxl()) GTEST_SKIP() << "openpyxl is not installed";
+  // A ruled table of two columns (120 to 380) and three rows.
+  std::string content = "0.8 w\n";
+  for (int x : {120, 250, 380}) content += std::to_string(x) + " 700 m " + std::to_string(x) + " 640 l S\n";
+  for (int y : {700, 680, 660, 640}) content += "120 " + std::to_string(y) + " m 380 " + std::to_string(y) + " l S\n";
+  const std::vector<std::vector<std::string>> body = {{"District", "Rate"}, {"Barpeta", "88.6"}, {"Cachar", "84.9"}};
+  for (size_t r = 0; r < body.size(); ++r)
+    for (size_t c = 0; c < 2; ++c)
+      content += "BT /F1 10 Tf 1 0 0 1 " + std::to_string(128 + 130 * static_cast<int>(c)) + " " +
+                 std::to_string(686 - 20 * static_cast<int>(r)) + " Tm (" + body[r][c] + ") Tj ET\n";
+  // The turned line left of the table, read upward: the title, then 150 points on the page number.
+  content += "BT /F1 10 Tf 0 1 -1 0 80 420 Tm (Rural Third Repeat Survey) Tj 150 0 Td (72) Tj ET\n";
+  brisktest::TempDir out;
+  brisktest::PdfFixture pdf;
+  pdf.page(content);
+  ASSERT_TRUE(pdf.save(out / "turned-title.pdf"));
+  const fs::path xlsx = out / "turned-title-m1.xlsx";
+  ASSERT_TRUE(ConvertPdfToXlsx(out / "turned-title.pdf", xlsx, 1, false));
+  std::map<std::string, ReadBook> books;
+  ASSERT_TRUE(ReadWithOpenpyxl({xlsx}, books));
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& row : books[xlsx.string()].rows["Page1"])
+    if (!Filled(row).empty()) rows.push_back(row);
+  std::vector<std::vector<std::string>> want = body;
+  want.push_back({"Rural Third Repeat Survey", "72"});
+  ASSERT_EQ(rows.size(), want.size());
+  for (size_t r = 0; r < want.size(); ++r) {
+    // Each row from column A on, without gaps.
+    ASSERT_GE(rows[r].size(), want[r].size()) << r;
+    EXPECT_EQ(std::vector<std::string>(rows[r].begin(), rows[r].begin() + static_cast<std::ptrdiff_t>(want[r].size())), want[r]) << r;
   }
 }
 
