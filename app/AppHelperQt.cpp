@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QPalette>
 #include <QWidget>
@@ -115,7 +116,7 @@ QImage NamedImage(const QString& name) {
 
 // ---- Notices and the output folder ---------------------------------------------------------------------
 
-QMessageBox* ShowNotice(QWidget* parent, const QString& text) {
+QMessageBox* ShowNotice(QWidget* parent, const QString& text, bool withCancel) {
   constexpr int kNoticeTextWidth = 360;
   auto* box = new QMessageBox(parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
@@ -130,7 +131,12 @@ QMessageBox* ShowNotice(QWidget* parent, const QString& text) {
     // Wide enough for a sentence or a path on one line, instead of a narrow column.
     label->setMinimumWidth(kNoticeTextWidth);
   }
-  box->addButton(LoadQString("IDS_OK"), QMessageBox::AcceptRole);
+  QPushButton* ok = box->addButton(LoadQString("IDS_OK"), QMessageBox::AcceptRole);
+  if (withCancel) {
+    // Escape is decided when the box is shown: both buttons are in place before.
+    box->setDefaultButton(ok);
+    box->setEscapeButton(box->addButton(LoadQString("IDS_BTN_CANCEL"), QMessageBox::RejectRole));
+  }
   box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
   box->open();
   return box;

@@ -69,6 +69,8 @@ void OpenOutputDirectory(QWidget* window);
 
 // A notice made the screens' way: title "IDS_NOTICE", one "IDS_OK" button and `text` as the
 // informative text (never interpreted as a format). Window-modal on `parent`, shown with open()
-// and deleted when closed; returned so that callers can connect to finished().
+// and deleted when closed; returned so that callers can connect to finished(). With
+// `withCancel`, an "IDS_BTN_CANCEL" button follows OK and answers Escape; OK is the default and
+// finished() gives QMessageBox::Ok or QMessageBox::Cancel.
 class QMessageBox;
-QMessageBox* ShowNotice(QWidget* parent, const QString& text);
+QMessageBox* ShowNotice(QWidget* parent, const QString& text, bool withCancel = false);

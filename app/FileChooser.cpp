@@ -8,6 +8,24 @@
 
 namespace {
 
+// A panel that deletes itself when closed, window-modal on its window, links not resolved.
+QFileDialog* NewPanel(QWidget* window, const QString& title, const QString& startFolder, const QString& filter) {
+  auto* dialog = new QFileDialog(window, title, startFolder, filter);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setOption(QFileDialog::DontResolveSymlinks, true);
+  dialog->setWindowModality(Qt::WindowModal);
+  return dialog;
+}
+
+// Shows the panel; `done` receives its first chosen path (empty when cancelled).
+void OpenForOnePath(QFileDialog* dialog, std::function<void(QString)> done) {
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
+    const QStringList chosen = dialog->selectedFiles();
+    done(result == QDialog::Accepted && !chosen.isEmpty() ? chosen.first() : QString());
+  });
+  dialog->open();
+}
+
 class CDialogFileChooser : public IFileChooser {
  public:
   void chooseFiles(QWidget* window, const QString& title, const QString& startFolder,
@@ -24,32 +42,32 @@ class CDialogFileChooser : public IFileChooser {
 
   void openFiles(QWidget* window, const QString& title, const QString& startFolder, const QString& filter,
                  std::function<void(QStringList)> done) {
-    auto* dialog = new QFileDialog(window, title, startFolder, filter);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog* dialog = NewPanel(window, title, startFolder, filter);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setOption(QFileDialog::DontResolveSymlinks, true);
-    dialog->setWindowModality(Qt::WindowModal);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
       done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
     });
     dialog->open();
   }
 
+  void chooseSaveFile(QWidget* window, const QString& title, const QString& startFolder, const QString& proposedName,
+                      const QString& extension, std::function<void(QString)> done) override {
+    QFileDialog* dialog = NewPanel(window, title, startFolder, "(*." + extension + ")");
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(extension);
+    dialog->selectFile(proposedName);
+    OpenForOnePath(dialog, std::move(done));
+  }
+
   void chooseFolder(QWidget* window, const QString& title, const QString& startFolder, const QString& acceptText,
                     std::function<void(QString)> done) override {
-    auto* dialog = new QFileDialog(window, title, startFolder);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog* dialog = NewPanel(window, title, startFolder, QString());
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setOption(QFileDialog::DontResolveSymlinks, true);
     dialog->setLabelText(QFileDialog::Accept, acceptText);
-    dialog->setWindowModality(Qt::WindowModal);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
-      const QStringList chosen = dialog->selectedFiles();
-      done(result == QDialog::Accepted && !chosen.isEmpty() ? chosen.first() : QString());
-    });
-    dialog->open();
+    OpenForOnePath(dialog, std::move(done));
   }
 };
 

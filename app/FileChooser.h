@@ -25,6 +25,16 @@ class IFileChooser {
     (void)extensions;
     chooseFiles(window, title, startFolder, std::move(done));
   }
+  // A save panel: one new or existing file name in a folder that may be created, only names ending
+  // in `extension` offered, starting in `startFolder` with `proposedName` (the panel adds the
+  // extension). `done` receives the chosen path (empty when cancelled). Choosers without a save
+  // panel answer that nothing was chosen.
+  virtual void chooseSaveFile(QWidget* window, const QString& title, const QString& startFolder,
+                              const QString& proposedName, const QString& extension,
+                              std::function<void(QString)> done) {
+    (void)window, (void)title, (void)startFolder, (void)proposedName, (void)extension;
+    done(QString());
+  }
   // Folders only, one at a time, new folders may be made, links not resolved; the accept button
   // reads `acceptText`. `done` receives the chosen folder.
   virtual void chooseFolder(QWidget* window, const QString& title, const QString& startFolder,

@@ -290,7 +290,8 @@ std::unique_ptr<pugi::xml_document> PDFFileInfo::SaveArea(int page) const {
   return doc;
 }
 
-bool PDFFileInfo::LoadArea(int page, const pugi::xml_document& document) {
+bool PDFFileInfo::LoadArea(int page, const pugi::xml_document& document, int* replacedPages) {
+  if (replacedPages) *replacedPages = 0;
   const pugi::xml_node root = document.document_element();
   if (!root || !IsNamed(root, "root")) return false;
 
@@ -301,7 +302,6 @@ bool PDFFileInfo::LoadArea(int page, const pugi::xml_document& document) {
   const int pages = areaPages();
   for (int i = 1; i <= pages; ++i) {
     if (page != -1 && i != page) continue;
-    setAutoDetectTable(i, false);
     if (!HasElementChild(root)) break;
 
     std::vector<pugi::xml_node> counted;
@@ -324,7 +324,10 @@ bool PDFFileInfo::LoadArea(int page, const pugi::xml_document& document) {
         if (std::unique_ptr<CGrid> area = BuildArea(gridNode, i)) gathered.push_back(std::move(area));
       });
     }
-    if (gathered.empty()) continue;  // the page keeps its areas
+    if (gathered.empty()) continue;  // the page keeps its areas and its flag
+    // Areas given to a page are what its conversion uses, as for areas drawn by hand.
+    setAutoDetectTable(i, false);
+    if (replacedPages) ++*replacedPages;
     clearGrid(i);
     std::list<CGrid*>& target = m_vecGrids[static_cast<size_t>(i) - 1];
     for (const auto& g : gathered) target.push_back(CMuInterface::CopyGridToPage(g.get(), i));

@@ -426,30 +426,77 @@ CMuInterface* PDFFileInfo::reader(GetWidthFunc measure) {
   return m_pMuInterface.get();
 }
 
-void PDFFileInfo::detectTable(int page, GetWidthFunc measure, bool baseOnData, bool minimunDivide) {
-  if (page < 1 || page > areaPages()) return;
+// ---- one page read for the table editor ----------------------------------------------------------
+
+CPageTables::CPageTables(CPageTables&& other) noexcept : m_page(other.m_page), m_content(other.m_content) {
+  other.m_content = nullptr;
+}
+
+CPageTables& CPageTables::operator=(CPageTables&& other) noexcept {
+  if (this != &other) {
+    release();
+    m_page = other.m_page;
+    m_content = other.m_content;
+    other.m_content = nullptr;
+  }
+  return *this;
+}
+
+CPageTables::~CPageTables() { release(); }
+
+void CPageTables::release() {
+  if (!m_content) return;
+  // The page does not own the tables found on it.
+  for (CGrid* g : takeTables()) CMuInterface::DeleteGrid(g);
+  delete m_content;
+  m_content = nullptr;
+}
+
+std::vector<CGrid*> CPageTables::takeTables() {
+  std::vector<CGrid*> tables;
+  if (m_content) tables.swap(m_content->m_vecTableGrids);
+  return tables;
+}
+
+CPageTables PDFFileInfo::readPageTables(int page, GetWidthFunc measure, bool detect) {
+  if (page < 1 || page > areaPages()) return CPageTables(page, nullptr);
   CMuInterface* r = reader(measure);
+  return CPageTables(page, detect ? r->DetectTable(page, false, false) : r->AnalyzeTablePage(page));
+}
+
+void PDFFileInfo::fileDetectedTables(CPageTables& reading) {
+  const int page = reading.page();
+  if (page < 1 || page > areaPages()) return;
   removeGrids(page, [](const CGrid* g) { return g->m_gridType == 1; });
-  nsPDFData::CTextPage* found = r->DetectTable(page, baseOnData, minimunDivide);
-  if (found) {
-    std::list<CGrid*>& grids = m_vecGrids[static_cast<size_t>(page) - 1];
-    for (CGrid* g : found->m_vecTableGrids) {
-      if (!g) continue;
-      g->m_pageNum = page;
-      grids.push_back(g);
-    }
-    found->m_vecTableGrids.clear();
+  std::list<CGrid*>& grids = m_vecGrids[static_cast<size_t>(page) - 1];
+  for (CGrid* g : reading.takeTables()) {
+    if (!g) continue;
+    g->m_pageNum = page;
+    grids.push_back(g);
   }
   setAutoDetectTable(page, false);
-  delete found;
+}
+
+void PDFFileInfo::analyseTableAreas(const CPageTables& reading, bool baseOnData, bool minimunDivide) {
+  const int page = reading.page();
+  if (!reading.content() || page < 1 || page > areaPages()) return;
+  for (CGrid* g : m_vecGrids[static_cast<size_t>(page) - 1])
+    if (g && g->m_gridType == 1) CMuInterface::DetectTableArea(reading.content(), g, baseOnData, minimunDivide);
+}
+
+void PDFFileInfo::detectTable(int page, GetWidthFunc measure, bool baseOnData, bool minimunDivide) {
+  // The editor's detection finds the same tables whatever the division flags.
+  (void)baseOnData;
+  (void)minimunDivide;
+  if (page < 1 || page > areaPages()) return;
+  CPageTables reading = readPageTables(page, measure, true);
+  fileDetectedTables(reading);
 }
 
 void PDFFileInfo::detectTableArea(CGrid* area, bool baseOnData, bool minimunDivide) {
   if (!area) return;
-  CMuInterface* r = reader(nullptr);
-  nsPDFData::CTextPage* analysed = r->AnalyzeTablePage(area->m_pageNum);
-  if (analysed) CMuInterface::DetectTableArea(analysed, area, baseOnData, minimunDivide);
-  delete analysed;
+  const CPageTables reading(area->m_pageNum, reader(nullptr)->AnalyzeTablePage(area->m_pageNum));
+  if (reading.content()) CMuInterface::DetectTableArea(reading.content(), area, baseOnData, minimunDivide);
 }
 
 namespace {

@@ -94,6 +94,32 @@ void ExpandPageRange(const std::string& text, int pageCount, std::vector<int>& p
 // equal; MB orders after KB; otherwise the numbers before the last three characters decide.
 int StringFileSizeSort(const std::string& self, const std::string& other);
 
+// ---- One page read for the table editor ---------------------------------------------------------
+
+// A page as the table editor reads it (PDFFileInfo::readPageTables), with the tables found on it
+// when it was read for detection. Owns the page and those tables until they are filed. Move only.
+class CPageTables {
+ public:
+  CPageTables() = default;
+  CPageTables(int page, nsPDFData::CTextPage* content) : m_page(page), m_content(content) {}
+  CPageTables(CPageTables&& other) noexcept;
+  CPageTables& operator=(CPageTables&& other) noexcept;
+  CPageTables(const CPageTables&) = delete;
+  CPageTables& operator=(const CPageTables&) = delete;
+  ~CPageTables();
+
+  int page() const { return m_page; }
+  // Null when the page could not be read.
+  nsPDFData::CTextPage* content() const { return m_content; }
+  // The tables found, handed over: the caller owns them from here.
+  std::vector<nsPDFData::CGrid*> takeTables();
+
+ private:
+  void release();
+  int m_page = 0;
+  nsPDFData::CTextPage* m_content = nullptr;
+};
+
 // ---- The record ----------------------------------------------------------------------------------
 
 class PDFFileInfo : public IPasswordRecord {
@@ -227,6 +253,17 @@ class PDFFileInfo : public IPasswordRecord {
   // Rebuilds one table area's lines and table from what its page holds inside it (plainly, by the
   // data, or by the minimal division). The area stays as it was when its page cannot be read.
   void detectTableArea(nsPDFData::CGrid* area, bool baseOnData, bool minimunDivide);
+
+  // The two halves of the above, for work over many pages on a worker thread. readPageTables reads
+  // one page with the record's reader and touches no area, so it may run on another thread while
+  // the areas are drawn, as long as nothing else uses the record's reader meanwhile (and the
+  // record lives). With `detect` the reading holds the tables found on the page. The results are
+  // then filed on the thread that owns the areas: fileDetectedTables does what detectTable does
+  // to the page's areas and flag; analyseTableAreas rebuilds every table area of the page from the
+  // reading (image areas and the flag stay; nothing when the page could not be read).
+  CPageTables readPageTables(int page, GetWidthFunc measure, bool detect);
+  void fileDetectedTables(CPageTables& reading);
+  void analyseTableAreas(const CPageTables& reading, bool baseOnData, bool minimunDivide);
   // Adds a row line `offset` below the top of every table area of every page that is at least
   // offset + 3.5 high and has no row line within 3.5 of that place, and rebuilds its table. The
   // page argument is not used.
@@ -241,8 +278,10 @@ class PDFFileInfo : public IPasswordRecord {
   // The areas of the page, or of every page when page < 1, as an area file document.
   std::unique_ptr<pugi::xml_document> SaveArea(int page) const;
   // Replaces the areas of the page (every page when page is -1) by those of an area file document
-  // (see AreaFile.h). False, changing nothing, when the document is not an area file.
-  bool LoadArea(int page, const pugi::xml_document& document);
+  // (see AreaFile.h). Only a page that receives at least one area changes: it loses its old areas
+  // and its auto-detect flag; every other page keeps both. False, changing nothing, when the
+  // document is not an area file. `replacedPages`, when given, receives how many pages changed.
+  bool LoadArea(int page, const pugi::xml_document& document, int* replacedPages = nullptr);
 
   // ---- fields
  private:

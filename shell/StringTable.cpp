@@ -181,6 +181,9 @@ const Entry kEnglish[] = {
     {"IDS_TIPS_TABLE_MANUALLY", "Mark tables by hand when automatic detection misses them."},
     {"IDS_LOADAREATEMPLATE", "Load Areas..."},
     {"IDS_SAVEAREATEMPLATE", "Save Areas..."},
+    {"IDS_SAVEAREA_FAILED", "The areas could not be saved there. A file already there is unchanged."},
+    {"IDS_AREAFILE_UNREADABLE", "The file is not an area file or cannot be read. No areas were changed."},
+    {"IDS_AREAFILE_NOAREAS", "The area file holds no areas for these pages. No areas were changed."},
     {"IDS_APPLYCOLUMN", "Apply Columns to All Pages"},
     {"IDS_APPLYROW", "Apply Rows to All Pages"},
 

@@ -39,9 +39,36 @@ class IAreaEditDelegate {
   virtual void MergeSelectedRows(nsPDFData::CGrid* area, nsPDFData::CSelectedCellInfo* selection) = 0;
   virtual void SplitSelectedCells(nsPDFData::CGrid* area, nsPDFData::CSelectedCellInfo* selection) = 0;
   virtual void rebuildTable(nsPDFData::CGrid* area) = 0;
-  // Rebuilds a table area's lines and cells from the page content inside it, by the table borders
-  // (nothing for a file still locked).
+  // Rebuilds a table area's lines and cells from the page content inside it: by the table borders,
+  // by the data, or into the smallest cells (nothing for a file still locked).
   virtual void clickAnalyzeTableSelectedAuto(nsPDFData::CGrid* area) = 0;
+  virtual void clickAnalyzeTableSelectedByData(nsPDFData::CGrid* area) = 0;
+  virtual void clickAnalyzeTableSelectedMinimunDivide(nsPDFData::CGrid* area) = 0;
+
+  // Table detection on the selected file (nothing for a file still locked). One page runs at once:
+  // its table areas are replaced by the tables found (image areas stay). The commands over all
+  // pages run behind the screen's cancellable progress sheet and return at once; the preview is
+  // redrawn when the sheet closes. Analysing all areas rebuilds every drawn table area of every page
+  // by the method named.
+  virtual void clickDetectTableCurrentPage(int page) = 0;
+  virtual void clickDetectTableAllPages() = 0;
+  virtual void clickAnalyzeTableAllAuto() = 0;
+  virtual void clickAnalyzeTableAllByData() = 0;
+  virtual void clickAnalyzeTableAllMinimunDivide() = 0;
+  // The selected file's switch for the conversion's own table detection.
+  virtual void clickEnableAutoDetect() = 0;
+  virtual void clickDisableAutoDetect() = 0;
+
+  // Area files of the selected file (nothing for a file still locked): saving the areas of one page
+  // ("mwsp") or of every page ("mwap") through a save panel, and loading such a file onto one page
+  // (1 to the page count) or onto every page through an open panel. The panels answer later.
+  virtual void clickSaveSingleArea(int page) = 0;
+  virtual void clickSaveAllArea() = 0;
+  virtual void clickLoadSingleArea(int page) = 0;
+  virtual void clickLoadAllArea() = 0;
+
+  // The help sheet on drawing areas.
+  virtual void clickHelp() = 0;
 
   // A row (column) line `offset` below the top (right of the left) edge of every table area of every
   // page, and a page's table areas given to every other page (nothing for a file still locked).

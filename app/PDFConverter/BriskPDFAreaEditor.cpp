@@ -76,7 +76,7 @@ CPageRect BriskPDFView::transformRectToView(const CLayout& area, int page) const
 QPointF BriskPDFView::viewportPointForArea(int page, const CPoint& area) const {
   const CPagePoint d = pageGeometry(page).AreaToDisplay(area);
   const QRectF r = pageRect(page - 1);
-  return QPointF(r.left() + d.x * m_scale, r.top() + d.y * m_scale - verticalScrollBar()->value());
+  return QPointF(r.left() + d.x * m_scale, r.top() + d.y * m_scale) - scrollOffset();
 }
 
 QRectF BriskPDFView::contentRectForArea(int page, const CLayout& area) const {
@@ -86,12 +86,12 @@ QRectF BriskPDFView::contentRectForArea(int page, const CLayout& area) const {
 }
 
 QRectF BriskPDFView::viewportRectForArea(int page, const CLayout& area) const {
-  return contentRectForArea(page, area).translated(0, -verticalScrollBar()->value());
+  return contentRectForArea(page, area).translated(-scrollOffset());
 }
 
 int BriskPDFView::pageForViewportPoint(const QPointF& pos, CPoint* area, CPagePoint* pagePoint) const {
   if (m_pageCount == 0 || m_scale <= 0) return 0;
-  const QPointF content(pos.x(), pos.y() + verticalScrollBar()->value());
+  const QPointF content = pos + scrollOffset();
   const int index = pageAtContentY(content.y());
   const QRectF r = pageRect(index);
   if (!r.contains(content)) return 0;
@@ -150,6 +150,7 @@ void BriskPDFView::setButtons(bool del, bool clear, bool merge, bool split) {
   m_bClearEnabled = clear;
   m_bMergeEnabled = merge;
   m_bSplitEnabled = split;
+  applyButtonStates();
   emit editButtonsChanged();
 }
 
@@ -169,29 +170,6 @@ void BriskPDFView::clearAreaReferences() {
   resetEditState();
   viewport()->update();
 }
-
-void BriskPDFView::reinitDrawTools() {
-  resetEditState();
-  setTool(1);
-}
-
-void BriskPDFView::setTool(int tool) {
-  m_eDrawGridType = std::clamp(tool, 1, 5);
-  viewport()->setCursor(Qt::ArrowCursor);
-  viewport()->update();
-}
-
-void BriskPDFView::setShowGridWithoutModify(bool readOnly) {
-  m_bShowGridWithoutModify = readOnly;
-  if (readOnly) {
-    // A gesture in progress ends here; the areas stay selected as they are.
-    m_bLeftButtonDown = m_bMouseDraged = m_bDrawGrid = m_bMouseOnLine = false;
-    viewport()->setCursor(Qt::ArrowCursor);
-  }
-  viewport()->update();
-}
-
-void BriskPDFView::showCannotModifyTableGrid() { emit cannotModifyTableGrid(); }
 
 void BriskPDFView::setCursorForGrid(int pos) {
   // With the page turned a quarter, the area's left and right edges lie across the screen.
@@ -223,7 +201,7 @@ void BriskPDFView::setCursorForGrid(int pos) {
 // ---- redisplay ---------------------------------------------------------------------------------
 
 void BriskPDFView::updateViewport(const QRectF& contentRect) {
-  viewport()->update(contentRect.translated(0, -verticalScrollBar()->value()).toAlignedRect());
+  viewport()->update(contentRect.translated(-scrollOffset()).toAlignedRect());
 }
 
 void BriskPDFView::RefreshGridRect(const CGrid* area) {
@@ -364,20 +342,10 @@ void BriskPDFView::mouseDown(const QPointF& pos) {
   bool del = m_bDeleteEnabled, split = false;
 
   if (CGrid* under = mouseOnObject(pp, page)) {
-    if (m_pSelectedGrid && m_pSelectedGrid != under) RefreshGridRect(m_pSelectedGrid);
-    m_pSelectedGrid = under;
-    RefreshGridRect(under);
-    m_pEditLineGrid = under->m_gridType == 1 ? under : nullptr;
+    selectUnderPointer(under);
     del = true;
   } else {
-    if (m_selectedCellInfo.m_pGrid) RefreshGridRect(m_selectedCellInfo.m_pGrid);
-    m_selectedCellInfo = CSelectedCellInfo();
-    if (m_pEditLineGrid) RefreshGridRect(m_pEditLineGrid);
-    m_pEditLineGrid = nullptr;
-    if (m_pSelectedGrid) {
-      RefreshGridRect(m_pSelectedGrid);
-      m_pSelectedGrid = nullptr;
-    }
+    selectUnderPointer(nullptr);
   }
 
   const bool rowsLookHorizontal = RowLinesLookHorizontal(previewRotation(page));
@@ -465,6 +433,24 @@ void BriskPDFView::mouseDown(const QPointF& pos) {
     del = false;
   }
   setButtons(del, m_bClearEnabled, false, split);
+}
+
+bool BriskPDFView::selectUnderPointer(CGrid* under) {
+  CGrid* previous = m_pSelectedGrid;
+  if (under) {
+    if (previous && previous != under) RefreshGridRect(previous);
+    m_pSelectedGrid = under;
+    RefreshGridRect(under);
+    m_pEditLineGrid = under->m_gridType == 1 ? under : nullptr;
+  } else {
+    if (m_selectedCellInfo.m_pGrid) RefreshGridRect(m_selectedCellInfo.m_pGrid);
+    m_selectedCellInfo = CSelectedCellInfo();
+    if (m_pEditLineGrid) RefreshGridRect(m_pEditLineGrid);
+    m_pEditLineGrid = nullptr;
+    if (previous) RefreshGridRect(previous);
+    m_pSelectedGrid = nullptr;
+  }
+  return previous && previous != under;
 }
 
 void BriskPDFView::mouseDragged(const QPointF& pos) {
@@ -632,10 +618,8 @@ void BriskPDFView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_3: clickAddHoriLine(); break;
     case Qt::Key_4: clickAddVertLine(); break;
     case Qt::Key_5: clickDeleteLine(); break;
-    case Qt::Key_6:
-      if (m_currentPage >= 0) emit detectTableCurrentPageRequested(m_currentPage + 1);
-      break;
-    case Qt::Key_7: emit detectTableAllPagesRequested(); break;
+    case Qt::Key_6: clickDetectTableCurrentPage(); break;
+    case Qt::Key_7: clickDetectTableAllPages(); break;
     case Qt::Key_M:
       if (m_bMergeEnabled) clickMergeCells();
       break;
@@ -648,9 +632,10 @@ void BriskPDFView::keyPressEvent(QKeyEvent* event) {
       break;
     case Qt::Key_Equal:
     case Qt::Key_Plus:
+      if (command) clickZoomin();
+      break;
     case Qt::Key_Minus:
-      // Zooming (with Ctrl) belongs to the preview's page toolbar; the view fits the width.
-      (void)command;
+      if (command) clickZoomout();
       break;
     case Qt::Key_Left:
       if (canGoToPreviousPage()) goToPreviousPage();
@@ -665,6 +650,7 @@ void BriskPDFView::keyPressEvent(QKeyEvent* event) {
 }
 
 void BriskPDFView::clickDeleteGrid() {
+  if (m_bShowGridWithoutModify) return;
   CGrid* g = m_pSelectedGrid;
   if (!g) return;
   RefreshGridRect(g);
@@ -680,6 +666,7 @@ void BriskPDFView::clickDeleteGrid() {
 }
 
 void BriskPDFView::clickClearGrid() {
+  if (m_bShowGridWithoutModify) return;
   refreshAllGridRect();
   resetEditState();
   if (m_delegate) m_delegate->clearGrid(-1);
@@ -687,6 +674,7 @@ void BriskPDFView::clickClearGrid() {
 }
 
 void BriskPDFView::clickMergeCells() {
+  if (m_bShowGridWithoutModify) return;
   CSelectedCellInfo& s = m_selectedCellInfo;
   CGrid* g = s.m_pGrid;
   if (!g || !m_delegate) return;
@@ -702,6 +690,7 @@ void BriskPDFView::clickMergeCells() {
 }
 
 void BriskPDFView::clickSplitCells() {
+  if (m_bShowGridWithoutModify) return;
   CSelectedCellInfo& s = m_selectedCellInfo;
   CGrid* g = s.m_pGrid;
   if (!g || !m_delegate) return;
@@ -724,6 +713,7 @@ void BriskPDFView::clickSplitCells() {
 }
 
 void BriskPDFView::clickMergeRows() {
+  if (m_bShowGridWithoutModify) return;
   CSelectedCellInfo& s = m_selectedCellInfo;
   CGrid* g = s.m_pGrid;
   if (!g || !m_delegate) return;
@@ -735,13 +725,15 @@ void BriskPDFView::clickMergeRows() {
   setButtons(m_bDeleteEnabled, m_bClearEnabled, canMergeCells(), canSplitCells());
 }
 
-void BriskPDFView::clickAnalyzeTableSelectedAuto() {
+void BriskPDFView::analyzeSelected(void (IAreaEditDelegate::*analysis)(CGrid*)) {
   CGrid* g = m_pSelectedGrid;
-  if (!g || !m_delegate) return;
-  m_delegate->clickAnalyzeTableSelectedAuto(g);
+  if (m_bShowGridWithoutModify || !g || !m_delegate) return;
+  (m_delegate->*analysis)(g);
   if (m_selectedCellInfo.m_pGrid == g) {
     m_selectedCellInfo = CSelectedCellInfo();
     setButtons(m_bDeleteEnabled, m_bClearEnabled, false, false);
   }
   RefreshGridRect(g);
 }
+
+void BriskPDFView::clickAnalyzeTableSelectedAuto() { analyzeSelected(&IAreaEditDelegate::clickAnalyzeTableSelectedAuto); }

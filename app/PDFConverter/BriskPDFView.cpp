@@ -19,10 +19,11 @@ const QColor kPageEdge(188, 188, 188);
 
 BriskPDFView::BriskPDFView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFocusPolicy(Qt::StrongFocus);
   verticalScrollBar()->setSingleStep(20);
+  horizontalScrollBar()->setSingleStep(20);
   viewport()->setMouseTracking(true);
 }
 
@@ -58,12 +59,21 @@ void BriskPDFView::setDocument(const QString& path, bool /*needRotate*/, const Q
     }
   }
   reloadPageRotations();
+  // A document shown with pages turned by the user fits the width anew.
+  bool turned = false;
+  for (const CPageGeometry& g : m_geometry) turned = turned || g.previewRotation() != 0;
+  if (turned) {
+    zoomOut();
+    setAutoScales(true);
+  }
   m_bScrollingToPage = true;
   verticalScrollBar()->setValue(0);
+  horizontalScrollBar()->setValue(0);
   m_bScrollingToPage = false;
   viewport()->update();
   if (m_pageCount != oldCount) emit pageCountChanged(m_pageCount);
   if (m_currentPage != oldCurrent || m_pageCount != oldCount) emit pageChanged(m_currentPage + 1);
+  updatePreviewBtnState();
 }
 
 void BriskPDFView::reloadPageRotations() {
@@ -85,12 +95,20 @@ QRectF BriskPDFView::pageRect(int index) const {
   return QRectF(x, m_pageTops[static_cast<size_t>(index)], size.width(), size.height());
 }
 
+QPointF BriskPDFView::scrollOffset() const {
+  return QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
 void BriskPDFView::layOutPages() {
   const double oldScale = m_scale;
   double widest = 0;
   for (const QSizeF& s : m_pageSizes) widest = std::max(widest, s.width());
   const double available = viewport()->width() - kPageGap;
-  m_scale = widest > 0 && available > 0 ? std::clamp(available / widest, 0.02, 20.0) : 1.0;
+  if (m_bAutoScales)
+    m_scale = widest > 0 && available > 0 ? std::clamp(available / widest, 0.02, 20.0) : 1.0;
+  else
+    m_scale = m_fixedScale;
+  m_contentWidth = widest * m_scale + kPageGap;
   if (m_scale != oldScale) m_cache.clear();
   m_pageTops.assign(m_pageSizes.size(), 0);
   double y = 0;
@@ -107,6 +125,10 @@ void BriskPDFView::updateScrollBar() {
   const int page = std::max(1, viewport()->height());
   bar->setPageStep(page);
   bar->setRange(0, std::max(0, static_cast<int>(std::ceil(m_contentHeight)) - page));
+  QScrollBar* across = horizontalScrollBar();
+  const int width = std::max(1, viewport()->width());
+  across->setPageStep(width);
+  across->setRange(0, m_bAutoScales ? 0 : std::max(0, static_cast<int>(std::ceil(m_contentWidth)) - width));
 }
 
 int BriskPDFView::pageAtContentY(double y) const {
@@ -153,6 +175,10 @@ void BriskPDFView::scrollContentsBy(int, int) {
 
 void BriskPDFView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  relayoutKeepingPage();
+}
+
+void BriskPDFView::relayoutKeepingPage() {
   const int keep = m_currentPage;
   const double oldScale = m_scale;
   const double offset = keep >= 0 ? verticalScrollBar()->value() - m_pageTops[static_cast<size_t>(keep)] : 0;
@@ -196,12 +222,13 @@ void BriskPDFView::paintEvent(QPaintEvent* event) {
   QPainter p(viewport());
   p.fillRect(event->rect(), kBackground);
   if (m_pageCount == 0) return;
-  const double top = verticalScrollBar()->value();
+  const QPointF offset = scrollOffset();
+  const double top = offset.y();
   const double bottom = top + viewport()->height();
   for (int i = pageAtContentY(top); i >= 0 && i < m_pageCount; ++i) {
     QRectF r = pageRect(i);
     if (r.top() >= bottom) break;
-    r.translate(0, -top);
+    r.translate(-offset);
     if (!r.intersects(QRectF(event->rect()))) continue;
     p.fillRect(r, Qt::white);
     if (const QImage* image = pageImage(i)) p.drawImage(r, *image);

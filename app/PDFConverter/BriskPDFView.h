@@ -21,15 +21,46 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QMessageBox>
+#include <QPointer>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "app/PDFConverter/PageGeometry.h"
 
+class BriskPDFButton;
+class BriskPDFSelectableButton;
 class CPageImageRenderer;
 class IAreaEditDelegate;
+class QMenu;
+class QMessageBox;
 class QPainter;
+
+// The buttons of the preview's two toolbars, made by the screen's toolbars and driven by the view:
+// the area tools above the preview and the page tools below it. Any of them may be missing.
+struct CPreviewToolButtons {
+  // Page tools.
+  BriskPDFButton* prevPage = nullptr;
+  BriskPDFButton* nextPage = nullptr;
+  BriskPDFButton* zoomIn = nullptr;
+  BriskPDFButton* zoomOut = nullptr;
+  BriskPDFButton* rotateLeft = nullptr;
+  BriskPDFButton* rotateRight = nullptr;
+  // Area tools.
+  BriskPDFSelectableButton* drawTable = nullptr;
+  BriskPDFSelectableButton* drawImage = nullptr;
+  BriskPDFSelectableButton* addHoriLine = nullptr;
+  BriskPDFSelectableButton* addVertLine = nullptr;
+  BriskPDFSelectableButton* deleteLine = nullptr;
+  BriskPDFButton* deleteArea = nullptr;
+  BriskPDFButton* clear = nullptr;
+  BriskPDFButton* detectTable = nullptr;
+  BriskPDFButton* mergeCells = nullptr;
+  BriskPDFButton* splitCells = nullptr;
+  BriskPDFButton* mergeRows = nullptr;
+  BriskPDFButton* help = nullptr;
+};
 
 class BriskPDFView : public QAbstractScrollArea {
   Q_OBJECT
@@ -54,7 +85,36 @@ class BriskPDFView : public QAbstractScrollArea {
   void goToPreviousPage();
   void goToNextPage();
 
-  // Areas shown without editing (true while a job runs); gestures in progress end.
+  // The toolbars' buttons: the view gives them their images and tooltips, binds them to its
+  // commands and keeps their states from here on.
+  void setToolButtons(const CPreviewToolButtons& buttons);
+  const CPreviewToolButtons& toolButtons() const { return m_buttons; }
+  // Previous, next, zoom in and zoom out enabled as the view can do each (all off while hidden).
+  void updatePreviewBtnState();
+
+  // Zoom. The view starts fitting the page width (autoscaling); zooming sets a fixed scale.
+  bool autoScales() const { return m_bAutoScales; }
+  void setAutoScales(bool on);
+  // Pixels per point while not autoscaling (clamped to the zoom range), autoscaling off.
+  void setScaleFactor(double scale);
+  bool canZoomIn() const;
+  bool canZoomOut() const;
+  void zoomIn();
+  void zoomOut();
+  void clickZoomin();
+  void clickZoomout();
+  void clickActualSize();
+  void clickAutoscale();
+
+  // The rotation a page (from 1) shows with: its own rotation plus its preview rotation.
+  int pageRotation(int page) const;
+  // Turn the current page a quarter left or right; the turn is stored as the page's preview
+  // rotation in the selected file's record.
+  void clickRotateLeft();
+  void clickRotateRight();
+
+  // Areas shown without editing (true while a job runs): the editing buttons are disabled, the
+  // selection is cleared, gestures in progress end and mouse and keys only scroll and turn pages.
   void setShowGridWithoutModify(bool readOnly);
   bool showGridWithoutModify() const { return m_bShowGridWithoutModify; }
   // Whether table grid lines may be edited.
@@ -64,6 +124,8 @@ class BriskPDFView : public QAbstractScrollArea {
   // Pixels per point of the page layout, and a page's rectangle in the scrolled content.
   double scaleFactor() const { return m_scale; }
   QRectF pageRect(int index) const;
+  // Where the viewport's top-left corner lies in the scrolled content.
+  QPointF scrollOffset() const;
   // How many pages have been rendered since the document was shown (pages are rendered when they
   // first come into view and kept while near it).
   int renderCount() const { return m_renderCount; }
@@ -103,6 +165,10 @@ class BriskPDFView : public QAbstractScrollArea {
   void clickDeleteLine() { setTool(5); }
   // Back to tool 1 without a selection, line-edit area or cell selection.
   void reinitDrawTools();
+  // The notice that the conversion does not honour grid edits of the selected file: a sheet whose
+  // OK switches every file to detection by table borders (cancel changes nothing). The signal
+  // cannotModifyTableGrid goes out with it; one notice at a time.
+  void showCannotModifyTableGrid();
   // Commands on the selection.
   void clickDeleteGrid();
   void clickClearGrid();
@@ -110,6 +176,42 @@ class BriskPDFView : public QAbstractScrollArea {
   void clickSplitCells();
   void clickMergeRows();
   void clickAnalyzeTableSelectedAuto();
+  // Table detection on the current page or on every page, and the selected file's automatic
+  // detection on or off (the screen's commands).
+  void clickDetectTableCurrentPage();
+  void clickDetectTableAllPages();
+  void clickEnableAutoDetect();
+  void clickDisableAutoDetect();
+  // The selected table area analysed by its data or as individual cells, and every table area
+  // analysed by borders, by data or as individual cells.
+  void clickAnalyzeTableSelectedByData();
+  void clickAnalyzeTableSelectedMinimunDivide();
+  void clickAnalyzeTableAllAuto();
+  void clickAnalyzeTableAllByData();
+  void clickAnalyzeTableAllMinimunDivide();
+  // Area files: the areas of the context menu's page or of every page saved, or loaded onto that
+  // page or onto every page.
+  void clickSaveSingleArea();
+  void clickSaveAllArea();
+  void clickLoadSingleArea();
+  void clickLoadAllArea();
+  // The help sheet on marking areas.
+  void clickHelp();
+  // Grid lines of the page of the last context menu copied to every table area of every page: the
+  // row (column) line at the menu's offset, or the page's whole area layout.
+  void clickCopyRow();
+  void clickCopyColumn();
+  void clickCopyLayout();
+
+  // The context menu for a viewport point, built anew (the caller owns it), or null (read-only
+  // display, no page there). Building it selects what lies under the point, as a press does, and
+  // sets the page and the line offsets its page commands use.
+  QMenu* menuForEvent(const QPointF& viewportPos);
+  int mouseRightBtnDownPageNumber() const { return m_iMouseRightBtnDownPageNumber; }
+  float rowPos() const { return m_fRowPos; }
+  float columnPos() const { return m_fColumnPos; }
+  // The notice shown when a grid edit is not honoured by the conversion (null when none is open).
+  QMessageBox* cannotModifyNotice() const { return m_cannotModifyNotice; }
 
   nsPDFData::CGrid* selectedGrid() const { return m_pSelectedGrid; }
   nsPDFData::CGrid* editLineGrid() const { return m_pEditLineGrid; }
@@ -136,9 +238,6 @@ class BriskPDFView : public QAbstractScrollArea {
   void editButtonsChanged();
   // A grid edit was made while the conversion does not honour edited grids of the file.
   void cannotModifyTableGrid();
-  // Keys 6 and 7: detect tables on the current page (number from 1) or on all pages.
-  void detectTableCurrentPageRequested(int page);
-  void detectTableAllPagesRequested();
   // The current page changed (page number from 1; 0 without a document).
   void pageChanged(int pageNumber);
   // The page count changed (0 without a document).
@@ -152,8 +251,16 @@ class BriskPDFView : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  // Toolbar states (BriskPDFToolbar.cpp).
+  void applyButtonStates();
+  void selectToolButton();
+  void turnCurrentPage(bool left);
+  void relayoutKeepingPage();
   // Editing (BriskPDFAreaEditor.cpp).
   void mouseMoved(const QPointF& pos);
   void mouseDown(const QPointF& pos);
@@ -162,7 +269,12 @@ class BriskPDFView : public QAbstractScrollArea {
   void setTool(int tool);
   void resetEditState();
   void finishGridEdit(nsPDFData::CGrid* area, bool movedLine);
-  void showCannotModifyTableGrid();
+  // Selects the area under the pointer (its line-edit area when a table area), or with none drops
+  // the selection, the line-edit area and the cell selection. True when another area was selected.
+  bool selectUnderPointer(nsPDFData::CGrid* under);
+  void analyzeSelected(void (IAreaEditDelegate::*analysis)(nsPDFData::CGrid*));
+  void analyzeAll(void (IAreaEditDelegate::*analysis)());
+  void copyLinesToAll(bool rows);
   void setButtons(bool del, bool clear, bool merge, bool split);
   void setCursorForGrid(int pos);
   const std::list<nsPDFData::CGrid*>& gridsOf(int page) const;
@@ -191,7 +303,10 @@ class BriskPDFView : public QAbstractScrollArea {
   std::vector<QSizeF> m_pageSizes;  // points
   std::vector<double> m_pageTops;   // content y of each page
   double m_contentHeight = 0;
+  double m_contentWidth = 0;
   double m_scale = 1;
+  bool m_bAutoScales = true;
+  double m_fixedScale = 1;  // pixels per point while not autoscaling
   int m_currentPage = -1;
   bool m_bScrollingToPage = false;
   std::map<int, QImage> m_cache;  // rendered pages at m_scale
@@ -228,4 +343,10 @@ class BriskPDFView : public QAbstractScrollArea {
   bool m_bClearEnabled = false;
   bool m_bMergeEnabled = false;
   bool m_bSplitEnabled = false;
+  // The context menu's page and line offsets.
+  int m_iMouseRightBtnDownPageNumber = 0;
+  float m_fRowPos = 0;
+  float m_fColumnPos = 0;
+  CPreviewToolButtons m_buttons;
+  QPointer<QMessageBox> m_cannotModifyNotice;
 };

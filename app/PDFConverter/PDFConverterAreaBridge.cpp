@@ -3,11 +3,18 @@
 // Calls do nothing without a selection (queries give their neutral answer); those that need the
 // page content also do nothing for a file that is still locked.
 #include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
+#include <pugixml.hpp>
 
+#include "app/AppHelperQt.h"
+#include "app/FileChooser.h"
+#include "app/FileListController.h"
 #include "app/PDFConverter/BriskPDFView.h"
 #include "app/PDFConverter/PDFConverterView.h"
-#include "app/FileListController.h"
+#include "job/AreaFile.h"
 #include "shell/Settings.h"
 
 using nsPDFData::CGrid;
@@ -139,4 +146,155 @@ void PDFConverterView::changeToDetectBaseOnTable() {
   _pdfview->setCanModifyTableGrid(true);
   AppSettings().SetInt("Detect Method", 1);
   AppSettings().Sync();
+}
+
+void PDFConverterView::clickAnalyzeTableSelectedByData(CGrid* area) {
+  PDFFileInfo* item = selectedFileInfo();
+  if (item && area && !IsLockedWithoutPassword(item)) item->detectTableArea(area, true, false);
+}
+
+void PDFConverterView::clickAnalyzeTableSelectedMinimunDivide(CGrid* area) {
+  PDFFileInfo* item = selectedFileInfo();
+  if (item && area && !IsLockedWithoutPassword(item)) item->detectTableArea(area, true, true);
+}
+
+// ---- table detection ------------------------------------------------------------------------------
+
+PDFFileInfo* PDFConverterView::editableFileInfo() const {
+  PDFFileInfo* item = selectedFileInfo();
+  if (!item || IsLockedWithoutPassword(item) || _bConverting || m_tableDetectWndCtrl) return nullptr;
+  return item;
+}
+
+void PDFConverterView::clickDetectTableCurrentPage(int page) {
+  if (fileCount() == 0) return;
+  PDFFileInfo* item = editableFileInfo();
+  if (!item || page < 1 || page > item->pageCount()) return;
+  _pdfview->clearAreaReferences();  // the page's table areas are replaced
+  item->detectTable(page, nullptr, false, false);  // measured with GetWidthOfString
+  _pdfview->RefreshPageRect(page);
+}
+
+void PDFConverterView::clickDetectTableAllPages() { beginDetectSheet(true, false, false); }
+void PDFConverterView::clickAnalyzeTableAllAuto() { beginDetectSheet(false, false, false); }
+void PDFConverterView::clickAnalyzeTableAllByData() { beginDetectSheet(false, true, false); }
+void PDFConverterView::clickAnalyzeTableAllMinimunDivide() { beginDetectSheet(false, true, true); }
+
+void PDFConverterView::beginDetectSheet(bool isDetect, bool baseOnData, bool minimunDivide) {
+  if (!editableFileInfo()) return;
+  // Areas may be replaced: the preview lets go of its selection.
+  _pdfview->clearAreaReferences();
+  auto* sheet = new TableDetectWndCtrl(window());
+  sheet->setWindowTitle(LoadQString("IDS_PREVIEW_RM_TABLE_DETECTION"));
+  m_tableDetectWndCtrl = sheet;
+  m_detectPoster = makeRunPoster(m_detectRun, ++m_detectRun);
+  sheet->setDelegateObj(this);
+  sheet->setIsDetect(isDetect, baseOnData, minimunDivide);
+  if (m_detectStartedHook) m_detectStartedHook(*sheet);
+  sheet->windowDidLoad(m_detectPoster.get());
+}
+
+void PDFConverterView::endDetectTable() {
+  TableDetectWndCtrl* sheet = m_tableDetectWndCtrl;
+  if (!sheet) return;
+  const bool detectedAllPages = sheet->isDetect();
+  stopDetectTable();
+  if (detectedAllPages && !_pdfview->canModifyTableGrid()) _pdfview->showCannotModifyTableGrid();
+  _pdfview->RefreshAllPageRect();
+}
+
+void PDFConverterView::stopDetectTable() {
+  TableDetectWndCtrl* sheet = m_tableDetectWndCtrl;
+  if (!sheet) return;
+  // The worker ends first (it posts through the poster); then its queued calls are dropped.
+  sheet->closeSheet();
+  ++m_detectRun;
+  m_detectPoster.reset();
+  m_tableDetectWndCtrl = nullptr;
+  sheet->deleteLater();
+}
+
+void PDFConverterView::clickEnableAutoDetect() {
+  PDFFileInfo* item = selectedFileInfo();
+  if (item && !IsLockedWithoutPassword(item)) item->setEnableAutoDetect(true);
+}
+
+void PDFConverterView::clickDisableAutoDetect() {
+  PDFFileInfo* item = selectedFileInfo();
+  if (item && !IsLockedWithoutPassword(item)) item->setEnableAutoDetect(false);
+}
+
+// ---- area files -----------------------------------------------------------------------------------
+
+void PDFConverterView::clickSaveSingleArea(int page) { saveAreaFile(page); }
+void PDFConverterView::clickSaveAllArea() { saveAreaFile(-1); }
+void PDFConverterView::clickLoadSingleArea(int page) { loadAreaFile(page); }
+void PDFConverterView::clickLoadAllArea() { loadAreaFile(-1); }
+
+PDFFileInfo* PDFConverterView::areaFileRecord(int page) const {
+  PDFFileInfo* item = selectedFileInfo();
+  if (!item || IsLockedWithoutPassword(item)) return nullptr;
+  if (page != -1 && (page < 1 || page > item->pageCount())) return nullptr;
+  return item;
+}
+
+void PDFConverterView::saveAreaFile(int page) {
+  PDFFileInfo* item = areaFileRecord(page);
+  if (!item) return;
+  const QString extension = page == -1 ? kAreaFileAllPagesExtension : kAreaFileOnePageExtension;
+  const QFileInfo pdf(QString::fromStdString(item->filePathName()));
+  FileChooser().chooseSaveFile(
+      window(), LoadQString("IDS_SAVEAREATEMPLATE"), pdf.absolutePath(), pdf.completeBaseName(), extension,
+      [this, item, page, extension](QString path) {
+        if (path.isEmpty() || !hasItem(item)) return;
+        if (!path.endsWith("." + extension, Qt::CaseInsensitive)) path += "." + extension;
+        if (!IsWritableFolder(QFileInfo(path).absolutePath())) {
+          showAlert(LoadQString("IDS_FOLDER_READONLY"));
+          return;
+        }
+        // Written beside the old file and renamed over it: a failure leaves the old file as it was.
+        const std::unique_ptr<pugi::xml_document> document = item->SaveArea(page);
+        if (!WriteAreaFile(QStringToString(path), *document)) showAlert(LoadQString("IDS_SAVEAREA_FAILED"));
+      });
+}
+
+void PDFConverterView::loadAreaFile(int page) {
+  PDFFileInfo* item = areaFileRecord(page);
+  if (!item) return;
+  const QString folder = QFileInfo(QString::fromStdString(item->filePathName())).absolutePath();
+  FileChooser().chooseFilesOfTypes(
+      window(), LoadQString("IDS_LOADAREATEMPLATE"), folder,
+      {page == -1 ? kAreaFileAllPagesExtension : kAreaFileOnePageExtension},
+      [this, item, page](const QStringList& paths) {
+        if (paths.isEmpty() || !hasItem(item)) return;
+        // Areas may change only while nothing else reads them.
+        if (editableFileInfo() != item) return;
+        pugi::xml_document document;
+        if (!ReadAreaFile(QStringToString(paths.first()), document)) {
+          showAlert(LoadQString("IDS_AREAFILE_UNREADABLE"));
+          return;
+        }
+        // The preview lets go of areas that may be replaced, and erases them before they go.
+        _pdfview->clearAreaReferences();
+        if (page == -1)
+          _pdfview->refreshAllGridRect();
+        else
+          _pdfview->RefreshPageRect(page);
+        int replaced = 0;
+        const bool isAreaFile = item->LoadArea(page, document, &replaced);
+        if (page == -1)
+          _pdfview->refreshAllGridRect();
+        else
+          _pdfview->RefreshPageRect(page);
+        if (!isAreaFile) {
+          showAlert(LoadQString("IDS_AREAFILE_UNREADABLE"));
+          return;
+        }
+        if (replaced == 0) {
+          showAlert(LoadQString("IDS_AREAFILE_NOAREAS"));
+          return;
+        }
+        if (!_pdfview->canModifyTableGrid())
+          QTimer::singleShot(0, _pdfview, [view = _pdfview] { view->showCannotModifyTableGrid(); });
+      });
 }

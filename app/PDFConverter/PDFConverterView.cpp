@@ -101,26 +101,33 @@ QString PageRangePlaceholder(const QString& hint) {
 
 // ---- The job's way onto the main thread --------------------------------------------------------------
 
-// Queues the job's calls into the screen's event loop, tagged with the job's number: a call arrives
-// only while the screen still listens to that job.
-class CJobPoster : public IMainThreadPoster {
+// Queues a worker's calls into the screen's event loop, tagged with the number of its run (a job or
+// a table detection): a call arrives only while the screen still listens to that run, and never
+// after the screen is gone.
+class CRunPoster : public IMainThreadPoster {
  public:
-  CJobPoster(PDFConverterView* screen, unsigned generation) : m_screen(screen), m_generation(generation) {}
+  CRunPoster(QObject* screen, const unsigned& currentRun, unsigned run)
+      : m_screen(screen), m_currentRun(&currentRun), m_run(run) {}
   void post(std::function<void()> task) override {
-    PDFConverterView* screen = m_screen;
-    const unsigned generation = m_generation;
+    const unsigned* current = m_currentRun;
+    const unsigned run = m_run;
     QMetaObject::invokeMethod(
-        screen,
-        [screen, generation, task = std::move(task)] {
-          if (screen->m_jobGeneration == generation) task();
+        m_screen,
+        [current, run, task = std::move(task)] {
+          if (*current == run) task();
         },
         Qt::QueuedConnection);
   }
 
  private:
-  PDFConverterView* m_screen;
-  unsigned m_generation;
+  QObject* m_screen;
+  const unsigned* m_currentRun;
+  unsigned m_run;
 };
+
+std::unique_ptr<IMainThreadPoster> PDFConverterView::makeRunPoster(const unsigned& currentRun, unsigned run) {
+  return std::make_unique<CRunPoster>(this, currentRun, run);
+}
 
 // ---- A sheet's window ----------------------------------------------------------------------------------
 
@@ -154,21 +161,28 @@ class COptionSheetWindow : public QDialog {
 
 // ---- Toolbar backgrounds ---------------------------------------------------------------------------------
 
-namespace {
-void SetStateImages(BriskPDFButton* button, const QString& base) {
-  button->setNormalImage(NamedImage(base + "-normal"));
-  button->setMouseOnImage(NamedImage(base + "-normal"));
-  button->setMouseDownImage(NamedImage(base + "-down"));
-  button->setDisableImage(NamedImage(base + "-disable"));
-}
-}  // namespace
-
 DrawToolsView::DrawToolsView(QWidget* parent) : QWidget(parent) {
-  resize(24, 24);
-  m_btnHelp = new BriskPDFButton(this);
-  m_btnHelp->setGeometry(0, 0, 24, 24);
-  SetStateImages(m_btnHelp, "info");
-  m_btnHelp->setToolTip(LoadQString("IDS_HELPGRID"));
+  // Tools | delete, clear | merge, split, merge rows | detect | help; the preview gives the buttons
+  // their images and tooltips.
+  int x = 0;
+  const auto place = [&x](auto* button, bool groupEnd) {
+    button->setGeometry(x, 0, 24, 24);
+    x += groupEnd ? 40 : 30;
+    return button;
+  };
+  m_buttons.drawTable = place(new BriskPDFSelectableButton(this), false);
+  m_buttons.drawImage = place(new BriskPDFSelectableButton(this), false);
+  m_buttons.addHoriLine = place(new BriskPDFSelectableButton(this), false);
+  m_buttons.addVertLine = place(new BriskPDFSelectableButton(this), false);
+  m_buttons.deleteLine = place(new BriskPDFSelectableButton(this), true);
+  m_buttons.deleteArea = place(new BriskPDFButton(this), false);
+  m_buttons.clear = place(new BriskPDFButton(this), true);
+  m_buttons.mergeCells = place(new BriskPDFButton(this), false);
+  m_buttons.splitCells = place(new BriskPDFButton(this), false);
+  m_buttons.mergeRows = place(new BriskPDFButton(this), true);
+  m_buttons.detectTable = place(new BriskPDFButton(this), true);
+  m_buttons.help = place(new BriskPDFButton(this), false);
+  resize(x - 6, 24);
 }
 
 void DrawToolsView::paintEvent(QPaintEvent*) {
@@ -177,26 +191,31 @@ void DrawToolsView::paintEvent(QPaintEvent*) {
 }
 
 PDFPreviewTools::PDFPreviewTools(QWidget* parent) : QWidget(parent) {
-  resize(168, 24);
-  m_btnPrevious = new BriskPDFButton(this);
-  m_btnPrevious->setGeometry(0, 0, 24, 24);
-  SetStateImages(m_btnPrevious, "prev");
-  m_btnPrevious->setToolTip(LoadQString("IDS_PREVPAGE"));
+  // Zoom out, zoom in | previous, page field / page count, next | rotate left, rotate right; the
+  // preview gives the buttons their images and tooltips.
+  resize(312, 24);
+  const auto button = [this](int x) {
+    auto* b = new BriskPDFButton(this);
+    b->setGeometry(x, 0, 24, 24);
+    return b;
+  };
+  m_buttons.zoomOut = button(0);
+  m_buttons.zoomIn = button(30);
+  m_buttons.prevPage = m_btnPrevious = button(72);
   m_tfCurrentPage = new BriskPDFNumberField(this);
-  m_tfCurrentPage->setGeometry(30, 0, 46, 24);
+  m_tfCurrentPage->setGeometry(102, 0, 46, 24);
   m_tfCurrentPage->setAlignment(Qt::AlignCenter);
   m_lbSlash = new QLabel("/", this);
-  m_lbSlash->setGeometry(80, 0, 10, 24);
+  m_lbSlash->setGeometry(152, 0, 10, 24);
   m_lbSlash->setAlignment(Qt::AlignCenter);
   m_tfTotalPage = new QLineEdit(this);
-  m_tfTotalPage->setGeometry(92, 0, 46, 24);
+  m_tfTotalPage->setGeometry(164, 0, 46, 24);
   m_tfTotalPage->setReadOnly(true);
   m_tfTotalPage->setFrame(false);
   m_tfTotalPage->setFocusPolicy(Qt::NoFocus);
-  m_btnNext = new BriskPDFButton(this);
-  m_btnNext->setGeometry(144, 0, 24, 24);
-  SetStateImages(m_btnNext, "next");
-  m_btnNext->setToolTip(LoadQString("IDS_NEXTPAGE"));
+  m_buttons.nextPage = m_btnNext = button(216);
+  m_buttons.rotateLeft = button(258);
+  m_buttons.rotateRight = button(288);
 }
 
 void PDFPreviewTools::paintEvent(QPaintEvent*) {
@@ -209,7 +228,8 @@ void PDFPreviewTools::paintEvent(QPaintEvent*) {
 PDFConverterView::PDFConverterView(QWidget* parent) : CToolScreen(parent) { awakeFromNib(); }
 
 PDFConverterView::~PDFConverterView() {
-  // The job reads the records: it ends before they go.
+  // The job and the detection worker read the records: they end before the records go.
+  stopDetectTable();
   if (m_pPDFConverterImp) m_pPDFConverterImp->stop();
   releaseJob();
   // A sheet still shown goes with its window (it must not report to a screen that is gone).
@@ -326,17 +346,22 @@ void PDFConverterView::awakeFromNib() {
           [this] { tableViewSelectionDidChange(); });
   connect(_pdfview, &BriskPDFView::pageChanged, this, [this](int page) { updatePageNumberField(page); });
   connect(_pdfview, &BriskPDFView::pageCountChanged, this, [this](int count) { updatePageCountField(count); });
-  connect(_previewToolsView->previousButton(), &QAbstractButton::clicked, this, [this] {
-    _pdfview->goToPreviousPage();
-  });
-  connect(_previewToolsView->nextButton(), &QAbstractButton::clicked, this, [this] { _pdfview->goToNextPage(); });
+  // The preview drives the buttons of both toolbars.
+  CPreviewToolButtons buttons = _drawToolsView->buttons();
+  const CPreviewToolButtons& pageButtons = _previewToolsView->buttons();
+  buttons.prevPage = pageButtons.prevPage;
+  buttons.nextPage = pageButtons.nextPage;
+  buttons.zoomIn = pageButtons.zoomIn;
+  buttons.zoomOut = pageButtons.zoomOut;
+  buttons.rotateLeft = pageButtons.rotateLeft;
+  buttons.rotateRight = pageButtons.rotateRight;
+  _pdfview->setToolButtons(buttons);
   connect(_tfCurrentPage, &QLineEdit::returnPressed, this, [this] { gotoPage(); });
   // Return starts the conversion, except in the page field where it turns to the typed page.
   setDefaultButton(_btnConvert);
   KeepReturnFor(_tfCurrentPage);
   // Left / Right and Page Up / Page Down in the preview turn its pages.
   _pdfview->installEventFilter(this);
-  connect(_drawToolsView->helpButton(), &QAbstractButton::clicked, this, [this] { clickHelp(); });
 
   m_bInitInterface = false;
   m_converterType = 1;
@@ -406,6 +431,7 @@ void PDFConverterView::initView() {
   centreToolbars();
   // 11. Preview and page fields.
   _pdfview->hide();
+  _pdfview->reinitDrawTools();
   _tfSelectedPages->setCheckEnd(true);
   _tfSelectedPages->clear();
   _tfCurrentPage->clear();
@@ -522,6 +548,7 @@ void PDFConverterView::setFormatOption() {
 }
 
 void PDFConverterView::releaseView() {
+  stopDetectTable();
   if (_bConverting && m_pPDFConverterImp) {
     m_pPDFConverterImp->stop();
     _prgConvert->hide();
@@ -650,12 +677,14 @@ void PDFConverterView::checkPasswordSucceed(IPasswordRecord* record) {
 }
 
 void PDFConverterView::removeInvalidFile(IPasswordRecord* record) {
+  stopDetectTable();
   _pdfview->clearAreaReferences();  // the record's areas go with it
   m_files->removeRecord(dynamic_cast<PDFFileInfo*>(record));
 }
 
 void PDFConverterView::clickRemove() {
   if (_bConverting) return;
+  stopDetectTable();
   _bLoading = true;
   _pdfview->clearAreaReferences();  // the records' areas go with them
   const int firstRemoved = m_files->removeSelected();
@@ -665,6 +694,7 @@ void PDFConverterView::clickRemove() {
     _btnOutputSetting->setEnabled(false);
     _pdfview->hide();
     openPDF(QString(), QString(), false);
+    _pdfview->reinitDrawTools();
     return;
   }
   // The row that took the place of the first removed one is selected.
@@ -681,6 +711,7 @@ void PDFConverterView::clickRemove() {
 }
 
 void PDFConverterView::clickClear() {
+  stopDetectTable();
   _pdfview->clearAreaReferences();  // the records' areas go with them
   m_files->clear();
   _btnRemove->setEnabled(false);
@@ -751,10 +782,7 @@ void PDFConverterView::setEnableBtnOption() {
     _pdfview->setCanModifyTableGrid(m_converterType != 3 || item->excelOption().m_detectMethod == 1);
 }
 
-void PDFConverterView::updateNavigationButtons() {
-  _previewToolsView->previousButton()->setEnabled(_pdfview->canGoToPreviousPage());
-  _previewToolsView->nextButton()->setEnabled(_pdfview->canGoToNextPage());
-}
+void PDFConverterView::updateNavigationButtons() { _pdfview->updatePreviewBtnState(); }
 
 void PDFConverterView::updatePageNumberField(unsigned pageNumber) {
   _tfCurrentPage->setText(pageNumber > 0 ? QString::number(pageNumber) : QString());
@@ -830,7 +858,7 @@ void PDFConverterView::clickConvert() {
   if (!m_pPDFConverterImp) {
     m_pPDFConverterImp = std::make_unique<PDFConverterImp>();
     m_pPDFConverterImp->setDelegateObj(this);
-    m_jobPoster = std::make_unique<CJobPoster>(this, ++m_jobGeneration);
+    m_jobPoster = makeRunPoster(m_jobGeneration, ++m_jobGeneration);
     m_pPDFConverterImp->setMainThreadPoster(m_jobPoster.get());
     if (m_jobCreatedHook) m_jobCreatedHook(*m_pPDFConverterImp);
   }

@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "app/PDFConverter/AreaEditDelegate.h"
+#include "app/PDFConverter/BriskPDFView.h"
 #include "app/PDFConverter/ConverterOptionViews.h"
+#include "app/PDFConverter/TableDetectWndCtrl.h"
 #include "app/ToolScreen.h"
 #include "app/widgets/TextFields.h"
 #include "job/ConverterServices.h"
@@ -52,19 +54,21 @@ class QRadioButton;
 QString PageRangePlaceholder(const QString& hint);
 
 
-// White backgrounds of the preview's two toolbars: the area tools above the preview (for now its
-// help button) and the page navigation below it.
+// The preview's two toolbars on white: the area tools above the preview and the page tools (zoom,
+// page navigation, turning) below it. They hold the buttons; the preview drives them.
 class DrawToolsView : public QWidget {
   Q_OBJECT
  public:
   explicit DrawToolsView(QWidget* parent = nullptr);
-  BriskPDFButton* helpButton() const { return m_btnHelp; }
+  BriskPDFButton* helpButton() const { return m_buttons.help; }
+  // The area tools (the page-tool members are empty).
+  const CPreviewToolButtons& buttons() const { return m_buttons; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  BriskPDFButton* m_btnHelp = nullptr;
+  CPreviewToolButtons m_buttons;
 };
 
 class PDFPreviewTools : public QWidget {
@@ -75,6 +79,8 @@ class PDFPreviewTools : public QWidget {
   BriskPDFButton* nextButton() const { return m_btnNext; }
   BriskPDFNumberField* currentPageField() const { return m_tfCurrentPage; }
   QLineEdit* pageCountField() const { return m_tfTotalPage; }
+  // The page tools (the area-tool members are empty).
+  const CPreviewToolButtons& buttons() const { return m_buttons; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -85,6 +91,7 @@ class PDFPreviewTools : public QWidget {
   QLabel* m_lbSlash = nullptr;
   QLineEdit* m_tfTotalPage = nullptr;
   BriskPDFButton* m_btnNext = nullptr;
+  CPreviewToolButtons m_buttons;
 };
 
 class PDFConverterView : public CToolScreen,
@@ -93,7 +100,8 @@ class PDFConverterView : public CToolScreen,
                          public IPageRangeEditDelegate,
                          public IConverterOptionDelegate,
                          public IConverterDelegate,
-                         public IAreaEditDelegate {
+                         public IAreaEditDelegate,
+                         public ITableDetectDelegate {
   Q_OBJECT
  public:
   explicit PDFConverterView(QWidget* parent = nullptr);
@@ -128,7 +136,7 @@ class PDFConverterView : public CToolScreen,
   void showBadFiles(const QStringList& badFiles);
   void showEncryptedFiles();
   void selectRow(int row);
-  PDFFileInfo* selectedFileInfo() const;
+  PDFFileInfo* selectedFileInfo() const override;
   int selectedRow() const;
   // Whether a drop of this data above `row` (-1: after the last row) is taken; adds its PDF files.
   bool acceptDrop(const QMimeData* data, int row);
@@ -170,6 +178,8 @@ class PDFConverterView : public CToolScreen,
   void SplitSelectedCells(nsPDFData::CGrid* area, nsPDFData::CSelectedCellInfo* selection) override;
   void rebuildTable(nsPDFData::CGrid* area) override;
   void clickAnalyzeTableSelectedAuto(nsPDFData::CGrid* area) override;
+  void clickAnalyzeTableSelectedByData(nsPDFData::CGrid* area) override;
+  void clickAnalyzeTableSelectedMinimunDivide(nsPDFData::CGrid* area) override;
   void clickCopyRow(float rowOffset, int page) override;
   void clickCopyColumn(float columnOffset, int page) override;
   void clickCopyLayout(int page) override;
@@ -177,6 +187,28 @@ class PDFConverterView : public CToolScreen,
   void setPageImageRotation(int page, int degrees) override;
   bool enableAutoDetection() override;
   void changeToDetectBaseOnTable() override;
+
+  // ---- table detection and area files (PDFConverterAreaBridge.cpp)
+  // Area-changing commands also do nothing while a conversion runs (the job reads the areas) or a
+  // detection sheet is up.
+  void clickDetectTableCurrentPage(int page) override;
+  void clickDetectTableAllPages() override;
+  void clickAnalyzeTableAllAuto() override;
+  void clickAnalyzeTableAllByData() override;
+  void clickAnalyzeTableAllMinimunDivide() override;
+  void clickEnableAutoDetect() override;
+  void clickDisableAutoDetect() override;
+  // The detection sheet's end: closes it; after detecting all pages, the preview's notice when the
+  // conversion does not honour grid edits; then every page is redrawn.
+  void endDetectTable() override;
+  // The detection sheet while it is up (null otherwise).
+  TableDetectWndCtrl* tableDetectWndCtrl() const { return m_tableDetectWndCtrl; }
+  // Called with every new detection sheet before its worker starts (tests hold its pages).
+  void setDetectStartedHook(std::function<void(TableDetectWndCtrl&)> hook) { m_detectStartedHook = std::move(hook); }
+  void clickSaveSingleArea(int page) override;
+  void clickSaveAllArea() override;
+  void clickLoadSingleArea(int page) override;
+  void clickLoadAllArea() override;
 
   // ---- conversion
   // Start, or Cancel while a job runs.
@@ -196,7 +228,7 @@ class PDFConverterView : public CToolScreen,
 
   // ---- option sheets
   void clickBtnOutputSetting();
-  void clickHelp();
+  void clickHelp() override;
   void closeWordOption(bool ok, QWidget* window) override;
   void closePagesOption(bool ok, QWidget* window) override;
   void closeNumbersOption(bool ok, QWidget* window) override;
@@ -262,6 +294,17 @@ class PDFConverterView : public CToolScreen,
   bool hasItem(const PDFFileInfo* item) const;
   void prepareItem(PDFFileInfo& item);
   void filesAdded(PDFFileInfo* last);
+  std::unique_ptr<IMainThreadPoster> makeRunPoster(const unsigned& currentRun, unsigned run);
+  // The selected file when area commands may change its areas: not locked, no job, no sheet.
+  PDFFileInfo* editableFileInfo() const;
+  void beginDetectSheet(bool isDetect, bool baseOnData, bool minimunDivide);
+  // Stops a detection sheet's worker and lets the sheet go; pages already filed keep their areas.
+  void stopDetectTable();
+  // The selected file for an area file command on `page` (-1: every page): null without a
+  // selection, for a locked file, or for a page the file does not have.
+  PDFFileInfo* areaFileRecord(int page) const;
+  void saveAreaFile(int page);
+  void loadAreaFile(int page);
 
   // Controls (the nib's outlets).
   BriskPDFColorButton* _btnAdd = nullptr;
@@ -311,6 +354,9 @@ class PDFConverterView : public CToolScreen,
   QColor m_buttonColor;
   QPointer<QDialog> m_sheetWindow;
   const std::list<nsPDFData::CGrid*> m_lstEmptyGrids;  // the answer when there are no areas to show
+  QPointer<TableDetectWndCtrl> m_tableDetectWndCtrl;  // the detection sheet while it is up
+  std::unique_ptr<IMainThreadPoster> m_detectPoster;
+  unsigned m_detectRun = 0;  // number of the detection the screen listens to
+  std::function<void(TableDetectWndCtrl&)> m_detectStartedHook;
 
-  friend class CJobPoster;
 };

@@ -76,15 +76,64 @@ add_files() {
   sleep 3
 }
 
-# start_button_x SCREENSHOT: the x (in the view) of the middle of the converter's enabled Start
-# button: the last run of the Word blue along a line through the buttons' upper part (an enabled
-# button that the pointer is not over is drawn in the exact colour; others are lighter). Empty when
-# there is none.
+# start_button_x SCREENSHOT [R G B]: the x (in the view) of the middle of the converter's enabled
+# Start button: the last run of the converter's colour (the Word blue unless given) along a line
+# through the buttons' upper part (an enabled button that the pointer is not over is drawn in the
+# exact colour; others are lighter). Empty when there is none.
 start_button_x() {
-  convert "$1" -crop 460x1+$((VX + 20))+$((VY + 84)) +repage txt:- | tail -n +2 | awk -F'[ ,:()]+' '
-    { x=$1; r=$3; g=$4; b=$5; blue=(r==22 && g==105 && b==174) }
+  convert "$1" -crop 460x1+$((VX + 20))+$((VY + 84)) +repage txt:- | tail -n +2 | awk -F'[ ,:()]+' \
+      -v R="${2:-22}" -v G="${3:-105}" -v B="${4:-174}" '
+    { x=$1; r=$3; g=$4; b=$5; blue=(r==R && g==G && b==B) }
     blue && !inrun { inrun=1; n++; s[n]=x }
     blue { e[n]=x }
     !blue { inrun=0 }
     END { if (n >= 3) print 20 + int((s[n]+e[n])/2); else print "" }'
+}
+
+# open_in_word_converter PDF: PDF to Word from the home page, the PDF added through the Add panel,
+# the pointer moved off the preview, then preview_scale.
+open_in_word_converter() {
+  click 200 176
+  sleep 2
+  add_files "$1"
+  xdotool mousemove $((VX + 1000)) $((VY + 20))
+  sleep 1
+  # The preview starts at (486, 70) of the view; the page is fitted to its width.
+  preview_scale
+}
+
+# preview_scale: with the converter's preview showing a page fitted to its width, sets `last` (the
+# last white pixel of a blank line across the page, from the preview's left edge) and S (page pixels
+# per point, times 1000); sx X and sy Y then give the screen position of an area point in points.
+preview_scale() {
+  import -window root "$WORK/page.png"
+  local row
+  row=$(convert "$WORK/page.png" -crop 654x1+$((VX + 486))+$((VY + 400)) +repage txt:- | tail -n +2)
+  last=$(echo "$row" | awk -F'[ ,:()]+' '$3==255 && $4==255 && $5==255 { x=$1 } END { print x+0 }')
+  [ "$last" -gt 300 ] || fail "no page in the preview"
+  S=$(( (last + 1) * 1000 / 612 ))
+  echo "page width $((last + 1)) px, scale $S/1000"
+}
+sx() { echo $((VX + 486 + $1 * S / 1000)); }
+sy() { echo $((VY + 70 + $1 * S / 1000)); }
+
+# preview_blue SCREENSHOT: how many pixels of the preview show a table area's blue border.
+preview_blue() {
+  convert "$1" -crop 654x540+$((VX + 486))+$((VY + 70)) +repage txt:- | tail -n +2 |
+    awk -F'[ ,:()]+' '$3<40 && $4<40 && $5>215 { n++ } END { print n+0 }'
+}
+
+# start_and_wait SCREENSHOT OUTPUT [R G B]: presses the converter's enabled Start button (found in
+# the screenshot, in the converter's colour) and waits for OUTPUT to be written.
+start_and_wait() {
+  local x i
+  x=$(start_button_x "$1" "${3:-22}" "${4:-105}" "${5:-174}")
+  [ -n "$x" ] || fail "no enabled Start button"
+  xdotool mousemove --sync $((VX + x)) $((VY + 97)) click 1
+  for i in $(seq 1 240); do
+    [ -s "$2" ] && return 0
+    kill -0 $pid 2>/dev/null || fail "the application ended"
+    sleep 0.5
+  done
+  fail "no output at $2"
 }

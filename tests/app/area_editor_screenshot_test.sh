@@ -28,25 +28,8 @@ APP=$1 SHOT=$2 WORK=$3 PDF=$4 OUT=$5
 pixel() { convert "$1" -crop 1x1+$2+$3 +repage -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:; }
 start_app
 
-# PDF to Word, then the Add panel with the fixture's path.
-click 200 176
-sleep 2
-add_files "$PDF"
-xdotool mousemove $((VX + 1000)) $((VY + 20))
-sleep 1
-
-# The preview starts at (486, 70) of the view; the page is fitted to its width. Its right edge is
-# the last white pixel of a blank line across it.
-import -window root "$WORK/page.png"
-row=$(convert "$WORK/page.png" -crop 654x1+$((VX + 486))+$((VY + 400)) +repage txt:- | tail -n +2)
-last=$(echo "$row" | awk -F'[ ,:()]+' '$3==255 && $4==255 && $5==255 { x=$1 } END { print x+0 }')
-[ "$last" -gt 300 ] || fail "no page in the preview"
-# Page pixels per point, times 1000.
-S=$(( (last + 1) * 1000 / 612 ))
-echo "page width $((last + 1)) px, scale $S/1000"
-# Screen position of an area point (x, y) in points.
-sx() { echo $((VX + 486 + $1 * S / 1000)); }
-sy() { echo $((VY + 70 + $1 * S / 1000)); }
+# PDF to Word with the fixture, its page fitted to the preview.
+open_in_word_converter "$PDF"
 drag() {
   xdotool mousemove --sync $(sx $1) $(sy $2) mousedown 1
   for i in 1 2 3 4; do
@@ -72,7 +55,7 @@ convert "$WORK/root.png" -crop 654x540+$((VX + 486))+$((VY + 70)) +repage "$SHOT
 
 # The selected table area: blue border, the translucent blue fill on a blank part of a cell, and
 # a dark handle ring near each of the eight handles.
-blue=$(convert "$SHOT" txt:- | tail -n +2 | awk -F'[ ,:()]+' '$3<40 && $4<40 && $5>215 { n++ } END { print n+0 }')
+blue=$(preview_blue "$WORK/root.png")
 purple=$(convert "$SHOT" txt:- | tail -n +2 | awk -F'[ ,:()]+' '$3>100 && $3<150 && $4<30 && $5>100 && $5<150 { n++ } END { print n+0 }')
 echo "blue border pixels: $blue, purple border pixels: $purple"
 [ "$blue" -gt 1000 ] || fail "no blue table border"
@@ -98,15 +81,7 @@ n=$(convert "$SHOT" -crop 11x11+$(( 450 * S / 1000 - 5 ))+$(( 240 * S / 1000 - 5
 [ "$n" -lt 6 ] || fail "the unselected image area shows a handle dot"
 
 # Start.
-startx=$(start_button_x "$WORK/root.png")
-[ -n "$startx" ] || fail "no enabled Start button"
-xdotool mousemove --sync $((VX + startx)) $((VY + 97)) click 1
-for i in $(seq 1 240); do
-  [ -s "$OUT/ruled.docx" ] && break
-  kill -0 $pid 2>/dev/null || fail "the application ended"
-  sleep 0.5
-done
-[ -s "$OUT/ruled.docx" ] || fail "no Word file"
+start_and_wait "$WORK/root.png" "$OUT/ruled.docx"
 sleep 2
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null

@@ -1,6 +1,8 @@
 import sys
-# A one-page PDF (612 x 792) with a ruled table of 3 rows of 30 and 3 columns of 100 at (100, 100)
-# from the top-left, "R<r>C<c>" in every cell.
+# A PDF of letter pages (612 x 792; one page, or as many as the second argument says) each with a
+# ruled table of 3 rows of 30 and 3 columns of 100 at (100, 100) from the top-left, "R<r>C<c>" in
+# every cell.
+pages = int(sys.argv[2]) if len(sys.argv) > 2 else 1
 x, top = 100, 100
 ops = ["0 0 0 RG 1 w"]
 for r in (0, 30, 60, 90):
@@ -12,13 +14,13 @@ for r in range(1, 4):
     for c in range(1, 4):
         ops.append(f"BT /F1 10 Tf {x + 100 * (c - 1) + 8} {792 - (top + 30 * (r - 1) + 19)} Td (R{r}C{c}) Tj ET")
 content = "\n".join(ops).encode()
+kids = " ".join(f"{5 + i} 0 R" for i in range(pages))
 objs = [
     b"<< /Type /Catalog /Pages 2 0 R >>",
-    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+    f"<< /Type /Pages /Kids [{kids}] /Count {pages} >>".encode(),
     b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
     b"<< /Length " + str(len(content)).encode() + b" >>\nstream\n" + content + b"\nendstream",
-]
+] + [b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>"] * pages
 out = bytearray(b"%PDF-1.4\n")
 offsets = []
 for i, o in enumerate(objs, 1):

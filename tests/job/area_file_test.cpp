@@ -147,7 +147,7 @@ TEST(AreaFile, OnePageRoundTripOntoAnotherPageAndDocument) {
   EXPECT_EQ(Xml(fromFile), Xml(*saved));
 }
 
-TEST(AreaFile, AllPagesFileKeepsPagesWithoutEntriesAndClearsEveryFlag) {
+TEST(AreaFile, AllPagesFileChangesOnlyPagesWithAreasFlagsIncluded) {
   PDFFileInfo a;
   a.setPageCount(3);
   ASSERT_TRUE(a.addGrid(TwoByTwo(a, 1, 10, 10)));
@@ -157,20 +157,27 @@ TEST(AreaFile, AllPagesFileKeepsPagesWithoutEntriesAndClearsEveryFlag) {
   PDFFileInfo b;
   b.setPageCount(3);
   ASSERT_TRUE(b.addGrid(Image(b, 2, 99)));
-  ASSERT_TRUE(b.LoadArea(-1, *saved));
+  int replaced = -1;
+  ASSERT_TRUE(b.LoadArea(-1, *saved, &replaced));
+  EXPECT_EQ(replaced, 2);
   EXPECT_EQ(Describe(b, 1), Describe(a, 1));
   EXPECT_EQ(Describe(b, 3), Describe(a, 3));
   EXPECT_EQ(b.getGrids(2).size(), 1u);
   EXPECT_EQ(b.getGrids(2).front()->m_layout.pos.x, 99);
-  for (int p = 1; p <= 3; ++p) EXPECT_FALSE(b.autoDetectTable(p)) << p;
+  EXPECT_FALSE(b.autoDetectTable(1));
+  EXPECT_TRUE(b.autoDetectTable(2));  // nothing was loaded onto it: the conversion still detects
+  EXPECT_FALSE(b.autoDetectTable(3));
 
-  // A file without any page element changes no area but clears the first visited page's flag.
+  // A file without any page element, or of another kind, changes no area and no flag.
   PDFFileInfo c;
   c.setPageCount(2);
   ASSERT_TRUE(c.addGrid(Image(c, 1, 1)));
-  ASSERT_TRUE(c.LoadArea(-1, *Parse("<root/>")));
+  ASSERT_TRUE(c.LoadArea(-1, *Parse("<root/>"), &replaced));
+  EXPECT_EQ(replaced, 0);
+  ASSERT_TRUE(c.LoadArea(2, *Parse("<root><Page1><Grid1><Kind>x</Kind></Grid1></Page1></root>"), &replaced));
+  EXPECT_EQ(replaced, 0);
   EXPECT_EQ(c.getGrids(1).size(), 1u);
-  EXPECT_FALSE(c.autoDetectTable(1));
+  EXPECT_TRUE(c.autoDetectTable(1));
   EXPECT_TRUE(c.autoDetectTable(2));
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "app/AppDelegate.h"
@@ -25,7 +26,34 @@
 
 namespace apptest {
 
-// Answers the screens' open panels from the test: a request is kept until the test answers it.
+// A ruled table of 3 rows of 30 and 3 columns of 100 with its top-left corner at (x, top) in the
+// page's reading coordinates (y down), and the text "R<row>C<col>" in every cell. `rotate` is the
+// page's /Rotate (0 or 90) on a 612 x 792 box: for 90 the content is drawn so that the turned page
+// reads it upright.
+inline std::string RuledTable(float x, float top, int rotate) {
+  // Reading point (ax, ay) to PDF user space.
+  const auto user = [rotate](float ax, float ay) {
+    std::ostringstream s;
+    if (rotate == 90)
+      s << ay << ' ' << ax;
+    else
+      s << ax << ' ' << 792 - ay;
+    return s.str();
+  };
+  std::ostringstream s;
+  s << "0 0 0 RG 1 w\n";
+  for (float r : {0.f, 30.f, 60.f, 90.f}) s << user(x, top + r) << " m " << user(x + 300, top + r) << " l S\n";
+  for (float c : {0.f, 100.f, 200.f, 300.f}) s << user(x + c, top) << " m " << user(x + c, top + 90) << " l S\n";
+  for (int row = 1; row <= 3; ++row)
+    for (int col = 1; col <= 3; ++col) {
+      const std::string matrix = rotate == 90 ? "0 1 -1 0 " : "1 0 0 1 ";
+      s << "BT /F1 10 Tf " << matrix << user(x + 100 * (col - 1) + 8, top + 30 * (row - 1) + 19) << " Tm (R" << row
+        << 'C' << col << ") Tj ET\n";
+    }
+  return s.str();
+}
+
+// Answers the screens' open and save panels from the test: a request is kept until the test answers it.
 class FakeChooser : public IFileChooser {
  public:
   FakeChooser() { SetFileChooser(this); }
@@ -34,6 +62,19 @@ class FakeChooser : public IFileChooser {
     ++fileRequests;
     lastStartFolder = startFolder;
     pendingFiles = std::move(done);
+  }
+  void chooseFilesOfTypes(QWidget* window, const QString& title, const QString& startFolder,
+                          const QStringList& extensions, std::function<void(QStringList)> done) override {
+    lastExtensions = extensions;
+    chooseFiles(window, title, startFolder, std::move(done));
+  }
+  void chooseSaveFile(QWidget*, const QString&, const QString& startFolder, const QString& proposedName,
+                      const QString& extension, std::function<void(QString)> done) override {
+    ++saveRequests;
+    lastStartFolder = startFolder;
+    lastProposedName = proposedName;
+    lastExtensions = QStringList{extension};
+    pendingSave = std::move(done);
   }
   void chooseFolder(QWidget*, const QString&, const QString& startFolder, const QString& acceptText,
                     std::function<void(QString)> done) override {
@@ -54,12 +95,22 @@ class FakeChooser : public IFileChooser {
     ASSERT_TRUE(done) << "no folder panel is open";
     done(path);
   }
+  void answerSave(const QString& path) {
+    auto done = std::move(pendingSave);
+    pendingSave = nullptr;
+    ASSERT_TRUE(done) << "no save panel is open";
+    done(path);
+  }
   bool folderPanelOpen() const { return static_cast<bool>(pendingFolder); }
 
   int fileRequests = 0;
   int folderRequests = 0;
+  int saveRequests = 0;
   QString lastStartFolder;
   QString lastAcceptText;
+  QString lastProposedName;
+  QStringList lastExtensions;
+  std::function<void(QString)> pendingSave;
   std::function<void(QStringList)> pendingFiles;
   std::function<void(QString)> pendingFolder;
 };

@@ -16,38 +16,12 @@
 
 namespace fs = std::filesystem;
 using apptest::ConverterFixture;
+using apptest::RuledTable;
 using nsPDFData::CGrid;
 using nsPDFData::CLayout;
 using nsPDFData::CPoint;
 
 namespace {
-
-// A ruled table of 3 rows of 30 and 3 columns of 100 with its top-left corner at (x, top) in the
-// page's reading coordinates (y down), and the text "R<row>C<col>" in every cell. `rotate` is the
-// page's /Rotate (0 or 90) on a 612 x 792 box: for 90 the content is drawn so that the turned page
-// reads it upright.
-std::string RuledTable(float x, float top, int rotate) {
-  // Reading point (ax, ay) to PDF user space.
-  const auto user = [rotate](float ax, float ay) {
-    std::ostringstream s;
-    if (rotate == 90)
-      s << ay << ' ' << ax;
-    else
-      s << ax << ' ' << 792 - ay;
-    return s.str();
-  };
-  std::ostringstream s;
-  s << "0 0 0 RG 1 w\n";
-  for (float r : {0.f, 30.f, 60.f, 90.f}) s << user(x, top + r) << " m " << user(x + 300, top + r) << " l S\n";
-  for (float c : {0.f, 100.f, 200.f, 300.f}) s << user(x + c, top) << " m " << user(x + c, top + 90) << " l S\n";
-  for (int row = 1; row <= 3; ++row)
-    for (int col = 1; col <= 3; ++col) {
-      const std::string matrix = rotate == 90 ? "0 1 -1 0 " : "1 0 0 1 ";
-      s << "BT /F1 10 Tf " << matrix << user(x + 100 * (col - 1) + 8, top + 30 * (row - 1) + 19) << " Tm (R" << row
-        << 'C' << col << ") Tj ET\n";
-    }
-  return s.str();
-}
 
 class AreaEditor : public ConverterFixture {
  protected:
@@ -257,6 +231,12 @@ TEST_F(AreaEditor, DraggingRepaintsOnlyTheAreaCursorsFollowThePointerAndEditsWar
   ASSERT_EQ(Areas().size(), 2u);
   CGrid* table = Areas()[1];
   EXPECT_EQ(warned.count(), 1);
+  // The notice is a sheet: its Cancel leaves the grid edits not honoured.
+  QMessageBox* notice = preview->cannotModifyNotice();
+  ASSERT_NE(notice, nullptr);
+  notice->reject();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(preview->canModifyTableGrid());
   ASSERT_NE(table->m_pLogicTable, nullptr);
   const size_t rows = table->m_pLogicTable->m_vecRowPos.size();
   QTest::keyClick(preview, Qt::Key_3);
@@ -265,6 +245,9 @@ TEST_F(AreaEditor, DraggingRepaintsOnlyTheAreaCursorsFollowThePointerAndEditsWar
   Click(250, 115);
   EXPECT_EQ(warned.count(), 2);
   EXPECT_EQ(table->m_pLogicTable->m_vecRowPos.size(), rows + 1);
+  ASSERT_NE(preview->cannotModifyNotice(), nullptr);
+  preview->cannotModifyNotice()->reject();
+  QCoreApplication::processEvents();
   // On the new line the cursor shows that a click removes it.
   MoveTo(251, 116);
   EXPECT_EQ(viewport->cursor().shape(), Qt::BitmapCursor);
