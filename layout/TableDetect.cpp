@@ -12,6 +12,7 @@
 #include "layout/RulingLines.h"
 #include "layout/ShapeRulings.h"
 #include "layout/TableCells.h"
+#include "layout/TextColumns.h"
 
 namespace nsPDFData {
 
@@ -113,6 +114,35 @@ CLogicTable* AcceptCandidate(CTextPage* page, CGrid* grid, bool bBaseOnData, boo
   if (accepted) return table;
   delete table;
   return nullptr;
+}
+
+// Whether a vertical line of the grid stands between its left and right borders.
+bool HasInnerColumnRule(const CGrid& grid) {
+  const float x0 = grid.m_layout.pos.x, x1 = RightOf(grid.m_layout);
+  return std::any_of(grid.m_lstVertLines.begin(), grid.m_lstVertLines.end(),
+                     [&](const CLineObject* l) { return TL(l).pos.x > x0 + 4 && TL(l).pos.x < x1 - 4; });
+}
+
+// A candidate whose rules divide only its rows (filled bands, horizontal rules) tested again with
+// columns read from its text over the area it covered; the grid with those columns replaces the
+// candidate when accepted.
+CLogicTable* AcceptWithTextColumns(CTextPage* page, CGrid*& grid, const CLayout& area,
+                                   const std::list<CLineObject*>& hori) {
+  std::list<CTextBase*> flows;
+  CollectTableFlows(flows, page, area);
+  std::vector<const CTextBase*> words;
+  for (CTextBase* f : flows) CollectWords(f, words);
+  CGrid* columns = GridWithTextColumns(area, hori, words);
+  FreeFlowList(flows);
+  if (!columns) return nullptr;
+  CLogicTable* table = AcceptCandidate(page, columns, false, false, true);
+  if (!table) {
+    delete columns;
+    return nullptr;
+  }
+  delete grid;
+  grid = columns;
+  return table;
 }
 
 void SortGridLines(CGrid* grid);
@@ -262,6 +292,31 @@ void Translate(CTextBase* node, float dx, float dy) {
   }
 }
 
+// Narrows the table's columns by the factor towards its left edge; each cell's text moves with the
+// cell's left edge and keeps its own spacing.
+void NarrowColumns(CLogicTable* table, float factor) {
+  std::vector<float>& cols = table->m_vecColPos;
+  const std::vector<float> old = cols;
+  for (float& x : cols) x = old.front() + (x - old.front()) * factor;
+  table->m_layout.siz.sx *= factor;
+  for (CLogicUnitCell* c : table->m_vecLogicCells) {
+    const size_t col = static_cast<size_t>(std::max(1, c->m_startUnitCell.m_iColNum)) - 1;
+    if (col < cols.size()) Translate(c->m_pContent, cols[col] - old[col], 0);
+  }
+}
+
+// Keeps an upright table read from turned text on the page: a table wider than the page is narrowed
+// to its width, and one that runs past its right edge moves left (a landscape table upright on a
+// portrait page would otherwise lose its last columns past the page's edge).
+void KeepOnPage(CLogicTable* table, float pageWidth) {
+  if (table->m_vecColPos.size() < 2 || !(pageWidth > 0)) return;
+  const float left = table->m_vecColPos.front(), width = table->m_vecColPos.back() - left;
+  if (width > pageWidth) NarrowColumns(table, pageWidth / width);
+  const float right = table->m_vecColPos.back();
+  if (right > pageWidth) Translate(table, pageWidth - right, 0);
+  if (table->m_vecColPos.front() < 0) Translate(table, -table->m_vecColPos.front(), 0);
+}
+
 // The words of a turned text box as copies placed in the turned frame, in lines broken where words
 // stand far apart (as the text import breaks lines of upright text).
 std::vector<CTextLine*> TurnedLines(const CTextBoxItem* box, const CTurnedFrame& frame) {
@@ -351,7 +406,14 @@ void DetectTurnedTables(CTextPage* page, const std::list<CLineObject*>& hori, co
   std::vector<CPathObject*> noFills;
   for (CGrid* grid : candidates) {
     const CLayout onPage = frame.FromTurned(grid->m_layout);
-    CLogicTable* table = Overlaps(accepted, onPage) ? nullptr : AcceptCandidate(&turned, grid, false, false, true);
+    CLogicTable* table = nullptr;
+    if (!Overlaps(accepted, onPage)) {
+      const CLayout area = grid->m_layout;
+      const bool rowsOnly = !HasInnerColumnRule(*grid);
+      table = AcceptCandidate(&turned, grid, false, false, true);
+      // A turned table ruled only between its rows takes its columns from the text.
+      if (!table && rowsOnly) table = AcceptWithTextColumns(&turned, grid, area, tH);
+    }
     if (!table) {
       delete grid;
       continue;
@@ -361,6 +423,8 @@ void DetectTurnedTables(CTextPage* page, const std::list<CLineObject*>& hori, co
     // The table stands where its rules are on the page.
     Translate(table, onPage.pos.x - grid->m_layout.pos.x, onPage.pos.y - grid->m_layout.pos.y);
     table->m_layout.pos = onPage.pos;
+    // Upright, it may be wider than the page is: it stays on the page.
+    KeepOnPage(table, PageWidth(page));
     grid->m_layout = onPage;
     page->m_vecTableGrids.push_back(grid);
     accepted.push_back(onPage);
@@ -443,12 +507,23 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
                      const std::list<CLineObject*>& extraH, const std::list<CLineObject*>& extraV, bool fromShapes) {
     // Shapes also draw boxes and bands around text that is no table: a table found in them must have
     // a rule between every two of its columns.
+    const CLayout area = grid->m_layout;
+    const bool rowsOnly = !HasInnerColumnRule(*grid);
     CLogicTable* table = AcceptCandidate(page, grid, bBaseOnData, bMinimumDivide, fromShapes);
+    // Rows told apart by filled bands or rules with nothing between the columns: the columns come
+    // from the text, and the rows the rules give stay the table's rows (its header rows among them).
+    // Shapes may rule a header's cells alone (a header in white cells above the bands).
+    bool textColumns = false;
+    if (!table && (fromShapes || rowsOnly)) {
+      table = AcceptWithTextColumns(page, grid, area, realH);
+      textColumns = table != nullptr;
+    }
     if (!table) {
       delete grid;
       return false;
     }
-    if (CGrid* grown = GrowOverHeaderRows(page, grid, accepted, {&realH, &extraH}, {&realV, &extraV})) {
+    CGrid* grown = textColumns ? nullptr : GrowOverHeaderRows(page, grid, accepted, {&realH, &extraH}, {&realV, &extraV});
+    if (grown) {
       CLogicTable* grownTable = AcceptCandidate(page, grown, bBaseOnData, bMinimumDivide);
       if (grownTable && grownTable->m_vecRowPos.size() > table->m_vecRowPos.size()) {
         std::swap(grid, grown);

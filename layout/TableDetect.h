@@ -25,6 +25,9 @@ namespace nsPDFData {
 // when at least two cells hold text and no cell covers more than 70 % of the table both ways; each
 // accepted table takes its text, borders and fills, and the ruling lines it covers are marked for
 // RemoveConsumedShapes. The grids are appended to the page's m_vecTableGrids (the caller owns them).
+// A candidate that fails and whose rules divide only its rows (filled bands, rules between the rows),
+// or one found among the rules that shapes draw, is tested again with its columns read from the text
+// (GridWithTextColumns); tables turned on the page are read the same way in the frame of their text.
 void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bBaseOnData, bool bMinimumDivide);
 
 // The user's table areas of the page: each becomes a table as drawn (copies of the areas are used and

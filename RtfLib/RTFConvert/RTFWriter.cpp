@@ -1,6 +1,7 @@
 #include "RtfLib/RTFConvert/RTFWriter.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "Common/TextHelper.h"
@@ -22,6 +23,18 @@ constexpr float kDefaultPageWidth = 612;
 constexpr float kDefaultPageHeight = 792;
 
 const CTextLine* AsLine(const CTextBase* node) { return dynamic_cast<const CTextLine*>(node); }
+
+// Whether the flow is one block (a single column) that opens with a table (in its first paragraph).
+bool OpensWithTable(const CTextLine& flow) {
+  if (flow.m_bSpaceLine || flow.m_lstChildren.size() != 1) return false;
+  const CTextBase* node = flow.m_lstChildren.front();
+  for (int depth = 0; depth < 3 && node != nullptr; ++depth) {
+    if (dynamic_cast<const nsPDFData::CLogicTable*>(node) != nullptr) return true;
+    const CTextLine* line = AsLine(node);
+    node = line != nullptr && !line->m_lstChildren.empty() ? line->m_lstChildren.front() : nullptr;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -145,11 +158,21 @@ std::string CRTFWriter::WriteTextBox(const nsPDFData::CTextBoxItem& item, int z)
 std::string CRTFWriter::WritePageFlows(const CTextPage& page, int pageNumber) {
   std::string text;
   bool first = true;
-  for (const CTextBase* object : page.m_lstObjects) {
-    text += first ? m_rtfCreate->CreateSectionStart(pageNumber, m_fPageWid, m_fPageHei)
-                  : std::string(RTFCreate::kThinParagraph) + "\\sect\\sectd\\sbknone";
-    first = false;
+  for (auto it = page.m_lstObjects.begin(); it != page.m_lstObjects.end(); ++it) {
+    const CTextBase* object = *it;
     const CTextLine* flow = AsLine(object);
+    if (first)
+      text += m_rtfCreate->CreateSectionStart(pageNumber, m_fPageWid, m_fPageHei);
+    else if (!m_bAddColumn && flow != nullptr && OpensWithTable(*flow) && std::next(it) != page.m_lstObjects.end() &&
+             text.size() >= 4 && text.compare(text.size() - 4, 4, "\\par") == 0)
+      // A single-column table between paragraphs goes on in the section: a reader puts a paragraph
+      // of the default size before a table that opens a section, which moves the table and all
+      // below it down a line. (After a table the break stays, as two tables in a row would join;
+      // a table that ends the page keeps its own section, whose closing paragraph takes no room.)
+      ;
+    else
+      text += std::string(RTFCreate::kThinParagraph) + "\\sect\\sectd\\sbknone";
+    first = false;
     if (flow == nullptr) continue;
     if (flow->m_bSpaceLine)
       text += m_rtfCreate->CreateEmptyParagraph(flow->m_nLineSpacingRule, false, flow->m_fSpaceBefore, flow->m_fSpaceAfter,

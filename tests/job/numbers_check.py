@@ -58,12 +58,13 @@ def squeeze(text):
 
 def occurrences(hay, word):
     """How often the word stands in the text; a number also counts in the forms numbers2csv prints
-    a number cell in (no group separators, six significant digits)."""
+    a number cell in (no group separators, six significant digits), also when it stands as written
+    in some text cells ("0.0" inside "(0.0)") while its number cells print "0"."""
     word = squeeze(word)
     count = hay.count(word)
     plain = word.replace(",", "")
-    if count == 0 and re.fullmatch(r"-?(\d+\.?\d*|\.\d+)", plain):
-        count = max(hay.count(plain), hay.count("%.6g" % float(plain)))
+    if re.fullmatch(r"-?(\d+\.?\d*|\.\d+)", plain):
+        count = max(count, hay.count(plain), hay.count("%.6g" % float(plain)))
     return count
 
 

@@ -35,6 +35,39 @@ std::vector<std::vector<std::wstring>> Rows(const CLogicTable* t) {
   return rows;
 }
 
+// The page holds one table whose cells hold the texts row by row, and of its words only the one
+// outside the table stays page text.
+void ExpectOneTable(const CTextPage& page, const std::vector<std::vector<std::wstring>>& texts, const wchar_t* outside) {
+  ASSERT_EQ(page.m_vecTableGrids.size(), 1u);
+  const CLogicTable* t = page.m_vecTableGrids[0]->m_pLogicTable;
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->m_vecRowPos.size(), texts.size() + 1);
+  ASSERT_EQ(t->m_vecColPos.size(), texts[0].size() + 1);
+  EXPECT_EQ(Rows(t), texts);
+  std::vector<CTextWord*> left = PageWords(page);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]->m_strText, outside);
+}
+
+// Cell words of a table turned a quarter to the left (its text reads upward), each a turned text box
+// of its own: the word of row r and column c stands in the turned frame (x' = 800 - (y + h), y' = x
+// on the 600 x 800 page) at x' = left + pitch * c, y' = 110 + 30r, 40 x 10.
+void AddTurnedCellWords(CTextPage& page, const std::vector<std::vector<const wchar_t*>>& texts, float left = 110,
+                        float pitch = 100) {
+  int seq = 1;
+  for (size_t r = 0; r < texts.size(); ++r)
+    for (size_t c = 0; c < texts[r].size(); ++c) {
+      CTextWord* w = MakeWord(texts[r][c], 110 + 30.0f * r, 760 - left - pitch * static_cast<float>(c), 10, 40, seq++);
+      auto* line = new CTextLine(emLine);
+      line->m_lstWords.push_back(w);
+      line->m_layout = w->m_layout;
+      auto* box = new CTextBoxItem;
+      box->m_pText = line;
+      box->m_iAngle = 90;
+      page.m_vecTextBoxes.push_back(box);
+    }
+}
+
 const std::vector<float> kXs{100, 200, 300, 400}, kYs{100, 130, 160, 190};
 
 // Words "r<row>c<col>" in every cell of the kXs x kYs grid.
@@ -117,15 +150,7 @@ TEST(TableShapes, TablesDrawnByShapesAreFound) {
     AddCellWords(page);
     AddWord(page, L"outside", 100, 300, 60, 10, 50);
     RunTableStep(page);
-    ASSERT_EQ(page.m_vecTableGrids.size(), 1u);
-    const CLogicTable* t = page.m_vecTableGrids[0]->m_pLogicTable;
-    ASSERT_TRUE(t);
-    ASSERT_EQ(t->m_vecRowPos.size(), 4u);
-    ASSERT_EQ(t->m_vecColPos.size(), 4u);
-    EXPECT_EQ(Rows(t), kCellTexts);
-    std::vector<CTextWord*> left = PageWords(page);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0]->m_strText, L"outside");
+    ExpectOneTable(page, kCellTexts, L"outside");
   }
 }
 
@@ -225,20 +250,7 @@ TEST(TableShapes, TurnedTableIsReadInTheFrameOfItsText) {
   // columns at x' 100, 200, 300, 400 are page y 700, 600, 500, 400.
   for (float x : {100.0f, 130.0f, 160.0f}) AddStroke(page, x, 400, x, 700, 1 + static_cast<int>(x));
   for (float y : {400.0f, 500.0f, 600.0f, 700.0f}) AddStroke(page, 100, y, 160, y, 1 + static_cast<int>(y));
-  const wchar_t* texts[2][3] = {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}};
-  int seq = 1;
-  for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 3; ++c) {
-      // Word at turned (x' = 110 + 100c, y' = 110 + 30r, 40 x 10) is at page (110 + 30r, 650 - 100c, 10 x 40).
-      CTextWord* w = MakeWord(texts[r][c], 110 + 30.0f * r, 650 - 100.0f * c, 10, 40, seq++);
-      auto* line = new CTextLine(emLine);
-      line->m_lstWords.push_back(w);
-      line->m_layout = w->m_layout;
-      auto* box = new CTextBoxItem;
-      box->m_pText = line;
-      box->m_iAngle = 90;
-      page.m_vecTextBoxes.push_back(box);
-    }
+  AddTurnedCellWords(page, {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}});
   AddWord(page, L"upright", 300, 100, 60, 10, 50);
   RunTableStep(page);
 
@@ -259,6 +271,186 @@ TEST(TableShapes, TurnedTableIsReadInTheFrameOfItsText) {
   // The turned text boxes went into the table; upright text stays.
   EXPECT_TRUE(page.m_vecTextBoxes.empty());
   ASSERT_EQ(PageWords(page).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows told apart by filled bands or rules while nothing is drawn between the columns: the columns
+// come from the gaps that the text leaves clear in every row.
+const std::vector<float> kBandYs{100, 130, 160, 190, 220};
+
+// Words "r<row>c<col>" in three columns (x 110, 210, 310) of each of the four kBandYs rows.
+void AddBandWords(CTextPage& page) {
+  static const wchar_t* texts[4][3] = {{L"Region", L"Units", L"Share"},
+                                       {L"North", L"12", L"40%"},
+                                       {L"South", L"7", L"25%"},
+                                       {L"East", L"11", L"35%"}};
+  int seq = 1;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) AddWord(page, texts[r][c], 110 + 100.0f * c, kBandYs[r] + 10, 30, 10, seq++);
+}
+
+const std::vector<std::vector<std::wstring>> kBandTexts{
+    {L"Region", L"Units", L"Share"}, {L"North", L"12", L"40%"}, {L"South", L"7", L"25%"}, {L"East", L"11", L"35%"}};
+
+void AddGreyBands(CTextPage& page) {
+  for (int r = 0; r < 4; ++r) AddFilledRect(page, 100, kBandYs[r] + 1, 300, 28, Rgb(220, 220, 220), 100 + r);
+}
+
+// Thin filled bars between the rows and at the table's sides only.
+void AddRowBars(CTextPage& page) {
+  int node = 100;
+  for (float y : kBandYs) AddFilledRect(page, 100, y - 0.5f, 300, 1, Rgb(0, 0, 0), node++);
+  for (float x : {100.0f, 400.0f}) AddFilledRect(page, x - 0.5f, 100, 1, 120, Rgb(0, 0, 0), node++);
+}
+
+// Words side by side from x with the given widths, 10 high, gap apart.
+void AddLineOfWords(CTextPage& page, float x, float y, const std::vector<float>& widths, float gap, int& seq) {
+  static const wchar_t* kWords[] = {L"the", L"rows", L"of", L"a", L"plain", L"paragraph", L"run", L"on"};
+  for (size_t i = 0; i < widths.size(); ++i) {
+    AddWord(page, kWords[i % 8], x, y, widths[i], 10, seq++);
+    x += widths[i] + gap;
+  }
+}
+
+// The ways of telling the rows apart with nothing drawn between the columns.
+struct RowDrawing {
+  const char* name;
+  std::function<void(CTextPage&)> draw;
+};
+const std::vector<RowDrawing> kRowDrawings = {
+    {"filled row bands with white gaps", AddGreyBands},
+    {"rules as thin filled bars between the rows", AddRowBars},
+    {"stroked rules between the rows and at the sides",
+     [](CTextPage& page) {
+       int node = 100;
+       for (float y : kBandYs) AddStroke(page, 100, y, 400, y, node++);
+       for (float x : {100.0f, 400.0f}) AddStroke(page, x, 100, x, 220, node++);
+     }},
+};
+
+TEST(TableShapes, ColumnsAreTakenFromTheTextWhereOnlyRowsAreDrawn) {
+  for (const RowDrawing& c : kRowDrawings) {
+    SCOPED_TRACE(c.name);
+    Page page;
+    c.draw(page);
+    AddBandWords(page);
+    AddWord(page, L"outside", 100, 300, 60, 10, 50);
+    RunTableStep(page);
+    ExpectOneTable(page, kBandTexts, L"outside");
+  }
+}
+
+TEST(TableShapes, ATitleRowAboveTextColumnsStaysOneCell) {
+  Page page;
+  AddRowBars(page);
+  AddFilledRect(page, 100, 69.5f, 300, 1, Rgb(0, 0, 0), 90);
+  AddFilledRect(page, 99.5f, 70, 1, 30, Rgb(0, 0, 0), 91);
+  AddFilledRect(page, 399.5f, 70, 1, 30, Rgb(0, 0, 0), 92);
+  // The title's words stand a word space apart, one of them across the first column boundary.
+  int seq = 40;
+  AddLineOfWords(page, 110, 80, {40, 45, 30, 50}, 2.5f, seq);
+  AddBandWords(page);
+  RunTableStep(page);
+  ASSERT_EQ(page.m_vecTableGrids.size(), 1u);
+  const CLogicTable* t = page.m_vecTableGrids[0]->m_pLogicTable;
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->m_vecRowPos.size(), 6u);
+  ASSERT_EQ(t->m_vecColPos.size(), 4u);
+  std::vector<std::vector<std::wstring>> want = {{L"the rows of a"}};
+  want.insert(want.end(), kBandTexts.begin(), kBandTexts.end());
+  EXPECT_EQ(Rows(t), want);
+}
+
+TEST(TableShapes, TextBetweenRowsWithoutColumnsMakesNoTable) {
+  struct Case {
+    const char* name;
+    std::function<void(CTextPage&, int&)> text;
+  };
+  const std::vector<Case> cases = {
+      {"a paragraph, word spaces apart",
+       [](CTextPage& page, int& seq) {
+         for (int r = 0; r < 4; ++r) AddLineOfWords(page, 105, kBandYs[r] + 10, {20, 30, 12, 8, 28, 55, 20, 14}, 2.5f, seq);
+       }},
+      {"a justified paragraph, its spaces wide and nowhere in line",
+       [](CTextPage& page, int& seq) {
+         const std::vector<std::vector<float>> widths = {{22, 31, 12, 8, 28, 35, 20, 14, 25, 18, 30},
+                                                         {15, 28, 9, 33, 12, 20, 26, 8, 30, 17, 22, 14},
+                                                         {30, 18, 26, 11, 35, 22, 16, 28, 24, 31},
+                                                         {12, 27, 19, 33, 8, 24, 30, 15, 21, 26, 29}};
+         for (int r = 0; r < 4; ++r) {
+           float total = 0;
+           for (float w : widths[r]) total += w;
+           AddLineOfWords(page, 105, kBandYs[r] + 10, widths[r], (290 - total) / static_cast<float>(widths[r].size() - 1), seq);
+         }
+       }},
+      {"two records only",
+       [](CTextPage& page, int& seq) {
+         for (int r = 0; r < 2; ++r)
+           for (int c = 0; c < 3; ++c) AddWord(page, L"cell", 110 + 100.0f * c, kBandYs[r] + 10, 30, 10, seq++);
+       }},
+      {"two columns of prose",
+       [](CTextPage& page, int& seq) {
+         for (int r = 0; r < 4; ++r) {
+           AddLineOfWords(page, 105, kBandYs[r] + 10, {20, 30, 12, 8, 28, 20}, 2.5f, seq);
+           AddLineOfWords(page, 260, kBandYs[r] + 10, {25, 12, 30, 14, 22, 20}, 2.5f, seq);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const RowDrawing& rows : kRowDrawings) {
+      SCOPED_TRACE(std::string(c.name) + ", " + rows.name);
+      Page page;
+      rows.draw(page);
+      int seq = 1;
+      c.text(page, seq);
+      const size_t words = PageWords(page).size();
+      RunTableStep(page);
+      EXPECT_TRUE(page.m_vecTableGrids.empty());
+      EXPECT_EQ(PageWords(page).size(), words);
+    }
+  }
+}
+
+// A 3 x 3 table turned a quarter to the left whose rows only are ruled (vertical rules on the page)
+// inside a frame: read in the frame of its text, its columns come from the text.
+TEST(TableShapes, TurnedTableRuledBetweenRowsOnlyTakesColumnsFromItsText) {
+  Page page;  // 600 x 800; turned frame x' = 800 - (y + h), y' = x
+  for (float x : {100.0f, 130.0f, 160.0f, 190.0f}) AddStroke(page, x, 400, x, 700, 1 + static_cast<int>(x));
+  for (float y : {400.0f, 700.0f}) AddStroke(page, 100, y, 190, y, 1 + static_cast<int>(y));
+  AddTurnedCellWords(page, {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}, {L"Pears", L"7", L"60%"}});
+  AddWord(page, L"upright", 300, 100, 60, 10, 50);
+  RunTableStep(page);
+  ExpectOneTable(page, {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}, {L"Pears", L"7", L"60%"}}, L"upright");
+  EXPECT_TRUE(page.m_vecTextBoxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A turned table 700 wide in the frame of its text on a page 600 wide: upright it is narrowed to the
+// page's width, each cell's text moving with its cell, so no column falls past the page's edge.
+TEST(TableShapes, AnUprightTableWiderThanThePageIsNarrowedOntoIt) {
+  Page page;  // 600 x 800; turned frame x' = 800 - (y + h), y' = x
+  for (float x : {100.0f, 130.0f, 160.0f, 190.0f}) AddStroke(page, x, 50, x, 750, 1 + static_cast<int>(x));
+  for (float y : {50.0f, 750.0f}) AddStroke(page, 100, y, 190, y, 1 + static_cast<int>(y));
+  AddTurnedCellWords(page, {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}, {L"Pears", L"7", L"60%"}}, 60, 320);
+  AddWord(page, L"upright", 300, 100, 60, 10, 50);
+  RunTableStep(page);
+  ExpectOneTable(page, {{L"Name", L"Count", L"Share"}, {L"Apples", L"12", L"40%"}, {L"Pears", L"7", L"60%"}}, L"upright");
+  const CLogicTable* t = page.m_vecTableGrids[0]->m_pLogicTable;
+  EXPECT_GE(t->m_vecColPos.front(), 0);
+  EXPECT_LE(t->m_vecColPos.back(), 600.5f);
+  EXPECT_GT(t->m_vecColPos.back() - t->m_vecColPos.front(), 590);
+  // Every cell's words stand inside the cell.
+  for (const CLogicUnitCell* c : t->m_vecLogicCells) {
+    const float left = t->m_vecColPos[c->m_startUnitCell.m_iColNum - 1];
+    for (CTextBase* l : static_cast<CTextLine*>(c->m_pContent)->m_lstChildren)
+      for (CTextBase* w : static_cast<CTextLine*>(l)->m_lstWords) EXPECT_GE(w->m_layout.pos.x, left - 0.5f) << CellText(c);
+  }
 }
 
 }  // namespace

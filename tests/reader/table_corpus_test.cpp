@@ -1,6 +1,7 @@
 // Tables found in the corpus's table files, page by page, against what the detection found before
-// it took rules from shapes and header rows: no table is lost or shrinks, and new or larger tables
-// appear only in the files where rules are drawn by shapes or headers are ruled apart.
+// it took rules from shapes and header rows and columns from the text: no table is lost or shrinks,
+// and new or larger tables appear only in the files where rules are drawn by shapes, headers are
+// ruled apart or only the rows are ruled.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,8 +77,8 @@ const std::map<std::string, std::vector<PageTables>> kBefore = {
     {"tableception.pdf", {{{11, 10}, {2, 9}}}},
 };
 
-// The files in which rules are drawn by shapes (filled cells, filled bars, boxes) or header rows are
-// ruled apart from the body: only there may tables be added or grow.
+// The files in which rules are drawn by shapes (filled cells, filled bars, boxes), header rows are
+// ruled apart from the body or only the rows are ruled: only there may tables be added or grow.
 const std::set<std::string> kShapeRuled = {"anticlockwise_table_1.pdf", "assam.pdf", "clockwise_table_2.pdf",
                                            "good_energy.pdf", "health_protected.pdf"};
 
@@ -111,9 +112,18 @@ TEST(TableCorpus, NoTableIsLostOrShrinks) {
     after[name] = now;
   }
   // Where shapes draw the rules: the filled bands and white rules of assam.pdf give one table with its
-  // title and header rows; the filled label cells of good_energy.pdf a table of two columns.
+  // title and header rows; the filled label cells of good_energy.pdf a table of two columns, and its
+  // tariff tables, ruled only between their rows, tables whose columns come from the text (a header
+  // of three rows above the fourteen regions).
   EXPECT_EQ(after["assam.pdf"], (std::vector<PageTables>{{{29, 10}}}));
-  EXPECT_EQ(after["good_energy.pdf"], (std::vector<PageTables>{{{7, 2}}, {{7, 2}}}));
+  EXPECT_EQ(after["good_energy.pdf"], (std::vector<PageTables>{{{7, 2}, {17, 9}, {17, 5}}, {{7, 2}, {17, 9}, {17, 5}}}));
+  // The filled row bands of health_protected.pdf, nothing drawn between the columns: the title row,
+  // two header rows and the 23 states in eight columns.
+  EXPECT_EQ(after["health_protected.pdf"], (std::vector<PageTables>{{{26, 8}}}));
   // The table turned on the page, ruled by filled bars, with its two header rows.
   EXPECT_EQ(after["anticlockwise_table_1.pdf"], (std::vector<PageTables>{{{13, 10}}}));
+  // The table turned the other way, ruled only between its title, header, body and notes: its
+  // columns come from the text and its body rows from the body's lines (title, two header rows, 28
+  // lines of the body, the notes).
+  EXPECT_EQ(after["clockwise_table_2.pdf"], (std::vector<PageTables>{{{32, 17}}}));
 }

@@ -26,13 +26,14 @@ namespace {
 
 // Converts every page of a PDF to a workbook with the writer of the detection method (1 tables by
 // their ruling lines, 2 by the position of the data), keeping every page until the end.
-bool ConvertPdfToXlsx(const fs::path& pdf, const fs::path& xlsx, int method, bool allInOne) {
+bool ConvertPdfToXlsx(const fs::path& pdf, const fs::path& xlsx, int method, bool allInOne,
+                      const std::string& password = "") {
   CMuInterface reader;
   reader.SetGetWidthOfString(GetWidthOfString);
   reader.SetGetGlyphCount(GetGlyphCount);
   reader.SetDestType(kDestXlsx, 1);
   reader.SetDeletePrevPage(false);
-  const int pages = reader.Open(pdf.wstring(), "", "");
+  const int pages = reader.Open(pdf.wstring(), password, password);
   if (pages < 0) return false;
   ExcelConvertOption option;
   option.m_detectMethod = method;
@@ -127,6 +128,18 @@ std::vector<std::string> SpacedCells(const std::vector<std::string>& row) {
   return out;
 }
 
+// The index of the first row whose cells (single-spaced) are want[0], after checking that the rows
+// below it are the rest of want; rows.size() when there is none.
+size_t ExpectRowsFrom(const std::vector<std::vector<std::string>>& rows, const std::vector<std::vector<std::string>>& want) {
+  size_t found = rows.size();
+  for (size_t r = 0; r < rows.size() && found == rows.size(); ++r)
+    if (SpacedCells(rows[r]) == want[0]) found = r;
+  EXPECT_LT(found + want.size(), rows.size()) << want[0][0];
+  if (found + want.size() >= rows.size()) return rows.size();
+  for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(SpacedCells(rows[found + i]), want[i]) << i;
+  return found;
+}
+
 bool HasOpenpyxl() { return RunShell("/usr/bin/python3 -c 'import openpyxl'") == 0; }
 
 }  // namespace
@@ -149,11 +162,14 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
   for (int method : {1, 2})
     cases.push_back({"tables/good_energy.pdf", method, true, "good_energy-all-m" + std::to_string(method) + ".xlsx"});
   cases.push_back({"tables/assam.pdf", 1, false, "assam-m1.xlsx"});
+  cases.push_back({"tables/health_protected.pdf", 1, false, "health_protected-m1.xlsx"});
+  cases.push_back({"tables/clockwise_table_2.pdf", 1, false, "clockwise_table_2-m1.xlsx"});
 
   std::vector<fs::path> written;
   for (const Case& c : cases) {
     const fs::path dest = out / c.name;
-    ASSERT_TRUE(ConvertPdfToXlsx(corpus / c.file, dest, c.method, c.allInOne)) << c.name;
+    const std::string password = c.name == "health_protected-m1.xlsx" ? "userpass" : "";
+    ASSERT_TRUE(ConvertPdfToXlsx(corpus / c.file, dest, c.method, c.allInOne, password)) << c.name;
     EXPECT_EQ(CheckXlsxPackage(dest), std::vector<std::string>()) << c.name;
     written.push_back(dest);
   }
@@ -206,11 +222,8 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
         {"Kerala", "5738", "6633", "8864", "8297", "245", "2161", "3195", "1645", "2391"},
         {"Tamil Nadu", "7387", "10217", "5813", "7851", "413", "2134", "2858", "1119", "1739"},
     };
-    size_t found = rows.size();
-    for (size_t r = 0; r < rows.size() && found == rows.size(); ++r)
-      if (SpacedCells(rows[r]) == want[0]) found = r;
-    ASSERT_LT(found + want.size(), rows.size());
-    for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(SpacedCells(rows[found + i]), want[i]) << i;
+    const size_t found = ExpectRowsFrom(rows, want);
+    ASSERT_LT(found, rows.size());
     EXPECT_EQ(SpacedCells(rows[found + 12]),
               (std::vector<std::string>{"Pooled", "38742", "53618", "60601", "86898", "4459", "21918", "27041", "14312", "18519"}));
     // The turned lines outside the table keep the blanks between their words, and the parts of a
@@ -248,6 +261,42 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
     }
     EXPECT_TRUE(sawBarpeta);
     EXPECT_TRUE(sawTinsukia);
+  }
+  // Rows in filled bands with nothing drawn between the columns: one grid of cells from the title
+  // down, the columns where the text stands, row by row as the PDF shows them.
+  {
+    const auto& rows = book("health_protected-m1.xlsx").rows["Page1"];
+    const std::vector<std::vector<std::string>> want = {
+        {"Table: 5 Public Health Outlay 2012-13 (Budget Estimates) (Rs. in 000)"},
+        {"States-A", "Revenue", "Capital", "Total Revenue & Capital", "Others(1)", "Total"},
+        {"Medical & Public Health", "Family Welfare", "Medical & Public Health", "Family Welfare"},
+        {"Andhra Pradesh", "47824589", "9967837", "1275000", "15000", "59082426", "14,898,243", "73,980,669"},
+        {"Arunachal Pradesh", "2241609", "107549", "23000", "0", "2372158", "86336", "2458494"},
+    };
+    const size_t found = ExpectRowsFrom(rows, want);
+    ASSERT_LT(found, rows.size());
+    EXPECT_EQ(SpacedCells(rows[found + 25]),
+              (std::vector<std::string>{"Punjab", "19775485", "2208343", "2470882", "0", "24454710", "1436522", "25891232"}));
+  }
+  // A table turned clockwise on the page, ruled only between its title, header, body and notes:
+  // upright, its columns where the text stands, one row per line of the body.
+  {
+    const auto& rows = book("clockwise_table_2-m1.xlsx").rows["Page1"];
+    const std::vector<std::vector<std::string>> want = {
+        {"Table 21 Current use of contraception by background characteristics—Continued"},
+        {"Background characteristic", "Any method", "Any modern method", "Modern method", "Other modern method",
+         "Any traditional method", "Traditional method", "Not currently using", "Total", "Number of women"},
+        {"Female sterilization", "Male sterilization", "Pill", "IUD", "Injectables", "Condom/ Nirodh", "Rhythm",
+         "With- drawal", "Folk method"},
+        {"Caste/tribe"},
+        {"Scheduled caste", "74.8", "55.8", "42.9", "0.9", "9.7", "0.0", "0.2", "2.2", "0.0", "19.0", "11.2", "7.4", "0.4",
+         "25.2", "100.0", "1363"},
+    };
+    const size_t found = ExpectRowsFrom(rows, want);
+    ASSERT_LT(found, rows.size());
+    EXPECT_EQ(SpacedCells(rows[found + 29]),
+              (std::vector<std::string>{"NFHS-2 (1998-99)", "66.6", "47.3", "32.0", "1.8", "9.2", "1.4", "na", "2.9", "na",
+                                        "na", "8.7", "9.8", "na", "33.4", "100.0", "4116"}));
   }
   // An empty page gives one empty sheet.
   for (const char* name : {"empty-m1.xlsx", "empty-m2.xlsx"}) {

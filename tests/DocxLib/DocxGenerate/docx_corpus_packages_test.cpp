@@ -71,6 +71,22 @@ TEST(DocxCorpusPackages, EveryFileConvertsOpensAndTablesKeepTheirCells) {
        {"| 1975-79 | 1988-90 | 1996-97 | 2011-12 |", "| Men | Women | Men | Women",
         "Kerala | 5738 | 6633 | 8864 | 8297 | 245 | 2161 | 3195 | 1645 | 2391",
         "Pooled | 38742 | 53618 | 60601 | 86898 | 4459 | 21918 | 27041 | 14312 | 18519"}},
+      // Rows in filled bands, nothing drawn between the columns: the columns stand where the text does.
+      {"tables-health_protected.docx",
+       {"States-A | Revenue | Revenue | Capital | Capital | Total\nRevenue &\nCapital | Others(1) | Total",
+        "States-A | Medical &\nPublic\nHealth | Family\nWelfare | Medical &\nPublic\nHealth | Family\nWelfare",
+        "Andhra Pradesh | 47,824,589 | 9,967,837 | 1,275,000 | 15,000 | 59,082,426 | 14,898,243 | 73,980,669",
+        "Manipur | 2,494,600 | 187,700 | 897,400 | 0 | 3,579,700 | 0 | 3,579,700",
+        "Punjab | 19,775,485 | 2,208,343 | 2,470,882 | 0 | 24,454,710 | 1,436,522 | 25,891,232"}},
+      // A table turned clockwise, ruled only between its parts: upright, with its header rows.
+      {"tables-clockwise_table_2.docx",
+       {"Background characteristic | Any\nmethod | Any modern method | Modern method | Modern method",
+        "Background characteristic | Any\nmethod | Any modern method | Female\nsterilization | Male\nsterilization | "
+        "Pill | IUD | Injectables | Condom/\nNirodh",
+        "Scheduled caste | 74.8 | 55.8 | 42.9 | 0.9 | 9.7 | 0.0 | 0.2 | 2.2 | 0.0 | 19.0 | 11.2 | 7.4 | 0.4 | 25.2 | 100.0 | 1,363",
+        "No sons | (82.1) | (57.3) | (25.6) | (0.0) | (17.8) | (0.0) | (0.0) | (13.9) | (0.0) | (24.8) | (21.3) | (3.5) | "
+        "(0.0) | (17.9) | 100.0 | 43",
+        "NFHS-1 (1992-93) | 57.7 | 37.6 | 26.5 | 4.3 | 3.6 | 1.3 | 0.1 | 1.9 | na | na | 11.3 | 8.3 | na | 42.3 | 100.0 | 3,970"}},
   };
   for (const Expect& e : expectations) {
     std::string text = TableText(temp / e.file);

@@ -1,0 +1,364 @@
+#include "layout/TextColumns.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "layout/ModelHelpers.h"
+#include "layout/RectHelper.h"
+#include "layout/RulingLines.h"
+
+namespace nsPDFData {
+
+namespace {
+
+// Words of one line stand in separate groups when the space between them exceeds this many times
+// their height (a word space is about a quarter of it).
+constexpr float kGroupGap = 0.3f;
+// The resolution of the column search (points).
+constexpr float kStep = 0.5f;
+// Narrowest gap that can separate two columns (points).
+constexpr float kMinGap = 1.5f;
+// Cells of records hold at most about this many words on average.
+constexpr float kMaxWordsPerCell = 2.5f;
+// The cells of a column line up: this share of them agree on an edge or the middle within the
+// tolerance (points).
+constexpr float kAligned = 0.4f;
+constexpr float kAlignTolerance = 1.5f;
+
+struct TextRow {
+  float top = 0, bottom = 0;
+  float coreTop = 0, coreBottom = 0;  // of its first word
+  std::vector<CLayout> words;  // sorted by x
+  std::vector<std::pair<float, float>> groups;  // left and right of each group of words, by x
+};
+
+// The words grouped into lines: a word joins the line it overlaps by half its height.
+std::vector<TextRow> RowsOf(std::vector<CLayout> words) {
+  std::sort(words.begin(), words.end(), [](const CLayout& a, const CLayout& b) {
+    return a.pos.y + 0.5f * a.siz.sy < b.pos.y + 0.5f * b.siz.sy;
+  });
+  std::vector<TextRow> rows;
+  for (const CLayout& w : words) {
+    if (!rows.empty()) {
+      TextRow& last = rows.back();
+      const float overlap = std::min(last.coreBottom, BottomOf(w)) - std::max(last.coreTop, w.pos.y);
+      if (overlap > 0.5f * std::min(w.siz.sy, last.coreBottom - last.coreTop)) {
+        last.top = std::min(last.top, w.pos.y);
+        last.bottom = std::max(last.bottom, BottomOf(w));
+        last.words.push_back(w);
+        continue;
+      }
+    }
+    rows.push_back({w.pos.y, BottomOf(w), w.pos.y, BottomOf(w), {w}, {}});
+  }
+  std::sort(rows.begin(), rows.end(),
+            [](const TextRow& a, const TextRow& b) { return a.top + a.bottom < b.top + b.bottom; });
+  for (TextRow& row : rows) {
+    std::sort(row.words.begin(), row.words.end(),
+              [](const CLayout& a, const CLayout& b) { return a.pos.x < b.pos.x; });
+    for (size_t i = 0; i < row.words.size(); ++i) {
+      const CLayout& w = row.words[i];
+      if (i == 0 || w.pos.x - row.groups.back().second > kGroupGap * std::min(w.siz.sy, row.words[i - 1].siz.sy))
+        row.groups.emplace_back(w.pos.x, RightOf(w));
+      else
+        row.groups.back().second = std::max(row.groups.back().second, RightOf(w));
+    }
+  }
+  return rows;
+}
+
+bool WordCrosses(const CLayout& w, float x) { return w.pos.x < x && RightOf(w) > x; }
+
+float Nearest(float x, const std::vector<float>& xs) {
+  float best = xs.front();
+  for (float v : xs)
+    if (std::fabs(v - x) < std::fabs(best - x)) best = v;
+  return best;
+}
+
+// Whether the word runs across one of the column boundaries.
+bool Spans(const CLayout& w, const std::vector<float>& bounds) {
+  return std::any_of(bounds.begin(), bounds.end(), [&](float b) { return WordCrosses(w, b); });
+}
+
+// Whether the line runs across x: where one of its words does, or a group of its words that runs
+// over a column boundary (a title, a heading over several columns; spans tells which groups do), so
+// that such a line is not cut between two of its words that happen to stand at a boundary.
+bool Crosses(const TextRow& row, const std::vector<char>& spans, float x) {
+  for (const CLayout& w : row.words)
+    if (WordCrosses(w, x)) return true;
+  for (size_t g = 0; g < row.groups.size(); ++g)
+    if (spans[g] && row.groups[g].first < x && row.groups[g].second > x) return true;
+  return false;
+}
+
+// Whether a rule from a to b runs across the whole width from x0 to x1.
+bool SpansWidth(float a, float b, float x0, float x1) {
+  const float tol = std::max(4.0f, 0.02f * (x1 - x0));
+  return a <= x0 + tol && b >= x1 - tol;
+}
+
+struct Bound {
+  float x;
+  int crossed;  // records that run across it
+};
+
+// The column (0 left of the first boundary) in which the word's middle stands.
+size_t ColumnOf(const CLayout& w, const std::vector<Bound>& bounds) {
+  const float cx = w.pos.x + 0.5f * w.siz.sx;
+  size_t k = 0;
+  while (k < bounds.size() && bounds[k].x < cx) ++k;
+  return k;
+}
+
+// Whether the records' cells line up in every column: in each, their left edges, right edges or
+// middles agree (within kAlignTolerance) for at least kAligned of the cells.
+bool ColumnsAligned(const std::vector<const TextRow*>& records, const std::vector<Bound>& bounds) {
+  const size_t columns = bounds.size() + 1;
+  std::vector<std::vector<std::pair<float, float>>> cells(columns);  // left and right of each cell
+  for (const TextRow* row : records) {
+    std::vector<std::pair<float, float>> span(columns, {0, 0});
+    std::vector<char> used(columns, 0);
+    for (const CLayout& w : row->words) {
+      const size_t k = ColumnOf(w, bounds);
+      span[k] = used[k] ? std::make_pair(std::min(span[k].first, w.pos.x), std::max(span[k].second, RightOf(w)))
+                        : std::make_pair(w.pos.x, RightOf(w));
+      used[k] = 1;
+    }
+    for (size_t k = 0; k < columns; ++k)
+      if (used[k]) cells[k].push_back(span[k]);
+  }
+  for (const auto& column : cells) {
+    size_t best = 0;
+    std::vector<float> at(column.size());
+    for (int edge = 0; edge < 3; ++edge) {
+      for (size_t i = 0; i < column.size(); ++i) {
+        const auto& c = column[i];
+        at[i] = edge == 0 ? c.first : edge == 1 ? c.second : 0.5f * (c.first + c.second);
+      }
+      // The most values within the tolerance above one of them.
+      std::sort(at.begin(), at.end());
+      for (size_t i = 0, j = 0; i < at.size(); ++i) {
+        while (j < at.size() && at[j] - at[i] <= kAlignTolerance) ++j;
+        best = std::max(best, j - i);
+      }
+    }
+    if (static_cast<float>(best) < std::max(2.0f, kAligned * static_cast<float>(column.size()))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& rules,
+                           const std::vector<const CTextBase*>& words) {
+  const CLayout& g = area;
+  const float x0 = g.pos.x, x1 = RightOf(g);
+  if (!(g.siz.sx > 0 && g.siz.sy > 0) || g.siz.sx > 20000) return nullptr;
+
+  std::vector<CLayout> inside;
+  for (const CTextBase* w : words) {
+    const CLayout& r = w->m_layout;
+    if (!(r.siz.sx > 0 && r.siz.sy > 0)) continue;
+    const float cx = r.pos.x + 0.5f * r.siz.sx, cy = r.pos.y + 0.5f * r.siz.sy;
+    if (cx > x0 && cx < x1 && cy > g.pos.y && cy < BottomOf(g)) inside.push_back(r);
+  }
+  std::vector<TextRow> rows = RowsOf(std::move(inside));
+
+  // The records: lines of at least half as many word groups as the fullest line.
+  int most = 0;
+  for (const TextRow& row : rows) most = std::max(most, static_cast<int>(row.groups.size()));
+  const int least = std::max(2, (most + 1) / 2);
+  std::vector<const TextRow*> records;
+  for (const TextRow& row : rows)
+    if (static_cast<int>(row.groups.size()) >= least) records.push_back(&row);
+  if (records.size() < 3) return nullptr;
+
+  // Gaps that every record leaves clear, between the records' first and last words.
+  const size_t cells = static_cast<size_t>((x1 - x0) / kStep) + 1;
+  std::vector<int> crossed(cells, 0), crossedAll(cells, 0);
+  auto cellX = [&](size_t c) { return x0 + (static_cast<float>(c) + 0.5f) * kStep; };
+  auto mark = [&](const TextRow& row, std::vector<int>& count) {
+    std::vector<char> covered(cells, 0);
+    for (const auto& [left, right] : row.groups) {
+      const float n = static_cast<float>(cells);
+      const size_t a = static_cast<size_t>(std::clamp(std::round((left - x0) / kStep), 0.0f, n));
+      const size_t b = static_cast<size_t>(std::clamp(std::round((right - x0) / kStep), 0.0f, n));
+      for (size_t c = a; c < b; ++c) covered[c] = 1;
+    }
+    for (size_t c = 0; c < cells; ++c) count[c] += covered[c];
+  };
+  float textLeft = x1, textRight = x0;
+  for (const TextRow* row : records) {
+    mark(*row, crossed);
+    textLeft = std::min(textLeft, row->words.front().pos.x);
+    textRight = std::max(textRight, row->groups.back().second);
+  }
+  for (const TextRow& row : rows) mark(row, crossedAll);
+
+  // A few records (a title, a header over two columns) may cross a gap; a place that more records
+  // cross is no column boundary.
+  const int allowed = static_cast<int>(records.size() / 10);
+  std::vector<Bound> bounds;
+  for (size_t c = 0; c < cells;) {
+    if (crossed[c] > allowed || cellX(c) <= textLeft || cellX(c) >= textRight) {
+      ++c;
+      continue;
+    }
+    size_t end = c;
+    while (end < cells && crossed[end] <= allowed && cellX(end) < textRight) ++end;
+    if (cellX(end - 1) - cellX(c) + kStep >= kMinGap) {
+      // Within the gap, the place that the fewest records, then the fewest other lines, cross,
+      // nearest its middle.
+      const float mid = 0.5f * (cellX(c) + cellX(end - 1));
+      size_t best = c;
+      for (size_t k = c; k < end; ++k) {
+        const auto key = std::make_pair(crossed[k], crossedAll[k]);
+        const auto bestKey = std::make_pair(crossed[best], crossedAll[best]);
+        if (key < bestKey || (key == bestKey && std::fabs(cellX(k) - mid) < std::fabs(cellX(best) - mid))) best = k;
+      }
+      bounds.push_back({cellX(best), crossed[best]});
+    }
+    c = end;
+  }
+
+  // Every column holds text in half the records: a boundary that leaves a column with less goes
+  // (of the column's two, the one more records cross).
+  std::vector<int> filled;
+  size_t cellWords = 0, cellCount = 0;
+  for (;;) {
+    if (bounds.empty()) return nullptr;
+    filled.assign(bounds.size() + 1, 0);
+    cellWords = cellCount = 0;
+    for (const TextRow* row : records) {
+      std::vector<int> inColumn(bounds.size() + 1, 0);
+      for (const CLayout& w : row->words) ++inColumn[ColumnOf(w, bounds)];
+      for (size_t k = 0; k < inColumn.size(); ++k) {
+        if (!inColumn[k]) continue;
+        ++filled[k];
+        ++cellCount;
+        cellWords += static_cast<size_t>(inColumn[k]);
+      }
+    }
+    size_t sparse = filled.size();
+    for (size_t k = 0; k < filled.size() && sparse == filled.size(); ++k)
+      if (2 * static_cast<size_t>(filled[k]) < records.size()) sparse = k;
+    if (sparse == filled.size()) break;
+    size_t drop = sparse == 0 ? 0 : sparse - 1;
+    if (sparse > 0 && sparse < bounds.size() && bounds[sparse].crossed > bounds[sparse - 1].crossed) drop = sparse;
+    bounds.erase(bounds.begin() + static_cast<long>(drop));
+  }
+  if (static_cast<float>(cellWords) > kMaxWordsPerCell * static_cast<float>(cellCount)) return nullptr;
+  if (!ColumnsAligned(records, bounds)) return nullptr;
+
+  std::vector<float> xs{x0};
+  for (const Bound& b : bounds) xs.push_back(b.x);
+  xs.push_back(x1);
+  // The grid: its borders, the rules across it or across a column boundary (a rule within one column
+  // divides a cell, not the rows), and the column boundaries.
+  const float y0 = g.pos.y, y1 = BottomOf(g);
+  auto* out = new CGrid;
+  out->m_layout = g;
+  out->m_pLeftLine = MakeGridLine(x0, y0, 1, g.siz.sy);
+  out->m_pRightLine = MakeGridLine(x1, y0, 1, g.siz.sy);
+  out->m_pTopLine = MakeGridLine(x0, y0, g.siz.sx, 1);
+  out->m_pBottomLine = MakeGridLine(x0, y1, g.siz.sx, 1);
+  out->m_lstVertLines = {out->m_pLeftLine, out->m_pRightLine};
+  out->m_lstHoriLines = {out->m_pTopLine, out->m_pBottomLine};
+  std::vector<float> levels{y0, y1};
+  for (const CLineObject* l : rules) {
+    const CLayout& r = TL(l);
+    if (r.pos.y <= y0 + 2 || r.pos.y >= y1 - 2) continue;
+    float a = std::max(x0, r.pos.x), b = std::min(x1, RightOf(r));
+    const bool across = SpansWidth(a, b, x0, x1);
+    if (!across && std::none_of(bounds.begin(), bounds.end(), [&](const Bound& d) { return a < d.x - 2 && b > d.x + 2; }))
+      continue;
+    // Its ends stand at the nearest column lines.
+    a = Nearest(a, xs);
+    b = Nearest(b, xs);
+    if (b - a < 2) continue;
+    out->m_lstHoriLines.push_back(MakeGridLine(a, r.pos.y, b - a, 1));
+    if (across) levels.push_back(r.pos.y);
+  }
+  std::sort(levels.begin(), levels.end());
+
+  // A band between two rules across the grid that holds several records, every line of it starting
+  // in the first column, is cut into its lines.
+  for (size_t b = 0; b + 1 < levels.size(); ++b) {
+    std::vector<const TextRow*> band;
+    bool starts = true;
+    int recordsIn = 0;
+    for (const TextRow& row : rows) {
+      const float cy = 0.5f * (row.top + row.bottom);
+      if (cy <= levels[b] || cy >= levels[b + 1]) continue;
+      band.push_back(&row);
+      starts = starts && row.words.front().pos.x + 0.5f * row.words.front().siz.sx < bounds.front().x;
+      recordsIn += static_cast<int>(row.groups.size()) >= least;
+    }
+    if (band.size() < 2 || !starts || recordsIn < 2) continue;
+    for (size_t i = 1; i < band.size(); ++i) {
+      const float y = 0.5f * (band[i - 1]->bottom + band[i]->top);
+      out->m_lstHoriLines.push_back(MakeGridLine(x0, y, x1 - x0, 1));
+    }
+  }
+  out->m_lstHoriLines.sort(CompareLinesByY);
+
+  // Column lines, from rule to rule, wherever no line of text crosses them and the text between
+  // the rules keeps to the columns.
+  xs.assign(xs.begin() + 1, xs.end() - 1);  // the boundaries alone
+  // A line keeps to the columns when none of its words runs over a boundary, or when at least two
+  // of its groups of words stay within a column (a header line with some headings over several
+  // columns); a band without such a line (a title, a note, headings over columns) stays one cell.
+  std::vector<std::vector<char>> spans(rows.size());  // per line, whether each group spans a boundary
+  std::vector<char> keeps;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const TextRow& row = rows[r];
+    int within = 0;
+    size_t w = 0;
+    for (const auto& group : row.groups) {
+      bool over = false;
+      for (; w < row.words.size() && row.words[w].pos.x < group.second; ++w) over = over || Spans(row.words[w], xs);
+      spans[r].push_back(over);
+      within += !over;
+    }
+    keeps.push_back(within == static_cast<int>(row.groups.size()) || within >= 2);
+  }
+  std::vector<float> centers;
+  for (const TextRow& row : rows) centers.push_back(0.5f * (row.top + row.bottom));
+  for (const Bound& bound : bounds) {
+    const float x = bound.x;
+    std::vector<float> ys;
+    for (const CLineObject* l : out->m_lstHoriLines) {
+      const CLayout& r = TL(l);
+      if (r.pos.x < x - 2 && RightOf(r) > x + 2) ys.push_back(r.pos.y);  // rules that run on both sides
+    }
+    ys.push_back(g.pos.y);
+    ys.push_back(BottomOf(g));
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end(), [](float a, float b) { return b - a < 0.5f; }), ys.end());
+    float from = -1;
+    size_t first = 0;  // the first line below the band's top (the lines go down the page)
+    for (size_t k = 0; k + 1 < ys.size(); ++k) {
+      bool clear = true;
+      // A band of text that keeps to no column (a title, a note) stays one cell.
+      bool text = false, columns = false;
+      while (first < rows.size() && centers[first] <= ys[k]) ++first;
+      for (size_t r = first; r < rows.size() && centers[r] < ys[k + 1] && clear; ++r) {
+        clear = !Crosses(rows[r], spans[r], x);
+        text = true;
+        columns = columns || keeps[r];
+      }
+      clear = clear && (!text || columns);
+      if (clear && from < 0) from = ys[k];
+      if (!clear && from >= 0) {
+        out->m_lstVertLines.push_back(MakeGridLine(x, from, 1, ys[k] - from));
+        from = -1;
+      }
+    }
+    if (from >= 0) out->m_lstVertLines.push_back(MakeGridLine(x, from, 1, ys.back() - from));
+  }
+  out->m_lstVertLines.sort(CompareLinesByX);
+  return out;
+}
+
+}  // namespace nsPDFData

@@ -1,0 +1,27 @@
+// Columns read from the text of a candidate grid whose rules divide only its rows: filled row bands
+// or horizontal rules with nothing drawn between the columns. The column boundaries are the gaps that
+// every record line of the grid leaves clear; rows come from the grid's rules, and a band between two
+// rules that holds several records (each line starting in the first column) is cut into its lines.
+#pragma once
+
+#include <list>
+#include <vector>
+
+#include "Common/BaseData/BaseData.h"
+#include "Common/BaseData/TableData.h"
+
+namespace nsPDFData {
+
+// A grid over the area with column lines taken from the words' positions, or null when its text
+// shows no consistent columns: at least three record lines (lines of at least half as many separate
+// word groups as the fullest line, and at least two), at least two columns each holding text in half
+// of the records, gaps clear in (nearly) every record, and short cells (a few words each). Its rows
+// are the horizontal rules inside the area that run across it or across a column boundary (a rule
+// within one column divides a cell, not the rows), and the lines of a band between two rules across
+// it that holds several records, each starting in the first column. A column line is drawn only where
+// no text crosses it and the text between its rules keeps to the columns, so a title, a note or a
+// heading over several columns stays one cell. The vertical lines drawn inside the area are not used.
+CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& rules,
+                           const std::vector<const CTextBase*>& words);
+
+}  // namespace nsPDFData
