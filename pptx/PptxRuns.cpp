@@ -31,14 +31,9 @@ int Hundredths(float points, int low, int high) {
 
 std::wstring Decimal(long value) { return LongToWString(value, 10); }
 
-// The widest letter spacing a run keeps, in font sizes. Wider spacing, which fitting a line to the
-// page's width can give, opens gaps inside words that read as word spaces ("engla nd"); a text
-// extractor takes a gap of a tenth of the font size for one.
-constexpr float kMaxLetterSpacingEm = 0.05f;
-
 // The attributes every run shares: language pair, size, spacing, bold and italic.
 std::wstring CommonAttributes(const CTextWord& word, bool cjk, float spacing) {
-  if (word.m_fFontSize > 0) spacing = std::min(spacing, kMaxLetterSpacingEm * word.m_fFontSize);
+  spacing = nsPDFData::CappedLetterSpacing(spacing, word.m_fFontSize);
   std::wstring text = cjk ? L" lang=\"zh-CN\" altLang=\"en-US\"" : L" lang=\"en-US\" altLang=\"zh-CN\"";
   // DrawingML sizes run from 1 to 4000 points.
   text += L" sz=\"" + Decimal(Hundredths(word.m_fFontSize, 100, 400000)) + L"\"";

@@ -33,6 +33,12 @@ float GapBetweenRuns(const CLayout& previous, const CLayout& next) {
   return std::max(next.pos.y - (previous.pos.y + previous.siz.sy), previous.pos.y - (next.pos.y + next.siz.sy));
 }
 
+float CappedLetterSpacing(float spacing, float fontSize) {
+  constexpr float kMaxLetterSpacingEm = 0.05f;
+  if (fontSize > 0) return std::min(spacing, kMaxLetterSpacingEm * fontSize);
+  return spacing;
+}
+
 // ---- CTextLine ----
 
 CTextLine::CTextLine(int type) : CTextBase(type) {}

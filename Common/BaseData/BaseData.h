@@ -43,6 +43,11 @@ bool RunsStacked(const CLayout& previous, const CLayout& next);
 // they overlap.
 float GapBetweenRuns(const CLayout& previous, const CLayout& next);
 
+// The letter spacing a written run keeps: at most a twentieth of its font size. Wider spacing, which
+// fitting a line to the page's width can give, opens gaps inside words that readers and text
+// extractors take for word spaces ("engla nd"); they take a gap of a tenth of the font size for one.
+float CappedLetterSpacing(float spacing, float fontSize);
+
 struct CColor {
   double m_dRed = 0;
   double m_dGreen = 0;

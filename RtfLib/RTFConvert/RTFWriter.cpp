@@ -343,7 +343,7 @@ std::string CRTFWriter::WriteWord(const CTextWord& word, int lineWordCount) {
   run.strikeKind = word.m_iStrikeType;
   run.highlight = word.m_bHighlight;
   run.charScale = word.m_iCharScale;
-  run.charSpacing = word.m_fCharSpacing;
+  run.charSpacing = nsPDFData::CappedLetterSpacing(word.m_fCharSpacing, word.m_fFontSize);
   run.spaceCount = word.m_nSpaceCount;
   run.spaceScale = word.m_iCharScaleAlt;
   run.spaceSpacing = word.m_fCharSpacingAlt;

@@ -274,3 +274,21 @@ TEST_F(RtfWriterTest, UnwritableDestinationFailsAndLeavesNothing) {
   EXPECT_EQ(brisktest::ReadFileBytes(temp / "plain"), "x");
   EXPECT_FALSE(writer.StartDocument(1, 1, L"", L"", L"", nullptr));
 }
+
+// Letter spacing that fitting a line to the page's width widened is held to a twentieth of the font
+// size: wider gaps inside a word read as word spaces in a reader ("engla nd"). Narrower spacing and
+// negative spacing stay as the page has them.
+TEST_F(RtfWriterTest, WideLetterSpacingIsHeldToATwentiethOfTheFontSize) {
+  struct Case {
+    float spacing;
+    const char* written;
+  } cases[] = {{2.5f, "\\expndtw12 "}, {0.3f, "\\expndtw6 "}, {-0.5f, "\\expndtw-10 "}};
+  for (const Case& c : cases) {
+    CTextWord* word = Word(L"england", 0);
+    word->m_fCharSpacing = c.spacing;
+    auto page = Page(612, 792);
+    page->m_lstObjects.push_back(Flow({Block(Rect(72, 72, 468, 100), {Group({Line({word})})})}));
+    const std::string text = writer.BuildPageText(*page, 1);
+    EXPECT_NE(text.find(std::string(c.written) + "england"), std::string::npos) << c.spacing << ": " << text;
+  }
+}
