@@ -143,16 +143,15 @@ std::wstring MakeXlsxWorkbook(const std::vector<std::wstring>& sheetNames, EXlsx
 bool XlsxStackedWords(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord& b) {
   const nsPDFData::CLayout& p = a.m_layout;
   const nsPDFData::CLayout& q = b.m_layout;
-  const float across = std::min(p.pos.x + p.siz.sx, q.pos.x + q.siz.sx) - std::max(p.pos.x, q.pos.x);
   const float along = std::min(p.pos.y + p.siz.sy, q.pos.y + q.siz.sy) - std::max(p.pos.y, q.pos.y);
-  return across > 0.5f * std::min(p.siz.sx, q.siz.sx) && along <= 0;
+  return nsPDFData::RunsStacked(p, q) && along <= 0;
 }
 
 float XlsxGapAlongLine(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord& b, bool vertical) {
   const nsPDFData::CLayout& p = a.m_layout;
   const nsPDFData::CLayout& q = b.m_layout;
   if (!vertical) return q.pos.x - (p.pos.x + p.siz.sx);
-  return std::max(q.pos.y - (p.pos.y + p.siz.sy), p.pos.y - (q.pos.y + q.siz.sy));
+  return nsPDFData::GapDownThePage(p, q);
 }
 
 std::vector<const nsPDFData::CTextWord*> XlsxLineWords(const nsPDFData::CTextLine& line) {

@@ -30,6 +30,10 @@ bool RunsStacked(const CLayout& previous, const CLayout& next) {
 
 float GapBetweenRuns(const CLayout& previous, const CLayout& next) {
   if (!RunsStacked(previous, next)) return next.pos.x - (previous.pos.x + previous.siz.sx);
+  return GapDownThePage(previous, next);
+}
+
+float GapDownThePage(const CLayout& previous, const CLayout& next) {
   return std::max(next.pos.y - (previous.pos.y + previous.siz.sy), previous.pos.y - (next.pos.y + next.siz.sy));
 }
 

@@ -43,6 +43,9 @@ bool RunsStacked(const CLayout& previous, const CLayout& next);
 // they overlap.
 float GapBetweenRuns(const CLayout& previous, const CLayout& next);
 
+// The gap between two stacked runs, up or down the page, whichever way they follow each other.
+float GapDownThePage(const CLayout& previous, const CLayout& next);
+
 // The letter spacing a written run keeps: at most a twentieth of its font size. Wider spacing, which
 // fitting a line to the page's width can give, opens gaps inside words that readers and text
 // extractors take for word spaces ("engla nd"); they take a gap of a tenth of the font size for one.
