@@ -348,12 +348,15 @@ bool AddPageResources(fz_context* ctx, pdf_document* doc, int index, CStampResou
 }
 
 // Adds the stamp stream to the page's contents: after the wrapped own content (above) or before it.
+// The page's old /Contents (a reference or a direct array held by the page alone) is released when
+// the new array takes its place, so it is kept until its streams have been copied over.
 bool AddPageContent(fz_context* ctx, pdf_document* doc, int index, const char* stamp, size_t len, bool above) {
   fz_buffer* volatile buf = nullptr;
+  pdf_obj* volatile old = nullptr;
   volatile bool ok = false;
   fz_try(ctx) {
     pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
-    pdf_obj* old = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+    old = pdf_keep_obj(ctx, pdf_dict_get(ctx, page, PDF_NAME(Contents)));
     pdf_obj* contents = pdf_new_array(ctx, doc, 4);
     pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), contents);
     buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(stamp), len);
@@ -380,7 +383,10 @@ bool AddPageContent(fz_context* ctx, pdf_document* doc, int index, const char* s
     }
     ok = true;
   }
-  fz_always(ctx) fz_drop_buffer(ctx, buf);
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, buf);
+    pdf_drop_obj(ctx, old);
+  }
   fz_catch(ctx) ok = false;
   return ok;
 }
