@@ -265,7 +265,9 @@ void RebuildTree(fz_context* ctx, pdf_document* doc, int count) {
 namespace {
 
 struct FormWalk {
-  pdf_obj* dicts[kMaxFormNesting + 1];  // the /XObject dictionary of each level
+  // The /XObject dictionary of each level, kept: cutting a chain deletes an /XObject entry, and the
+  // dictionary it held may be one of these (resources shared by the forms of the chain).
+  pdf_obj* dicts[kMaxFormNesting + 1];
   int next[kMaxFormNesting + 1];
   int depth = 0;
   unsigned char* seen = nullptr;  // by object number
@@ -281,17 +283,23 @@ bool FirstVisit(fz_context* ctx, FormWalk* w, pdf_obj* obj) {
   return true;
 }
 
+void DropFormLevels(fz_context* ctx, FormWalk* w) {
+  for (int d = 0; d < w->depth; ++d) pdf_drop_obj(ctx, w->dicts[d]);
+  w->depth = 0;
+}
+
 // Walks the forms below one page's resources and cuts the chains that nest too deep.
 void WalkPageForms(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
   pdf_obj* top = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
   if (!pdf_is_dict(ctx, top)) return;
-  w->dicts[0] = top;
+  w->dicts[0] = pdf_keep_obj(ctx, top);
   w->next[0] = 0;
   w->depth = 1;
   while (w->depth > 0 && w->visits < 4LL * kMaxPages) {
     pdf_obj* dict = w->dicts[w->depth - 1];
     const int i = w->next[w->depth - 1]++;
     if (i >= pdf_dict_len(ctx, dict)) {
+      pdf_drop_obj(ctx, dict);
       --w->depth;
       continue;
     }
@@ -307,10 +315,11 @@ void WalkPageForms(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
       pdf_dict_del(ctx, res, PDF_NAME(XObject));
       continue;
     }
-    w->dicts[w->depth] = inner;
+    w->dicts[w->depth] = pdf_keep_obj(ctx, inner);
     w->next[w->depth] = 0;
     ++w->depth;
   }
+  DropFormLevels(ctx, w);
 }
 
 void CapForms(fz_context* ctx, pdf_document* doc, int pages, FormWalk* w) {
@@ -323,6 +332,7 @@ void CapForms(fz_context* ctx, pdf_document* doc, int pages, FormWalk* w) {
     }
   }
   fz_always(ctx) {
+    DropFormLevels(ctx, w);
     fz_free(ctx, w->seen);
     w->seen = nullptr;
   }

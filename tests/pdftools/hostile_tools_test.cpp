@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -136,4 +137,45 @@ TEST(HostileToolsCancel, StopEndsCompressOnTheFormFanOutWithinSeconds) {
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - begin).count(), 5.0);
   EXPECT_FALSE(compress.isStarted());
   EXPECT_NE(item->stateIndex(), kStateDone);
+}
+
+// Seventy forms that share one resources object, whose /XObject dictionary lists all of them: the
+// walk that cuts chains nested too deep reaches that dictionary again on every level, and the cut
+// at the deepest level removes it while the levels above still walk it.
+TEST(HostileToolsSharedForms, CuttingAChainThroughSharedResourcesKeepsTheWalkSound) {
+  constexpr int kForms = 70;
+  std::string xobjects;
+  for (int i = 0; i < kForms; ++i) xobjects += "/F" + std::to_string(i) + " " + std::to_string(6 + i) + " 0 R ";
+  std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 4 0 R >>",
+      "<< /Length 47 >>\nstream\nq /F0 Do Q BT /H 24 Tf 72 700 Td (Shared) Tj ET\nendstream",
+      "<< /XObject << " + xobjects + ">> /Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+  };
+  for (int i = 0; i < kForms; ++i) {
+    const std::string body = i + 1 < kForms ? "/F" + std::to_string(i + 1) + " Do" : "0 0 1 1 re f";
+    objs.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources 5 0 R /Length " +
+                   std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream");
+  }
+  brisktest::TempDir dir;
+  const fs::path pdf = dir / "shared.pdf";
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out << brisktest::AssemblePdf(objs);
+  }
+  tooltest::Job job;
+  PDFFileInfo* item = job.Add(pdf);
+  CompressPDFImp compress;
+  compress.setImageQuality(60);
+  compress.setDpi(72);
+  job.RunWith(compress, dir.str());
+  const int state = item->stateIndex();
+  ASSERT_TRUE(state == kStateDone || state == kStateFailed) << state;
+  if (state == kStateDone) {
+    EXPECT_TRUE(tooltest::QpdfCheck(item->destFilePathName()));
+    EXPECT_NE(tooltest::PdfText(item->destFilePathName()).find("Shared"), std::string::npos);
+  } else {
+    EXPECT_FALSE(item->failReason().empty());
+  }
 }
