@@ -24,6 +24,7 @@ TEST_PKGS=(
   mupdf-tools
   xvfb xauth imagemagick xdotool
   strace
+  valgrind
 )
 
 want=("${BUILD_PKGS[@]}" "${FONT_PKGS[@]}" "${TEST_PKGS[@]}")
