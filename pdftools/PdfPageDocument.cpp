@@ -180,13 +180,232 @@ int CountPdfPages(const std::string& path, const std::string& password) {
   return count;
 }
 
+namespace {
+
+// ---- The soundness walk of a written PDF ----------------------------------------------------------
+//
+// What a reader needs to draw every page: the page loads, each of its content streams resolves to
+// a stream and decodes, and every entry of its resources (fonts, XObjects, graphics states,
+// patterns, shadings, colour spaces), and of the resources of the forms, patterns and Type 3 fonts
+// below them, resolves to an object of the right kind; form contents and font programs decode,
+// and image streams open. Objects shared between pages are checked once. A problem throws with
+// its description ("page 3: ...").
+
+struct COutputWalk {
+  unsigned char* seen = nullptr;  // by object number
+  int seenLength = 0;
+  int page = 0;                   // from 1, for messages
+  long long visits = 0;
+};
+
+constexpr int kMaxCheckDepth = 32;
+constexpr long long kMaxCheckVisits = 20'000'000;
+
+// True the first time an indirect object is met (direct objects are checked wherever they are).
+bool FirstCheck(fz_context* ctx, COutputWalk* w, pdf_obj* obj) {
+  if (++w->visits > kMaxCheckVisits) fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: too many objects to check", w->page);
+  if (!pdf_is_indirect(ctx, obj)) return true;
+  const int num = pdf_to_num(ctx, obj);
+  if (num <= 0 || num >= w->seenLength) return true;
+  if (w->seen[num]) return false;
+  w->seen[num] = 1;
+  return true;
+}
+
+// An indirect reference whose object is missing (free, out of range or unreadable).
+bool Dangling(fz_context* ctx, pdf_obj* obj) { return pdf_is_indirect(ctx, obj) && !pdf_resolve_indirect(ctx, obj); }
+
+void DecodeStream(fz_context* ctx, COutputWalk* w, pdf_obj* stream, const char* what) {
+  fz_buffer* buf = nullptr;
+  fz_try(ctx) buf = pdf_load_stream(ctx, stream);
+  fz_always(ctx) fz_drop_buffer(ctx, buf);
+  fz_catch(ctx) fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: %s cannot be decoded", w->page, what);
+}
+
+// Opens an image's stream through its filters and reads its first byte (images are not decoded
+// whole: that costs what drawing them costs).
+void OpenImageStream(fz_context* ctx, COutputWalk* w, pdf_obj* stream, const char* name) {
+  fz_stream* stm = nullptr;
+  fz_try(ctx) {
+    stm = pdf_open_stream(ctx, stream);
+    (void)fz_read_byte(ctx, stm);
+  }
+  fz_always(ctx) fz_drop_stream(ctx, stm);
+  fz_catch(ctx) fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the image /%s cannot be read", w->page, name);
+}
+
+void CheckResources(fz_context* ctx, COutputWalk* w, pdf_obj* resources, int depth);
+
+void CheckFont(fz_context* ctx, COutputWalk* w, pdf_obj* font, const char* name, int depth) {
+  if (!pdf_is_dict(ctx, font)) fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the font /%s is not a font", w->page, name);
+  pdf_obj* descendants = pdf_dict_get(ctx, font, PDF_NAME(DescendantFonts));
+  pdf_obj* fonts[2] = {font, pdf_array_get(ctx, descendants, 0)};
+  for (pdf_obj* f : fonts) {
+    if (!f) continue;
+    if (Dangling(ctx, f)) fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the font /%s lacks its descendant", w->page, name);
+    pdf_obj* descriptor = pdf_dict_get(ctx, f, PDF_NAME(FontDescriptor));
+    if (Dangling(ctx, descriptor))
+      fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the font /%s lacks its descriptor", w->page, name);
+    pdf_obj* files[] = {PDF_NAME(FontFile), PDF_NAME(FontFile2), PDF_NAME(FontFile3)};
+    for (pdf_obj* key : files) {
+      pdf_obj* file = pdf_dict_get(ctx, descriptor, key);
+      if (!file) continue;
+      if (!pdf_is_stream(ctx, file))
+        fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the program of the font /%s is missing", w->page, name);
+      if (FirstCheck(ctx, w, file)) DecodeStream(ctx, w, file, "a font program");
+    }
+    if (Dangling(ctx, pdf_dict_get(ctx, f, PDF_NAME(ToUnicode))))
+      fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the text map of the font /%s is missing", w->page, name);
+  }
+  if (pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type3))) {
+    pdf_obj* procs = pdf_dict_get(ctx, font, PDF_NAME(CharProcs));
+    for (int i = 0, n = pdf_dict_len(ctx, procs); i < n; ++i) {
+      pdf_obj* proc = pdf_dict_get_val(ctx, procs, i);
+      if (!pdf_is_stream(ctx, proc))
+        fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: a glyph of the font /%s is missing", w->page, name);
+      if (FirstCheck(ctx, w, proc)) DecodeStream(ctx, w, proc, "a glyph of a Type 3 font");
+    }
+    CheckResources(ctx, w, pdf_dict_get(ctx, font, PDF_NAME(Resources)), depth + 1);
+  }
+}
+
+void CheckXObject(fz_context* ctx, COutputWalk* w, pdf_obj* x, const char* name, int depth) {
+  if (!pdf_is_stream(ctx, x)) fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the XObject /%s is not a stream", w->page, name);
+  pdf_obj* subtype = pdf_dict_get(ctx, x, PDF_NAME(Subtype));
+  if (pdf_name_eq(ctx, subtype, PDF_NAME(Form))) {
+    DecodeStream(ctx, w, x, "a form's content");
+    CheckResources(ctx, w, pdf_dict_get(ctx, x, PDF_NAME(Resources)), depth + 1);
+  } else if (pdf_name_eq(ctx, subtype, PDF_NAME(Image))) {
+    OpenImageStream(ctx, w, x, name);
+    pdf_obj* smask = pdf_dict_get(ctx, x, PDF_NAME(SMask));
+    if (smask && !pdf_is_stream(ctx, smask))
+      fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the mask of the image /%s is missing", w->page, name);
+  }
+}
+
+void CheckResources(fz_context* ctx, COutputWalk* w, pdf_obj* resources, int depth) {
+  if (!resources) return;
+  if (!pdf_is_dict(ctx, resources))
+    fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the resources are not a dictionary", w->page);
+  if (depth > kMaxCheckDepth || !FirstCheck(ctx, w, resources)) return;
+  pdf_obj* categories[] = {PDF_NAME(Font), PDF_NAME(XObject), PDF_NAME(ExtGState), PDF_NAME(Pattern),
+                           PDF_NAME(Shading), PDF_NAME(ColorSpace), PDF_NAME(Properties)};
+  for (pdf_obj* category : categories) {
+    pdf_obj* dict = pdf_dict_get(ctx, resources, category);
+    if (!dict) continue;
+    if (!pdf_is_dict(ctx, dict))
+      fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the /%s resources are missing", w->page, pdf_to_name(ctx, category));
+    if (!FirstCheck(ctx, w, dict)) continue;
+    for (int i = 0, n = pdf_dict_len(ctx, dict); i < n; ++i) {
+      pdf_obj* value = pdf_dict_get_val(ctx, dict, i);
+      const char* name = pdf_to_name(ctx, pdf_dict_get_key(ctx, dict, i));
+      if (Dangling(ctx, value))
+        fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the resource /%s /%s is missing", w->page, pdf_to_name(ctx, category),
+                 name);
+      // The kind is checked wherever an object is used; what lies below it once per object.
+      if (category == PDF_NAME(XObject) && !pdf_is_stream(ctx, value))
+        fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the XObject /%s is not a stream", w->page, name);
+      if ((category == PDF_NAME(Font) || category == PDF_NAME(ExtGState)) && !pdf_is_dict(ctx, value))
+        fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the resource /%s /%s is not a dictionary", w->page,
+                 pdf_to_name(ctx, category), name);
+      if (!FirstCheck(ctx, w, value)) continue;
+      if (category == PDF_NAME(Font)) {
+        CheckFont(ctx, w, value, name, depth);
+      } else if (category == PDF_NAME(XObject)) {
+        CheckXObject(ctx, w, value, name, depth);
+      } else if (category == PDF_NAME(Pattern)) {
+        if (pdf_is_stream(ctx, value)) {
+          DecodeStream(ctx, w, value, "a pattern's content");
+          CheckResources(ctx, w, pdf_dict_get(ctx, value, PDF_NAME(Resources)), depth + 1);
+        }
+      } else if (category == PDF_NAME(ExtGState)) {
+        if (!pdf_is_dict(ctx, value))
+          fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the graphics state /%s is not a dictionary", w->page, name);
+        pdf_obj* smask = pdf_dict_get(ctx, value, PDF_NAME(SMask));
+        pdf_obj* group = pdf_is_dict(ctx, smask) ? pdf_dict_get(ctx, smask, PDF_NAME(G)) : nullptr;
+        if (pdf_is_dict(ctx, smask) && !pdf_is_stream(ctx, group))
+          fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: the soft mask of /%s is missing", w->page, name);
+        if (group && FirstCheck(ctx, w, group)) CheckXObject(ctx, w, group, name, depth);
+      }
+    }
+  }
+}
+
+void CheckPageContents(fz_context* ctx, COutputWalk* w, pdf_obj* contents) {
+  if (!contents || (!pdf_is_indirect(ctx, contents) && pdf_is_null(ctx, contents))) return;
+  if (pdf_is_array(ctx, contents)) {
+    for (int i = 0, n = pdf_array_len(ctx, contents); i < n; ++i) {
+      pdf_obj* part = pdf_array_get(ctx, contents, i);
+      if (!pdf_is_stream(ctx, part))
+        fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: part %d of its content is not a stream", w->page, i + 1);
+      if (FirstCheck(ctx, w, part)) DecodeStream(ctx, w, part, "its content");
+    }
+  } else if (pdf_is_stream(ctx, contents)) {
+    if (FirstCheck(ctx, w, contents)) DecodeStream(ctx, w, contents, "its content");
+  } else {
+    fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: its content is not a stream", w->page);
+  }
+}
+
+// Checks every page; false with the problem in `problem` (at most `size` bytes).
+bool WalkOutputPages(fz_context* ctx, pdf_document* doc, int pages, COutputWalk* w, char* problem, size_t size) {
+  volatile bool ok = false;
+  fz_page* volatile page = nullptr;
+  fz_try(ctx) {
+    w->seenLength = pdf_xref_len(ctx, doc);
+    w->seen = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, 1));
+    for (int i = 0; i < pages; ++i) {
+      w->page = i + 1;
+      fz_try(ctx) page = fz_load_page(ctx, &doc->super, i);
+      fz_catch(ctx) fz_throw(ctx, FZ_ERROR_GENERIC, "page %d cannot be loaded", i + 1);
+      pdf_obj* obj = pdf_page_from_fz_page(ctx, page)->obj;
+      CheckPageContents(ctx, w, pdf_dict_get(ctx, obj, PDF_NAME(Contents)));
+      CheckResources(ctx, w, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Resources)), 0);
+      fz_drop_page(ctx, page);
+      page = nullptr;
+    }
+    ok = true;
+  }
+  fz_always(ctx) {
+    fz_drop_page(ctx, page);
+    fz_free(ctx, w->seen);
+    w->seen = nullptr;
+  }
+  fz_catch(ctx) {
+    fz_strlcpy(problem, fz_caught_message(ctx), size);
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
 bool CheckPdfOutput(const std::string& path, int expectedPages, const std::string& password, std::string& reason) {
-  const int count = CountPdfPages(path, password);
-  if (count == expectedPages && count > 0) return true;
-  reason = count < 0 ? "the written PDF cannot be read back"
-                     : "the written PDF has " + std::to_string(count) + " pages instead of " +
-                           std::to_string(expectedPages);
-  return false;
+  fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
+  if (!ctx) {
+    reason = "the written PDF cannot be read back (no MuPDF context)";
+    return false;
+  }
+  fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+  fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+  pdf_document* doc = nullptr;
+  int encrypted = 0;
+  int count = -1;
+  if (OpenPdf(ctx, path.c_str(), password.c_str(), &doc, &encrypted) == kPdfOpenOk) count = CountPages(ctx, doc);
+  bool ok = count == expectedPages && count > 0;
+  if (!ok) {
+    reason = count < 0 ? "the written PDF cannot be read back"
+                       : "the written PDF has " + std::to_string(count) + " pages instead of " +
+                             std::to_string(expectedPages);
+  } else {
+    COutputWalk walk;
+    char problem[256] = {0};
+    ok = WalkOutputPages(ctx, doc, count, &walk, problem, sizeof(problem));
+    if (!ok) reason = std::string("the written PDF is damaged: ") + problem;
+  }
+  if (doc) pdf_drop_document(ctx, doc);
+  fz_drop_context(ctx);
+  return ok;
 }
 
 // ---- The document --------------------------------------------------------------------------------

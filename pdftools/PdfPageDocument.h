@@ -78,7 +78,7 @@ class CPdfPageDocument {
   std::string Creator();
 
   // Writes the document to `destination` (UTF-8): first under a temporary name in the same folder,
-  // checked by reopening it (CheckPdfOutput, the document's page count), then moved into place
+  // checked by reopening it (CheckPdfOutput: page count and every page sound), then moved into place
   // only when nothing exists at `destination` (RenameNoReplace). Unencrypted unless
   // `encryption` is given. `garbage` collects unused objects and compresses streams (the compress
   // tool). False, with nothing left behind, on any failure.
@@ -109,7 +109,11 @@ class CPdfPageDocument {
 // The page count of the PDF at `path` opened with `password`; -1 when it cannot be opened.
 int CountPdfPages(const std::string& path, const std::string& password);
 
-// Whether the written PDF at `path` reopens with MuPDF (with `password`) and has exactly
-// `expectedPages` pages (at least one); `reason` says what is wrong when not. Every tool checks its
-// output this way before it reports success.
+// Whether the written PDF at `path` is sound: it reopens with MuPDF (with `password`), has exactly
+// `expectedPages` pages (at least one), and every page holds what a reader needs to draw it - the
+// page loads, its content streams resolve and decode, and its resources (and those of the forms,
+// patterns and Type 3 fonts below them) resolve to objects of the right kind, with form contents
+// and font programs decoding and image streams opening (images are not decoded whole). Objects
+// shared between pages are checked once. `reason` says what is wrong when not. Every tool checks
+// its output this way before it reports success.
 bool CheckPdfOutput(const std::string& path, int expectedPages, const std::string& password, std::string& reason);
