@@ -5,6 +5,13 @@
 //
 //   hostile_bench                 every case, every output kind
 //   hostile_bench --one KIND FILE converts one file (used by the above); prints the end state
+//   hostile_bench --gifs           the GIF cases below only
+//   hostile_bench --gif TOOL FILE  runs an image tool over one GIF (used by the GIF cases)
+//
+// The GIF cases (tests/support/GifFixtures.h): the 2,000-frame animation of 2000 x 2000 frames and
+// the 1 x 1 GIF with a 65,535 x 65,535 frame, each through the image converter (to PNG) and
+// images to PDF; and the time Stop takes on an images-to-PDF job over thirty copies of the
+// animation, from the moment the first image is done.
 //
 // Build with -DBRISK_BENCH=ON in a release build without sanitizers; not run by ctest.
 #include <cstdio>
@@ -14,6 +21,110 @@
 
 #include "bench/BenchSupport.h"
 #include "support/HostilePdfs.h"
+
+// ---- GIF cases ------------------------------------------------------------------------------------
+#include <atomic>
+#include <thread>
+
+#include "pdftools/AssemblyWorkers.h"
+#include "pdftools/ImagesToPdf.h"
+#include "support/GifFixtures.h"
+
+namespace gifcases {
+
+namespace fs = std::filesystem;
+
+struct CGifDelegate : IToolWorkerDelegate {
+  std::vector<PDFFileInfo*> files;
+  std::atomic<int> messages{0};
+  std::atomic<int> last{-1};
+  std::vector<PDFFileInfo*> getFileList() override { return files; }
+  void updateProgress(const CProgressMessage& m) override {
+    last = m.m_nValue;
+    ++messages;
+  }
+};
+
+void RunToEnd(ToolWorker& worker) {
+  worker.start();
+  while (worker.isStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  worker.stop();
+}
+
+// One image tool over one file in this process; prints its end.
+int RunTool(const std::string& tool, const std::string& path) {
+  char dir[] = "/tmp/brisk_gif_bench_XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  CGifDelegate delegate;
+  std::string end;
+  if (tool == "imageconvert") {
+    PDFFileInfo rec;
+    rec.setFilePathName(path);
+    rec.setIndex(1);
+    delegate.files.push_back(&rec);
+    ImageConverterImp w;
+    w.setImageType("png");
+    w.setDelegateObj(&delegate);
+    w.setOutputFolder(dir);
+    RunToEnd(w);
+    end = rec.stateIndex() == kStateDone ? "done" : "failed: " + rec.failReason();
+  } else {
+    ImageToPDFImp w;
+    w.setImages({{path, 0}});
+    w.setOutputFilePath(std::string(dir) + "/images.pdf");
+    w.setDelegateObj(&delegate);
+    RunToEnd(w);
+    end = delegate.last.load() == kProgressJobEnded && w.skippedCount() == 0 ? "done"
+                                                                             : "failed: the image gave no page";
+  }
+  std::printf("%s", end.c_str());
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}
+
+// Seconds that Stop takes on an images-to-PDF job over thirty copies of the file, from the end of
+// the first image.
+double StopSeconds(const std::string& path) {
+  char dir[] = "/tmp/brisk_gif_bench_XXXXXX";
+  if (!mkdtemp(dir)) return -1;
+  CGifDelegate delegate;
+  ImageToPDFImp w;
+  w.setImages(std::vector<CImageToPdfItem>(30, CImageToPdfItem{path, 0}));
+  w.setOutputFilePath(std::string(dir) + "/images.pdf");
+  w.setDelegateObj(&delegate);
+  w.start();
+  while (delegate.messages.load() == 0 && w.isStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto t0 = std::chrono::steady_clock::now();
+  w.stop();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return seconds;
+}
+
+// Prints the GIF cases' rows; each tool run in a process of its own.
+bool PrintCases(const std::string& self, const std::string& dir) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"gif-2000fr", brisktest::HugeAnimationGif()}, {"gif-giant", brisktest::GiantFrameGif()}};
+  for (const auto& c : cases) {
+    const fs::path gif = fs::path(dir) / (std::string(c.name) + ".gif");
+    if (!brisktest::WriteBytes(gif, c.bytes)) return false;
+    for (const char* tool : {"imageconvert", "images2pdf"}) {
+      const benchsupport::ChildResult r = benchsupport::RunChild({self, "--gif", tool, gif.string()}, true);
+      const std::string end = r.status == 0 ? r.out : std::string("the process died");
+      std::printf("%-11s %-12s %9.2f %9.1f  %s\n", c.name, tool, r.seconds, r.peakMb, end.c_str());
+      std::fflush(stdout);
+    }
+  }
+  std::printf("%-11s %-12s %9.2f %9s  %s\n", "gif-2000fr", "stop", StopSeconds((fs::path(dir) / "gif-2000fr.gif").string()),
+              "-", "seconds from Stop to the job's end");
+  return true;
+}
+
+}  // namespace gifcases
 
 namespace fs = std::filesystem;
 
@@ -37,6 +148,16 @@ int ConvertOne(int destType, const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--one") return ConvertOne(std::atoi(argv[2]), argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--gif") return gifcases::RunTool(argv[2], argv[3]);
+  if (argc == 2 && std::string(argv[1]) == "--gifs") {
+    char gifDir[] = "/tmp/hostile_gifs_XXXXXX";
+    if (!mkdtemp(gifDir)) return 1;
+    std::printf("%-11s %-12s %9s %9s  %s\n", "case", "tool", "seconds", "peak MB", "end");
+    const bool ok = gifcases::PrintCases(fs::read_symlink("/proc/self/exe").string(), gifDir);
+    std::error_code ec;
+    fs::remove_all(gifDir, ec);
+    return ok ? 0 : 1;
+  }
 
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   char dir[] = "/tmp/hostile_cases_XXXXXX";
@@ -53,6 +174,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+  if (!gifcases::PrintCases(self, dir)) return 1;
   std::error_code ec;
   fs::remove_all(dir, ec);
   return 0;

@@ -214,18 +214,23 @@ bool SaveDocumentTo(fz_context* ctx, pdf_document* doc, const std::string& path)
   return WriteBeside(path, [&](const char* temp) { return SavePdf(ctx, doc, temp); }, PdfHasPages(pages));
 }
 
-// 1 loaded with MuPDF's resolution, -1 unreadable.
-int LoadImage(fz_context* ctx, const char* path, fz_image** out, int* xres, int* yres) {
+// 1 loaded with MuPDF's resolution, -1 unreadable. `data` holds the file's bytes as
+// ReadImageForDecoding gives them (a GIF cut after its first frame); they are copied.
+int LoadImage(fz_context* ctx, const std::string& data, fz_image** out, int* xres, int* yres) {
   fz_image* volatile image = nullptr;
+  fz_buffer* volatile buffer = nullptr;
   volatile int result = -1;
+  fz_var(buffer);
   fz_try(ctx) {
-    image = fz_new_image_from_file(ctx, path);
+    buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    image = fz_new_image_from_buffer(ctx, buffer);
     int x = 72, y = 72;
     fz_image_resolution(image, &x, &y);
     *xres = x;
     *yres = y;
     result = 1;
   }
+  fz_always(ctx) fz_drop_buffer(ctx, buffer);
   fz_catch(ctx) {
     fz_drop_image(ctx, image);
     image = nullptr;
@@ -671,9 +676,11 @@ bool AddImageFile(const std::wstring& imagePath, unsigned x, unsigned y) {
   const std::string file = Utf8Path(imagePath);
   if (file.empty()) return false;
   fz_context* ctx = g_builder.ctx;
+  std::string bytes;
+  if (!ReadImageForDecoding(file, bytes)) return Fail("the image cannot be read or is too large");
   fz_image* image = nullptr;
   int xres = 72, yres = 72;
-  if (LoadImage(ctx, file.c_str(), &image, &xres, &yres) != 1) return false;
+  if (LoadImage(ctx, bytes, &image, &xres, &yres) != 1) return false;
   float xDpi = xres > 0 ? static_cast<float>(xres) : 72.0f, yDpi = yres > 0 ? static_cast<float>(yres) : 72.0f;
   CorrectDefaultResolution(file, xDpi, yDpi);
   const double w = image->w * 72.0 / xDpi, h = image->h * 72.0 / yDpi;

@@ -28,14 +28,17 @@ void QuietMessage(void*, const char*) {}
 // ---- Decoding with MuPDF (no C++ objects with destructors across the try) ----------------------
 
 // 1 decoded into `out` (an RGB pixmap, possibly with alpha, owned by the caller), 0 too large,
-// -1 unreadable.
-int DecodeWithMuPdf(fz_context* ctx, const char* path, fz_pixmap** out, int* orientation, int* xres, int* yres) {
+// -1 unreadable. `data` holds the file's bytes (ReadImageForDecoding).
+int DecodeWithMuPdf(fz_context* ctx, const unsigned char* data, size_t size, fz_pixmap** out, int* orientation,
+                    int* xres, int* yres) {
   fz_image* volatile image = nullptr;
   fz_pixmap* volatile raw = nullptr;
+  fz_buffer* volatile buffer = nullptr;
   volatile int result = -1;
   *out = nullptr;
   fz_try(ctx) {
-    image = fz_new_image_from_file(ctx, path);
+    buffer = fz_new_buffer_from_shared_data(ctx, data, size);
+    image = fz_new_image_from_buffer(ctx, buffer);
     if (image->w < 1 || image->h < 1 || image->w > kMaxImageSide || image->h > kMaxImageSide ||
         static_cast<long long>(image->w) * image->h > kMaxDecodedPixels) {
       result = 0;
@@ -61,6 +64,7 @@ int DecodeWithMuPdf(fz_context* ctx, const char* path, fz_pixmap** out, int* ori
   fz_always(ctx) {
     fz_drop_pixmap(ctx, raw);
     fz_drop_image(ctx, image);
+    fz_drop_buffer(ctx, buffer);
   }
   fz_catch(ctx) {
     fz_drop_pixmap(ctx, *out);
@@ -68,6 +72,28 @@ int DecodeWithMuPdf(fz_context* ctx, const char* path, fz_pixmap** out, int* ori
     result = -1;
   }
   return result;
+}
+
+// ---- GIF blocks ------------------------------------------------------------------------------------
+
+unsigned Le16(const std::string& b, size_t at) {
+  return static_cast<unsigned char>(b[at]) | (static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8);
+}
+
+// Skips a chain of data sub-blocks starting at `at`; the position after its terminator, or npos
+// when the chain runs past the end.
+size_t SkipSubBlocks(const std::string& b, size_t at) {
+  while (at < b.size()) {
+    const size_t len = static_cast<unsigned char>(b[at]);
+    ++at;
+    if (len == 0) return at;
+    at += len;
+  }
+  return std::string::npos;
+}
+
+bool FitsBitmapLimits(long long w, long long h) {
+  return w >= 1 && h >= 1 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxDecodedPixels;
 }
 
 // Copies an RGB pixmap (premultiplied alpha when it has alpha; alpha-only pixmaps converted above
@@ -380,16 +406,83 @@ double CDecodedImage::HeightInPoints() const {
   return m_image.m_nHeight * 72.0 / dpi;
 }
 
-bool LoadImageFile(const std::string& path, CDecodedImage& out) {
+EGifFrame FirstGifFrame(const std::string& b, std::string& out) {
+  out.clear();
+  if (b.size() < 6 || (b.compare(0, 6, "GIF87a") != 0 && b.compare(0, 6, "GIF89a") != 0)) return EGifFrame::NotGif;
+  if (b.size() < 13) return EGifFrame::Damaged;
+  if (!FitsBitmapLimits(Le16(b, 6), Le16(b, 8))) return EGifFrame::TooLarge;
+  size_t at = 13;
+  const unsigned char screenFlags = static_cast<unsigned char>(b[10]);
+  if (screenFlags & 0x80) at += 3u << ((screenFlags & 7) + 1);  // global colour table
+  while (at < b.size()) {
+    const unsigned char block = static_cast<unsigned char>(b[at]);
+    if (block == 0x21) {  // extension: label, then sub-blocks
+      at = at + 2 <= b.size() ? SkipSubBlocks(b, at + 2) : std::string::npos;
+      if (at == std::string::npos) return EGifFrame::Damaged;
+    } else if (block == 0x2C) {  // the first image: descriptor, local colour table, LZW data
+      if (at + 10 > b.size()) return EGifFrame::Damaged;
+      if (!FitsBitmapLimits(Le16(b, at + 5), Le16(b, at + 7))) return EGifFrame::TooLarge;
+      const unsigned char flags = static_cast<unsigned char>(b[at + 9]);
+      at += 10;
+      if (flags & 0x80) at += 3u << ((flags & 7) + 1);
+      at = at + 1 <= b.size() ? SkipSubBlocks(b, at + 1) : std::string::npos;  // after the code size
+      if (at == std::string::npos) return EGifFrame::Damaged;
+      out.assign(b, 0, at);
+      out.push_back('\x3B');
+      return EGifFrame::FirstOnly;
+    } else {
+      return EGifFrame::Damaged;  // the trailer, or garbage, before any image
+    }
+  }
+  return EGifFrame::Damaged;
+}
+
+bool ReadImageForDecoding(const std::string& path, std::string& bytes, std::string* reason) {
+  bytes.clear();
+  std::ifstream in(path, std::ios::binary);
+  std::string whole;
+  try {
+    if (in) whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::bad_alloc&) {
+    in.setstate(std::ios::badbit);
+  }
+  if (!in && !in.eof()) {
+    if (reason) *reason = "the image file cannot be read";
+    return false;
+  }
+  switch (FirstGifFrame(whole, bytes)) {
+    case EGifFrame::NotGif:
+      bytes.swap(whole);
+      return true;
+    case EGifFrame::FirstOnly:
+      return true;
+    case EGifFrame::TooLarge:
+      if (reason) *reason = "the GIF's picture is larger than an image may be";
+      return false;
+    case EGifFrame::Damaged:
+      break;
+  }
+  if (reason) *reason = "the GIF file is damaged (no complete first picture)";
+  return false;
+}
+
+bool LoadImageFile(const std::string& path, CDecodedImage& out, std::string* reason) {
   out = CDecodedImage();
   if (path.empty()) return false;
+  std::string bytes;
+  if (!ReadImageForDecoding(path, bytes, reason)) return false;
   fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
   if (!ctx) return false;
   fz_set_warning_callback(ctx, QuietMessage, nullptr);
   fz_set_error_callback(ctx, QuietMessage, nullptr);
   fz_pixmap* pix = nullptr;
   int orientation = 0, xres = 72, yres = 72;
-  bool ok = DecodeWithMuPdf(ctx, path.c_str(), &pix, &orientation, &xres, &yres) == 1;
+  const int decoded = DecodeWithMuPdf(ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &pix,
+                                      &orientation, &xres, &yres);
+  if (reason)
+    *reason = decoded == 0 ? "the image is larger than an image may be"
+                           : "the image cannot be decoded (damaged or not an image)";
+  bool ok = decoded == 1;
   ok = ok && PixmapToRgb(ctx, pix, out.m_image);
   fz_drop_pixmap(ctx, pix);
   fz_drop_context(ctx);
@@ -401,6 +494,7 @@ bool LoadImageFile(const std::string& path, CDecodedImage& out) {
   out.m_fYDpi = yres > 0 ? static_cast<float>(yres) : 72.0f;
   CorrectDefaultResolution(path, out.m_image.m_fDpi, out.m_fYDpi);
   ApplyOrientation(orientation, out);
+  if (reason) reason->clear();
   return true;
 }
 
@@ -520,10 +614,7 @@ bool ConvertImageFile(const std::string& source, const std::string& destination,
   }
   // Only an image that decodes is converted, or copied when it has the type asked for already.
   CDecodedImage decoded;
-  if (!LoadImageFile(source, decoded)) {
-    why = "the image cannot be decoded (damaged or not an image)";
-    return false;
-  }
+  if (!LoadImageFile(source, decoded, &why)) return false;
   why = "the image could not be written";
   const std::string sourceExt = Lower(PathExtension(source));
   if (SameType(sourceExt, imageType, quality)) return ShellCopyFile(source, destination);

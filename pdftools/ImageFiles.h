@@ -26,10 +26,31 @@ struct CDecodedImage {
 // application's resolution of images that record none) and leaves recorded values alone.
 void CorrectDefaultResolution(const std::string& path, float& x, float& y);
 
+// ---- Animated GIFs -------------------------------------------------------------------------------
+//
+// A GIF may hold any number of frames, and a frame may declare a size far beyond its screen; a
+// decoder that composes every frame spends time and memory in proportion to all of them. The tools
+// use the first frame only, so a GIF is cut after its first image (the blocks before it kept, the
+// trailer added) before it is decoded, and that frame and the screen must fit the bitmap limits
+// (kMaxImageSide, kMaxDecodedPixels) - the same budget a PDF page's image gets. The decode work is
+// then one frame whatever the file holds.
+enum class EGifFrame {
+  NotGif,     // not a GIF: decode the file as it is
+  FirstOnly,  // `out` holds the GIF cut after its first image
+  TooLarge,   // the screen or the first frame exceeds the limits
+  Damaged,    // no complete first image
+};
+EGifFrame FirstGifFrame(const std::string& bytes, std::string& out);
+
+// The bytes a decoder should read for the image file at `path`: the file itself, or for a GIF its
+// first frame (FirstGifFrame). False, with `reason` set, for a file that cannot be read, a GIF that
+// is too large or damaged.
+bool ReadImageForDecoding(const std::string& path, std::string& bytes, std::string* reason = nullptr);
+
 // Decodes the first image of the file. The orientation the file records (EXIF) is applied, other
 // colour spaces are converted to RGB and transparent parts are laid on white. False for a file
-// MuPDF cannot decode or an image beyond the size limits.
-bool LoadImageFile(const std::string& path, CDecodedImage& out);
+// MuPDF cannot decode or an image beyond the size limits; `reason` (when given) then says which.
+bool LoadImageFile(const std::string& path, CDecodedImage& out, std::string* reason = nullptr);
 
 // The bitmap turned counter-clockwise by 0, 90, 180 or 270 degrees (other values: unchanged).
 CRgbImage RotateImageCcw(const CRgbImage& in, int degrees);
