@@ -3,6 +3,10 @@
 // wall time and the peak memory of that process and the file's end state. In a release build none
 // should take more than 60 s or 1 GB.
 //
+// It then converts a 250-page and a 1,000-page document (tests/support/HostilePdfs.h,
+// WriteManyPagesPdf) to Excel with each of the two table methods and prints the ratio of their peak
+// memories: the writer keeps what it has written on disk, so the ratio stays within 1.2.
+//
 //   hostile_bench                 every case, every output kind
 //   hostile_bench --one KIND FILE converts one file (used by the above); prints the end state
 //
@@ -12,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Common/ImageCodec/ImageCodec.h"
 #include "bench/BenchSupport.h"
 #include "support/HostilePdfs.h"
 
@@ -23,12 +28,17 @@ struct Kind {
   const char* name;
   int destType;
 };
-constexpr Kind kKinds[] = {{"docx", kDestDocx},   {"pptx", kDestPptx}, {"xlsx", kDestXlsx},
-                           {"epub", kDestEpub},   {"png", kDestImages}, {"doc", kDestDoc},
-                           {"pages", kDestPages}};
+// Page images in GIF are the dearest to encode: they go by a code of their own.
+constexpr int kGifImages = 100;
+constexpr Kind kKinds[] = {{"docx", kDestDocx},   {"pptx", kDestPptx},       {"xlsx", kDestXlsx},
+                           {"epub", kDestEpub},   {"png", kDestImages},      {"gif", kGifImages},
+                           {"doc", kDestDoc},     {"pages", kDestPages},     {"numbers", kDestNumbers},
+                           {"key", kDestKeynote}};
 
-int ConvertOne(int destType, const std::string& path) {
-  const benchsupport::JobResult r = benchsupport::ConvertWithJob(path, destType);
+int ConvertOne(int destType, const std::string& path, int detectMethod = 0) {
+  const bool gif = destType == kGifImages;
+  const benchsupport::JobResult r =
+      benchsupport::ConvertWithJob(path, gif ? kDestImages : destType, detectMethod, gif ? kImageGif : 0);
   std::printf("%s", r.state == kStateDone ? "done" : ("failed: " + r.reason).c_str());
   return 0;
 }
@@ -37,6 +47,7 @@ int ConvertOne(int destType, const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--one") return ConvertOne(std::atoi(argv[2]), argv[3]);
+  if (argc == 5 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));
 
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   char dir[] = "/tmp/hostile_cases_XXXXXX";
@@ -53,6 +64,26 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+  // Excel memory against the page count: the same pages, 250 and 1,000 of them.
+  std::printf("\n%-11s %-6s %9s %9s  %s\n", "pages", "method", "seconds", "peak MB", "end");
+  for (const int method : {2, 1}) {
+    double peak[2] = {0, 0};
+    int i = 0;
+    for (const int pages : {250, 1000}) {
+      const fs::path pdf = fs::path(dir) / ("pages-" + std::to_string(pages) + ".pdf");
+      if (!fs::exists(pdf) && !brisktest::WriteManyPagesPdf(pages, pdf)) return 1;
+      const benchsupport::ChildResult r =
+          benchsupport::RunChild({self, "--xlsx", std::to_string(method), pdf.string()}, true);
+      const std::string end = r.status == 0 ? r.out : std::string("the process died");
+      std::printf("%-11d %-6s %9.2f %9.1f  %s\n", pages, method == 1 ? "ruled" : "data", r.seconds, r.peakMb,
+                  end.c_str());
+      std::fflush(stdout);
+      peak[i++] = r.peakMb;
+    }
+    std::printf("%-11s %-6s peak ratio 1000/250 = %.2f (%s)\n", "xlsx", method == 1 ? "ruled" : "data",
+                peak[0] > 0 ? peak[1] / peak[0] : 0.0, peak[0] > 0 && peak[1] <= 1.2 * peak[0] ? "within 1.2" : "ABOVE 1.2");
+  }
+
   std::error_code ec;
   fs::remove_all(dir, ec);
   return 0;
