@@ -9,6 +9,7 @@
 //
 //   hostile_bench                 every case, every output kind
 //   hostile_bench --one KIND FILE converts one file (used by the above); prints the end state
+//   hostile_bench --xlsx METHOD FILE  converts one file to Excel with table method 1 or 2
 //
 // Build with -DBRISK_BENCH=ON in a release build without sanitizers; not run by ctest.
 #include <cstdio>
@@ -47,7 +48,7 @@ int ConvertOne(int destType, const std::string& path, int detectMethod = 0) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--one") return ConvertOne(std::atoi(argv[2]), argv[3]);
-  if (argc == 5 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));
+  if (argc == 4 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));
 
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   char dir[] = "/tmp/hostile_cases_XXXXXX";
@@ -64,8 +65,33 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+  // Page images of a page of 1e8 x 1e8 points: the render is capped at its pixel limit, and the GIF
+  // of that bitmap costs no more than the bitmap itself.
+  {
+    const fs::path pdf = fs::path(dir) / "HugePage.pdf";
+    const std::string text = "BT /F1 24 Tf 72 99999900 Td (Survivor) Tj ET\n";
+    const std::string bytes = brisktest::AssemblePdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100000000 100000000] /Resources << /Font << /F1 4 0 R >> >> "
+         "/Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream"});
+    FILE* f = std::fopen(pdf.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) return 1;
+    std::fclose(f);
+    for (const Kind& k : kKinds) {
+      if (k.destType != kDestImages && k.destType != kGifImages) continue;
+      const benchsupport::ChildResult r =
+          benchsupport::RunChild({self, "--one", std::to_string(k.destType), pdf.string()}, true);
+      const std::string end = r.status == 0 ? r.out : std::string("the process died");
+      std::printf("%-11s %-6s %9.2f %9.1f  %s\n", "HugePage", k.name, r.seconds, r.peakMb, end.c_str());
+      std::fflush(stdout);
+    }
+  }
+
   // Excel memory against the page count: the same pages, 250 and 1,000 of them.
   std::printf("\n%-11s %-6s %9s %9s  %s\n", "pages", "method", "seconds", "peak MB", "end");
+  std::fflush(stdout);
   for (const int method : {2, 1}) {
     double peak[2] = {0, 0};
     int i = 0;
