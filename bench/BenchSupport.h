@@ -40,8 +40,10 @@ struct JobResult {
   std::string reason;
 };
 
-// Converts one file to destType in this process, into a temporary folder removed afterwards.
-inline JobResult ConvertWithJob(const std::string& path, int destType) {
+// Converts one file to destType in this process, into a temporary folder removed afterwards; for
+// Excel, detectMethod 1 or 2 chooses how tables are found, for page images imageFormat the format
+// (0 keeps the default).
+inline JobResult ConvertWithJob(const std::string& path, int destType, int detectMethod = 0, int imageFormat = 0) {
   JobResult r;
   char templ[] = "/tmp/brisk_bench_XXXXXX";
   if (!mkdtemp(templ)) return r;
@@ -54,6 +56,16 @@ inline JobResult ConvertWithJob(const std::string& path, int destType) {
   rec.setIndex(1);
   rec.setDestType(destType);
   rec.setPageCount(pages < 0 ? 0 : pages);
+  if (imageFormat != 0) {
+    ImageConvertOption image = rec.imageOption();
+    image.m_imageFormat = imageFormat;
+    rec.setImageOption(image);
+  }
+  if (detectMethod != 0) {
+    ExcelConvertOption excel = rec.excelOption();
+    excel.m_detectMethod = detectMethod;
+    rec.setExcelOption(excel);
+  }
   CBenchDelegate delegate;
   delegate.m_files.push_back(&rec);
   CTaskQueue queue;

@@ -3,6 +3,10 @@
 // wall time and the peak memory of that process and the file's end state. In a release build none
 // should take more than 60 s or 1 GB.
 //
+// It then converts a 250-page and a 1,000-page document (tests/support/HostilePdfs.h,
+// WriteManyPagesPdf) to Excel with each of the two table methods and prints the ratio of their peak
+// memories: the writer keeps what it has written on disk, so the ratio stays within 1.2.
+//
 //   hostile_bench                 every case, every output kind
 //   hostile_bench --one KIND FILE converts one file (used by the above); prints the end state
 //   hostile_bench --gifs           the GIF cases below only
@@ -12,6 +16,7 @@
 // the 1 x 1 GIF with a 65,535 x 65,535 frame, each through the image converter (to PNG) and
 // images to PDF; and the time Stop takes on an images-to-PDF job over thirty copies of the
 // animation, from the moment the first image is done.
+//   hostile_bench --xlsx METHOD FILE  converts one file to Excel with table method 1 or 2
 //
 // Build with -DBRISK_BENCH=ON in a release build without sanitizers; not run by ctest.
 #include <cstdio>
@@ -19,6 +24,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Common/ImageCodec/ImageCodec.h"
 #include "bench/BenchSupport.h"
 #include "support/HostilePdfs.h"
 
@@ -134,12 +140,17 @@ struct Kind {
   const char* name;
   int destType;
 };
-constexpr Kind kKinds[] = {{"docx", kDestDocx},   {"pptx", kDestPptx}, {"xlsx", kDestXlsx},
-                           {"epub", kDestEpub},   {"png", kDestImages}, {"doc", kDestDoc},
-                           {"pages", kDestPages}};
+// Page images in GIF are the dearest to encode: they go by a code of their own.
+constexpr int kGifImages = 100;
+constexpr Kind kKinds[] = {{"docx", kDestDocx},   {"pptx", kDestPptx},       {"xlsx", kDestXlsx},
+                           {"epub", kDestEpub},   {"png", kDestImages},      {"gif", kGifImages},
+                           {"doc", kDestDoc},     {"pages", kDestPages},     {"numbers", kDestNumbers},
+                           {"key", kDestKeynote}};
 
-int ConvertOne(int destType, const std::string& path) {
-  const benchsupport::JobResult r = benchsupport::ConvertWithJob(path, destType);
+int ConvertOne(int destType, const std::string& path, int detectMethod = 0) {
+  const bool gif = destType == kGifImages;
+  const benchsupport::JobResult r =
+      benchsupport::ConvertWithJob(path, gif ? kDestImages : destType, detectMethod, gif ? kImageGif : 0);
   std::printf("%s", r.state == kStateDone ? "done" : ("failed: " + r.reason).c_str());
   return 0;
 }
@@ -158,6 +169,7 @@ int main(int argc, char** argv) {
     fs::remove_all(gifDir, ec);
     return ok ? 0 : 1;
   }
+  if (argc == 4 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));
 
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   char dir[] = "/tmp/hostile_cases_XXXXXX";
@@ -174,8 +186,53 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  if (!gifcases::PrintCases(self, dir)) return 1;
+  const bool gifsOk = gifcases::PrintCases(self, dir);
+  // Page images of a page of 1e8 x 1e8 points: the render is capped at its pixel limit, and the GIF
+  // of that bitmap costs no more than the bitmap itself.
+  {
+    const fs::path pdf = fs::path(dir) / "HugePage.pdf";
+    const std::string text = "BT /F1 24 Tf 72 99999900 Td (Survivor) Tj ET\n";
+    const std::string bytes = brisktest::AssemblePdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100000000 100000000] /Resources << /Font << /F1 4 0 R >> >> "
+         "/Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream"});
+    FILE* f = std::fopen(pdf.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) return 1;
+    std::fclose(f);
+    for (const Kind& k : kKinds) {
+      if (k.destType != kDestImages && k.destType != kGifImages) continue;
+      const benchsupport::ChildResult r =
+          benchsupport::RunChild({self, "--one", std::to_string(k.destType), pdf.string()}, true);
+      const std::string end = r.status == 0 ? r.out : std::string("the process died");
+      std::printf("%-11s %-6s %9.2f %9.1f  %s\n", "HugePage", k.name, r.seconds, r.peakMb, end.c_str());
+      std::fflush(stdout);
+    }
+  }
+
+  // Excel memory against the page count: the same pages, 250 and 1,000 of them.
+  std::printf("\n%-11s %-6s %9s %9s  %s\n", "pages", "method", "seconds", "peak MB", "end");
+  std::fflush(stdout);
+  for (const int method : {2, 1}) {
+    double peak[2] = {0, 0};
+    int i = 0;
+    for (const int pages : {250, 1000}) {
+      const fs::path pdf = fs::path(dir) / ("pages-" + std::to_string(pages) + ".pdf");
+      if (!fs::exists(pdf) && !brisktest::WriteManyPagesPdf(pages, pdf)) return 1;
+      const benchsupport::ChildResult r =
+          benchsupport::RunChild({self, "--xlsx", std::to_string(method), pdf.string()}, true);
+      const std::string end = r.status == 0 ? r.out : std::string("the process died");
+      std::printf("%-11d %-6s %9.2f %9.1f  %s\n", pages, method == 1 ? "ruled" : "data", r.seconds, r.peakMb,
+                  end.c_str());
+      std::fflush(stdout);
+      peak[i++] = r.peakMb;
+    }
+    std::printf("%-11s %-6s peak ratio 1000/250 = %.2f (%s)\n", "xlsx", method == 1 ? "ruled" : "data",
+                peak[0] > 0 ? peak[1] / peak[0] : 0.0, peak[0] > 0 && peak[1] <= 1.2 * peak[0] ? "within 1.2" : "ABOVE 1.2");
+  }
+
   std::error_code ec;
   fs::remove_all(dir, ec);
-  return 0;
+  return gifsOk ? 0 : 1;
 }

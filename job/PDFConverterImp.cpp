@@ -301,6 +301,10 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
   const std::wstring tempImages = Wide(GetWorkSubDir(kWorkDirTempImage));
   const bool usesTempDir = destType == kDestImages || destType == kDestPages || destType == kDestNumbers ||
                            destType == kDestKeynote;
+  // Only the Excel writer that stacks every page's data on one sheet reads the pages again at the
+  // end; every other writer is done with a page when it has written it.
+  const bool keepsPages = destType == kDestXlsx && rec->excelOption().m_detectMethod != 1 &&
+                          rec->excelOption().m_bAllInOneSheet;
   bool failed = false;
   bool cancelled = false;
   for (int k = 0; k < n && !failed && !cancelled; ++k) {
@@ -313,7 +317,7 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
     }
     const int p = pages[static_cast<size_t>(k)];
     reader->ClearUserGrids();
-    reader->SetDeletePrevPage(destType != kDestXlsx);
+    reader->SetDeletePrevPage(!keepsPages);
     if (usesTempDir) reader->SetTempDir(tempImages);
     const bool autoDetect = rec->enableAutoDetect() && rec->autoDetectTable(p);
     reader->SetUseTableAreas(!autoDetect);

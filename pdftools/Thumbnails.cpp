@@ -29,7 +29,7 @@ int RenderFirstPage(fz_context* ctx, const char* path, int side, fz_cookie* cook
     if (pdf_needs_password(ctx, doc)) {
       result = kThumbnailLocked;
     } else if (nsMuLimits::CountDocumentPages(ctx, &doc->super) > 0) {
-      nsMuLimits::CapFormNesting(ctx, &doc->super);
+      nsMuLimits::CapPageResources(ctx, &doc->super);
       page = fz_load_page(ctx, reinterpret_cast<fz_document*>(doc), 0);
       const fz_rect bounds = fz_bound_page(ctx, page);
       const float w = bounds.x1 - bounds.x0, h = bounds.y1 - bounds.y0;
@@ -119,7 +119,7 @@ int MakePdfPageThumbnails(const std::string& path, int side,
   if (opened != kPdfOpenOk) return kThumbnailBroken;
   if (doc.IsEncrypted()) return kThumbnailEncrypted;
   fz_context* ctx = doc.Context();
-  nsMuLimits::CapFormNesting(ctx, &doc.Document()->super);  // read only: never written back
+  nsMuLimits::CapPageResources(ctx, &doc.Document()->super);  // read only: never written back
   fz_set_warning_callback(ctx, QuietMessage, nullptr);
   fz_set_error_callback(ctx, QuietMessage, nullptr);
   const int n = doc.PageCount();

@@ -41,7 +41,7 @@ int OpenInContext(fz_context* ctx, const char* path, const char* password, fz_do
     // The pages the page tree really holds, never the count the file claims.
     result = nsMuLimits::CountDocumentPages(ctx, opened);
     if (result < 0) result = -5;
-    else nsMuLimits::CapFormNesting(ctx, opened);
+    else nsMuLimits::CapPageResources(ctx, opened);
   }
   return result;
 }

@@ -273,7 +273,45 @@ struct FormWalk {
   unsigned char* seen = nullptr;  // by object number
   int seenLength = 0;
   long long visits = 0;
+  bool replaceImages = false;      // images MuPDF refuses become emptyForm
+  pdf_obj* emptyForm = nullptr;    // made on first need, dropped at the walk's end
+  pdf_document* doc = nullptr;
 };
+
+bool SideRefused(fz_context* ctx, pdf_obj* image, pdf_obj* key) {
+  const float side = pdf_to_real(ctx, pdf_dict_get(ctx, image, key));
+  return !(side > 0) || side > kMaxLoadableImageSide;
+}
+
+bool ImageRefused(fz_context* ctx, pdf_obj* image) {
+  if (SideRefused(ctx, image, PDF_NAME(Width)) || SideRefused(ctx, image, PDF_NAME(Height))) return true;
+  for (pdf_obj* key : {PDF_NAME(SMask), PDF_NAME(Mask)}) {
+    pdf_obj* mask = pdf_dict_get(ctx, image, key);
+    if (pdf_is_stream(ctx, mask) && (SideRefused(ctx, mask, PDF_NAME(Width)) || SideRefused(ctx, mask, PDF_NAME(Height))))
+      return true;
+  }
+  return false;
+}
+
+// A form XObject that draws nothing, added to the document.
+pdf_obj* NewEmptyForm(fz_context* ctx, pdf_document* doc) {
+  pdf_obj* dict = pdf_new_dict(ctx, doc, 3);
+  fz_buffer* volatile content = nullptr;
+  pdf_obj* volatile form = nullptr;
+  fz_try(ctx) {
+    pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
+    pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Form));
+    pdf_dict_put_rect(ctx, dict, PDF_NAME(BBox), fz_empty_rect);
+    content = fz_new_buffer(ctx, 1);
+    form = pdf_add_stream(ctx, doc, content, dict, 0);
+  }
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, content);
+    pdf_drop_obj(ctx, dict);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+  return form;
+}
 
 bool FirstVisit(fz_context* ctx, FormWalk* w, pdf_obj* obj) {
   const int num = pdf_to_num(ctx, obj);
@@ -305,6 +343,12 @@ void WalkPageForms(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
     }
     ++w->visits;
     pdf_obj* form = pdf_dict_get_val(ctx, dict, i);
+    if (w->replaceImages && pdf_is_stream(ctx, form) &&
+        pdf_name_eq(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype)), PDF_NAME(Image)) && ImageRefused(ctx, form)) {
+      if (!w->emptyForm) w->emptyForm = NewEmptyForm(ctx, w->doc);
+      pdf_dict_put(ctx, dict, pdf_dict_get_key(ctx, dict, i), w->emptyForm);
+      continue;
+    }
     if (!pdf_is_stream(ctx, form) || !pdf_name_eq(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype)), PDF_NAME(Form)))
       continue;
     if (!FirstVisit(ctx, w, form)) continue;
@@ -323,6 +367,7 @@ void WalkPageForms(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
 }
 
 void CapForms(fz_context* ctx, pdf_document* doc, int pages, FormWalk* w) {
+  w->doc = doc;
   fz_try(ctx) {
     w->seenLength = pdf_xref_len(ctx, doc);
     w->seen = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, 1));
@@ -335,6 +380,8 @@ void CapForms(fz_context* ctx, pdf_document* doc, int pages, FormWalk* w) {
     DropFormLevels(ctx, w);
     fz_free(ctx, w->seen);
     w->seen = nullptr;
+    pdf_drop_obj(ctx, w->emptyForm);
+    w->emptyForm = nullptr;
   }
   fz_catch(ctx) {}  // a page whose resources cannot be read fails when it is loaded
 }
@@ -347,6 +394,16 @@ void CapFormNesting(fz_context* ctx, fz_document* doc) {
   const int pages = CountDocumentPages(ctx, doc);
   if (pages <= 0) return;
   FormWalk walk;
+  CapForms(ctx, pdf, pages, &walk);
+}
+
+void CapPageResources(fz_context* ctx, fz_document* doc) {
+  pdf_document* pdf = ctx && doc ? pdf_document_from_fz_document(ctx, doc) : nullptr;
+  if (!pdf) return;
+  const int pages = CountDocumentPages(ctx, doc);
+  if (pages <= 0) return;
+  FormWalk walk;
+  walk.replaceImages = true;
   CapForms(ctx, pdf, pages, &walk);
 }
 

@@ -62,6 +62,17 @@ inline constexpr int kMaxFormNesting = 64;
 // the page, the rest stays. For documents that are read, not written back. Call inside no fz_try.
 void CapFormNesting(fz_context* ctx, fz_document* doc);
 
+// The largest image side MuPDF loads: an image XObject beyond it (or one whose soft mask or mask is
+// beyond it) makes MuPDF give up on the rest of the content stream that draws it.
+inline constexpr float kMaxLoadableImageSide = 65536.0f;
+
+// CapFormNesting, and in the same walk replaces, in the open document in memory only, every image
+// XObject that MuPDF would refuse to load (a side beyond kMaxLoadableImageSide or not positive, in
+// the image or its masks) by an empty form: the image alone is left out and the text and drawings
+// after it on the page are kept. For documents that are read, not written back. Call inside no
+// fz_try.
+void CapPageResources(fz_context* ctx, fz_document* doc);
+
 // The page's /UserUnit (1 when it has none or it is not a positive number).
 float PageUserUnit(fz_context* ctx, fz_page* page);
 

@@ -182,7 +182,7 @@ CPageImageRenderer::CPageImageRenderer(const std::string& path, const std::strin
     return;
   }
   const int count = nsMuLimits::CountDocumentPages(m_pContext, m_pDocument);
-  if (count > 0) nsMuLimits::CapFormNesting(m_pContext, m_pDocument);
+  if (count > 0) nsMuLimits::CapPageResources(m_pContext, m_pDocument);
   m_nStatus = count >= 0 ? count : -5;
 }
 

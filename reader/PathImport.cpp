@@ -146,8 +146,10 @@ void CMuInterface::ImportPaths(nsPDFCapture::CCaptureRecords& records, CTextPage
     // The box grows by half the widest line on the left and top only.
     float m = widest / 2;
     const auto& sb = r.m_rcSegBox;
+    // The box's corners may lie anywhere in the int range: the sides are measured in floating point.
     p->m_layout = {{static_cast<float>(sb.x0) - m, static_cast<float>(sb.y0) - m},
-                   {static_cast<float>(sb.x1 - sb.x0) + m, static_cast<float>(sb.y1 - sb.y0) + m}};
+                   {static_cast<float>(static_cast<double>(sb.x1) - sb.x0) + m,
+                    static_cast<float>(static_cast<double>(sb.y1) - sb.y0) + m}};
     p->m_bFilled = r.m_bFilled > 0;
     p->m_nNodeNum = r.m_nNodeNumber;
     p->m_fillColor = {Clamp255(r.m_fFillR), Clamp255(r.m_fFillG), Clamp255(r.m_fFillB), p->m_bFilled ? 255.0 : 0.0};

@@ -74,6 +74,8 @@ bool XlsxGenerator::StartDocument(int pageCount, int fileType, ExcelConvertOptio
   m_TableList.clear();
   m_CurrentDir = resourcesFolder;
   m_SharedString.clear();
+  m_sharedSpool.Remove();
+  m_bSpoolFailed = false;
   m_bMergedWritten = false;
 
   m_bStarted = true;
@@ -88,6 +90,10 @@ bool XlsxGenerator::WritePage(CTextPage* page, int pageNumber) {
   if (config.m_bAllInOneSheet != 1) {
     if (!WritePageTables(page, this, pageNumber, m_PagesAndTablesNumList, m_SharedString, m_SiAmount, m_CellFmtList))
       m_bFailed = true;
+    // The page's sheet is written: its tables go, and its strings leave memory, so that memory
+    // stays flat in the number of pages.
+    config.ReleaseObjects();
+    if (!SpoolSharedStrings()) m_bFailed = true;
     return !m_bFailed;
   }
   std::vector<CPageRegion> regions(1);
@@ -118,13 +124,38 @@ bool XlsxGenerator::Finish() {
   } else {
     m_packageDir.Remove();
   }
+  m_sharedSpool.Remove();
   GetXlsxGeneratorConfig().ReleaseObjects();
   m_TableList.clear();
   m_bStarted = false;
   return ok;
 }
 
+bool XlsxGenerator::SpoolSharedStrings() {
+  if (m_bSpoolFailed) return false;
+  if (m_SharedString.size() < (size_t{1} << 16)) return true;  // small pieces gather first
+  // The spool lies beside the package folder, so that packing the folder never takes it in.
+  const bool ok = (m_sharedSpool.Size() > 0 || m_sharedSpool.Open(m_XlsxDir + L".sst")) &&
+                  m_sharedSpool.Append(m_SharedString);
+  m_SharedString.clear();
+  m_SharedString.shrink_to_fit();
+  m_bSpoolFailed = !ok;
+  return ok;
+}
+
+bool XlsxGenerator::WriteSharedStrings() {
+  const std::wstring path = m_XlsxDir + L"/xl/sharedStrings.xml";
+  if (m_bSpoolFailed) return false;
+  if (m_sharedSpool.Size() == 0) return WriteUtf8File(path, SharedStringsXml());
+  if (!m_sharedSpool.Append(m_SharedString)) return false;
+  m_SharedString.clear();
+  const std::wstring whole = SharedStringsXml();  // the part with no items in it
+  const size_t close = whole.rfind(L"\n</sst>");
+  return m_sharedSpool.WriteInto(path, whole.substr(0, close), whole.substr(close));
+}
+
 void XlsxGenerator::Discard() {
+  m_sharedSpool.Remove();
   m_packageDir.Remove();
   GetXlsxGeneratorConfig().ReleaseObjects();
   m_TableList.clear();
@@ -150,7 +181,7 @@ bool XlsxGenerator::WritePackage() {
        ok;
   ok = WriteUtf8File(m_XlsxDir + L"/xl/workbook.xml", MakeXlsxWorkbook(names, EXlsxLayout::Indented)) && ok;
   ok = WriteUtf8File(m_XlsxDir + L"/xl/styles.xml", StylesXml()) && ok;
-  ok = WriteUtf8File(m_XlsxDir + L"/xl/sharedStrings.xml", SharedStringsXml()) && ok;
+  ok = WriteSharedStrings() && ok;
   return ok;
 }
 

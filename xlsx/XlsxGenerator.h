@@ -50,8 +50,10 @@ class XlsxGenerator {
   // was not finished. False when the package folder or a template part cannot be made.
   bool StartDocument(int pageCount, int fileType, ExcelConvertOption option, const std::wstring& destination,
                      const std::wstring& resourcesFolder, const std::wstring& tempFolder, GetWidthFunc callback);
-  // Adds one page; `pageNumber` is its position among the converted pages, from 1. The page must
-  // stay alive until Finish. False for a null page, before StartDocument or after a failed write.
+  // Adds one page; `pageNumber` is its position among the converted pages, from 1. With one sheet
+  // per page the page's sheet is written at once and the page may go afterwards; on the all-in-one
+  // sheet the page must stay alive until Finish. False for a null page, before StartDocument or
+  // after a failed write.
   bool WritePage(nsPDFData::CTextPage* page, int pageNumber);
   // Writes the workbook parts, packs the package into the destination and releases the document's
   // tables. True only when the whole package was written.
@@ -65,7 +67,7 @@ class XlsxGenerator {
   // The fill, border and cell-format lists of the style sheet from the registered cell formats.
   void BuildStyleLists(std::vector<nsPDFData::CCellFillAttr>& fills, std::vector<nsPDFData::CCellBorderAttr>& borders,
                        std::vector<std::pair<int, int>>& formats) const;
-  // The style sheet part and the shared-string part.
+  // The style sheet part, and the shared-string part (of the items not yet spooled).
   std::wstring StylesXml() const;
   std::wstring SharedStringsXml() const;
   int SheetCount() const;
@@ -84,7 +86,13 @@ class XlsxGenerator {
  private:
   // Writes the all-in-one sheet from the tables of the pages handed so far.
   bool WriteMergedSheet();
+  // Moves the shared-string items gathered so far to the spool file beside the package folder.
+  bool SpoolSharedStrings();
+  // Writes the shared-string part, from the spool when items went there.
+  bool WriteSharedStrings();
 
+  CXlsxSpool m_sharedSpool;
+  bool m_bSpoolFailed = false;
   CXlsxPackageDir m_packageDir;
   bool m_bStarted = false;
   bool m_bFailed = false;

@@ -1,5 +1,9 @@
 #include "xlsx/XlsxPackage.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <vector>
 
 #include "Common/FileHelper.h"
@@ -10,6 +14,20 @@
 namespace {
 
 std::wstring Num(long value) { return LongToWString(value, 10); }
+
+// Shared-string text gathered in memory before it goes to the spool file.
+constexpr size_t kSpoolChunk = 1 << 16;
+
+bool WriteAllBytes(int fd, const char* data, size_t count) {
+  while (count > 0) {
+    const ssize_t n = write(fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 // Template parts: source below "Resource/XlsxRes" and name in the package.
 struct TemplatePart {
@@ -60,6 +78,61 @@ void CXlsxPackageDir::Remove() {
   if (!m_strPackageDir.empty()) ShellRemoveDir(m_strPackageDir);
 }
 
+// ---- CXlsxSpool ----------------------------------------------------------------------------------
+
+CXlsxSpool::~CXlsxSpool() { Remove(); }
+
+bool CXlsxSpool::Open(const std::wstring& path) {
+  Remove();
+  m_nSize = 0;
+  m_bFailed = !WStringToUtf8(path, m_strPath) || m_strPath.empty();
+  if (!m_bFailed) m_fd = open(m_strPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (m_fd < 0) {
+    m_bFailed = true;
+    m_strPath.clear();
+  }
+  return !m_bFailed;
+}
+
+bool CXlsxSpool::Append(const std::wstring& text) {
+  if (m_bFailed || m_fd < 0) return false;
+  if (text.empty()) return true;
+  std::string bytes;
+  if (!WStringToUtf8(text, bytes) || !WriteAllBytes(m_fd, bytes.data(), bytes.size())) {
+    m_bFailed = true;
+    return false;
+  }
+  m_nSize += bytes.size();
+  return true;
+}
+
+bool CXlsxSpool::WriteInto(const std::wstring& path, const std::wstring& head, const std::wstring& tail) {
+  std::string headBytes, tailBytes, target;
+  bool ok = !m_bFailed && m_fd >= 0 && WStringToUtf8(head, headBytes) && WStringToUtf8(tail, tailBytes) &&
+            WStringToUtf8(path, target);
+  ok = ok && WriteFileThrough(target, [&](int out) {
+         if (!WriteAllBytes(out, headBytes.data(), headBytes.size())) return false;
+         std::vector<char> buf(kSpoolChunk);
+         for (off_t at = 0; static_cast<size_t>(at) < m_nSize;) {
+           const ssize_t n = pread(m_fd, buf.data(), buf.size(), at);
+           if (n < 0 && errno == EINTR) continue;
+           if (n <= 0 || !WriteAllBytes(out, buf.data(), static_cast<size_t>(n))) return false;
+           at += n;
+         }
+         return WriteAllBytes(out, tailBytes.data(), tailBytes.size());
+       });
+  Remove();
+  return ok;
+}
+
+void CXlsxSpool::Remove() {
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
+  if (!m_strPath.empty()) unlink(m_strPath.c_str());
+  m_strPath.clear();
+  m_nSize = 0;
+}
+
 // ---- CXlsxPartsWriter ----------------------------------------------------------------------------
 
 CXlsxPartsWriter::CXlsxPartsWriter(const std::wstring& packageDir, int pageCount, bool allInOneSheet,
@@ -80,7 +153,22 @@ int CXlsxPartsWriter::SheetCount() const {
 
 std::wstring CXlsxPartsWriter::SheetName(int k) const { return m_bAllInOneSheet ? L"Sheet1" : L"Page" + Num(k); }
 
-void CXlsxPartsWriter::AddSharedString(const std::wstring& runs) { m_strSharedStrings += L"<si>" + runs + L"</si>"; }
+void CXlsxPartsWriter::AddSharedString(const std::wstring& runs) {
+  m_strSharedStrings += L"<si>" + runs + L"</si>";
+  if (m_strSharedStrings.size() >= kSpoolChunk) FlushSharedStrings();
+}
+
+bool CXlsxPartsWriter::FlushSharedStrings() {
+  if (m_bSpoolFailed) return false;
+  if (m_strSharedStrings.empty()) return true;
+  // The spool lies beside the package folder, so that packing the folder never takes it in.
+  const bool ok = (m_sharedSpool.Size() > 0 || m_sharedSpool.Open(m_strPackageDir + L".sst")) &&
+                  m_sharedSpool.Append(m_strSharedStrings);
+  m_strSharedStrings.clear();
+  m_strSharedStrings.shrink_to_fit();
+  m_bSpoolFailed = !ok;
+  return ok;
+}
 
 bool CXlsxPartsWriter::WriteSheet(const std::wstring& body, int k) {
   std::wstring root = m_pBuilder->MakeElement2(false, L"worksheet", L"xmlns", kXlsxMainNs, L"xmlns:r", kXlsxRelNs);
@@ -127,8 +215,16 @@ bool CXlsxPartsWriter::WriteWorkbook() {
 bool CXlsxPartsWriter::WriteSharedStrings(int sharedStringCount, int referencedStrings) {
   std::wstring sst = m_pBuilder->MakeElement3(false, L"sst", L"xmlns", kXlsxMainNs, L"count", Num(referencedStrings),
                                               L"uniqueCount", Num(sharedStringCount));
-  m_pBuilder->InsertBefore(sst, m_strSharedStrings, L"</");
-  return WriteUtf8File(m_strPackageDir + L"/xl/sharedStrings.xml", m_pBuilder->MakeDeclaration() + sst);
+  const std::wstring path = m_strPackageDir + L"/xl/sharedStrings.xml";
+  if (m_sharedSpool.Size() == 0 && !m_bSpoolFailed) {
+    // Everything is still in memory: one piece.
+    m_pBuilder->InsertBefore(sst, m_strSharedStrings, L"</");
+    m_strSharedStrings.clear();
+    return WriteUtf8File(path, m_pBuilder->MakeDeclaration() + sst);
+  }
+  if (!FlushSharedStrings()) return false;
+  const size_t close = sst.find(L"</");
+  return m_sharedSpool.WriteInto(path, m_pBuilder->MakeDeclaration() + sst.substr(0, close), sst.substr(close));
 }
 
 bool CXlsxPartsWriter::WriteStyles(const std::wstring& styleXml) {

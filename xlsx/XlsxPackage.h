@@ -25,6 +25,37 @@ class CXlsxPackageDir {
   std::wstring m_strTemplateDir;  // the template folder
 };
 
+// A part that grows with the pages (the shared strings), kept in a file beside the package folder
+// rather than in memory: pieces are appended as pages are written, and the part is assembled from
+// its head, the file and its tail at the end. The file goes when the spool does.
+class CXlsxSpool {
+ public:
+  CXlsxSpool() = default;
+  ~CXlsxSpool();
+  CXlsxSpool(const CXlsxSpool&) = delete;
+  CXlsxSpool& operator=(const CXlsxSpool&) = delete;
+
+  // Starts an empty spool file at `path` (an earlier one there is replaced). False when it cannot
+  // be made; the spool then fails every later call.
+  bool Open(const std::wstring& path);
+  // Appends the text as UTF-8. False (and every later call false) when the text has a character
+  // without a UTF-8 form or the file cannot be written.
+  bool Append(const std::wstring& text);
+  // Writes head + everything appended + tail as UTF-8 to `path` (under a temporary name renamed
+  // into place when complete), then removes the spool file.
+  bool WriteInto(const std::wstring& path, const std::wstring& head, const std::wstring& tail);
+  // Removes the spool file.
+  void Remove();
+  // Bytes appended so far.
+  size_t Size() const { return m_nSize; }
+
+ private:
+  int m_fd = -1;
+  std::string m_strPath;
+  size_t m_nSize = 0;
+  bool m_bFailed = false;
+};
+
 class CXlsxPartsWriter {
  public:
   // The sheet count is 1 in the all-in-one mode, else the page count (at least 1); sheet k is named
@@ -34,7 +65,8 @@ class CXlsxPartsWriter {
   CXlsxPartsWriter(const CXlsxPartsWriter&) = delete;
   CXlsxPartsWriter& operator=(const CXlsxPartsWriter&) = delete;
 
-  // Appends "<si>" + runs + "</si>" to the shared strings.
+  // Appends "<si>" + runs + "</si>" to the shared strings; they go to a spool file beside the
+  // package folder as they gather, so that memory stays flat in the number of pages.
   void AddSharedString(const std::wstring& runs);
   // Writes "xl/worksheets/sheet" k ".xml" with the body inside the worksheet root.
   bool WriteSheet(const std::wstring& body, int k);
@@ -55,11 +87,14 @@ class CXlsxPartsWriter {
   std::wstring SheetName(int k) const;
 
   std::wstring m_strPackageDir;
-  std::wstring m_strSharedStrings;
+  std::wstring m_strSharedStrings;  // items not yet spooled
   int m_nPageCount;
   bool m_bAllInOneSheet;
   bool m_bOnePagePerSheet;
 
  private:
   std::unique_ptr<CXlsxXmlBuilder> m_pBuilder;
+  CXlsxSpool m_sharedSpool;
+  bool m_bSpoolFailed = false;
+  bool FlushSharedStrings();
 };

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include <gif_lib.h>
 #include <png.h>
@@ -215,32 +217,95 @@ int GifWrite(GifFileType* gif, const GifByteType* data, int length) {
   return length >= 0 && WriteAllFd(fd, data, static_cast<size_t>(length)) ? length : 0;
 }
 
-// Reduces the bitmap to at most 256 colours (median cut) and writes one GIF image.
-bool EncodeGif(const CRgbImage& image, int fd) {
+// Bitmaps above this many pixels are reduced from a sample of their pixels, and their rows are
+// mapped to the colour table one at a time: the whole-bitmap median cut would need four more bytes a
+// pixel (a picture of a huge page would take a gigabyte).
+constexpr size_t kGifWholeQuantizePixels = size_t{16} << 20;
+constexpr size_t kGifSamplePixels = size_t{4} << 20;
+
+// The colour table of the bitmap: median cut over every pixel, or over a regular sample of them
+// for a large bitmap (then `indices` stays empty). False when memory runs out or giflib fails.
+bool GifPalette(const CRgbImage& image, GifColorType palette[256], std::vector<GifByteType>& indices) {
   const size_t count = static_cast<size_t>(image.m_nWidth) * static_cast<size_t>(image.m_nHeight);
-  std::vector<GifByteType> red, green, blue, indices;
+  const bool whole = count <= kGifWholeQuantizePixels;
+  // The sample: every step-th pixel of every step-th row.
+  size_t step = 1;
+  while (!whole && (count / (step * step)) > kGifSamplePixels) ++step;
+  const size_t cols = (static_cast<size_t>(image.m_nWidth) + step - 1) / step;
+  const size_t rows = (static_cast<size_t>(image.m_nHeight) + step - 1) / step;
+  const size_t n = cols * rows;
+  std::vector<GifByteType> red, green, blue, out;
   try {
-    red.resize(count);
-    green.resize(count);
-    blue.resize(count);
-    indices.resize(count);
+    red.resize(n);
+    green.resize(n);
+    blue.resize(n);
+    out.resize(n);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const unsigned char* p = image.m_vecPixels.data();
-  for (size_t i = 0; i < count; ++i, p += 3) {
-    red[i] = p[0];
-    green[i] = p[1];
-    blue[i] = p[2];
+  size_t i = 0;
+  for (size_t y = 0; y < static_cast<size_t>(image.m_nHeight); y += step) {
+    const unsigned char* row = image.m_vecPixels.data() + y * static_cast<size_t>(image.m_nWidth) * 3;
+    for (size_t x = 0; x < static_cast<size_t>(image.m_nWidth); x += step, ++i) {
+      red[i] = row[x * 3];
+      green[i] = row[x * 3 + 1];
+      blue[i] = row[x * 3 + 2];
+    }
   }
-  GifColorType palette[256] = {};
   int colours = 256;
-  if (GifQuantizeBuffer(static_cast<unsigned>(image.m_nWidth), static_cast<unsigned>(image.m_nHeight), &colours,
-                        red.data(), green.data(), blue.data(), indices.data(), palette) != GIF_OK)
+  if (GifQuantizeBuffer(static_cast<unsigned>(cols), static_cast<unsigned>(rows), &colours, red.data(), green.data(),
+                        blue.data(), out.data(), palette) != GIF_OK)
     return false;
+  if (whole) indices.swap(out);
+  return true;
+}
+
+// The colour-table entry nearest to each 15-bit colour (5 bits a component), found when first needed.
+class CGifNearest {
+ public:
+  explicit CGifNearest(const GifColorType* palette) : m_palette(palette), m_table(1 << 15, -1) {}
+  GifByteType operator()(const unsigned char* rgb) {
+    const int key = ((rgb[0] >> 3) << 10) | ((rgb[1] >> 3) << 5) | (rgb[2] >> 3);
+    int& found = m_table[static_cast<size_t>(key)];
+    if (found < 0) {
+      const int r = (rgb[0] & 0xF8) | 4, g = (rgb[1] & 0xF8) | 4, b = (rgb[2] & 0xF8) | 4;
+      long best = -1;
+      for (int k = 0; k < 256; ++k) {
+        const long dr = r - m_palette[k].Red, dg = g - m_palette[k].Green, db = b - m_palette[k].Blue;
+        const long d = dr * dr + dg * dg + db * db;
+        if (best < 0 || d < best) {
+          best = d;
+          found = k;
+        }
+      }
+    }
+    return static_cast<GifByteType>(found);
+  }
+
+ private:
+  const GifColorType* m_palette;
+  std::vector<int> m_table;
+};
+
+// Reduces the bitmap to at most 256 colours (median cut) and writes one GIF image.
+bool EncodeGif(const CRgbImage& image, int fd) {
+  GifColorType palette[256] = {};
+  std::vector<GifByteType> indices;
+  if (!GifPalette(image, palette, indices)) return false;
   // The colour table always has 256 entries (a power of two, as GIF requires); unused ones are black.
   ColorMapObject* map = GifMakeMapObject(256, palette);
   if (!map) return false;
+  std::vector<GifByteType> line;
+  std::unique_ptr<CGifNearest> nearest;
+  if (indices.empty()) {
+    try {
+      line.resize(static_cast<size_t>(image.m_nWidth));
+      nearest = std::make_unique<CGifNearest>(palette);
+    } catch (const std::bad_alloc&) {
+      GifFreeMapObject(map);
+      return false;
+    }
+  }
 
   int userFd = fd;
   int error = 0;
@@ -248,9 +313,18 @@ bool EncodeGif(const CRgbImage& image, int fd) {
   bool ok = gif != nullptr;
   ok = ok && EGifPutScreenDesc(gif, image.m_nWidth, image.m_nHeight, 8, 0, map) == GIF_OK;
   ok = ok && EGifPutImageDesc(gif, 0, 0, image.m_nWidth, image.m_nHeight, false, nullptr) == GIF_OK;
-  for (int r = 0; ok && r < image.m_nHeight; ++r)
-    ok = EGifPutLine(gif, indices.data() + static_cast<size_t>(r) * static_cast<size_t>(image.m_nWidth),
-                     image.m_nWidth) == GIF_OK;
+  const size_t width = static_cast<size_t>(image.m_nWidth);
+  for (int r = 0; ok && r < image.m_nHeight; ++r) {
+    GifByteType* row = nullptr;
+    if (indices.empty()) {
+      const unsigned char* p = image.m_vecPixels.data() + static_cast<size_t>(r) * width * 3;
+      for (size_t x = 0; x < width; ++x, p += 3) line[x] = (*nearest)(p);
+      row = line.data();
+    } else {
+      row = indices.data() + static_cast<size_t>(r) * width;
+    }
+    ok = EGifPutLine(gif, row, image.m_nWidth) == GIF_OK;
+  }
   if (gif && EGifCloseFile(gif, &error) != GIF_OK) ok = false;
   GifFreeMapObject(map);
   return ok;

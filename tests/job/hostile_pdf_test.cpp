@@ -1,7 +1,8 @@
 // Crafted PDFs (tests/support/HostilePdfs.h) through the conversion job for every output kind:
 // each file ends, within a bound generous for a sanitizer build, with a real output or a failure
-// that says why, and the process survives. Objects MuPDF cannot read are left out of the page and
-// the rest of the page is kept.
+// that says why, and the process survives. Objects MuPDF cannot read (an image it refuses to load,
+// drawn before the text) are left out of the page and the rest of the page is kept: the page's text
+// is in the Word file as python-docx reads it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,29 +24,18 @@ namespace {
 constexpr int kAllTargets[] = {kDestDocx, kDestPptx, kDestXlsx, kDestEpub,   kDestImages,
                                kDestDoc,  kDestPages, kDestNumbers, kDestKeynote};
 
-std::string Unzipped(const fs::path& package, const std::string& entry) {
+// What a user reads in the Word file: its paragraphs, tables and text boxes as python-docx gives them.
+std::string WordText(const fs::path& docx) {
   std::string out;
-  FILE* p = popen(("unzip -p '" + package.string() + "' '" + entry + "' 2>/dev/null").c_str(), "r");
+  const std::string command =
+      "/usr/bin/python3 '" + std::string(BRISK_SOURCE_DIR) + "/tests/job/output_words.py' docx '" + docx.string() + "' 2>&1";
+  FILE* p = popen(command.c_str(), "r");
   if (!p) return out;
   char buf[4096];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   pclose(p);
   return out;
-}
-
-// The text of the package part: what its <w:t> elements hold, joined.
-std::string RunText(const std::string& xml) {
-  std::string text;
-  for (size_t at = xml.find("<w:t"); at != std::string::npos; at = xml.find("<w:t", at + 1)) {
-    const char next = at + 4 < xml.size() ? xml[at + 4] : '\0';
-    if (next != '>' && next != ' ') continue;
-    const size_t open = xml.find('>', at);
-    const size_t close = xml.find("</w:t>", open);
-    if (open == std::string::npos || close == std::string::npos) break;
-    text += xml.substr(open + 1, close - open - 1);
-  }
-  return text;
 }
 
 class HostileJob : public ::testing::TestWithParam<brisktest::HostileCase> {};
@@ -85,8 +75,8 @@ TEST_P(HostileJob, EveryTargetEndsWithAnOutputOrAReason) {
   // Word keeps the page's text in every case: what could not be read is left out, not the page.
   const PDFFileInfo& word = *h.m_records[0];
   ASSERT_EQ(word.stateIndex(), kStateDone) << c.name << ": " << word.failReason();
-  EXPECT_NE(RunText(Unzipped(word.destFilePathName(), "word/document.xml")).find("Survivor"), std::string::npos)
-      << c.name;
+  const std::string text = WordText(word.destFilePathName());
+  EXPECT_NE(text.find("Survivor"), std::string::npos) << c.name << ": " << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, HostileJob, ::testing::ValuesIn(brisktest::HostileCases()),

@@ -81,6 +81,21 @@ TEST(ImageCodec, EveryFormatDecodesAtItsSizeAndColours) {
   EXPECT_EQ(ImageFormatExtension(6), "");
 }
 
+// A bitmap too large for the whole-bitmap median cut (a picture of a huge page) takes its colour
+// table from a sample of its pixels and maps its rows one at a time: it still decodes at its size
+// and colours.
+TEST(ImageCodec, ALargeGifKeepsItsSizeAndColours) {
+  if (!jobtest::HaveIdentify()) GTEST_SKIP() << "ImageMagick's identify is not installed";
+  brisktest::TempDir dir;
+  const CRgbImage img = TestImage(4200, 4100, 72);
+  const std::string path = (dir / "large.gif").string();
+  ASSERT_TRUE(WriteImageFile(path, img, kImageGif, 100));
+  EXPECT_EQ(jobtest::Identify(path, "%w %h"), "4200 4100");
+  EXPECT_TRUE(Near(PixelAt(path, 10, 10), 220, 10, 10, 8)) << PixelAt(path, 10, 10);
+  EXPECT_TRUE(Near(PixelAt(path, 4000, 2000), 10, 10, 220, 8)) << PixelAt(path, 4000, 2000);
+  EXPECT_TRUE(Near(PixelAt(path, 2100, 4096), 0, 200, 0, 8)) << PixelAt(path, 2100, 4096);
+}
+
 TEST(ImageCodec, JpegQualityChangesTheFileAndTiffReadsBackExactly) {
   brisktest::TempDir dir;
   CRgbImage img = TestImage(64, 48, 72);

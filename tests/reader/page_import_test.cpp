@@ -2,6 +2,7 @@
 // clipped to the page, pictures re-rendered without consumed shapes, ruled tables of real files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include "layout/PageWords.h"
 #include "reader/MuInterface.h"
 #include "reader/PathImport.h"
+#include "support/HostilePdfs.h"
 #include "support/PdfFixture.h"
 #include "support/TestDirs.h"
 #include "PictureTestUtil.h"
@@ -113,6 +115,44 @@ TEST(PageImport, ConsumedUnderlineOverAPictureIsLeftOutOfItsRender) {
   for (int y = 0; y < d.height; ++y)
     for (int x = 0; x < d.width; ++x) darkest = std::min(darkest, d.Channel(x, y, 0));
   EXPECT_GT(darkest, 150) << "the underline was painted into the picture";
+}
+
+// Lines whose ends lie near and beyond the int range (tests/support/HostilePdfs.h, FarPath): their
+// boxes are measured without overflow (the sanitizer build stops on one) and the straight ones that
+// cross the page are cut to it.
+TEST(PageImport, PathsReachingBeyondTheIntRangeAreCutToThePage) {
+  brisktest::TempDir dir;
+  const auto file = dir / "far.pdf";
+  ASSERT_TRUE(brisktest::WriteHostilePdf(brisktest::EHostile::FarPath, file));
+  CMuInterface reader;
+  reader.SetGetWidthOfString(GetWidthOfString);
+  reader.SetGetGlyphCount(GetGlyphCount);
+  reader.SetDestType(kDestNumbers, 1);
+  ASSERT_EQ(reader.Open(file.wstring(), "", ""), 1);
+  CTextPage* page = reader.ConvertPage(1, true, false, false);
+  ASSERT_NE(page, nullptr);
+  ASSERT_FALSE(page->m_vecPaths.empty());
+  bool across = false, bar = false;
+  for (const CPathObject* p : page->m_vecPaths) {
+    const CLayout& b = p->m_layout;
+    EXPECT_TRUE(std::isfinite(b.pos.x) && std::isfinite(b.siz.sx) && std::isfinite(b.pos.y) && std::isfinite(b.siz.sy));
+    EXPECT_GE(b.siz.sx, 0);
+    EXPECT_GE(b.siz.sy, 0);
+    for (const CLineObject* l : p->m_vecLines) {
+      if (l->m_bCurve) continue;
+      for (const CPoint& pt : {l->m_ptStart, l->m_ptEnd}) {
+        EXPECT_GE(pt.x, 0);
+        EXPECT_LE(pt.x, 612);
+        EXPECT_GE(pt.y, 0);
+        EXPECT_LE(pt.y, 792);
+      }
+    }
+    // The horizontal line at PDF y 400 (page y 392) and the bar at PDF y 100..120 (page 672..692).
+    across |= std::abs(b.pos.y - 392) < 2 && b.pos.x <= 1 && b.siz.sx >= 610 && b.siz.sy < 3;
+    bar |= p->m_bFilled && b.pos.x <= 1 && b.siz.sx >= 610 && std::abs(b.pos.y - 672) < 2;
+  }
+  EXPECT_TRUE(across);
+  EXPECT_TRUE(bar);
 }
 
 // Ruled tables of the corpus are found on page 1.

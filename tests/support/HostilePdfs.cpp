@@ -1,5 +1,9 @@
 #include "support/HostilePdfs.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <fstream>
 
@@ -31,6 +35,70 @@ std::vector<std::string> OnePage(const std::string& pagesDict, const std::string
 
 const char kText[] = "BT /F1 24 Tf 72 700 Td (Survivor) Tj ET\n";
 
+// `size` zero bytes packed with Flate; empty when zlib fails.
+std::string DeflatedZeros(size_t size) {
+  z_stream z{};
+  if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) return {};
+  static const unsigned char zeros[1 << 16] = {};
+  std::string out;
+  unsigned char buf[1 << 16];
+  size_t left = size;
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    const size_t chunk = std::min(left, sizeof zeros);
+    z.next_in = const_cast<unsigned char*>(zeros);
+    z.avail_in = static_cast<uInt>(chunk);
+    left -= chunk;
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = buf;
+      z.avail_out = sizeof buf;
+      rc = deflate(&z, flush);
+      if (rc == Z_STREAM_ERROR) {
+        deflateEnd(&z);
+        return {};
+      }
+      out.append(reinterpret_cast<const char*>(buf), sizeof buf - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+// A one-page file whose content draws the image object 6 (and `extra` objects after it) over a
+// 300-point square before the text.
+std::vector<std::string> ImageBeforeText(const std::string& image, const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> more = {image};
+  more.insert(more.end(), extra.begin(), extra.end());
+  return OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 612 792]", "/XObject << /Im 6 0 R >>",
+                 "q 300 0 0 300 72 72 cm /Im Do Q\n" + std::string(kText), more);
+}
+
+// Horizontal and vertical rules, `cells` by `cells`, over the page below the text, with a number in
+// each cell of the top row, the left column and the diagonal.
+std::string GridContent(int cells) {
+  std::string c = std::string(kText) + "0 G 0.2 w\n";
+  const double x0 = 36, y0 = 36, side = 540, step = side / cells;
+  char line[128];
+  for (int i = 0; i <= cells; ++i) {
+    const double t = step * i;
+    std::snprintf(line, sizeof line, "%.3f %.3f m %.3f %.3f l S\n", x0, y0 + t, x0 + side, y0 + t);
+    c += line;
+    std::snprintf(line, sizeof line, "%.3f %.3f m %.3f %.3f l S\n", x0 + t, y0, x0 + t, y0 + side);
+    c += line;
+  }
+  c += "BT /F1 1 Tf\n";
+  for (int i = 0; i < cells; ++i) {
+    const int r = cells - 1 - i;  // from the top
+    for (const auto& [col, row] : {std::pair<int, int>{i, cells - 1}, {0, r}, {i, r}}) {
+      std::snprintf(line, sizeof line, "1 0 0 1 %.3f %.3f Tm (%d) Tj\n", x0 + col * step + 0.3, y0 + row * step + 0.5,
+                    i % 10);
+      c += line;
+    }
+  }
+  return c + "ET\n";
+}
+
 }  // namespace
 
 const std::vector<HostileCase>& HostileCases() {
@@ -38,6 +106,10 @@ const std::vector<HostileCase>& HostileCases() {
       {EHostile::HugeCount, "HugeCount"}, {EHostile::CountLoop, "CountLoop"},   {EHostile::TallPage, "TallPage"},
       {EHostile::UserUnit, "UserUnit"},   {EHostile::FormFanOut, "FormFanOut"}, {EHostile::HugeImage, "HugeImage"},
       {EHostile::DeepForms, "DeepForms"},
+      {EHostile::HugeImageFirst, "HugeImageFirst"}, {EHostile::HugeFlateImage, "HugeFlateImage"},
+      {EHostile::HugeBitImage, "HugeBitImage"},     {EHostile::HugeSoftMask, "HugeSoftMask"},
+      {EHostile::FlateBomb, "FlateBomb"},           {EHostile::FarPath, "FarPath"},
+      {EHostile::RulingGrid, "RulingGrid"},
   };
   return cases;
 }
@@ -120,6 +192,93 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
                      std::string(kText) + "q /X Do Q\n", forms);
       break;
     }
+    case EHostile::HugeImageFirst:
+      objs = ImageBeforeText(Stream(
+          "/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+          std::string(64, '\x7f')));
+      break;
+    case EHostile::HugeFlateImage:
+      objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace "
+                                    "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                                    DeflatedZeros(1 << 20)));
+      break;
+    case EHostile::HugeBitImage:
+      objs = ImageBeforeText(Stream(
+          "/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ImageMask true /BitsPerComponent 1",
+          std::string(64, '\x55')));
+      break;
+    case EHostile::HugeSoftMask:
+      objs = ImageBeforeText(
+          Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                 "/SMask 7 0 R",
+                 std::string(12, '\x40')),
+          {Stream("/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceGray "
+                  "/BitsPerComponent 8",
+                  std::string(64, '\x7f'))});
+      break;
+    case EHostile::FlateBomb: {
+      const std::string packed = DeflatedZeros(size_t{18500} * 18500 * 3);
+      if (packed.empty()) return false;
+      objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 18500 /Height 18500 /ColorSpace "
+                                    "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                                    packed));
+      break;
+    }
+    case EHostile::FarPath:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "",
+                     std::string(kText) +
+                         "0 G 1 w -3000000000 400 m 3000000000 400 l S\n"
+                         "300 -2147483000 m 300 2147483000 l S\n"
+                         "-2147483647 -2147483647 m 2147483647 2147483647 l S\n"
+                         "0.5 g -4000000000 100 8000000000 20 re f\n",
+                     {});
+      break;
+    case EHostile::RulingGrid:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "", GridContent(300), {});
+      break;
+  }
+  std::ofstream out(path, std::ios::binary);
+  const std::string bytes = AssemblePdf(objs);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+bool WriteManyPagesPdf(int pages, const std::filesystem::path& path) {
+  if (pages < 1) return false;
+  // Catalog 1, pages 2, font 3, then page k at 4 + 2k and its content at 5 + 2k.
+  std::vector<std::string> objs(3 + 2 * static_cast<size_t>(pages));
+  objs[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+  std::string kids;
+  for (int k = 0; k < pages; ++k) kids += std::to_string(4 + 2 * k) + " 0 R ";
+  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  objs[2] = kFont;
+  char line[160];
+  for (int k = 0; k < pages; ++k) {
+    std::string c = "BT /F1 9 Tf 11 TL 56 760 Td\n";
+    for (int i = 0; i < 40; ++i) {
+      std::snprintf(line, sizeof line, "(Page %d line %d: the figure for item %d is %d.%02d) '\n", k + 1, i + 1,
+                    k * 40 + i, (k * 7919 + i * 31) % 10000, (k + i) % 100);
+      c += line;
+    }
+    c += "ET\n0 G 0.5 w\n";
+    const double x0 = 56, y0 = 120, cw = 80, rh = 18;
+    for (int r = 0; r <= 6; ++r) {
+      std::snprintf(line, sizeof line, "%.1f %.1f m %.1f %.1f l S\n", x0, y0 + r * rh, x0 + 5 * cw, y0 + r * rh);
+      c += line;
+    }
+    for (int col = 0; col <= 5; ++col) {
+      std::snprintf(line, sizeof line, "%.1f %.1f m %.1f %.1f l S\n", x0 + col * cw, y0, x0 + col * cw, y0 + 6 * rh);
+      c += line;
+    }
+    for (int r = 0; r < 6; ++r)
+      for (int col = 0; col < 5; ++col) {
+        std::snprintf(line, sizeof line, "BT /F1 9 Tf %.1f %.1f Td (P%dR%dC%d %d) Tj ET\n", x0 + col * cw + 4,
+                      y0 + r * rh + 5, k + 1, r + 1, col + 1, (k * 131 + r * 17 + col) % 997);
+        c += line;
+      }
+    objs[3 + 2 * static_cast<size_t>(k)] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 "
+                                           "0 R >> >> /Contents " + std::to_string(5 + 2 * k) + " 0 R >>";
+    objs[4 + 2 * static_cast<size_t>(k)] = Stream("", c);
   }
   std::ofstream out(path, std::ios::binary);
   const std::string bytes = AssemblePdf(objs);

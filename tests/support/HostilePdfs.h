@@ -7,6 +7,14 @@
 //   FormFanOut  a form that draws another ten times, nine levels deep, under text
 //   HugeImage   an image declaring 100000 x 100000 pixels drawn beside text
 //   DeepForms   2,000 nested forms drawn beside text
+//   HugeImageFirst, HugeFlateImage, HugeBitImage, HugeSoftMask
+//               a 100000 x 100000 image drawn before the text: raw RGB, Flate-compressed, a 1-bit
+//               stencil mask, and a small image whose soft mask declares that size
+//   FlateBomb   an 18500 x 18500 RGB image whose 1 GB of pixels Flate packs into about 1 MB, drawn
+//               before the text
+//   FarPath     lines whose ends lie near and beyond the range of an int, crossing the page
+//   RulingGrid  a 300 x 300 ruled grid filling the page below the text, numbers in its top row, left
+//               column and diagonal
 //
 // Every page carries the text "Survivor" so that a reader that keeps the rest of a page shows it.
 #pragma once
@@ -17,7 +25,22 @@
 
 namespace brisktest {
 
-enum class EHostile { HugeCount, CountLoop, TallPage, UserUnit, FormFanOut, HugeImage, DeepForms };
+enum class EHostile {
+  HugeCount,
+  CountLoop,
+  TallPage,
+  UserUnit,
+  FormFanOut,
+  HugeImage,
+  DeepForms,
+  HugeImageFirst,
+  HugeFlateImage,
+  HugeBitImage,
+  HugeSoftMask,
+  FlateBomb,
+  FarPath,
+  RulingGrid,
+};
 
 struct HostileCase {
   EHostile kind;
@@ -29,6 +52,11 @@ const std::vector<HostileCase>& HostileCases();
 
 // Writes the case's file; false when it cannot be written.
 bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path);
+
+// Writes a document of `pages` pages, each with 40 lines of text and a ruled table of 6 x 5 cells
+// whose texts differ from page to page (what makes a spreadsheet's shared strings grow); false when
+// it cannot be written.
+bool WriteManyPagesPdf(int pages, const std::filesystem::path& path);
 
 // A PDF from numbered object bodies (object k is bodies[k - 1]; object 1 must be the catalog), with
 // a correct cross-reference table.

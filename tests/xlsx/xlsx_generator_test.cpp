@@ -470,6 +470,49 @@ TEST(XlsxGenerator, OneSheetPerPage) {
   EXPECT_NE(g.parts.at("xl/workbook.xml").find("\n\t<sheets>\n\t\t<sheet name=\"Page1\""), std::string::npos);
 }
 
+// With one sheet per page, a page's sheet is written when the page is, its tables are released and
+// the page may go at once (the sanitizer build would see a later use); the shared strings leave
+// memory for a file beside the package as they gather and come back whole and in order.
+TEST(XlsxGenerator, SheetsAndSharedStringsAreWrittenAsThePagesCome) {
+  brisktest::TempDir out, work;
+  const auto dest = out / "many.xlsx";
+  const int pageCount = 400;
+  XlsxGenerator writer;
+  ExcelConvertOption option;
+  option.m_detectMethod = 2;
+  ASSERT_TRUE(writer.StartDocument(pageCount, 3, option, dest.wstring(), ResourceFolder(), work.path().wstring(),
+                                   brisktest::FakeGetWidthOfString));
+  const std::filesystem::path package = work.path() / "TempCreateDir";
+  const std::wstring filler(60, L'x');
+  for (int p = 1; p <= pageCount; ++p) {
+    const std::wstring text = L"page" + std::to_wstring(p) + L"-" + filler;
+    auto page = PageOf({PlacedLine({text.c_str(), L"42"}, 50, 100, 30)});
+    ASSERT_TRUE(writer.WritePage(page.get(), p));
+    page.reset();
+    EXPECT_TRUE(GetXlsxGeneratorConfig().m_vecTables.empty()) << p;
+    ASSERT_TRUE(std::filesystem::exists(package / "xl/worksheets" / ("sheet" + std::to_string(p) + ".xml"))) << p;
+    EXPECT_LT(writer.m_SharedString.size(), 70000u) << p;
+  }
+  EXPECT_TRUE(std::filesystem::exists(work.path() / "TempCreateDir.sst"));
+  ASSERT_TRUE(writer.Finish());
+  EXPECT_FALSE(std::filesystem::exists(work.path() / "TempCreateDir.sst"));
+  EXPECT_TRUE(CheckXlsxPackage(dest).empty()) << ::testing::PrintToString(CheckXlsxPackage(dest));
+  const auto parts = Parts(dest);
+  pugi::xml_document sst;
+  ASSERT_TRUE(Parse(parts.at("xl/sharedStrings.xml"), sst));
+  const std::vector<std::string> strings = SharedStrings(sst);
+  // An item for each shown cell, the number's included.
+  ASSERT_EQ(strings.size(), 2u * pageCount);
+  EXPECT_STREQ(sst.child("sst").attribute("uniqueCount").value(), std::to_string(2 * pageCount).c_str());
+  for (int p : {1, 2, 200, 399, 400}) {
+    pugi::xml_document sheet;
+    ASSERT_TRUE(Parse(parts.at("xl/worksheets/sheet" + std::to_string(p) + ".xml"), sheet));
+    const auto cells = SheetCells(sheet, strings);
+    EXPECT_EQ(cells.at("A1").text, "page" + std::to_string(p) + "-" + std::string(60, 'x')) << p;
+    EXPECT_TRUE(cells.at("B1").number) << p;
+  }
+}
+
 TEST(XlsxGenerator, AllPagesOnOneSheet) {
   brisktest::TempDir out;
   auto one = PageOf({PlacedLine({L"A", L"B", L"C"}, 50, 100, 30)});

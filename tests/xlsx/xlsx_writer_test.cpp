@@ -247,6 +247,37 @@ TEST(XlsxWriter, OneSheetPerPage) {
   EXPECT_EQ(book.Cells(3)["A1"].text, "text");
 }
 
+// Each page's sheet is in the package as soon as the page is written, and the shared strings leave
+// memory for a file beside the package as they gather; the finished workbook holds every page's
+// strings in order, across the pieces they were written in.
+TEST(XlsxWriter, SheetsAndSharedStringsAreWrittenAsThePagesCome) {
+  brisktest::TempDir out, work;
+  const auto dest = out / "many.xlsx";
+  const int pageCount = 400;
+  CXlsxWriter writer(pageCount, work.path().wstring(), ResourceFolder(), dest.wstring(), brisktest::FakeGetWidthOfString,
+                     false, true, false, true, true, false, L"left");
+  ASSERT_TRUE(writer.IsReady());
+  const std::filesystem::path package = work.path() / "TempCreateDir";
+  const std::wstring filler(60, L'x');
+  for (int p = 1; p <= pageCount; ++p) {
+    auto page = Page(612, 792);
+    const std::wstring text = L"page" + std::to_wstring(p) + L"-" + filler;
+    page->m_lstObjects.push_back(Flow({PlainBlock({PlacedLine({text.c_str()}, 50, 40)})}));
+    ASSERT_TRUE(writer.WritePage(page.get(), p));
+    page.reset();  // the writer keeps nothing of a written page
+    ASSERT_TRUE(std::filesystem::exists(package / "xl/worksheets" / ("sheet" + std::to_string(p) + ".xml"))) << p;
+    EXPECT_LT(writer.m_pParts->m_strSharedStrings.size(), 70000u) << p;
+  }
+  EXPECT_TRUE(std::filesystem::exists(work.path() / "TempCreateDir.sst"));
+  ASSERT_TRUE(writer.Finish(out.path().wstring()));
+  EXPECT_FALSE(std::filesystem::exists(work.path() / "TempCreateDir.sst"));
+  EXPECT_TRUE(CheckXlsxPackage(dest).empty()) << ::testing::PrintToString(CheckXlsxPackage(dest));
+  Workbook book(dest);
+  ASSERT_EQ(book.strings.size(), static_cast<size_t>(pageCount));
+  for (int p : {1, 2, 200, 399, 400})
+    EXPECT_EQ(book.Cells(p)["A1"].text, "page" + std::to_string(p) + "-" + std::string(60, 'x')) << p;
+}
+
 TEST(XlsxWriter, HyperlinksOfWebMailAndPageLinks) {
   brisktest::TempDir out;
   auto page = Page(612, 792);
