@@ -5,6 +5,7 @@
 //
 //   hostile_bench                 every case, every output kind
 //   hostile_bench --one KIND FILE converts one file (used by the above); prints the end state
+//   hostile_bench --area-file FILE loads one area file (used by the above); prints what it filed
 //
 // Build with -DBRISK_BENCH=ON in a release build without sanitizers; not run by ctest.
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/AreaFileCase.h"
 #include "bench/BenchSupport.h"
 #include "support/HostilePdfs.h"
 
@@ -37,6 +39,7 @@ int ConvertOne(int destType, const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--one") return ConvertOne(std::atoi(argv[2]), argv[3]);
+  if (argc == 3 && std::string(argv[1]) == "--area-file") return areafilecase::LoadOne(argv[2]);
 
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   char dir[] = "/tmp/hostile_cases_XXXXXX";
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+  areafilecase::Run(self, dir);
   std::error_code ec;
   fs::remove_all(dir, ec);
   return 0;
