@@ -272,17 +272,42 @@ bool ReadPageBox(fz_context* ctx, fz_page* page, fz_rect* box, int* rotate) {
   return ok;
 }
 
+// The same box and rotation read from the page's object in the page tree, without loading the
+// page (its resources, links and annotations): a preview of thousands of pages reads them all.
+bool ReadPageObjectBox(fz_context* ctx, fz_document* doc, int index, fz_rect* box, int* rotate) {
+  bool ok = true;
+  fz_try(ctx) {
+    pdf_document* pdf = pdf_specifics(ctx, doc);
+    if (!pdf) fz_throw(ctx, FZ_ERROR_GENERIC, "not a PDF document");
+    pdf_obj* obj = pdf_lookup_page_obj(ctx, pdf, index);
+    fz_matrix ctm;
+    pdf_page_obj_transform(ctx, obj, box, &ctm);
+    int r = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate)));
+    if (r < 0) r = 360 - ((-r) % 360);
+    if (r >= 360) r %= 360;
+    r = 90 * ((r + 45) / 90);
+    if (r >= 360) r = 0;
+    *rotate = r;
+  }
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
 }  // namespace
 
 bool CPageImageRenderer::GetPageBox(int pageNumber, CPageBox& out) {
   if (!m_pContext || !m_pDocument || pageNumber < 1 || pageNumber > m_nStatus) return false;
-  fz_rect bounds;
-  fz_page* page = LoadPdfPage(m_pContext, m_pDocument, pageNumber - 1, &bounds);
-  if (!page) return false;
   fz_rect box = fz_empty_rect;
   int rotate = 0;
-  const bool ok = ReadPageBox(m_pContext, page, &box, &rotate);
-  fz_drop_page(m_pContext, page);
+  bool ok = ReadPageObjectBox(m_pContext, m_pDocument, pageNumber - 1, &box, &rotate);
+  if (!ok) {
+    // Not found in the page tree that way: the loaded page says.
+    fz_rect bounds;
+    fz_page* page = LoadPdfPage(m_pContext, m_pDocument, pageNumber - 1, &bounds);
+    if (!page) return false;
+    ok = ReadPageBox(m_pContext, page, &box, &rotate);
+    fz_drop_page(m_pContext, page);
+  }
   if (!ok) return false;
   out.m_x = box.x0;
   out.m_y = box.y0;

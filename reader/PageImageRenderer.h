@@ -79,8 +79,8 @@ class CPageImageRenderer {
   bool GetPageSize(int pageNumber, double& width, double& height);
 
   // The page's crop box as the PDF states it (within the media box, before /Rotate, y upward, in
-  // points) and its /Rotate reduced to 0, 90, 180 or 270 as MuPDF turns the page. False for a page
-  // that does not exist or that MuPDF cannot load.
+  // points) and its /Rotate reduced to 0, 90, 180 or 270 as MuPDF turns the page, read from the
+  // page tree without loading the page. False for a page that does not exist.
   bool GetPageBox(int pageNumber, CPageBox& box);
 
   // Renders page `pageNumber` (from 1) at `dpi`. False (and `out` emptied) for a page that does

@@ -114,8 +114,10 @@ TEST(PageGeometry, AreaRectToPageRect) {
 TEST(PageGeometry, RendererBoxMatchesMuPdfPageSpace) {
   brisktest::TempDir dir;
   brisktest::PdfFixture pdf;
-  pdf.page("", 600, 800, 0).page("", 600, 800, 90);
-  pdf.onPage([](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
+  pdf.page("", 600, 800, 0).page("", 600, 800, 90).page("", 600, 800, 0);
+  pdf.onPage([](fz_context* ctx, pdf_document* doc, pdf_obj* page, int index) {
+    // A negative turn counts from the other side: -90 is 270.
+    if (index == 2) pdf_dict_put_int(ctx, page, PDF_NAME(Rotate), -90);
     pdf_obj* box = pdf_new_array(ctx, doc, 4);
     pdf_array_push_real(ctx, box, 50);
     pdf_array_push_real(ctx, box, 100);
@@ -126,8 +128,8 @@ TEST(PageGeometry, RendererBoxMatchesMuPdfPageSpace) {
   const auto path = dir.path() / "box.pdf";
   ASSERT_TRUE(pdf.save(path));
   CPageImageRenderer renderer(path.string(), "");
-  ASSERT_EQ(renderer.GetPageCount(), 2);
-  for (int page = 1; page <= 2; ++page) {
+  ASSERT_EQ(renderer.GetPageCount(), 3);
+  for (int page = 1; page <= 3; ++page) {
     SCOPED_TRACE(page);
     CPageBox box;
     ASSERT_TRUE(renderer.GetPageBox(page, box));
@@ -135,7 +137,7 @@ TEST(PageGeometry, RendererBoxMatchesMuPdfPageSpace) {
     EXPECT_EQ(box.m_y, 100);
     EXPECT_EQ(box.m_width, 400);
     EXPECT_EQ(box.m_height, 600);
-    EXPECT_EQ(box.m_rotate, page == 1 ? 0 : 90);
+    EXPECT_EQ(box.m_rotate, page == 1 ? 0 : page == 2 ? 90 : 270);
     const CPageGeometry g(box.m_x, box.m_y, box.m_width, box.m_height, box.m_rotate, 0);
     double w = 0, h = 0;
     ASSERT_TRUE(renderer.GetPageSize(page, w, h));
