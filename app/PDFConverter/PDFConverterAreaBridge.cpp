@@ -338,7 +338,7 @@ void PDFConverterView::endAreaLoad(PDFFileInfo* item, int page, CAreaFileLoadRes
     _pdfview->refreshAllGridRect();
   else
     _pdfview->RefreshPageRect(page);
-  const int replaced = item == selectedFileInfo() ? item->FileAreas(std::move(result.areas)) : 0;
+  const int replaced = item->FileAreas(std::move(result.areas));
   if (page == -1)
     _pdfview->refreshAllGridRect();
   else
