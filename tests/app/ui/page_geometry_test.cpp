@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
+#include <vector>
 
 #include "app/PDFConverter/PageGeometry.h"
 #include "reader/PageImageRenderer.h"
@@ -129,6 +131,17 @@ TEST(PageGeometry, RendererBoxMatchesMuPdfPageSpace) {
   ASSERT_TRUE(pdf.save(path));
   CPageImageRenderer renderer(path.string(), "");
   ASSERT_EQ(renderer.GetPageCount(), 3);
+  // All boxes in one pass (what the preview reads) are the boxes page by page.
+  const std::vector<CPageBox> all = renderer.GetPageBoxes(CPageBox{0, 0, 1, 1, 0});
+  ASSERT_EQ(all.size(), 3u);
+  for (int page = 1; page <= 3; ++page) {
+    CPageBox one;
+    ASSERT_TRUE(renderer.GetPageBox(page, one));
+    const CPageBox& fromAll = all[static_cast<size_t>(page) - 1];
+    EXPECT_EQ(std::make_tuple(fromAll.m_x, fromAll.m_y, fromAll.m_width, fromAll.m_height, fromAll.m_rotate),
+              std::make_tuple(one.m_x, one.m_y, one.m_width, one.m_height, one.m_rotate))
+        << page;
+  }
   for (int page = 1; page <= 3; ++page) {
     SCOPED_TRACE(page);
     CPageBox box;
