@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
@@ -10,12 +11,15 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/AppHelperQt.h"
 #include "app/MainWndView.h"
 #include "app/PlatformServices.h"
+#include "app/widgets/StateImageButton.h"
 #include "job/ConverterServices.h"
 #include "shell/AppHelper.h"
 
@@ -34,17 +38,39 @@ void OpenAddress(const QString& address) {
 }  // namespace
 
 QString HelpDocumentPath() {
-  const std::string folder = FindResourcesFolder();
-  if (folder.empty()) return QString();
-  const QString path = QString::fromStdString(folder) + "README.md";
-  return QFileInfo(path).isFile() ? path : QString();
+  // Built into the executable: found wherever the application is installed or started from.
+  const QString path = ":/help/BriskPDF-Help.md";
+  return QFile::exists(path) ? path : QString();
 }
 
 bool OpenHelpDocument(QWidget* window) {
-  const QString path = HelpDocumentPath();
-  if (!path.isEmpty() && PlatformServices().openUrl(QUrl::fromLocalFile(path))) return true;
-  ShowNotice(window, LoadQString("IDS_HELP_NOT_FOUND") + (path.isEmpty() ? QString() : "\r\n    " + path));
-  return false;
+  QFile file(HelpDocumentPath());
+  if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    ShowNotice(window, LoadQString("IDS_HELP_NOT_FOUND"));
+    return false;
+  }
+  const QString text = QString::fromUtf8(file.readAll());
+  // One help window per main window, raised again by later requests.
+  auto* help = window ? window->findChild<QDialog*>("HelpWindow") : nullptr;
+  if (!help) {
+    help = new QDialog(window, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    help->setObjectName("HelpWindow");
+    help->setWindowTitle(LoadQString("IDS_MENUITEM_HELP"));
+    help->setAttribute(Qt::WA_DeleteOnClose, window == nullptr);
+    auto* layout = new QVBoxLayout(help);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* browser = new QTextBrowser(help);
+    browser->setObjectName("HelpText");
+    browser->setOpenLinks(false);
+    browser->document()->setDocumentMargin(16);
+    browser->setMarkdown(text);
+    layout->addWidget(browser);
+    help->resize(720, 640);
+  }
+  help->show();
+  help->raise();
+  help->activateWindow();
+  return true;
 }
 
 void SetUpApplicationLook(QApplication& app) {
@@ -169,6 +195,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     const QRect frame = win->frameGeometry();
     win->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
   }
+  // The window moved under a still pointer: a button it first appeared under got the pointer's
+  // look and no leave event. Once the move is done, each button takes the look of where it is.
+  QTimer::singleShot(0, win, [win] {
+    for (StateImageButton* button : win->findChildren<StateImageButton*>()) button->syncPointerLook();
+  });
 }
 
 void AppDelegate::clickMenuAbout() {

@@ -14,9 +14,9 @@ class QLabel;
 class QWidget;
 class ISettings;
 
-// The help shipped with the application (README.md beside the "Resource" folder), or empty.
+// The help shipped with the application: a resource built into the executable (empty if missing).
 QString HelpDocumentPath();
-// Opens the help locally; a notice on `window` when it is missing or nothing can open it.
+// Shows the help in the application's own help window on `window`; a notice when it is missing.
 bool OpenHelpDocument(QWidget* window);
 
 // Fusion style, a fixed light palette and the pixel-sized system font for the whole application.

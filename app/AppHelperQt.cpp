@@ -1,5 +1,6 @@
 #include "app/AppHelperQt.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,6 +116,14 @@ QImage NamedImage(const QString& name) {
 }
 
 // ---- Notices and the output folder ---------------------------------------------------------------------
+
+CBusyCursor::CBusyCursor(bool on) : m_on(on) {
+  if (m_on) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+CBusyCursor::~CBusyCursor() {
+  if (m_on) QApplication::restoreOverrideCursor();
+}
 
 QMessageBox* ShowNotice(QWidget* parent, const QString& text, bool withCancel) {
   constexpr int kNoticeTextWidth = 360;

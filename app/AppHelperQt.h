@@ -73,4 +73,16 @@ void OpenOutputDirectory(QWidget* window);
 // `withCancel`, an "IDS_BTN_CANCEL" button follows OK and answers Escape; OK is the default and
 // finished() gives QMessageBox::Ok or QMessageBox::Cancel.
 class QMessageBox;
+// The busy pointer over the whole application while it lives (when `on`); nests.
+class CBusyCursor {
+ public:
+  explicit CBusyCursor(bool on = true);
+  ~CBusyCursor();
+  CBusyCursor(const CBusyCursor&) = delete;
+  CBusyCursor& operator=(const CBusyCursor&) = delete;
+
+ private:
+  bool m_on;
+};
+
 QMessageBox* ShowNotice(QWidget* parent, const QString& text, bool withCancel = false);

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "app/AppHelperQt.h"
+#include "job/AreaFile.h"
 #include "shell/AppHelper.h"
 #include "shell/Settings.h"
 
@@ -35,9 +37,7 @@ class CDialogFileChooser : public IFileChooser {
 
   void chooseFilesOfTypes(QWidget* window, const QString& title, const QString& startFolder,
                           const QStringList& extensions, std::function<void(QStringList)> done) override {
-    QStringList patterns;
-    for (const QString& ext : extensions) patterns << "*." + ext.toLower() << "*." + ext.toUpper();
-    openFiles(window, title, startFolder, "(" + patterns.join(' ') + ")", std::move(done));
+    openFiles(window, title, startFolder, NamedFileFilter(extensions), std::move(done));
   }
 
   void openFiles(QWidget* window, const QString& title, const QString& startFolder, const QString& filter,
@@ -53,7 +53,7 @@ class CDialogFileChooser : public IFileChooser {
 
   void chooseSaveFile(QWidget* window, const QString& title, const QString& startFolder, const QString& proposedName,
                       const QString& extension, std::function<void(QString)> done) override {
-    QFileDialog* dialog = NewPanel(window, title, startFolder, "(*." + extension + ")");
+    QFileDialog* dialog = NewPanel(window, title, startFolder, NamedFileFilter({extension}));
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(extension);
@@ -74,6 +74,26 @@ class CDialogFileChooser : public IFileChooser {
 IFileChooser* g_chooser = nullptr;
 
 }  // namespace
+
+QString NamedFileFilter(const QStringList& extensions) {
+  QStringList patterns;
+  for (const QString& ext : extensions) patterns << "*." + ext.toLower() << "*." + ext.toUpper();
+  QString name;
+  if (extensions.size() == 1) {
+    const QString ext = extensions.front().toLower();
+    if (ext == kAreaFileAllPagesExtension)
+      name = LoadQString("IDS_FILTER_AREAFILE_ALLPAGES");
+    else if (ext == kAreaFileOnePageExtension)
+      name = LoadQString("IDS_FILTER_AREAFILE_ONEPAGE");
+  }
+  if (name.isEmpty()) {
+    QStringList kinds;
+    for (const QString& ext : extensions) kinds << ext.toUpper();
+    kinds.removeDuplicates();
+    name = kinds.join(", ");
+  }
+  return name + " (" + patterns.join(' ') + ")";
+}
 
 IFileChooser& FileChooser() {
   static CDialogFileChooser dialogs;

@@ -41,6 +41,11 @@ class IFileChooser {
                             const QString& acceptText, std::function<void(QString)> done) = 0;
 };
 
+// The filter a panel offers for files ending in `extensions`: a name and the patterns in both
+// letter cases, e.g. "Area file of all pages (*.mwap *.MWAP)"; kinds without a name of their own
+// are named by their extensions in capitals.
+QString NamedFileFilter(const QStringList& extensions);
+
 // The process's chooser: Qt's file dialogs until SetFileChooser installs another.
 IFileChooser& FileChooser();
 // Installs a chooser (the caller keeps ownership); null restores the file dialogs.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -222,6 +223,10 @@ int CFileListController::checkPassword(PDFFileInfo* item, const QString& passwor
 }
 
 void CFileListController::addFiles(const QStringList& paths, int row) {
+  // Each PDF is opened and its pages counted here, on the window's thread: a long file takes a
+  // moment, which the pointer shows. Clicks made meanwhile wait in the window's queue and are
+  // handled once the files are listed.
+  const CBusyCursor busy(!paths.isEmpty());
   m_bHasEncryptedFile = false;
   QStringList damaged;
   PDFFileInfo* last = nullptr;

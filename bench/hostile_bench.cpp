@@ -17,6 +17,7 @@
 // images to PDF; and the time Stop takes on an images-to-PDF job over thirty copies of the
 // animation, from the moment the first image is done.
 //   hostile_bench --xlsx METHOD FILE  converts one file to Excel with table method 1 or 2
+//   hostile_bench --area-file FILE loads one area file (used by the above); prints what it filed
 //
 // Build with -DBRISK_BENCH=ON in a release build without sanitizers; not run by ctest.
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <string>
 
 #include "Common/ImageCodec/ImageCodec.h"
+#include "bench/AreaFileCase.h"
 #include "bench/BenchSupport.h"
 #include "support/HostilePdfs.h"
 
@@ -170,6 +172,7 @@ int main(int argc, char** argv) {
     return ok ? 0 : 1;
   }
   if (argc == 4 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));
+  if (argc == 3 && std::string(argv[1]) == "--area-file") return areafilecase::LoadOne(argv[2]);
 
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   char dir[] = "/tmp/hostile_cases_XXXXXX";
@@ -232,6 +235,7 @@ int main(int argc, char** argv) {
                 peak[0] > 0 ? peak[1] / peak[0] : 0.0, peak[0] > 0 && peak[1] <= 1.2 * peak[0] ? "within 1.2" : "ABOVE 1.2");
   }
 
+  areafilecase::Run(self, dir);
   std::error_code ec;
   fs::remove_all(dir, ec);
   return gifsOk ? 0 : 1;

@@ -135,11 +135,22 @@ bool HasElementChild(const pugi::xml_node& node) {
 
 bool IsNamed(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
 
-void AddPosition(std::vector<float>& positions, float v) {
-  for (float p : positions)
-    if (std::fabs(p - v) < kSamePosition) return;
-  positions.push_back(v);
-}
+// Positions of one kind (rows or columns) as they are gathered: a new position closer than
+// kSamePosition to one already taken is the same. Kept sorted, so each test looks only at the
+// neighbours instead of at every position (an area of thousands of lines stays linear-logarithmic).
+class CPositionSet {
+ public:
+  void add(float v) {
+    auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), v - kSamePosition);
+    for (auto near = it; near != m_sorted.end() && *near <= v + kSamePosition; ++near)
+      if (std::fabs(*near - v) < kSamePosition) return;
+    m_sorted.insert(it, v);
+  }
+  std::vector<float>& sorted() { return m_sorted; }
+
+ private:
+  std::vector<float> m_sorted;
+};
 
 // Builds one area of `page` from a grid element; null when the element is malformed or too large.
 std::unique_ptr<CGrid> BuildArea(const pugi::xml_node& gridNode, int page) {
@@ -160,6 +171,7 @@ std::unique_ptr<CGrid> BuildArea(const pugi::xml_node& gridNode, int page) {
   if (!hasType) return nullptr;
 
   CLogicTable* table = area->m_pLogicTable;
+  CPositionSet rowPositions, colPositions;
   bool hasLayout = false;
   bool ok = true;
   size_t lines = 0;
@@ -173,7 +185,7 @@ std::unique_ptr<CGrid> BuildArea(const pugi::xml_node& gridNode, int page) {
       }
       CLineObject* line = nsPDFData::MakeGridLine(r.pos.x, r.pos.y, r.siz.sx, r.siz.sy);
       (line->m_tableLine.m_bHori ? area->m_lstHoriLines : area->m_lstVertLines).push_back(line);
-      AddPosition(rows ? table->m_vecRowPos : table->m_vecColPos, rows ? r.pos.y : r.pos.x);
+      (rows ? rowPositions : colPositions).add(rows ? r.pos.y : r.pos.x);
     });
   };
   ForEachElement(gridNode, [&](const pugi::xml_node& child) {
@@ -223,8 +235,8 @@ std::unique_ptr<CGrid> BuildArea(const pugi::xml_node& gridNode, int page) {
     area->m_pRightLine = area->m_lstVertLines.back();
   }
   if (table) {
-    std::sort(table->m_vecRowPos.begin(), table->m_vecRowPos.end());
-    std::sort(table->m_vecColPos.begin(), table->m_vecColPos.end());
+    table->m_vecRowPos = std::move(rowPositions.sorted());
+    table->m_vecColPos = std::move(colPositions.sorted());
     // Only cells inside the rows and columns the lines form survive, so that no later user of the
     // table indexes outside it.
     const int rows = static_cast<int>(table->m_vecRowPos.size()) - 1;
@@ -290,17 +302,19 @@ std::unique_ptr<pugi::xml_document> PDFFileInfo::SaveArea(int page) const {
   return doc;
 }
 
-bool PDFFileInfo::LoadArea(int page, const pugi::xml_document& document, int* replacedPages) {
-  if (replacedPages) *replacedPages = 0;
+bool BuildAreaFileAreas(const pugi::xml_document& document, int page, int pageCount, const std::atomic<bool>* cancel,
+                        CAreaFileAreas& out) {
+  out = CAreaFileAreas();
   const pugi::xml_node root = document.document_element();
-  if (!root || !IsNamed(root, "root")) return false;
+  if (!root || !IsNamed(root, "root")) return true;
+  out.isAreaFile = true;
+  const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
 
   // For all pages: the page elements by name, gathered once.
   std::unordered_map<std::string, std::vector<pugi::xml_node>> pageElements;
   if (page == -1) ForEachElement(root, [&](const pugi::xml_node& n) { pageElements[n.name()].push_back(n); });
 
-  const int pages = areaPages();
-  for (int i = 1; i <= pages; ++i) {
+  for (int i = 1; i <= pageCount; ++i) {
     if (page != -1 && i != page) continue;
     if (!HasElementChild(root)) break;
 
@@ -318,20 +332,53 @@ bool PDFFileInfo::LoadArea(int page, const pugi::xml_document& document, int* re
     }
 
     std::vector<std::unique_ptr<CGrid>> gathered;
+    bool stop = false;
     for (const pugi::xml_node& pageNode : counted) {
       ForEachElement(pageNode, [&](const pugi::xml_node& gridNode) {
-        if (gathered.size() >= kMaxAreasPerPage) return;
-        if (std::unique_ptr<CGrid> area = BuildArea(gridNode, i)) gathered.push_back(std::move(area));
+        if (stop || gathered.size() >= kMaxAreasPerPage) return;
+        if (cancelled()) {
+          stop = true;
+          return;
+        }
+        if (std::unique_ptr<CGrid> area = BuildArea(gridNode, i))
+          gathered.emplace_back(CMuInterface::CopyGridToPage(area.get(), i));
       });
     }
-    if (gathered.empty()) continue;  // the page keeps its areas and its flag
-    // Areas given to a page are what its conversion uses, as for areas drawn by hand.
-    setAutoDetectTable(i, false);
-    if (replacedPages) ++*replacedPages;
-    clearGrid(i);
-    std::list<CGrid*>& target = m_vecGrids[static_cast<size_t>(i) - 1];
-    for (const auto& g : gathered) target.push_back(CMuInterface::CopyGridToPage(g.get(), i));
+    if (stop) {
+      out = CAreaFileAreas();
+      return false;
+    }
+    if (!gathered.empty()) out.pages.emplace_back(i, std::move(gathered));
   }
+  return true;
+}
+
+int PDFFileInfo::FileAreas(CAreaFileAreas&& areas) {
+  int replaced = 0;
+  for (auto& [page, grids] : areas.pages) {
+    if (page < 1 || page > areaPages() || grids.empty()) continue;
+    // Areas given to a page are what its conversion uses, as for areas drawn by hand: the page keeps
+    // none of its own and no longer finds tables by itself.
+    setAutoDetectTable(page, false);
+    ++replaced;
+    clearGrid(page);
+    std::list<CGrid*>& target = m_vecGrids[static_cast<size_t>(page) - 1];
+    for (auto& g : grids) {
+      g->m_pageNum = page;
+      target.push_back(g.release());
+    }
+  }
+  areas.pages.clear();
+  return replaced;
+}
+
+bool PDFFileInfo::LoadArea(int page, const pugi::xml_document& document, int* replacedPages) {
+  if (replacedPages) *replacedPages = 0;
+  CAreaFileAreas areas;
+  BuildAreaFileAreas(document, page, areaPages(), nullptr, areas);
+  if (!areas.isAreaFile) return false;
+  const int replaced = FileAreas(std::move(areas));
+  if (replacedPages) *replacedPages = replaced;
   return true;
 }
 

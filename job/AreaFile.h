@@ -16,7 +16,13 @@
 // before they start, are dropped alone. A document whose root is not "root" changes nothing.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "Common/BaseData/TableData.h"
 
 namespace pugi {
 class xml_document;
@@ -30,6 +36,20 @@ inline constexpr size_t kMaxAreaLines = 10'000;   // row and column lines togeth
 inline constexpr size_t kMaxAreaCells = 250'000;
 inline constexpr size_t kMaxAreasPerPage = 1'000;  // further areas of a page are passed over
 inline constexpr size_t kMaxAreaFileBytes = 32u << 20;
+
+// The areas an area file document gives a document's pages, built apart from its file record so
+// that the work can run off the thread that owns the record's areas. Each entry is a page (in page
+// order) and the areas it receives, ready to be filed; pages that receive none are not listed.
+struct CAreaFileAreas {
+  bool isAreaFile = false;  // the document's root is an area file's
+  std::vector<std::pair<int, std::vector<std::unique_ptr<nsPDFData::CGrid>>>> pages;
+};
+
+// Builds the areas of `document` for page `page` (-1: every page) of a document of `pageCount`
+// pages, as PDFFileInfo::LoadArea files them. Reads nothing but the document. `cancel`, when given,
+// is looked at before each area: false (and `out` emptied) once it is set.
+bool BuildAreaFileAreas(const pugi::xml_document& document, int page, int pageCount, const std::atomic<bool>* cancel,
+                        CAreaFileAreas& out);
 
 // Parses the file at `path` into `document`. False (document emptied) when the file cannot be
 // read, is larger than kMaxAreaFileBytes, or is not well-formed XML.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Common/BaseData/TableData.h"
+#include "job/AreaFile.h"
 #include "Common/MeasureFuncs.h"
 #include "iwork/numbers/NumbersOptions.h"
 #include "shell/PasswordRecord.h"
@@ -282,6 +283,9 @@ class PDFFileInfo : public IPasswordRecord {
   // and its auto-detect flag; every other page keeps both. False, changing nothing, when the
   // document is not an area file. `replacedPages`, when given, receives how many pages changed.
   bool LoadArea(int page, const pugi::xml_document& document, int* replacedPages = nullptr);
+  // Files areas built by BuildAreaFileAreas (AreaFile.h) as LoadArea does; pages beyond this file's
+  // are passed over. Returns how many pages changed.
+  int FileAreas(CAreaFileAreas&& areas);
 
   // ---- fields
  private:

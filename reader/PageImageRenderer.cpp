@@ -272,17 +272,134 @@ bool ReadPageBox(fz_context* ctx, fz_page* page, fz_rect* box, int* rotate) {
   return ok;
 }
 
+// The same box and rotation read from the page's object in the page tree, without loading the
+// page (its resources, links and annotations): a preview of thousands of pages reads them all.
+bool ReadPageObjectBox(fz_context* ctx, fz_document* doc, int index, fz_rect* box, int* rotate) {
+  bool ok = true;
+  fz_try(ctx) {
+    pdf_document* pdf = pdf_specifics(ctx, doc);
+    if (!pdf) fz_throw(ctx, FZ_ERROR_GENERIC, "not a PDF document");
+    pdf_obj* obj = pdf_lookup_page_obj(ctx, pdf, index);
+    fz_matrix ctm;
+    pdf_page_obj_transform(ctx, obj, box, &ctm);
+    int r = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate)));
+    if (r < 0) r = 360 - ((-r) % 360);
+    if (r >= 360) r %= 360;
+    r = 90 * ((r + 45) / 90);
+    if (r >= 360) r = 0;
+    *rotate = r;
+  }
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+// Gathers the page objects of the page tree in page order into pages[0 .. count - 1] (borrowed),
+// walking the tree once; looking each page up instead walks the tree again for every page, which
+// for a flat tree of thousands of pages costs as much as loading them. False when the walk does not
+// give exactly `count` pages, goes deeper than 64 levels or takes more steps than such a tree needs
+// (a cyclic or repeating tree); the caller then looks pages up one by one.
+bool CollectPageObjects(fz_context* ctx, fz_document* doc, pdf_obj** pages, int count) {
+  struct Level {
+    pdf_obj* kids;
+    int next;
+    int length;
+  };
+  Level stack[64];
+  bool ok = true;
+  fz_try(ctx) {
+    pdf_document* pdf = pdf_specifics(ctx, doc);
+    if (!pdf) fz_throw(ctx, FZ_ERROR_GENERIC, "not a PDF document");
+    pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages");
+    pdf_obj* kids = pdf_dict_get(ctx, root, PDF_NAME(Kids));
+    if (!pdf_is_array(ctx, kids)) fz_throw(ctx, FZ_ERROR_GENERIC, "no page list");
+    int depth = 1, found = 0;
+    long steps = 0;
+    const long maxSteps = 4L * count + 1024;
+    stack[0] = Level{kids, 0, pdf_array_len(ctx, kids)};
+    while (depth > 0) {
+      if (++steps > maxSteps) fz_throw(ctx, FZ_ERROR_GENERIC, "page tree too irregular");
+      Level& top = stack[depth - 1];
+      if (top.next >= top.length) {
+        --depth;
+        continue;
+      }
+      pdf_obj* kid = pdf_array_get(ctx, top.kids, top.next++);
+      pdf_obj* sub = pdf_dict_get(ctx, kid, PDF_NAME(Kids));
+      if (pdf_is_array(ctx, sub) && !pdf_name_eq(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Type)), PDF_NAME(Page))) {
+        if (depth >= 64) fz_throw(ctx, FZ_ERROR_GENERIC, "page tree too deep");
+        stack[depth++] = Level{sub, 0, pdf_array_len(ctx, sub)};
+      } else {
+        if (found >= count) fz_throw(ctx, FZ_ERROR_GENERIC, "more pages than counted");
+        pages[found++] = kid;
+      }
+    }
+    if (found != count) fz_throw(ctx, FZ_ERROR_GENERIC, "fewer pages than counted");
+    // The walk must number pages as MuPDF does: its first, middle and last pages agree.
+    for (int index : {0, count / 2, count - 1})
+      if (pdf_lookup_page_obj(ctx, pdf, index) != pages[index]) fz_throw(ctx, FZ_ERROR_GENERIC, "numbering differs");
+  }
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+bool ReadBoxOfPageObject(fz_context* ctx, pdf_obj* obj, fz_rect* box, int* rotate) {
+  bool ok = true;
+  fz_try(ctx) {
+    fz_matrix ctm;
+    pdf_page_obj_transform(ctx, obj, box, &ctm);
+    int r = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate)));
+    if (r < 0) r = 360 - ((-r) % 360);
+    if (r >= 360) r %= 360;
+    r = 90 * ((r + 45) / 90);
+    if (r >= 360) r = 0;
+    *rotate = r;
+  }
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+bool BoxFromRect(const fz_rect& box, int rotate, CPageBox& out) {
+  out.m_x = box.x0;
+  out.m_y = box.y0;
+  out.m_width = static_cast<double>(box.x1) - box.x0;
+  out.m_height = static_cast<double>(box.y1) - box.y0;
+  out.m_rotate = rotate;
+  return out.m_width > 0 && out.m_height > 0 && std::isfinite(out.m_width) && std::isfinite(out.m_height);
+}
+
 }  // namespace
+
+std::vector<CPageBox> CPageImageRenderer::GetPageBoxes(const CPageBox& fallback) {
+  std::vector<CPageBox> boxes;
+  if (!m_pContext || !m_pDocument || m_nStatus < 1) return boxes;
+  boxes.reserve(static_cast<size_t>(m_nStatus));
+  std::vector<pdf_obj*> pages(static_cast<size_t>(m_nStatus), nullptr);
+  const bool walked = CollectPageObjects(m_pContext, m_pDocument, pages.data(), m_nStatus);
+  for (int page = 1; page <= m_nStatus; ++page) {
+    CPageBox box;
+    fz_rect rect = fz_empty_rect;
+    int rotate = 0;
+    bool ok = walked && ReadBoxOfPageObject(m_pContext, pages[static_cast<size_t>(page) - 1], &rect, &rotate) &&
+              BoxFromRect(rect, rotate, box);
+    if (!ok) ok = GetPageBox(page, box);
+    boxes.push_back(ok ? box : fallback);
+  }
+  return boxes;
+}
 
 bool CPageImageRenderer::GetPageBox(int pageNumber, CPageBox& out) {
   if (!m_pContext || !m_pDocument || pageNumber < 1 || pageNumber > m_nStatus) return false;
-  fz_rect bounds;
-  fz_page* page = LoadPdfPage(m_pContext, m_pDocument, pageNumber - 1, &bounds);
-  if (!page) return false;
   fz_rect box = fz_empty_rect;
   int rotate = 0;
-  const bool ok = ReadPageBox(m_pContext, page, &box, &rotate);
-  fz_drop_page(m_pContext, page);
+  bool ok = ReadPageObjectBox(m_pContext, m_pDocument, pageNumber - 1, &box, &rotate);
+  if (!ok) {
+    // Not found in the page tree that way: the loaded page says.
+    fz_rect bounds;
+    fz_page* page = LoadPdfPage(m_pContext, m_pDocument, pageNumber - 1, &bounds);
+    if (!page) return false;
+    ok = ReadPageBox(m_pContext, page, &box, &rotate);
+    fz_drop_page(m_pContext, page);
+  }
   if (!ok) return false;
   out.m_x = box.x0;
   out.m_y = box.y0;

@@ -79,9 +79,12 @@ class CPageImageRenderer {
   bool GetPageSize(int pageNumber, double& width, double& height);
 
   // The page's crop box as the PDF states it (within the media box, before /Rotate, y upward, in
-  // points) and its /Rotate reduced to 0, 90, 180 or 270 as MuPDF turns the page. False for a page
-  // that does not exist or that MuPDF cannot load.
+  // points) and its /Rotate reduced to 0, 90, 180 or 270 as MuPDF turns the page, read from the
+  // page tree without loading the page. False for a page that does not exist.
   bool GetPageBox(int pageNumber, CPageBox& box);
+  // Every page's box as GetPageBox gives it, in page order, read in one pass with the page tree's
+  // maps made once; `fallback` for a page whose box cannot be read. Empty without a document.
+  std::vector<CPageBox> GetPageBoxes(const CPageBox& fallback);
 
   // Renders page `pageNumber` (from 1) at `dpi`. False (and `out` emptied) for a page that does
   // not exist, a bad resolution, or a MuPDF failure.

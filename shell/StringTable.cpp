@@ -82,6 +82,8 @@ const Entry kEnglish[] = {
     {"IDS_PASSWORD_TOO_LONG", "A password can be at most 127 bytes long."},
     {"IDS_TIPSINVALIDPAGERANGE", "The page range is not valid."},
     {"IDS_TIPS_SPLIT_PAGES", "In the Pages field, enter page numbers from 1 to 9999 or ranges of them, separated by commas, for example 1,3,5-8."},
+    {"IDS_PAGERANGE_BEYOND_FILE",
+     "The page range starts at page %1, but \"%2\" has only %3 pages. Please enter a range within the file."},
     {"IDS_TIPS_PAGERANGE_ALLPAGES", "Enter one page or one range, for example 3, 2-5, or 1-N for all pages."},
     {"IDS_TIPS_INVALID_FONTSIZE", "Please enter a font size between %1 and %2."},
     {"IDS_TIPS_FONTSIZE_RANGE", "(%1-%2)"},
@@ -100,6 +102,9 @@ const Entry kEnglish[] = {
     {"IDS_INVALID_IMAGE_WATERMARK_FILE", "Please choose a watermark image."},
     {"IDS_WATERMARK_INVALID_IMAGE", "The watermark image cannot be read."},
     {"IDS_CANNOTMODIFYTABLEGRID", "This change cannot be applied to the table."},
+    {"IDS_CANNOTMODIFYTABLEGRID_CHOICE",
+     "OK: the files switch to finding tables by their borders, and your change is used.\n"
+     "Cancel: tables are still found from the data, and your change is not used."},
 
     // File lists and states.
     {"IDS_OUTPUT_NOT_WRITTEN", "The output file could not be written."},
@@ -138,6 +143,11 @@ const Entry kEnglish[] = {
     {"IDS_SELECTED_PAGES", "Selected Pages"},
     {"IDS_SELECTOUTPUTFOLDER", "Choose Output Folder"},
     {"IDS_DETECTING", "Detecting tables on page *** of xxx..."},
+    {"IDS_FILTER_AREAFILE_ALLPAGES", "Area file of all pages"},
+    {"IDS_FILTER_AREAFILE_ONEPAGE", "Area file of one page"},
+    {"IDS_NO_TABLE_ON_PAGE", "No table was found on page %1."},
+    {"IDS_NO_TABLE_IN_FILE", "No table was found on any page of this file."},
+    {"IDS_AREA_ENDS_DETECTION", "Other tables on page %1 now come only from the areas you draw."},
     {"IDS_ANALYZING", "Analysing table areas on page *** of xxx..."},
     {"IDS_LABEL_IMAGE_AREAS", "Image Areas"},
     {"IDS_LABEL_SHEET", "Sheets"},
@@ -173,6 +183,16 @@ const Entry kEnglish[] = {
     {"IDS_IMAGE_QUALITY_TIP", "(1-100)"},
     {"IDS_IMAGE_RESOLUTION", "Resolution (dpi):"},
     {"IDS_HELPGRID", "How to mark table areas"},
+    {"IDS_LABEL_AREA_COMMANDS", "Menu, Keys and Analyses"},
+    {"IDS_AREA_COMMANDS_TIPS",
+     "Right-click the page: detect tables, analyse areas, copy rows, columns or the layout, save and load area files.\n"
+     "1 draw table areas, 2 draw image areas, 3 add or remove row lines, 4 column lines, 5 remove a line.\n"
+     "6 detect the tables of this page, 7 detect the tables of all pages.\n"
+     "M merge the selected cells, S split the selected cell, Delete remove the selected area.\n"
+     "Left and Right arrows: previous and next page. Ctrl+= and Ctrl+-: zoom in and out.\n"
+     "Analyse by Borders: rows and columns follow the lines drawn in the table.\n"
+     "Analyse by Data: rows and columns follow the gaps between the words.\n"
+     "Analyse Each Area: as by data, into the smallest cells the words allow."},
     {"IDS_IMAGEAREA_TIPS", "Draw a frame around a picture to keep it as an image."},
     {"IDS_KEEPIMAGE_TIPS", "Images of the pages are kept in the output."},
     {"IDS_TABLEANDIMAGE_TIPS", "Draw table and image areas on the page."},
@@ -182,6 +202,7 @@ const Entry kEnglish[] = {
     {"IDS_LOADAREATEMPLATE", "Load Areas..."},
     {"IDS_SAVEAREATEMPLATE", "Save Areas..."},
     {"IDS_SAVEAREA_FAILED", "The areas could not be saved there. A file already there is unchanged."},
+    {"IDS_LOADING_AREAFILE", "Loading the areas of %1..."},
     {"IDS_AREAFILE_UNREADABLE", "The file is not an area file or cannot be read. No areas were changed."},
     {"IDS_AREAFILE_NOAREAS", "The area file holds no areas for these pages. No areas were changed."},
     {"IDS_APPLYCOLUMN", "Apply Columns to All Pages"},
@@ -224,7 +245,7 @@ const Entry kEnglish[] = {
     {"IDS_BOTTOM_LEFT", "Bottom Left"},
     {"IDS_BOTTOM_RIGHT", "Bottom Right"},
     {"IDS_CENTER", "Centre"},
-    {"IDS_COMPRESSING_CUSTOM_QUALITY_TIP", "Quality 1-100, resolution 36-600 dpi"},
+    {"IDS_COMPRESSING_CUSTOM_QUALITY_TIP", "image quality (1-100)"},
     {"IDS_COMPRESSING_OPTION", "Compression:"},
     {"IDS_CUSTOMIZE", "Custom"},
     {"IDS_CUSTOMIZE_METHOD", "Custom"},

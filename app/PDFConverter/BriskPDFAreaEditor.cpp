@@ -128,6 +128,24 @@ int BriskPDFView::lineUnderPoint(CGrid* area, const CPoint& p, bool rowLine) con
   return index >= 1 ? index : -1;
 }
 
+int BriskPDFView::visibleLineUnderPoint(CGrid* area, const CPoint& p, bool rowLine) const {
+  const int index = lineUnderPoint(area, p, rowLine);
+  if (index < 1 || !m_delegate) return index;
+  // Inside a merged cell the line is not drawn: a click there is on the cell, not on a line.
+  CSelectedCellInfo probe;
+  probe.m_ptStart = probe.m_ptEnd = p;
+  probe.m_pGrid = area;
+  m_delegate->GetSelectedCells(area, &probe);
+  for (const nsPDFData::CLogicUnitCell* c : probe.m_vecLogicCells) {
+    if (!c) continue;
+    const int first = rowLine ? c->m_startUnitCell.m_iRowNum : c->m_startUnitCell.m_iColNum;
+    const int last = rowLine ? c->m_endUnitCell.m_iRowNum : c->m_endUnitCell.m_iColNum;
+    // Line i lies between unit rows (columns) i and i + 1.
+    if (first <= index && index < last) return -1;
+  }
+  return index;
+}
+
 bool BriskPDFView::canMergeCells() const {
   return m_selectedCellInfo.m_pGrid && m_selectedCellInfo.m_vecLogicCells.size() >= 2;
 }
@@ -311,10 +329,10 @@ void BriskPDFView::mouseMoved(const QPointF& pos) {
         setCursorForGrid(hit);
       } else if (edit) {
         // The line that looks vertical on screen decides where both kinds are hit.
-        if (lineUnderPoint(edit, a, !rowsLookHorizontal) >= 1) {
+        if (visibleLineUnderPoint(edit, a, !rowsLookHorizontal) >= 1) {
           m_bMouseOnLine = true;
           viewport()->setCursor(Qt::SizeHorCursor);
-        } else if (lineUnderPoint(edit, a, rowsLookHorizontal) >= 1) {
+        } else if (visibleLineUnderPoint(edit, a, rowsLookHorizontal) >= 1) {
           m_bMouseOnLine = true;
           viewport()->setCursor(Qt::SizeVerCursor);
         } else {
@@ -397,8 +415,8 @@ void BriskPDFView::mouseDown(const QPointF& pos) {
   // Tools 1 and 2.
   m_bMouseOnLine = false;
   if (edit && mouseOnWhichPos(pos, edit) == kHitInside) {
-    m_colIndex = lineUnderPoint(edit, a, false);
-    m_rowIndex = lineUnderPoint(edit, a, true);
+    m_colIndex = visibleLineUnderPoint(edit, a, false);
+    m_rowIndex = visibleLineUnderPoint(edit, a, true);
     const bool verticalFirstIsRow = !rowsLookHorizontal;
     const int first = verticalFirstIsRow ? m_rowIndex : m_colIndex;
     const int second = verticalFirstIsRow ? m_colIndex : m_rowIndex;

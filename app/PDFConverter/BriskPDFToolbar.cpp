@@ -179,7 +179,9 @@ void BriskPDFView::setShowGridWithoutModify(bool readOnly) {
 void BriskPDFView::showCannotModifyTableGrid() {
   emit cannotModifyTableGrid();
   if (m_cannotModifyNotice) return;  // one notice at a time
-  QMessageBox* box = ShowNotice(window(), LoadQString("IDS_CANNOTMODIFYTABLEGRID"), true);
+  // The notice says what each button does: OK changes how every file finds its tables.
+  QMessageBox* box = ShowNotice(
+      window(), LoadQString("IDS_CANNOTMODIFYTABLEGRID") + "\n\n" + LoadQString("IDS_CANNOTMODIFYTABLEGRID_CHOICE"), true);
   m_cannotModifyNotice = box;
   QAbstractButton* ok = box->defaultButton();
   connect(box, &QMessageBox::buttonClicked, this, [this, ok](QAbstractButton* clicked) {

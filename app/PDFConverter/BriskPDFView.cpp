@@ -46,12 +46,9 @@ void BriskPDFView::setDocument(const QString& path, bool /*needRotate*/, const Q
     const int count = renderer->GetPageCount();
     if (count > 0) {
       m_geometry.reserve(static_cast<size_t>(count));
-      for (int page = 1; page <= count; ++page) {
-        CPageBox box;
-        // A page MuPDF cannot load keeps a letter-sized place (it renders as an empty frame).
-        if (!renderer->GetPageBox(page, box)) box = CPageBox{0, 0, 612, 792, 0};
+      // A page whose box cannot be read keeps a letter-sized place (it renders as an empty frame).
+      for (const CPageBox& box : renderer->GetPageBoxes(CPageBox{0, 0, 612, 792, 0}))
         m_geometry.emplace_back(box.m_x, box.m_y, box.m_width, box.m_height, box.m_rotate, 0);
-      }
       m_renderer = std::move(renderer);
       m_pageCount = count;
       m_currentPage = 0;

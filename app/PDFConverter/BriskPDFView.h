@@ -280,6 +280,8 @@ class BriskPDFView : public QAbstractScrollArea {
   const std::list<nsPDFData::CGrid*>& gridsOf(int page) const;
   int previewRotation(int page) const;
   int lineUnderPoint(nsPDFData::CGrid* area, const nsPDFData::CPoint& p, bool rowLine) const;
+  // As lineUnderPoint, but -1 where a merged cell hides the line at `p`.
+  int visibleLineUnderPoint(nsPDFData::CGrid* area, const nsPDFData::CPoint& p, bool rowLine) const;
   void updateViewport(const QRectF& contentRect);
   QRectF contentRectForArea(int page, const nsPDFData::CLayout& area) const;
   // Overlay (BriskPDFOverlay.cpp).

@@ -476,7 +476,7 @@ void ImageOptionView::notifyClosed(bool ok) {
 // ---- Help sheet ------------------------------------------------------------------------------------
 
 DrawGridTipsView::DrawGridTipsView(QWidget* parent) : ConverterOptionView(parent) {
-  resize(540, 320);
+  resize(540, 374);
   m_btnCancel->hide();
   _lbTitle = makeLabel(20, 16, 500);
   _lbTitle->setFont(SystemFont(13, true));
@@ -500,8 +500,16 @@ DrawGridTipsView::DrawGridTipsView(QWidget* parent) : ConverterOptionView(parent
   if (!tablePicture.isNull()) _tableAreasImageView->setPixmap(QPixmap::fromImage(tablePicture));
   const QImage imagePicture = NamedImage("image-areas-help");
   if (!imagePicture.isNull()) _imageAreasImageView->setPixmap(QPixmap::fromImage(imagePicture));
-  placeButtons(276);
-  Restack(this, {{_lbImageAreasContent, LoadQString("IDS_IMAGEAREA_TIPS"), ERestackSizing::Fit},
+  // What the preview does beyond drawing: its context menu, its keys and its analyses.
+  _lbCommandsTitle = makeLabel(20, 270);
+  _lbCommandsTitle->setFont(SystemFont(13, true));
+  _lbCommandsContent = makeLabel(20, 294, 500);
+  _lbCommandsContent->setObjectName("AreaCommandsHelp");
+  _lbCommandsContent->setTextFormat(Qt::PlainText);
+  placeButtons(330);
+  Restack(this, {{_lbCommandsContent, LoadQString("IDS_AREA_COMMANDS_TIPS"), ERestackSizing::Wrap},
+                 {_lbCommandsTitle, LoadQString("IDS_LABEL_AREA_COMMANDS"), ERestackSizing::Fit},
+                 {_lbImageAreasContent, LoadQString("IDS_IMAGEAREA_TIPS"), ERestackSizing::Fit},
                          {_lbImageAreasTitle, LoadQString("IDS_LABEL_IMAGE_AREAS"), ERestackSizing::Fit},
                          {_tableAreasImageView, QString(), ERestackSizing::MoveOnly},
                          {_lbTableAreasContent, LoadQString("IDS_TABLEAREA_TIPS"), ERestackSizing::Wrap},

@@ -260,6 +260,8 @@ class DrawGridTipsView : public ConverterOptionView {
   explicit DrawGridTipsView(QWidget* parent = nullptr);
   QLabel* titleLabel() const { return _lbTitle; }
   BriskPDFURLLabel* videoLink() const { return _tfVideoURL; }
+  // The commands section: the context menu, the keys and the three analyses, one line each.
+  QLabel* commandsLabel() const { return _lbCommandsContent; }
 
  protected:
   void readControls() override {}
@@ -274,4 +276,6 @@ class DrawGridTipsView : public ConverterOptionView {
   QLabel* _lbImageAreasContent = nullptr;
   QLabel* _tableAreasImageView = nullptr;
   QLabel* _imageAreasImageView = nullptr;
+  QLabel* _lbCommandsTitle = nullptr;
+  QLabel* _lbCommandsContent = nullptr;
 };

@@ -22,6 +22,15 @@ using nsPDFData::CLayout;
 using nsPDFData::CPoint;
 using nsPDFData::CSelectedCellInfo;
 
+namespace {
+int CountTableAreas(PDFFileInfo& item, int page) {
+  int count = 0;
+  for (const CGrid* g : item.getGrids(page))
+    if (g && g->m_gridType == 1) ++count;
+  return count;
+}
+}  // namespace
+
 CGrid* PDFConverterView::allocGrid() {
   PDFFileInfo* item = selectedFileInfo();
   return item ? item->allocGrid() : nullptr;
@@ -30,7 +39,14 @@ CGrid* PDFConverterView::allocGrid() {
 bool PDFConverterView::addGrid(CGrid* area) {
   PDFFileInfo* item = selectedFileInfo();
   if (!area) return false;
-  if (item && item->addGrid(area)) return true;
+  // The first table area on a page ends automatic detection there: the page's other tables now come
+  // only from drawn areas, which the user cannot see happen, so the status line says it.
+  const bool endsDetection =
+      item && area->m_gridType == 1 && item->enableAutoDetect() && item->autoDetectTable(area->m_pageNum);
+  if (item && item->addGrid(area)) {
+    if (endsDetection) showPreviewStatus(LoadQString("IDS_AREA_ENDS_DETECTION").arg(area->m_pageNum));
+    return true;
+  }
   // Nobody else holds the area: it would be lost.
   delete area;
   return false;
@@ -162,7 +178,7 @@ void PDFConverterView::clickAnalyzeTableSelectedMinimunDivide(CGrid* area) {
 
 PDFFileInfo* PDFConverterView::editableFileInfo() const {
   PDFFileInfo* item = selectedFileInfo();
-  if (!item || IsLockedWithoutPassword(item) || _bConverting || m_tableDetectWndCtrl) return nullptr;
+  if (!item || IsLockedWithoutPassword(item) || _bConverting || m_tableDetectWndCtrl || m_areaLoadSheet) return nullptr;
   return item;
 }
 
@@ -173,6 +189,10 @@ void PDFConverterView::clickDetectTableCurrentPage(int page) {
   _pdfview->clearAreaReferences();  // the page's table areas are replaced
   item->detectTable(page, nullptr, false, false);  // measured with GetWidthOfString
   _pdfview->RefreshPageRect(page);
+  if (CountTableAreas(*item, page) == 0)
+    showPreviewStatus(LoadQString("IDS_NO_TABLE_ON_PAGE").arg(page));
+  else
+    clearPreviewStatus();
 }
 
 void PDFConverterView::clickDetectTableAllPages() { beginDetectSheet(true, false, false); }
@@ -198,7 +218,17 @@ void PDFConverterView::endDetectTable() {
   TableDetectWndCtrl* sheet = m_tableDetectWndCtrl;
   if (!sheet) return;
   const bool detectedAllPages = sheet->isDetect();
+  const bool cancelled = sheet->isCancelled();
   stopDetectTable();
+  if (detectedAllPages && !cancelled) {
+    PDFFileInfo* item = selectedFileInfo();
+    int found = 0;
+    for (int page = 1; item && page <= item->pageCount() && found == 0; ++page) found += CountTableAreas(*item, page);
+    if (found == 0)
+      showPreviewStatus(LoadQString("IDS_NO_TABLE_IN_FILE"));
+    else
+      clearPreviewStatus();
+  }
   if (detectedAllPages && !_pdfview->canModifyTableGrid()) _pdfview->showCannotModifyTableGrid();
   _pdfview->RefreshAllPageRect();
 }
@@ -269,32 +299,55 @@ void PDFConverterView::loadAreaFile(int page) {
         if (paths.isEmpty() || !hasItem(item)) return;
         // Areas may change only while nothing else reads them.
         if (editableFileInfo() != item) return;
-        pugi::xml_document document;
-        if (!ReadAreaFile(QStringToString(paths.first()), document)) {
-          showAlert(LoadQString("IDS_AREAFILE_UNREADABLE"));
-          return;
-        }
-        // The preview lets go of areas that may be replaced, and erases them before they go.
-        _pdfview->clearAreaReferences();
-        if (page == -1)
-          _pdfview->refreshAllGridRect();
-        else
-          _pdfview->RefreshPageRect(page);
-        int replaced = 0;
-        const bool isAreaFile = item->LoadArea(page, document, &replaced);
-        if (page == -1)
-          _pdfview->refreshAllGridRect();
-        else
-          _pdfview->RefreshPageRect(page);
-        if (!isAreaFile) {
-          showAlert(LoadQString("IDS_AREAFILE_UNREADABLE"));
-          return;
-        }
-        if (replaced == 0) {
-          showAlert(LoadQString("IDS_AREAFILE_NOAREAS"));
-          return;
-        }
-        if (!_pdfview->canModifyTableGrid())
-          QTimer::singleShot(0, _pdfview, [view = _pdfview] { view->showCannotModifyTableGrid(); });
+        beginAreaLoad(item, page, paths.first());
       });
 }
+
+void PDFConverterView::beginAreaLoad(PDFFileInfo* item, int page, const QString& path) {
+  auto* sheet = new AreaFileLoadSheet(window());
+  sheet->setWindowTitle(LoadQString("IDS_LOADAREATEMPLATE"));
+  m_areaLoadSheet = sheet;
+  m_areaLoadPoster = makeRunPoster(m_areaLoadRun, ++m_areaLoadRun);
+  if (m_areaLoadStartedHook) m_areaLoadStartedHook(*sheet);
+  sheet->start(m_areaLoadPoster.get(), QStringToString(path), page, item->pageCount(),
+               [this, item, page](CAreaFileLoadResult& result) { endAreaLoad(item, page, result); });
+}
+
+void PDFConverterView::stopAreaLoad() {
+  AreaFileLoadSheet* sheet = m_areaLoadSheet;
+  if (!sheet) return;
+  // The worker ends first (it posts through the poster); then its queued call is dropped.
+  sheet->closeSheet();
+  ++m_areaLoadRun;
+  m_areaLoadPoster.reset();
+  m_areaLoadSheet = nullptr;
+  sheet->deleteLater();
+}
+
+void PDFConverterView::endAreaLoad(PDFFileInfo* item, int page, CAreaFileLoadResult& result) {
+  stopAreaLoad();
+  // A cancelled load, or one whose file left the list meanwhile, changes nothing.
+  if (result.cancelled || !hasItem(item)) return;
+  if (!result.readable || !result.areas.isAreaFile) {
+    showAlert(LoadQString("IDS_AREAFILE_UNREADABLE"));
+    return;
+  }
+  // The preview lets go of areas that may be replaced, and erases them before they go.
+  _pdfview->clearAreaReferences();
+  if (page == -1)
+    _pdfview->refreshAllGridRect();
+  else
+    _pdfview->RefreshPageRect(page);
+  const int replaced = item->FileAreas(std::move(result.areas));
+  if (page == -1)
+    _pdfview->refreshAllGridRect();
+  else
+    _pdfview->RefreshPageRect(page);
+  if (replaced == 0) {
+    showAlert(LoadQString("IDS_AREAFILE_NOAREAS"));
+    return;
+  }
+  if (!_pdfview->canModifyTableGrid())
+    QTimer::singleShot(0, _pdfview, [view = _pdfview] { view->showCannotModifyTableGrid(); });
+}
+

@@ -230,6 +230,7 @@ PDFConverterView::PDFConverterView(QWidget* parent) : CToolScreen(parent) { awak
 PDFConverterView::~PDFConverterView() {
   // The job and the detection worker read the records: they end before the records go.
   stopDetectTable();
+  stopAreaLoad();
   if (m_pPDFConverterImp) m_pPDFConverterImp->stop();
   releaseJob();
   // A sheet still shown goes with its window (it must not report to a screen that is gone).
@@ -316,6 +317,18 @@ void PDFConverterView::awakeFromNib() {
   _pdfview->setDelegateObject(this);
   _drawToolsView = new DrawToolsView(this);
   _previewToolsView = new PDFPreviewTools(this);
+  // What a preview command did when it shows nothing by itself (no table found, a drawn area that
+  // takes over the page's tables). A click on it puts it away.
+  m_previewStatus = new QLabel(this);
+  m_previewStatus->setObjectName("PreviewStatus");
+  m_previewStatus->setTextFormat(Qt::PlainText);
+  m_previewStatus->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+  m_previewStatus->setContentsMargins(10, 0, 10, 0);
+  m_previewStatus->setStyleSheet(
+      "QLabel#PreviewStatus { background: rgb(255,248,214); color: rgb(55,55,55);"
+      " border-top: 1px solid rgb(226,205,120); }");
+  m_previewStatus->installEventFilter(this);
+  m_previewStatus->hide();
   _tfCurrentPage = _previewToolsView->currentPageField();
   _tfTotalPage = _previewToolsView->pageCountField();
 
@@ -344,7 +357,11 @@ void PDFConverterView::awakeFromNib() {
   connect(_btnSelectedPages, &QAbstractButton::clicked, this, [this] { clickBtnSelectedPages(); });
   connect(_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { tableViewSelectionDidChange(); });
-  connect(_pdfview, &BriskPDFView::pageChanged, this, [this](int page) { updatePageNumberField(page); });
+  connect(_pdfview, &BriskPDFView::pageChanged, this, [this](int page) {
+    // The status line speaks of the page it was given on.
+    if (page != m_previewStatusPage) clearPreviewStatus();
+    updatePageNumberField(page);
+  });
   connect(_pdfview, &BriskPDFView::pageCountChanged, this, [this](int count) { updatePageCountField(count); });
   // The preview drives the buttons of both toolbars.
   CPreviewToolButtons buttons = _drawToolsView->buttons();
@@ -432,6 +449,7 @@ void PDFConverterView::initView() {
   // 11. Preview and page fields.
   _pdfview->hide();
   _pdfview->reinitDrawTools();
+  clearPreviewStatus();
   _tfSelectedPages->setCheckEnd(true);
   _tfSelectedPages->clear();
   _tfCurrentPage->clear();
@@ -515,7 +533,9 @@ void PDFConverterView::setUpOnce() {
   // 8.8 Decoration and progress bar.
   m_decoration = new BriskPDFFloatingView(this);
   m_decoration->setGeometry(436, 127, 18, 51);
-  m_decoration->show();
+  // The table draws the header's end over its scroll bar itself; beside the table this would make
+  // the header band wider than the rows below it.
+  m_decoration->hide();
   _prgConvert->setRange(0, 100);
   _prgConvert->setValue(0);
   _prgConvert->setTextVisible(false);
@@ -549,6 +569,7 @@ void PDFConverterView::setFormatOption() {
 
 void PDFConverterView::releaseView() {
   stopDetectTable();
+  stopAreaLoad();
   if (_bConverting && m_pPDFConverterImp) {
     m_pPDFConverterImp->stop();
     _prgConvert->hide();
@@ -572,9 +593,30 @@ void PDFConverterView::centreToolbars() {
                           h - 32);
   _pdfview->setGeometry(kRightPanelX, kHeaderBottom + 1, std::max(0, w - kRightPanelX),
                         std::max(0, h - 40 - kHeaderBottom - 1));
+  // The status line lies over the foot of the preview, above its page tools.
+  constexpr int kStatusHeight = 26;
+  m_previewStatus->setGeometry(kRightPanelX, h - 40 - kStatusHeight, std::max(0, w - kRightPanelX), kStatusHeight);
+  m_previewStatus->raise();
+}
+
+void PDFConverterView::showPreviewStatus(const QString& text) {
+  m_previewStatusPage = _pdfview->currentPageIndex() + 1;
+  m_previewStatus->setText(text);
+  m_previewStatus->setToolTip(text);
+  m_previewStatus->raise();
+  m_previewStatus->show();
+}
+
+void PDFConverterView::clearPreviewStatus() {
+  m_previewStatus->clear();
+  m_previewStatus->hide();
 }
 
 bool PDFConverterView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_previewStatus && event->type() == QEvent::MouseButtonPress) {
+    clearPreviewStatus();
+    return true;
+  }
   if (watched == _pdfview && event->type() == QEvent::KeyPress) {
     switch (static_cast<QKeyEvent*>(event)->key()) {
       case Qt::Key_Left:
@@ -678,6 +720,7 @@ void PDFConverterView::checkPasswordSucceed(IPasswordRecord* record) {
 
 void PDFConverterView::removeInvalidFile(IPasswordRecord* record) {
   stopDetectTable();
+  stopAreaLoad();
   _pdfview->clearAreaReferences();  // the record's areas go with it
   m_files->removeRecord(dynamic_cast<PDFFileInfo*>(record));
 }
@@ -685,6 +728,7 @@ void PDFConverterView::removeInvalidFile(IPasswordRecord* record) {
 void PDFConverterView::clickRemove() {
   if (_bConverting) return;
   stopDetectTable();
+  stopAreaLoad();
   _bLoading = true;
   _pdfview->clearAreaReferences();  // the records' areas go with them
   const int firstRemoved = m_files->removeSelected();
@@ -712,8 +756,10 @@ void PDFConverterView::clickRemove() {
 
 void PDFConverterView::clickClear() {
   stopDetectTable();
+  stopAreaLoad();
   _pdfview->clearAreaReferences();  // the records' areas go with them
   m_files->clear();
+  clearPreviewStatus();
   _btnRemove->setEnabled(false);
   _btnConvert->setEnabled(false);
 }
@@ -735,10 +781,13 @@ void PDFConverterView::showSelectedItem() {
 }
 
 void PDFConverterView::openPDF(const QString& path, const QString& password, bool needRotate) {
+  clearPreviewStatus();
   if (path.isEmpty()) {
     _pdfview->clearDocument();
     return;
   }
+  // Every page's box is read for the layout: a long file takes a moment.
+  const CBusyCursor busy;
   _pdfview->setDocument(path, needRotate, password);
   if (_pdfview->isHidden()) _pdfview->show();
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/PDFConverter/AreaEditDelegate.h"
+#include "app/PDFConverter/AreaFileLoadSheet.h"
 #include "app/PDFConverter/BriskPDFView.h"
 #include "app/PDFConverter/ConverterOptionViews.h"
 #include "app/PDFConverter/TableDetectWndCtrl.h"
@@ -205,6 +206,10 @@ class PDFConverterView : public CToolScreen,
   TableDetectWndCtrl* tableDetectWndCtrl() const { return m_tableDetectWndCtrl; }
   // Called with every new detection sheet before its worker starts (tests hold its pages).
   void setDetectStartedHook(std::function<void(TableDetectWndCtrl&)> hook) { m_detectStartedHook = std::move(hook); }
+  // The area-file loading sheet while it is up (null otherwise).
+  AreaFileLoadSheet* areaFileLoadSheet() const { return m_areaLoadSheet; }
+  // Called with every new loading sheet before its worker starts (tests hold the worker).
+  void setAreaLoadStartedHook(std::function<void(AreaFileLoadSheet&)> hook) { m_areaLoadStartedHook = std::move(hook); }
   void clickSaveSingleArea(int page) override;
   void clickSaveAllArea() override;
   void clickLoadSingleArea(int page) override;
@@ -268,6 +273,10 @@ class PDFConverterView : public CToolScreen,
   EPUBOptionView* epubOptionView() const { return _epubOptionView; }
   NumbersOptionView* numbersOptionView() const { return _numbersOptionView; }
   DrawGridTipsView* drawGridTipsView() const { return _drawGridTipsView; }
+  // The preview's status line: one line over the foot of the preview, hidden while empty.
+  QLabel* previewStatus() const { return m_previewStatus; }
+  void showPreviewStatus(const QString& text);
+  void clearPreviewStatus();
   // The latest alert the screen showed (null once it is closed).
   QMessageBox* lastAlert() const;
   int listLineCount() const { return m_iListCtrlLineCount; }
@@ -305,6 +314,11 @@ class PDFConverterView : public CToolScreen,
   PDFFileInfo* areaFileRecord(int page) const;
   void saveAreaFile(int page);
   void loadAreaFile(int page);
+  // Reads and builds the file's areas behind the loading sheet; files them when it ends.
+  void beginAreaLoad(PDFFileInfo* item, int page, const QString& path);
+  void endAreaLoad(PDFFileInfo* item, int page, CAreaFileLoadResult& result);
+  // Stops a loading sheet's worker and lets the sheet go; nothing is filed.
+  void stopAreaLoad();
 
   // Controls (the nib's outlets).
   BriskPDFColorButton* _btnAdd = nullptr;
@@ -328,6 +342,12 @@ class PDFConverterView : public CToolScreen,
   QLineEdit* _tfOutputFolder = nullptr;
   QProgressBar* _prgConvert = nullptr;
   DrawToolsView* _drawToolsView = nullptr;
+  AreaFileLoadSheet* m_areaLoadSheet = nullptr;
+  unsigned m_areaLoadRun = 0;
+  std::unique_ptr<IMainThreadPoster> m_areaLoadPoster;
+  std::function<void(AreaFileLoadSheet&)> m_areaLoadStartedHook;
+  QLabel* m_previewStatus = nullptr;
+  int m_previewStatusPage = 0;
   PDFPreviewTools* _previewToolsView = nullptr;
   BriskPDFView* _pdfview = nullptr;
   BriskPDFNumberField* _tfCurrentPage = nullptr;

@@ -64,6 +64,7 @@ void CompressPDFView::setUpOptionControls() {
   _tfImageQuality->setGeometry(x, y, 50, 24);
   _tfImageQuality->show();
   auto* tip = new QLabel(LoadQString("IDS_COMPRESSING_CUSTOM_QUALITY_TIP"), this);
+  tip->setObjectName("CustomQualityTip");
   tip->adjustSize();
   tip->move(x + 56, y + 4);
   tip->show();
@@ -76,6 +77,7 @@ void CompressPDFView::setUpOptionControls() {
   _tfDPI->setGeometry(x + lbDpi->width() + 6, y, 50, 24);
   _tfDPI->show();
   auto* dpiTip = new QLabel(LoadQString("IDS_TIPS_DPI_RANGE"), this);
+  dpiTip->setObjectName("CustomDpiTip");
   dpiTip->adjustSize();
   dpiTip->move(_tfDPI->x() + 56, y + 4);
   dpiTip->show();

@@ -245,7 +245,9 @@ void FileListToolView::setUpOnce() {
   }
   m_decoration = new BriskPDFFloatingView(this);
   m_decoration->setGeometry(838, 99, 18, 57);
-  m_decoration->show();
+  // The table draws the header's end over its scroll bar itself; beside the table this would make
+  // the header band wider than the rows below it.
+  m_decoration->hide();
   setUpOptionControls();
   m_bInitInterface = true;
 }

@@ -1,11 +1,13 @@
 #include "app/tools/PDFPageNumberView.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "app/AppHelperQt.h"
 #include "shell/AppHelper.h"
+#include "job/PDFFileInfo.h"
 #include "pdftools/PDFPageNumberImp.h"
 
 namespace {
@@ -93,6 +95,17 @@ void PDFPageNumberView::setOptionControlsEnabled(bool enabled) {
 bool PDFPageNumberView::checkOptions() {
   if (!IsValidPageRangeItem(QStringToString(_tfPageRange->text()), 99999)) {
     showAlert(LoadQString("IDS_TIPSINVALIDPAGERANGE") + "\r\n" + LoadQString("IDS_TIPS_PAGERANGE_ALLPAGES"));
+    _tfPageRange->setFocus();
+    return false;
+  }
+  // A range that starts after a file's last page would number nothing in it and still end "done".
+  int first = 1, last = 1;
+  GetPageRangeBounds(QStringToString(_tfPageRange->text()), 99999, first, last);
+  for (PDFFileInfo* item : getFileList()) {
+    const int count = item ? item->pageCount() : 0;
+    if (count <= 0 || first <= count) continue;  // a locked file's count is not known yet
+    const QString name = QFileInfo(QString::fromStdString(item->filePathName())).fileName();
+    showAlert(LoadQString("IDS_PAGERANGE_BEYOND_FILE").arg(first).arg(name).arg(count));
     _tfPageRange->setFocus();
     return false;
   }

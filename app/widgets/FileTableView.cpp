@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/AppHelperQt.h"
+#include "app/widgets/BackgroundViews.h"
 
 namespace {
 const QColor kTextGrey(55, 55, 55);
@@ -32,6 +33,33 @@ BriskPDFTableView::BriskPDFTableView(QWidget* parent) : QTableView(parent) {
   pal.setColor(QPalette::Highlight, m_highlightBKColor);
   pal.setColor(QPalette::HighlightedText, kTextGrey);
   setPalette(pal);
+  m_corner = new BriskPDFFloatingView(this);
+  m_corner->hide();
+}
+
+void BriskPDFTableView::placeHeaderCorner() {
+  // The viewport is narrower than the table by the vertical bar when the bar shows.
+  const QRect port = viewport()->geometry();
+  const int right = port.x() + port.width();
+  const int extra = width() - frameWidth() - right;
+  if (extra <= 0 || horizontalHeader()->isHidden()) {
+    m_corner->hide();
+    return;
+  }
+  m_corner->setGeometry(right, frameWidth(), extra, horizontalHeader()->height());
+  m_corner->show();
+  m_corner->raise();
+}
+
+void BriskPDFTableView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  placeHeaderCorner();
+}
+
+bool BriskPDFTableView::viewportEvent(QEvent* event) {
+  const bool handled = QTableView::viewportEvent(event);
+  if (event->type() == QEvent::Resize) placeHeaderCorner();
+  return handled;
 }
 
 void BriskPDFTableView::mousePressEvent(QMouseEvent* event) {

@@ -27,6 +27,9 @@ class BriskPDFTableView : public QTableView {
   int destinationColumn() const { return m_destinationColumn; }
   void setDestinationColumn(int column) { m_destinationColumn = column; }
   QColor highlightColor() const { return m_highlightBKColor; }
+  // The header's end over the vertical scroll bar while the bar shows (hidden otherwise): the header
+  // band is then exactly as wide as the table, rows and bar together.
+  QWidget* headerCorner() const { return m_corner; }
 
  signals:
   // Sent before the table's own handling of the press (selection), for an existing row.
@@ -36,9 +39,13 @@ class BriskPDFTableView : public QTableView {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   bool rowHasValue(int row) const;
+  void placeHeaderCorner();
+  QWidget* m_corner = nullptr;
 
   QColor m_highlightBKColor{225, 225, 225};
   bool m_hasImage = true;

@@ -1,10 +1,12 @@
 #include "app/widgets/StateImageButton.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "app/AppHelperQt.h"
@@ -63,7 +65,17 @@ void StateImageButton::paintEvent(QPaintEvent*) {
   QSizeF size = m_displayed.deviceIndependentSize();
   QPointF at((width() - size.width()) / 2.0, (height() - size.height()) / 2.0);
   p.drawImage(QPointF(std::floor(at.x()), std::floor(at.y())), m_displayed);
-  if (hasFocus()) {
+  if (hasFocus() && boldFocusFrame()) {
+    // The keyboard focus on a coloured plate: a white ring at the edge and a black one inside it,
+    // 2 px each; on any plate colour, light or dark, one of them has a contrast of at least 4.5.
+    p.setBrush(Qt::NoBrush);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QRect r = rect();
+    p.setPen(QPen(QColor(255, 255, 255), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.drawRect(QRectF(r).adjusted(1, 1, -1, -1));
+    p.setPen(QPen(QColor(0, 0, 0), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.drawRect(QRectF(r).adjusted(3, 3, -3, -3));
+  } else if (hasFocus()) {
     // The keyboard focus: a thin ring in the highlight colour just inside the edge.
     QPen pen(palette().color(QPalette::Highlight));
     pen.setWidth(2);
@@ -103,6 +115,19 @@ void StateImageButton::focusInEvent(QFocusEvent* event) {
 void StateImageButton::focusOutEvent(QFocusEvent* event) {
   QAbstractButton::focusOutEvent(event);
   update();
+}
+
+void StateImageButton::syncPointerLook() {
+  if (m_shown != Shown::MouseOn || m_bTracking) return;
+  if (!isVisible() || !contains(QPointF(mapFromGlobal(QCursor::pos())))) showRestingState();
+}
+
+void StateImageButton::hideEvent(QHideEvent* event) {
+  QAbstractButton::hideEvent(event);
+  // A button hidden under the pointer (its screen left) gets no leave event: it must not come back
+  // showing the pointer's or a press's look.
+  m_bTracking = false;
+  if (m_shown == Shown::MouseOn || m_shown == Shown::MouseDown) showRestingState();
 }
 
 void StateImageButton::enterEvent(QEnterEvent*) {
@@ -251,6 +276,34 @@ QImage NewImage(QSize size) {
 
 BriskPDFColorButton::BriskPDFColorButton(QWidget* parent) : StateImageButton(parent) {}
 
+// A faded plate reads as "unavailable", so the pointer's look must not fade: it brightens the
+// colour a little and keeps it opaque, while the disabled look loses most of its colour as well as
+// half its opacity. On any button colour the two then stay far apart.
+QColor ColorButtonPlate(const QColor& color, ColorButtonState state) {
+  float h = 0, s = 0, l = 0;
+  QColor base = color;
+  base.setAlphaF(1.0f);
+  base.getHslF(&h, &s, &l);
+  QColor plate;
+  switch (state) {
+    case ColorButtonState::Normal:
+      return base;
+    case ColorButtonState::MouseOn:
+      plate = QColor::fromHslF(h, std::min(1.0f, s * 1.1f), l + (1.0f - l) * 0.14f);
+      plate.setAlphaF(1.0f);
+      return plate;
+    case ColorButtonState::MouseDown:
+      plate = base;
+      plate.setAlphaF(0.8f);
+      return plate;
+    case ColorButtonState::Disabled:
+      plate = QColor::fromHslF(h, s * 0.3f, l + (0.7f - l) * 0.4f);
+      plate.setAlphaF(0.5f);
+      return plate;
+  }
+  return base;
+}
+
 void BriskPDFColorButton::createImage(const QString& title, const QColor& color, int fontSize, bool bold) {
   m_imageNormal = QImage();
   m_imageOn = QImage();
@@ -264,20 +317,20 @@ void BriskPDFColorButton::createImage(const QString& title, const QColor& color,
 
   struct State {
     QImage* target;
-    double alpha;
+    ColorButtonState look;
     bool pressed;
   };
   QImage down;
-  const State states[] = {{&m_imageNormal, 1.0, false}, {&m_imageOn, 0.7, false}, {&down, 0.8, true},
-                          {&m_imageDisable, 0.5, false}};
+  const State states[] = {{&m_imageNormal, ColorButtonState::Normal, false},
+                          {&m_imageOn, ColorButtonState::MouseOn, false},
+                          {&down, ColorButtonState::MouseDown, true},
+                          {&m_imageDisable, ColorButtonState::Disabled, false}};
   for (const State& s : states) {
     QImage image = NewImage(size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QColor fill = color;
-    fill.setAlphaF(static_cast<float>(s.alpha));
-    p.fillPath(plate, fill);
+    p.fillPath(plate, ColorButtonPlate(color, s.look));
     p.setFont(font);
     p.setPen(QColor(255, 255, 255));
     DrawTitleUpward(p, bounds, ColorButtonTitleOrigin(bounds, titleSize, s.pressed), titleSize, title);

@@ -41,6 +41,9 @@ class StateImageButton : public QAbstractButton {
   Shown shown() const { return m_shown; }
 
   QSize sizeHint() const override;
+  // Puts the pointer's look away when the pointer is no longer over the button though no leave
+  // event came (the window moved under a still pointer).
+  void syncPointerLook();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,6 +57,10 @@ class StateImageButton : public QAbstractButton {
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  // Whether the keyboard focus is drawn as the bold two-colour frame (coloured plates) instead of the
+  // thin highlight ring.
+  virtual bool boldFocusFrame() const { return false; }
 
   // Shows the look of the button at rest: disabled, or the enabled look.
   void showRestingState();
@@ -120,17 +127,24 @@ class BriskPDFSelectableButton : public BriskPDFButton {
 // it): x = (W - w) / 2 and y = (H - h) / 2, each truncated toward zero; pressed one right and one down.
 QPointF ColorButtonTitleOrigin(QSizeF bounds, QSizeF title, bool pressed);
 
+enum class ColorButtonState { Normal, MouseOn, MouseDown, Disabled };
+// The plate colour of a coloured text button in each state: normal is the colour, opaque; mouse-on
+// is it a little lighter and more saturated, opaque; mouse-down is it at alpha 0.8; disabled is it
+// mostly greyed, at alpha 0.5.
+QColor ColorButtonPlate(const QColor& color, ColorButtonState state);
+
 class BriskPDFColorButton : public StateImageButton {
   Q_OBJECT
  public:
   explicit BriskPDFColorButton(QWidget* parent = nullptr);
-  // Draws the four state images at the current size: a rounded plate (radius 5) in `color` with
-  // alpha 1 / 0.7 (mouse-on) / 0.8 (mouse-down) / 0.5 (disabled), the title in opaque white in the
-  // system font of `fontSize` pixels (bold when asked), centred; pressed one right and one down.
+  // Draws the four state images at the current size: a rounded plate (radius 5) in the state's
+  // ColorButtonPlate colour, the title in opaque white in the system font of `fontSize` pixels (bold
+  // when asked), centred; pressed one right and one down.
   void createImage(const QString& title, const QColor& color, int fontSize, bool bold);
 
  protected:
   void finishClick(const QPointF& releasePoint) override;
+  bool boldFocusFrame() const override { return true; }
 };
 
 class BriskPDFColorMenuButton : public BriskPDFColorButton {
@@ -174,6 +188,7 @@ class BriskPDFImageButton : public StateImageButton {
 
  protected:
   void finishClick(const QPointF& releasePoint) override;
+  bool boldFocusFrame() const override { return true; }
 
  private:
   QColor m_plate;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The area editor in the real application under Xvfb: opens PDF to Word, adds a generated PDF whose
 # page holds a ruled 3 x 3 table, draws a table area around the table and an image area beside it
-# on the preview with the mouse, selects the table area again and saves a screenshot of the preview
+# on the preview with the mouse (the first table area shows the status line saying that the page's
+# other tables now come only from drawn areas), selects the table area again and saves a screenshot of the preview
 # (blue 2-pixel border, translucent fill, eight handle dots; the purple image area). Then Start
 # converts the file, and the Word package must hold a 3 x 3 table with the table's cell texts.
 # Usage: area_editor_screenshot_test.sh <BriskPDF executable> <screenshot file>.
@@ -42,6 +43,17 @@ drag() {
 
 # A table area around the table, then (key 2) an image area beside it.
 drag 100 100 400 190
+# The first table area on the page ends its automatic detection: the status line over the foot of
+# the preview (the 26 pixels above the page tools) says so, dark text on pale yellow.
+sleep 0.5
+import -window root "$WORK/hint.png"
+convert "$WORK/hint.png" -crop 654x26+$((VX + 486))+$((VY + 569)) +repage "$WORK/hint-band.png"
+yellow=$(convert "$WORK/hint-band.png" txt:- | tail -n +2 |
+  awk -F'[ ,:()]+' '$3>=250 && $4>=240 && $4<=252 && $5>=205 && $5<=222 { n++ } END { print n+0 }')
+dark=$(convert "$WORK/hint-band.png" txt:- | tail -n +2 | awk -F'[ ,:()]+' '$3<120 && $4<120 && $5<120 { n++ } END { print n+0 }')
+echo "status line: $yellow pale yellow pixels, $dark dark pixels"
+[ "$yellow" -gt 5000 ] || fail "no status line after the first table area on the page"
+[ "$dark" -gt 80 ] || fail "the status line shows no text"
 xdotool key 2
 drag 450 240 530 300
 xdotool key 1

@@ -3,8 +3,9 @@
 # tables/multiple_tables.pdf; key 7 on the preview detects the tables of all pages, and the preview
 # must then show two table areas (blue frames). Start converts the file with those areas, and the
 # workbook must hold the same cells as the automatic conversion of the file (the conversion job
-# run headless with convertjob). Then a generated 300-page file of ruled tables is added, key 7
-# opens the detection sheet over the converter, a screenshot of it is saved, and Escape cancels it.
+# run headless with convertjob). Then a generated 300-page file of ruled tables is added and key 7
+# detects its tables: the sheet over the converter (saved, and cancelled with Escape) when the run
+# lasts long enough to show it, and in any case the notice and the tables of the first page.
 # Usage: detect_tables_test.sh <BriskPDF> <convertjob> <screenshot folder> <corpus folder>.
 # Exit 77 = skipped (no Xvfb, xdotool, ImageMagick or openpyxl, or no corpus).
 set -u
@@ -74,32 +75,67 @@ echo "table areas in the preview: $tables"
 start_and_wait "$WORK/root.png" "$OUT/multiple_tables.xlsx" 123 184 65
 sleep 2
 
-# A long file: the sheet stays up long enough to be seen, and Escape cancels it.
+# A long file. How long its detection takes depends on the machine: a slow build shows the sheet
+# for a while, a fast one may end before the sheet is ever seen. Wait for whichever comes first,
+# the sheet or the end of the run (the notice about grid edits that follows it), and check what
+# the run gave: the sheet over the converter with its progress line, cancelled with Escape; then,
+# in both cases, the notice and the tables found on the first page.
 add_files "$MANY"
 click 1130 300
 sleep 0.5
 xdotool key 7
-sheet=$(timeout 30 xdotool search --sync --onlyvisible --name '^Detect Tables$' | head -1)
-[ -n "$sheet" ] || fail "the detection sheet did not appear"
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$sheet" | sed 's/^/S/')"
-echo "sheet at $SX,$SY ${SWIDTH}x$SHEIGHT"
-[ "$SX" -ge "$X" ] && [ $((SX + SWIDTH)) -le $((X + WIDTH)) ] && [ "$SY" -ge "$Y" ] &&
-  [ $((SY + SHEIGHT)) -le $((Y + HEIGHT)) ] || fail "the sheet does not lie over the converter"
-import -window root "$WORK/sheet.png"
-convert "$WORK/sheet.png" -crop ${WIDTH}x${HEIGHT}+${X}+${Y} +repage "$SHOT"
-# The progress line's text is dark on the sheet's light ground.
-dark=$(convert "$WORK/sheet.png" -crop 380x22+$((SX + 20))+$((SY + 20)) +repage txt:- | tail -n +2 |
-  awk -F'[ ,:()]+' '$3 < 100 && $4 < 100 && $5 < 100 { n++ } END { print n+0 }')
-echo "dark pixels on the progress line: $dark"
-[ "$dark" -gt 50 ] || fail "the sheet shows no progress line"
-xdotool windowfocus --sync "$sheet" 2>/dev/null || true
-xdotool key Escape
-for i in $(seq 1 60); do
-  xdotool search --onlyvisible --name '^Detect Tables$' >/dev/null 2>&1 || break
-  sleep 0.5
+sheet="" notice=""
+for i in $(seq 1 240); do
+  sheet=$(xdotool search --onlyvisible --name '^Detect Tables$' 2>/dev/null | head -1)
+  [ -n "$sheet" ] && break
+  notice=$(xdotool search --onlyvisible --name '^Notice$' 2>/dev/null | head -1)
+  [ -n "$notice" ] && break
+  sleep 0.25
 done
-xdotool search --onlyvisible --name '^Detect Tables$' >/dev/null 2>&1 && fail "Escape did not end the detection"
+[ -n "$sheet$notice" ] || fail "neither the detection sheet nor the end of the detection came"
+if [ -n "$sheet" ]; then
+  import -window root "$WORK/sheet.png"
+  geometry=$(xdotool getwindowgeometry --shell "$sheet" 2>/dev/null | sed 's/^/S/')
+  # The checks hold only for a picture taken while the sheet was still up.
+  if [ -n "$geometry" ] && xdotool search --onlyvisible --name '^Detect Tables$' >/dev/null 2>&1; then
+    eval "$geometry"
+    echo "sheet at $SX,$SY ${SWIDTH}x$SHEIGHT"
+    [ "$SX" -ge "$X" ] && [ $((SX + SWIDTH)) -le $((X + WIDTH)) ] && [ "$SY" -ge "$Y" ] &&
+      [ $((SY + SHEIGHT)) -le $((Y + HEIGHT)) ] || fail "the sheet does not lie over the converter"
+    convert "$WORK/sheet.png" -crop ${WIDTH}x${HEIGHT}+${X}+${Y} +repage "$SHOT"
+    # The progress line's text is dark on the sheet's light ground.
+    dark=$(convert "$WORK/sheet.png" -crop 380x22+$((SX + 20))+$((SY + 20)) +repage txt:- | tail -n +2 |
+      awk -F'[ ,:()]+' '$3 < 100 && $4 < 100 && $5 < 100 { n++ } END { print n+0 }')
+    echo "dark pixels on the progress line: $dark"
+    [ "$dark" -gt 50 ] || fail "the sheet shows no progress line"
+    xdotool windowfocus --sync "$sheet" 2>/dev/null || true
+    xdotool key Escape
+  else
+    echo "the detection ended while the sheet was being looked at"
+  fi
+  for i in $(seq 1 120); do
+    xdotool search --onlyvisible --name '^Detect Tables$' >/dev/null 2>&1 || break
+    sleep 0.5
+  done
+  xdotool search --onlyvisible --name '^Detect Tables$' >/dev/null 2>&1 && fail "Escape did not end the detection"
+  notice=$(timeout 10 xdotool search --sync --onlyvisible --name '^Notice$' | head -1)
+else
+  echo "the detection ended before its sheet was seen"
+  xdotool search --onlyvisible --name '^Detect Tables$' >/dev/null 2>&1 && fail "the sheet is up after the run ended"
+fi
+# The run's end, cancelled or not: the notice, and the first page's ruled table found.
+[ -n "$notice" ] || fail "no notice about grid edits after the detection of the long file"
+xdotool windowfocus --sync "$notice" 2>/dev/null || true
+xdotool key Escape
+sleep 1
+xdotool search --onlyvisible --name '^Notice$' >/dev/null 2>&1 && fail "the notice stayed open"
+xdotool mousemove $((VX + 1000)) $((VY + 20))
+sleep 1
+import -window root "$WORK/root.png"
+convert "$WORK/root.png" -crop 654x540+$((VX + 486))+$((VY + 70)) +repage "$SHOTS/detected-long.png"
+blue=$(convert "$SHOTS/detected-long.png" -fx '(r < 0.3 && g < 0.35 && b > 0.7) ? 1 : 0' -format '%[fx:int(mean*w*h)]' info:)
+echo "blue table-area pixels on the first page of the long file: $blue"
+[ "$blue" -gt 200 ] || fail "no table area on the first page of the long file"
 kill -0 $pid 2>/dev/null || fail "the application ended"
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null

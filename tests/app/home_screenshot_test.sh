@@ -7,7 +7,7 @@ set -u
 APP=$1
 SHOT=$2
 . "$(dirname "$0")/app_test_env.sh"
-require_tools xvfb-run import convert
+require_tools xvfb-run import convert xdotool
 [ -x "$APP" ] || { echo "no application at $APP"; exit 1; }
 
 make_private_home
@@ -25,6 +25,15 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
       if [ -n "$h" ] && [ "${h%.*}" -gt 0 ] 2>/dev/null; then sleep 1; import -window root "$1"; break; fi
     fi
   done
+  # The keyboard: the window takes the input focus and Tab moves it onto a tile.
+  wid=$(xdotool search --onlyvisible --name "^BriskPDF\$" 2>/dev/null | head -1)
+  if [ -n "$wid" ]; then
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    sleep 0.5
+    xdotool key Tab
+    sleep 1
+    import -window root "$1.focus.png"
+  fi
   kill $pid 2>/dev/null
   wait $pid 2>/dev/null
   exit 0' "$APP" "$SHOT" "$WORK"
@@ -55,4 +64,27 @@ check() {
 check "PDF to Word tile" $((82 + 230)) $((136 + 6)) "22,105,174"
 check "Compress tile" $((814 + 230)) $((472 + 78)) "30,52,124"
 check "page background" 30 300 "255,255,255"
+
+# The focused tile: a white ring at its edge and a black one inside it, which stand out on
+# every tile colour. Exactly one tile shows them, sampled halfway down its left and right edges.
+FOCUS="$SHOT.focus.png"
+if [ -s "$FOCUS" ]; then
+  framed=0
+  for x in 82 326 570 814; do
+    for y in 136 220 304 388 472; do
+      left_out=$(SHOT=$FOCUS pixel $((VX + x + 1)) $((VY + y + 42)))
+      left_in=$(SHOT=$FOCUS pixel $((VX + x + 3)) $((VY + y + 42)))
+      right_out=$(SHOT=$FOCUS pixel $((VX + x + 242)) $((VY + y + 42)))
+      right_in=$(SHOT=$FOCUS pixel $((VX + x + 240)) $((VY + y + 42)))
+      if [ "$left_out" = "255,255,255" ] && [ "$right_out" = "255,255,255" ] &&
+         [ "$left_in" = "0,0,0" ] && [ "$right_in" = "0,0,0" ]; then
+        echo "focus frame on the tile at ($x, $y)"
+        framed=$((framed + 1))
+      fi
+    done
+  done
+  [ "$framed" -eq 1 ] || { echo "expected one tile with the focus frame, found $framed"; fail=1; }
+else
+  echo "no screenshot after Tab"; fail=1
+fi
 exit $fail

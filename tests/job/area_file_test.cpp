@@ -4,9 +4,12 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
+#include "support/AreaFileFixture.h"
 #include "support/TestDirs.h"
 #include "job/AreaFile.h"
 #include "job/PDFFileInfo.h"
@@ -301,4 +304,50 @@ TEST(AreaFile, FilesThatCannotBeReadAreRefused) {
   PDFFileInfo rec;
   rec.setPageCount(1);
   EXPECT_FALSE(WriteAreaFile((dir / "no" / "such" / "folder.mwap").string(), *rec.SaveArea(-1)));
+}
+
+// A large generated file builds apart from any record, whole, and is filed as LoadArea files it;
+// a build told to stop gives nothing at all.
+TEST(AreaFile, LargeFilesBuildApartFromTheRecordAndStopWhenCancelled) {
+  brisktest::TempDir dir;
+  const auto path = dir.path() / "large.mwap";
+  ASSERT_TRUE(brisktest::WriteLargeAreaFile(path, 2, 3, 400));
+  pugi::xml_document document;
+  ASSERT_TRUE(ReadAreaFile(path.string(), document));
+
+  std::atomic<bool> cancel{false};
+  CAreaFileAreas areas;
+  ASSERT_TRUE(BuildAreaFileAreas(document, -1, 2, &cancel, areas));
+  EXPECT_TRUE(areas.isAreaFile);
+  ASSERT_EQ(areas.pages.size(), 2u);
+  for (const auto& [page, grids] : areas.pages) {
+    ASSERT_EQ(grids.size(), 3u) << page;
+    for (const auto& g : grids) {
+      EXPECT_EQ(g->m_pageNum, page);
+      EXPECT_EQ(g->m_lstHoriLines.size(), 200u);
+      EXPECT_EQ(g->m_lstVertLines.size(), 200u);
+      ASSERT_NE(g->m_pLogicTable, nullptr);
+      // 200 evenly spread lines over 500 points: every position distinct, in order.
+      EXPECT_EQ(g->m_pLogicTable->m_vecRowPos.size(), 200u);
+      EXPECT_TRUE(std::is_sorted(g->m_pLogicTable->m_vecRowPos.begin(), g->m_pLogicTable->m_vecRowPos.end()));
+      EXPECT_EQ(g->m_pLogicTable->m_vecLogicCells.size(), 199u);
+    }
+  }
+  // Filed onto a one-page record: the second page is passed over.
+  PDFFileInfo record;
+  record.setPageCount(1);
+  EXPECT_EQ(record.FileAreas(std::move(areas)), 1);
+  EXPECT_EQ(record.getGrids(1).size(), 3u);
+  EXPECT_FALSE(record.autoDetectTable(1));
+
+  // The same file through LoadArea gives the same areas.
+  PDFFileInfo loaded;
+  loaded.setPageCount(1);
+  ASSERT_TRUE(loaded.LoadArea(-1, document));
+  EXPECT_EQ(Describe(loaded, 1), Describe(record, 1));
+
+  cancel = true;
+  CAreaFileAreas stopped;
+  EXPECT_FALSE(BuildAreaFileAreas(document, -1, 2, &cancel, stopped));
+  EXPECT_TRUE(stopped.pages.empty());
 }

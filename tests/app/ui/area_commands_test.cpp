@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,10 +18,12 @@
 #include <csignal>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "app/PDFConverter/BriskPDFView.h"
 #include "app/ui/ConverterFixture.h"
 #include "job/PDFFileInfo.h"
+#include "support/AreaFileFixture.h"
 
 namespace fs = std::filesystem;
 using apptest::ConverterFixture;
@@ -134,6 +137,10 @@ class AreaCommands : public ConverterFixture {
   }
   bool SheetCloses() {
     return QTest::qWaitFor([&] { return screen->tableDetectWndCtrl() == nullptr; }, 60000);
+  }
+  // The area file's loading sheet has gone (its worker ended and the result was filed).
+  bool AreaLoadEnds() {
+    return QTest::qWaitFor([&] { return screen->areaFileLoadSheet() == nullptr; }, 60000);
   }
   void HoldPages() {
     screen->setDetectStartedHook([this](TableDetectWndCtrl& sheet) { gate.install(sheet); });
@@ -306,6 +313,62 @@ TEST_F(AreaCommands, OnePageAndAreaAnalysisRunAtOnceAndTheSwitchIsThePerFileOne)
   EXPECT_TRUE(item->enableAutoDetect());
 }
 
+// Detection that finds nothing says so in the preview's status line, for one page and for the
+// whole file; one that finds a table puts the line away, and so does turning to another page.
+TEST_F(AreaCommands, DetectionThatFindsNoTableSaysSo) {
+  Open(1);
+  brisktest::PdfFixture pdf;
+  pdf.page("BT /F1 12 Tf 72 700 Td (Only a line of text) Tj ET");
+  pdf.page(RuledTable(100, 100, 0));
+  const fs::path mixed = dir / "mixed.pdf";
+  ASSERT_TRUE(pdf.save(mixed));
+  screen->addFiles({QString::fromStdString(mixed.string()), Pdf("plain.pdf", 3)}, -1);
+  Settle();
+  ASSERT_EQ(screen->fileCount(), 2);
+  screen->selectRow(0);
+  Settle();
+  QLabel* status = screen->previewStatus();
+  EXPECT_FALSE(status->isVisible());
+
+  // Key 6 on the text page: nothing found, and the line names the page.
+  screen->preview()->setFocus();
+  QTest::keyClick(screen->preview(), Qt::Key_6);
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_EQ(status->text(), "No table was found on page 1.");
+  const QRect inPreview = screen->preview()->geometry();
+  EXPECT_TRUE(inPreview.contains(status->geometry())) << "the line lies over the preview";
+  // Another page puts it away; the table page's detection finds its table and says nothing.
+  screen->preview()->goToPage(1);
+  Settle();
+  EXPECT_FALSE(status->isVisible());
+  QTest::keyClick(screen->preview(), Qt::Key_6);
+  EXPECT_EQ(screen->selectedFileInfo()->getGrids(2).size(), 1u);
+  EXPECT_FALSE(status->isVisible());
+
+  // All pages of a file with a table: no line. Of a file without one: the file-wide line.
+  screen->clickDetectTableAllPages();
+  ASSERT_TRUE(SheetCloses());
+  EXPECT_FALSE(status->isVisible());
+  screen->selectRow(1);
+  Settle();
+  screen->clickDetectTableAllPages();
+  ASSERT_TRUE(SheetCloses());
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_EQ(status->text(), "No table was found on any page of this file.");
+  // A click on the line puts it away.
+  QTest::mouseClick(status, Qt::LeftButton);
+  EXPECT_FALSE(status->isVisible());
+
+  // A cancelled run says nothing about what it did not read.
+  HoldPages();
+  screen->clickDetectTableAllPages();
+  ASSERT_NE(screen->tableDetectWndCtrl(), nullptr);
+  screen->tableDetectWndCtrl()->cancelButton()->click();
+  gate.openUpTo(3);
+  ASSERT_TRUE(SheetCloses());
+  EXPECT_FALSE(status->isVisible());
+}
+
 TEST_F(AreaCommands, NothingRunsWithoutAnUnlockedSelection) {
   Open(3);
   screen->clickDetectTableAllPages();
@@ -354,6 +417,7 @@ TEST_F(AreaCommands, AreasOfPageThreeSavedAndLoadedOntoPageOneOfAnotherFile) {
   screen->clickLoadSingleArea(1);
   EXPECT_EQ(chooser.lastExtensions, QStringList{"mwsp"});
   chooser.answerFiles({QString::fromStdString(saved.string())});
+  ASSERT_TRUE(AreaLoadEnds());
   Settle();
   // Detection by data does not honour grid edits: the notice follows the load, and nothing else.
   ExpectOnlyGridNotice();
@@ -384,6 +448,7 @@ TEST_F(AreaCommands, AreasOfPageThreeSavedAndLoadedOntoPageOneOfAnotherFile) {
   for (const fs::path& bad : {notXml, otherKind, hostile, dir / "missing.mwsp"}) {
     screen->clickLoadSingleArea(1);
     chooser.answerFiles({QString::fromStdString(bad.string())});
+    ASSERT_TRUE(AreaLoadEnds());
     Settle();
     const auto alerts = VisibleAlerts();
     ASSERT_EQ(alerts.size(), 1u) << bad;
@@ -391,6 +456,78 @@ TEST_F(AreaCommands, AreasOfPageThreeSavedAndLoadedOntoPageOneOfAnotherFile) {
     CloseAlerts();
     EXPECT_EQ(b->getGrids(1).size(), from.size()) << bad;
   }
+}
+
+// A large area file is read and built on a worker behind the loading sheet: the window goes on
+// handling events meanwhile, area commands wait, Cancel changes nothing, and a load let run files
+// every area.
+TEST_F(AreaCommands, ALargeAreaFileLoadsBehindASheetWithoutBlockingTheWindow) {
+  Open(1);
+  PDFFileInfo* item = AddTables("target.pdf", 2);
+  ASSERT_NE(item, nullptr);
+  CGrid* mark = Area(*item, 1, 2, 20, 20);
+  const fs::path file = dir / "large.mwap";
+  ASSERT_TRUE(brisktest::WriteLargeAreaFile(file, 1, 20, 1000));
+  // The worker waits at its start until the test lets it go.
+  std::atomic<bool> go{false};
+  screen->setAreaLoadStartedHook([&go](AreaFileLoadSheet& sheet) {
+    sheet.setStartHook([&go, &sheet] {
+      while (!go.load() && !sheet.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+  });
+
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "let run");
+    go = false;
+    screen->clickLoadAllArea();
+    chooser.answerFiles({QString::fromStdString(file.string())});
+    AreaFileLoadSheet* sheet = screen->areaFileLoadSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->progressLine()->text(), "Loading the areas of large.mwap...");
+    // The window is alive: its events and timers run while the file is being read.
+    bool timerRan = false;
+    QTimer::singleShot(0, screen, [&timerRan] { timerRan = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 5000));
+    ASSERT_EQ(screen->areaFileLoadSheet(), sheet);
+    // Nothing else changes areas meanwhile.
+    screen->clickDetectTableCurrentPage(2);
+    EXPECT_TRUE(item->getGrids(2).empty());
+    ASSERT_EQ(item->getGrids(1).size(), 1u);
+    if (cancel)
+      sheet->cancelButton()->click();
+    else
+      go = true;
+    ASSERT_TRUE(AreaLoadEnds());
+    Settle();
+    if (cancel) {
+      EXPECT_TRUE(VisibleAlerts().empty());
+      ASSERT_EQ(item->getGrids(1).size(), 1u);
+      EXPECT_EQ(item->getGrids(1).front(), mark);
+      EXPECT_TRUE(item->autoDetectTable(1));
+    } else {
+      ASSERT_EQ(item->getGrids(1).size(), 20u);
+      for (const CGrid* g : item->getGrids(1)) {
+        ASSERT_NE(g->m_pLogicTable, nullptr);
+        EXPECT_EQ(g->m_pLogicTable->m_vecRowPos.size(), 500u);
+      }
+      EXPECT_FALSE(item->autoDetectTable(1));
+      EXPECT_TRUE(item->getGrids(2).empty());
+      CloseAlerts();
+    }
+  }
+
+  // A file removed while its areas load is left alone: the result is dropped.
+  go = false;
+  screen->clickLoadAllArea();
+  chooser.answerFiles({QString::fromStdString(file.string())});
+  ASSERT_NE(screen->areaFileLoadSheet(), nullptr);
+  screen->clickClear();
+  EXPECT_EQ(screen->areaFileLoadSheet(), nullptr) << "clearing the list stops the load";
+  go = true;
+  Settle();
+  EXPECT_TRUE(VisibleAlerts().empty());
 }
 
 TEST_F(AreaCommands, AllPagesFileReplacesOnlyThePagesItHoldsAreasFor) {
@@ -412,6 +549,7 @@ TEST_F(AreaCommands, AllPagesFileReplacesOnlyThePagesItHoldsAreasFor) {
   screen->clickLoadAllArea();
   EXPECT_EQ(chooser.lastExtensions, QStringList{"mwap"});
   chooser.answerFiles({QString::fromStdString(saved.string())});
+  ASSERT_TRUE(AreaLoadEnds());
   Settle();
   // Detection by data does not honour grid edits: the notice follows the load, and nothing else.
   ExpectOnlyGridNotice();
@@ -433,6 +571,7 @@ TEST_F(AreaCommands, AllPagesFileReplacesOnlyThePagesItHoldsAreasFor) {
   std::ofstream(empty) << "<root><Page9><Grid1><Type>1</Type><Layout>1,1,5,5</Layout></Grid1></Page9></root>";
   screen->clickLoadAllArea();
   chooser.answerFiles({QString::fromStdString(empty.string())});
+  ASSERT_TRUE(AreaLoadEnds());
   Settle();
   ASSERT_EQ(VisibleAlerts().size(), 1u);
   EXPECT_EQ(VisibleAlerts()[0]->informativeText().toStdString(), "The area file holds no areas for these pages. No areas were changed.");

@@ -3,6 +3,7 @@
 // selection; and an area drawn over a ruled table of a turned page, converted to Excel.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -269,6 +270,78 @@ TEST_F(AreaEditor, SmallAreasAreDroppedAndReadOnlyDisplayIgnoresGestures) {
   EXPECT_EQ(preview->drawGridType(), 2);
   QTest::keyClick(preview, Qt::Key_1);
   EXPECT_EQ(preview->drawGridType(), 2);
+}
+
+// The first table area drawn on a page that was still found automatically ends automatic
+// detection there; the preview's status line says so. Image areas and later table areas do not.
+TEST_F(AreaEditor, TheFirstTableAreaOnAPageSaysItTakesOverThatPagesTables) {
+  OpenWithTable(1, 0);
+  QLabel* status = screen->previewStatus();
+  QTest::keyClick(preview, Qt::Key_2);
+  Drag({450, 240}, {530, 300});
+  ASSERT_EQ(Areas().size(), 1u);
+  EXPECT_FALSE(status->isVisible()) << "an image area leaves detection on";
+  EXPECT_TRUE(record->autoDetectTable(1));
+
+  QTest::keyClick(preview, Qt::Key_1);
+  Drag({100, 100}, {400, 190});
+  ASSERT_EQ(Areas().size(), 2u);
+  EXPECT_FALSE(record->autoDetectTable(1));
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_EQ(status->text(), "Other tables on page 1 now come only from the areas you draw.");
+
+  QTest::mouseClick(status, Qt::LeftButton);
+  EXPECT_FALSE(status->isVisible());
+  Drag({100, 400}, {300, 500});
+  ASSERT_EQ(Areas().size(), 3u);
+  EXPECT_FALSE(status->isVisible()) << "detection was already off on this page";
+}
+
+// A merged cell's middle lies on the row and column lines it hides: one click anywhere inside it,
+// those hidden lines included, selects the merged cell and enables Split; the visible lines around
+// it still start a line drag.
+TEST_F(AreaEditor, OneClickInsideAMergedCellSelectsIt) {
+  OpenWithTable(1, 0);
+  Drag({100, 100}, {400, 190});
+  ASSERT_EQ(Areas().size(), 1u);
+  CGrid* table = Areas()[0];
+  // Rows 1-2 of columns 1-2 (x 100-300, y 100-160) become one cell.
+  Drag({150, 115}, {250, 145});
+  ASSERT_EQ(preview->selectedCellInfo().m_vecLogicCells.size(), 4u);
+  QTest::keyClick(preview, Qt::Key_M);
+  ASSERT_EQ(table->m_pLogicTable->m_vecLogicCells.size(), 6u) << "one merged cell and five single ones";
+
+  const struct {
+    CPoint at;
+    const char* where;
+  } clicks[] = {
+      {{200, 130}, "the middle: on both hidden lines"},
+      {{150, 131}, "on the hidden row line"},
+      {{201, 110}, "on the hidden column line"},
+      {{120, 150}, "away from every line"},
+  };
+  for (const auto& click : clicks) {
+    Click(350, 175);  // a single cell first, so each click must make its own selection
+    ASSERT_FALSE(preview->splitCellsButtonEnabled());
+    Click(click.at.x, click.at.y);
+    const auto& selection = preview->selectedCellInfo();
+    EXPECT_EQ(selection.m_pGrid, table) << click.where;
+    ASSERT_EQ(selection.m_vecLogicCells.size(), 1u) << click.where;
+    const nsPDFData::CLogicUnitCell* cell = selection.m_vecLogicCells.front();
+    EXPECT_EQ(cell->m_startUnitCell.m_iRowNum, 1) << click.where;
+    EXPECT_EQ(cell->m_endUnitCell.m_iRowNum, 2) << click.where;
+    EXPECT_EQ(cell->m_startUnitCell.m_iColNum, 1) << click.where;
+    EXPECT_EQ(cell->m_endUnitCell.m_iColNum, 2) << click.where;
+    EXPECT_TRUE(preview->splitCellsButtonEnabled()) << click.where;
+  }
+
+  // Split from that click brings the four cells back.
+  QTest::keyClick(preview, Qt::Key_S);
+  EXPECT_EQ(table->m_pLogicTable->m_vecLogicCells.size(), 9u);
+
+  // A visible line still moves: the row line at 130 right of the merged cell, dragged down by 6.
+  Drag({350, 130}, {350, 136});
+  EXPECT_NEAR(table->m_pLogicTable->m_vecRowPos[1], 136, Tolerance() + 1);
 }
 
 TEST_F(AreaEditor, AddLineToolRemovesLinesKeepsItsMarginAndFollowsThePreviewRotation) {

@@ -2,9 +2,12 @@
 // and selected states, and the layout of rendered colour buttons and home-page tiles.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "app/ui/AppTestSupport.h"
 #include "app/widgets/StateImageButton.h"
@@ -148,7 +151,7 @@ TEST(BriskPDFColorButton, TitleOriginsAndStatePlates) {
   button.createImage("Start", color, 13, false);
   auto alphaAt = [](const QImage& image) { return image.pixelColor(3, 15).alpha(); };
   EXPECT_EQ(alphaAt(button.normalImage()), 255);
-  EXPECT_NEAR(alphaAt(button.mouseOnImage()), 178, 1);
+  EXPECT_EQ(alphaAt(button.mouseOnImage()), 255) << "the pointer's look does not fade";
   EXPECT_NEAR(alphaAt(button.mouseDownImage()), 204, 1);
   EXPECT_NEAR(alphaAt(button.disableImage()), 128, 1);
   // Rounded corners: the very corner pixel stays clear.
@@ -169,6 +172,53 @@ TEST(BriskPDFColorButton, TitleOriginsAndStatePlates) {
   const QPoint pressed = firstWhite(button.mouseDownImage().convertToFormat(QImage::Format_ARGB32));
   ASSERT_NE(normal, QPoint(-1, -1));
   EXPECT_EQ(pressed - normal, QPoint(1, 1));
+}
+
+// On every screen's button colour, sampled from the button as drawn on its white screen: under the
+// pointer the plate is as colourful as at rest and lighter (never faded toward the disabled look);
+// disabled it keeps little of its colour.
+TEST(BriskPDFColorButton, PointerLookIsLivelierAndDisabledLookDuller) {
+  const QColor colors[] = {{22, 105, 174}, {225, 63, 49},  {123, 184, 65}, {211, 145, 38}, {253, 172, 39},
+                           {22, 87, 143},  {103, 154, 57}, {185, 56, 43},  {207, 110, 23}, {140, 47, 83},
+                           {30, 52, 124},  {252, 129, 17}, {36, 64, 153},  {42, 160, 67},  {40, 134, 60}};
+  QWidget screen;
+  screen.setAutoFillBackground(true);
+  QPalette palette = screen.palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  screen.setPalette(palette);
+  screen.resize(160, 60);
+  auto* button = new BriskPDFColorButton(&screen);
+  button->setGeometry(10, 10, 100, 36);
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+  // The plate beside the title, as the screen shows it.
+  const auto sample = [&] { return screen.grab().toImage().pixelColor(button->x() + 4, button->y() + 18); };
+  const auto chroma = [](QColor c) {
+    return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+  };
+  const auto lightness = [](QColor c) {
+    return std::max({c.red(), c.green(), c.blue()}) + std::min({c.red(), c.green(), c.blue()});
+  };
+  for (const QColor& color : colors) {
+    SCOPED_TRACE(color.name().toStdString());
+    button->setEnabled(true);
+    button->createImage("Start", color, 13, false);
+    const QColor normal = sample();
+    EXPECT_LE(std::abs(normal.red() - color.red()) + std::abs(normal.blue() - color.blue()), 4);
+    QEnterEvent enter(QPointF(20, 18), QPointF(30, 28), QPointF(30, 28));
+    QApplication::sendEvent(button, &enter);
+    ASSERT_EQ(button->shown(), Shown::MouseOn);
+    const QColor on = sample();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    button->setEnabled(false);
+    const QColor off = sample();
+
+    EXPECT_GE(chroma(on), chroma(normal) * 85 / 100) << on.name().toStdString();
+    EXPECT_GT(lightness(on), lightness(normal)) << on.name().toStdString();
+    EXPECT_LE(chroma(off), chroma(normal) / 4) << off.name().toStdString();
+    EXPECT_GE(chroma(on) - chroma(off), 60) << on.name().toStdString() << " against " << off.name().toStdString();
+  }
 }
 
 TEST(BriskPDFColorMenuButton, PopsUpItsMenuAfterTheAction) {

@@ -2,6 +2,7 @@
 // damaged and locked files, removal), the preview and page-range controls, and the option sheets.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,11 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/PDFConverter/BriskPDFView.h"
 #include "app/PDFConverter/ConverterOptionViews.h"
@@ -22,6 +26,7 @@
 #include "app/widgets/FileTableView.h"
 #include "app/widgets/StateImageButton.h"
 #include "app/widgets/TextFields.h"
+#include "job/PDFConverterImp.h"
 
 namespace {
 
@@ -209,6 +214,79 @@ TEST_F(ConverterFiles, ThreeFilesWithADamagedSecondGiveTwoRowsAndOneAlert) {
   EXPECT_EQ(settings.settings.GetString("Open Directory"), dir.str());
   screen->clickAdd();
   EXPECT_EQ(chooser.lastStartFolder, QString::fromStdString(dir.str()));
+}
+
+// Adding files shows the busy pointer while the files are opened, and a click on Start made
+// meanwhile (queued in the window's events until the add returns) is not lost: it starts the job on
+// the files just listed.
+TEST_F(ConverterFiles, AClickOnStartDuringAnAddStartsTheJob) {
+  Open(1);
+  const QString pdf = Pdf("long.pdf", 40);
+  ASSERT_FALSE(screen->startButton()->isEnabled()) << "nothing to convert before the add";
+  int jobs = 0;
+  screen->setJobCreatedHook([&jobs](PDFConverterImp&) { ++jobs; });
+  BriskPDFColorButton* start = screen->startButton();
+  const QPointF at = QRectF(start->rect()).center();
+  const QPointF global = start->mapToGlobal(at);
+  QApplication::postEvent(start, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                 Qt::LeftButton, Qt::NoModifier));
+  QApplication::postEvent(start, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                 Qt::NoButton, Qt::NoModifier));
+  Qt::CursorShape during = Qt::ArrowCursor;
+  QObject::connect(screen->tableView()->model(), &QAbstractItemModel::rowsInserted, screen, [&during] {
+    if (QApplication::overrideCursor()) during = QApplication::overrideCursor()->shape();
+  });
+  screen->clickAdd();
+  chooser.answerFiles({pdf});
+  EXPECT_EQ(during, Qt::WaitCursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer ends with the add";
+  EXPECT_EQ(jobs, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs == 1; }, 10000)) << "the click was lost";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isConverting(); }, 120000));
+  EXPECT_EQ(screen->fileAt(0)->stateIndex(), kStateDone) << screen->fileAt(0)->failReason();
+}
+
+// The header band ends where the table ends: over the rows alone while they fit, over the rows
+// and the scroll bar (the header's end drawn above the bar) once they do not; nothing beside the
+// table makes the header look wider than its rows.
+TEST_F(ConverterFiles, TheHeaderBandIsAsWideAsTheRowsBelowIt) {
+  Open(1);
+  BriskPDFTableView* table = screen->tableView();
+  const auto expectNothingBeside = [&] {
+    for (QWidget* w : screen->findChildren<QWidget*>()) {
+      if (!w->isVisible() || w->parentWidget() != screen) continue;
+      const QRect r = w->geometry();
+      // Beside the table's right edge, level with its header.
+      if (r.x() >= table->geometry().right() && r.x() < table->geometry().right() + 30 && r.y() < table->y() + 51 &&
+          r.bottom() > table->y())
+        ADD_FAILURE() << "a widget beside the header at " << r.x() << "," << r.y() << " " << r.width() << "x"
+                      << r.height();
+    }
+  };
+  screen->addFiles({Pdf("one.pdf")}, -1);
+  Settle();
+  EXPECT_FALSE(table->verticalScrollBar()->isVisible());
+  EXPECT_EQ(table->horizontalHeader()->width(), table->viewport()->width());
+  EXPECT_EQ(table->viewport()->width(), table->width() - 2 * table->frameWidth());
+  EXPECT_FALSE(table->headerCorner()->isVisible());
+  expectNothingBeside();
+
+  QStringList more;
+  for (int i = 2; i <= 7; ++i) more << Pdf("file" + std::to_string(i) + ".pdf");
+  screen->addFiles(more, -1);
+  Settle();
+  ASSERT_TRUE(table->verticalScrollBar()->isVisible());
+  const QRect port = table->viewport()->geometry();
+  EXPECT_EQ(table->horizontalHeader()->width(), port.width());
+  ASSERT_TRUE(table->headerCorner()->isVisible());
+  const QRect corner = table->headerCorner()->geometry();
+  EXPECT_EQ(corner.x(), port.x() + port.width());
+  EXPECT_EQ(corner.x() + corner.width(), table->width() - table->frameWidth());
+  EXPECT_EQ(corner.height(), table->horizontalHeader()->height());
+  // Drawn white as the header is, not left to the scroll bar's grey.
+  const QImage shot = table->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(corner.center()), QColor(Qt::white));
+  expectNothingBeside();
 }
 
 TEST_F(ConverterFiles, ALockedFileGetsItsPasswordThroughTheSharedPrompt) {
@@ -650,6 +728,22 @@ TEST_F(ConverterOptions, TheHelpSheetClosesWithOKAndChangesNoOption) {
   DrawGridTipsView* help = screen->drawGridTipsView();
   EXPECT_FALSE(help->cancelButton()->isVisible());
   EXPECT_FALSE(help->titleLabel()->text().isEmpty());
+  // Beyond drawing: the context menu, each key and each analysis on a line of its own, all above the
+  // OK button and inside the sheet.
+  QLabel* commands = help->commandsLabel();
+  ASSERT_NE(commands, nullptr);
+  EXPECT_TRUE(commands->isVisible());
+  const QStringList lines = commands->text().split('\n');
+  const auto lineWith = [&lines](const QString& part) {
+    return std::count_if(lines.begin(), lines.end(), [&part](const QString& l) { return l.contains(part); });
+  };
+  for (const char* part : {"Right-click", "1 draw table areas", "5 remove a line", "6 detect", "7 detect", "M merge",
+                           "S split", "Delete remove", "arrows", "Ctrl+=", "Ctrl+-", "Analyse by Borders",
+                           "Analyse by Data", "Analyse Each Area"})
+    EXPECT_EQ(lineWith(part), 1) << part;
+  EXPECT_LE(commands->geometry().bottom(), help->okButton()->y());
+  EXPECT_LE(help->okButton()->geometry().bottom(), help->height());
+  EXPECT_GE(commands->height(), commands->fontMetrics().lineSpacing() * static_cast<int>(lines.size()));
   help->okButton()->click();
   EXPECT_EQ(screen->sheetWindow(), nullptr);
   EXPECT_EQ(screen->fileAt(0)->destType(), 1);

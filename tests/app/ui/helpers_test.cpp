@@ -2,7 +2,9 @@
 // opening, the settings store on QSettings.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTest>
@@ -11,6 +13,7 @@
 #include <fstream>
 
 #include "app/AppHelperQt.h"
+#include "app/FileChooser.h"
 #include "app/QtSettings.h"
 #include "shell/AppHelper.h"
 #include "app/ui/AppTestSupport.h"
@@ -101,6 +104,40 @@ TEST(OutputFolder, OpensAnExistingFolderOrShowsTheNotice) {
   EXPECT_EQ(box->informativeText(), "The output folder does not exist. Please choose another folder.");
   EXPECT_EQ(box->windowModality(), Qt::WindowModal);
   box->done(0);
+}
+
+// The real panels name the kinds of file they offer: the area files by what they hold, other kinds
+// by their extensions; a cancelled panel answers with nothing.
+TEST(FilePanels, OfferNamedFilters) {
+  apptest::ScopedSettings settings;
+  brisktest::TempDir dir;
+  QWidget window;
+  window.resize(300, 200);
+  window.show();
+  const auto filtersOfOpenPanel = [&window] {
+    QFileDialog* panel = nullptr;
+    for (QFileDialog* open : window.findChildren<QFileDialog*>())
+      if (open->isVisible()) panel = open;
+    if (!panel) return QStringList{"no panel"};
+    const QStringList filters = panel->nameFilters();
+    panel->reject();
+    return filters;
+  };
+  const QString folder = QString::fromStdString(dir.str());
+  int answers = 0;
+  FileChooser().chooseSaveFile(&window, "Save", folder, "Report", "mwap", [&answers](const QString& path) {
+    EXPECT_TRUE(path.isEmpty());
+    ++answers;
+  });
+  EXPECT_EQ(filtersOfOpenPanel(), QStringList{"Area file of all pages (*.mwap *.MWAP)"});
+  FileChooser().chooseFilesOfTypes(&window, "Load", folder, {"mwsp"}, [&answers](const QStringList& paths) {
+    EXPECT_TRUE(paths.isEmpty());
+    ++answers;
+  });
+  EXPECT_EQ(filtersOfOpenPanel(), QStringList{"Area file of one page (*.mwsp *.MWSP)"});
+  QApplication::processEvents();
+  EXPECT_EQ(answers, 2);
+  EXPECT_EQ(NamedFileFilter({"png", "jpg"}), "PNG, JPG (*.png *.PNG *.jpg *.JPG)");
 }
 
 TEST(QtSettingsStore, KeepsValuesAcrossInstances) {

@@ -2,9 +2,14 @@
 // back home, the window's top edge and the converter's divider.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QImage>
 #include <QMenuBar>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 #include "app/AppDelegate.h"
 #include "app/HomepageView.h"
@@ -179,6 +184,76 @@ TEST_F(NavigationTest, ATileClickOpensItsTool) {
   apptest::Press(tile, QPointF(100, 40));
   apptest::Release(tile, QPointF(100, 40));
   EXPECT_EQ(view->currentView(), view->screen(MainWndView::kRotate));
+}
+
+// WCAG contrast ratio of two opaque colours.
+double Contrast(QColor a, QColor b) {
+  const auto luminance = [](QColor c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every tile, focused from the keyboard: its edge as drawn holds a frame that stands out from the
+// tile's own colour (contrast 4.5 or more); without the focus the edge is the tile's colour.
+TEST_F(NavigationTest, TheFocusedTileShowsAFrameOnEveryTileColour) {
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  HomepageView* home = window.mainView()->homepageView();
+  for (const HomepageView::Tile& t : HomepageView::tiles()) {
+    SCOPED_TRACE(t.name);
+    BriskPDFImageButton* tile = home->tile(t.name);
+    ASSERT_NE(tile, nullptr);
+    const QColor plate(t.red, t.green, t.blue);
+    const int midY = tile->height() / 2;
+    tile->clearFocus();
+    ASSERT_FALSE(tile->hasFocus());
+    QImage unfocused = tile->grab().toImage();
+    EXPECT_EQ(unfocused.pixelColor(1, midY), plate);
+    tile->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tile->hasFocus());
+    const QImage focused = tile->grab().toImage();
+    // The frame runs round the whole tile: sampled on each side.
+    const QPoint sides[][2] = {{{1, midY}, {3, midY}},
+                               {{tile->width() - 2, midY}, {tile->width() - 4, midY}},
+                               {{tile->width() / 2, 1}, {tile->width() / 2, 3}},
+                               {{tile->width() / 2, tile->height() - 2}, {tile->width() / 2, tile->height() - 4}}};
+    for (const auto& side : sides) {
+      const QColor outer = focused.pixelColor(side[0]), inner = focused.pixelColor(side[1]);
+      EXPECT_GE(std::max(Contrast(outer, plate), Contrast(inner, plate)), 4.5)
+          << outer.name().toStdString() << " / " << inner.name().toStdString() << " on " << plate.name().toStdString();
+    }
+    tile->clearFocus();
+  }
+}
+
+// A tile under the pointer when its screen opens (from the menu, with no leave event) comes back at
+// rest, not in its pointer look.
+TEST_F(NavigationTest, ATileLeftUnderThePointerComesBackAtRest) {
+  MainWndView* view = window.mainView();
+  BriskPDFImageButton* tile = view->homepageView()->tile("btnToWord");
+  ASSERT_NE(tile, nullptr);
+  QEnterEvent enter(QPointF(100, 40), QPointF(100, 40), QPointF(100, 40));
+  QApplication::sendEvent(tile, &enter);
+  ASSERT_EQ(tile->shown(), StateImageButton::Shown::MouseOn);
+  view->clickToWord();
+  view->gobackHome();
+  EXPECT_TRUE(tile->isVisible());
+  EXPECT_EQ(tile->shown(), StateImageButton::Shown::Normal);
+  EXPECT_EQ(tile->grab().toImage().pixelColor(230, 6), QColor(22, 105, 174));
+
+  // At start-up the window moves under a still pointer: the tile it first appeared under keeps the
+  // pointer's look only while the pointer is really over it.
+  QApplication::sendEvent(tile, &enter);
+  ASSERT_EQ(tile->shown(), StateImageButton::Shown::MouseOn);
+  QCursor::setPos(tile->mapToGlobal(QPoint(100, 40)));
+  tile->syncPointerLook();
+  EXPECT_EQ(tile->shown(), StateImageButton::Shown::MouseOn);
+  QCursor::setPos(tile->mapToGlobal(QPoint(400, 200)));
+  tile->syncPointerLook();
+  EXPECT_EQ(tile->shown(), StateImageButton::Shown::Normal);
 }
 
 TEST_F(NavigationTest, TheBottomStripShowsADividerUnderTheConverterOnly) {

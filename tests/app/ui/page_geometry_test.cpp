@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
+#include <vector>
 
 #include "app/PDFConverter/PageGeometry.h"
 #include "reader/PageImageRenderer.h"
@@ -114,8 +116,10 @@ TEST(PageGeometry, AreaRectToPageRect) {
 TEST(PageGeometry, RendererBoxMatchesMuPdfPageSpace) {
   brisktest::TempDir dir;
   brisktest::PdfFixture pdf;
-  pdf.page("", 600, 800, 0).page("", 600, 800, 90);
-  pdf.onPage([](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
+  pdf.page("", 600, 800, 0).page("", 600, 800, 90).page("", 600, 800, 0);
+  pdf.onPage([](fz_context* ctx, pdf_document* doc, pdf_obj* page, int index) {
+    // A negative turn counts from the other side: -90 is 270.
+    if (index == 2) pdf_dict_put_int(ctx, page, PDF_NAME(Rotate), -90);
     pdf_obj* box = pdf_new_array(ctx, doc, 4);
     pdf_array_push_real(ctx, box, 50);
     pdf_array_push_real(ctx, box, 100);
@@ -126,8 +130,19 @@ TEST(PageGeometry, RendererBoxMatchesMuPdfPageSpace) {
   const auto path = dir.path() / "box.pdf";
   ASSERT_TRUE(pdf.save(path));
   CPageImageRenderer renderer(path.string(), "");
-  ASSERT_EQ(renderer.GetPageCount(), 2);
-  for (int page = 1; page <= 2; ++page) {
+  ASSERT_EQ(renderer.GetPageCount(), 3);
+  // All boxes in one pass (what the preview reads) are the boxes page by page.
+  const std::vector<CPageBox> all = renderer.GetPageBoxes(CPageBox{0, 0, 1, 1, 0});
+  ASSERT_EQ(all.size(), 3u);
+  for (int page = 1; page <= 3; ++page) {
+    CPageBox one;
+    ASSERT_TRUE(renderer.GetPageBox(page, one));
+    const CPageBox& fromAll = all[static_cast<size_t>(page) - 1];
+    EXPECT_EQ(std::make_tuple(fromAll.m_x, fromAll.m_y, fromAll.m_width, fromAll.m_height, fromAll.m_rotate),
+              std::make_tuple(one.m_x, one.m_y, one.m_width, one.m_height, one.m_rotate))
+        << page;
+  }
+  for (int page = 1; page <= 3; ++page) {
     SCOPED_TRACE(page);
     CPageBox box;
     ASSERT_TRUE(renderer.GetPageBox(page, box));
@@ -135,7 +150,7 @@ TEST(PageGeometry, RendererBoxMatchesMuPdfPageSpace) {
     EXPECT_EQ(box.m_y, 100);
     EXPECT_EQ(box.m_width, 400);
     EXPECT_EQ(box.m_height, 600);
-    EXPECT_EQ(box.m_rotate, page == 1 ? 0 : 90);
+    EXPECT_EQ(box.m_rotate, page == 1 ? 0 : page == 2 ? 90 : 270);
     const CPageGeometry g(box.m_x, box.m_y, box.m_width, box.m_height, box.m_rotate, 0);
     double w = 0, h = 0;
     ASSERT_TRUE(renderer.GetPageSize(page, w, h));

@@ -458,7 +458,12 @@ TEST_F(PreviewCommands, TheNoticeSwitchesToDetectionByBordersOnlyWithOK) {
   QMessageBox* notice = preview->cannotModifyNotice();
   ASSERT_NE(notice, nullptr);
   EXPECT_TRUE(notice->isVisible());
-  EXPECT_EQ(notice->informativeText(), LoadQString("IDS_CANNOTMODIFYTABLEGRID"));
+  // The notice says what OK and Cancel each do.
+  const QString text = notice->informativeText();
+  EXPECT_TRUE(text.startsWith(LoadQString("IDS_CANNOTMODIFYTABLEGRID"))) << text.toStdString();
+  EXPECT_TRUE(text.contains("OK: the files switch to finding tables by their borders")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Cancel: tables are still found from the data, and your change is not used"))
+      << text.toStdString();
   ASSERT_EQ(notice->buttons().size(), 2);
   preview->RefreshAllPageRect();
   QTest::keyClick(notice, Qt::Key_Escape);  // Escape is Cancel

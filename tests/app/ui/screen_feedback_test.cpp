@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QMessageBox>
+#include <QTextBrowser>
 #include <QTest>
 #include <filesystem>
 
@@ -234,11 +237,29 @@ TEST(HelpMenu, OpensTheShippedHelpAndHidesItemsWithoutAnAddress) {
   for (QAction* item : {delegate.menuVideoTutorial(), delegate.menuVisitWebsite(), delegate.menuContact(),
                         delegate.menuProductPage()})
     EXPECT_FALSE(item->isVisible()) << item->text().toStdString();
-  const QString help = HelpDocumentPath();
-  ASSERT_FALSE(help.isEmpty()) << "README.md is not beside the resources";
+  // The help is built in: started from a folder with nothing beside it, F1 still shows it, in the
+  // application's own window, without any program to open it.
+  brisktest::TempDir elsewhere;
+  const QString oldFolder = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(elsewhere.str())));
+  EXPECT_TRUE(HelpDocumentPath().startsWith(":/"));
+  EXPECT_EQ(delegate.menuHelp()->shortcut(), QKeySequence(QKeySequence::HelpContents));
   delegate.menuHelp()->trigger();
-  ASSERT_EQ(services.opened.size(), 1u);
-  EXPECT_EQ(services.opened[0], QUrl::fromLocalFile(help));
+  QDir::setCurrent(oldFolder);
+  EXPECT_TRUE(services.opened.empty());
+  auto* window = delegate.mainWindow()->findChild<QDialog*>("HelpWindow");
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  auto* text = window->findChild<QTextBrowser*>("HelpText");
+  ASSERT_NE(text, nullptr);
+  const QString shown = text->toPlainText();
+  for (const char* line : {"right-click the page", "Ctrl+=", "merge the selected cells", "Analyse by Data",
+                           "Save Areas / Load Areas", "detect the tables of all pages"})
+    EXPECT_TRUE(shown.contains(line)) << line;
+  // A second request raises the same window.
+  delegate.menuHelp()->trigger();
+  EXPECT_EQ(delegate.mainWindow()->findChildren<QDialog*>("HelpWindow").size(), 1);
+  window->close();
 }
 
 }  // namespace

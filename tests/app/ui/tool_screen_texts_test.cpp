@@ -107,13 +107,16 @@ TEST_F(ToolScreenTexts, PageNumbersRangeHelpSaysWhatTheFieldTakes) {
                        "Enter one page or one range, for example 3, 2-5, or 1-N for all pages.";
   const QString size = "Please enter a font size between 6 and 24.";
   const QString margin = "Please enter a page margin between 0 and 256.";
+  const QString beyond =
+      "The page range starts at page 99999, but \"a.pdf\" has only 2 pages. Please enter a range within the file.";
   struct Case {
     const char *range, *size, *margin;
     QString refusal;
   };
   const Case cases[] = {
       {"", "12", "20", help},     {"N", "12", "20", help},      {"100000", "12", "20", help},
-      {"99999", "12", "20", ""},  {"1-N", "6", "0", ""},        {"1-N", "24", "256", ""},
+      {"99999", "12", "20", beyond}, {"2-N", "12", "20", ""},    {"1-N", "6", "0", ""},
+      {"1-N", "24", "256", ""},
       {"1-N", "5", "20", size},   {"1-N", "25", "20", size},    {"1-N", "x", "20", size},
       {"1-N", "12", "-1", margin}, {"1-N", "12", "257", margin},
   };

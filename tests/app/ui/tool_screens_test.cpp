@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -76,7 +77,9 @@ TEST_F(ToolScreens, PageNumbersRefuseBadRangesSizesAndMargins) {
       {"5-3", "12", "20", "IDS_TIPSINVALIDPAGERANGE"}, {" 1-N", "12", "20", "IDS_TIPSINVALIDPAGERANGE"},
       {"1,3", "12", "20", "IDS_TIPSINVALIDPAGERANGE"}, {"1-N", "25", "20", "IDS_TIPS_INVALID_FONTSIZE"},
       {"1-N", "5", "20", "IDS_TIPS_INVALID_FONTSIZE"},  {"1-N", "12", "257", "IDS_INVALID_PAGEMARGIN"},
-      {"1-N", "12", "-1", "IDS_INVALID_PAGEMARGIN"},   {"2-N", "12.5", "256", nullptr},
+      {"1-N", "12", "-1", "IDS_INVALID_PAGEMARGIN"},   {"4-N", "12", "20", "IDS_PAGERANGE_BEYOND_FILE"},
+      {"30-40", "12", "20", "IDS_PAGERANGE_BEYOND_FILE"}, {"7", "12", "20", "IDS_PAGERANGE_BEYOND_FILE"},
+      {"2-N", "12.5", "256", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.range) + " / " + c.size + " / " + c.margin);
@@ -87,10 +90,16 @@ TEST_F(ToolScreens, PageNumbersRefuseBadRangesSizesAndMargins) {
     if (c.alert) {
       ASSERT_NE(screen->lastAlert(), nullptr);
       // The size message names this screen's own limits.
-      const QString expected = std::string(c.alert) == "IDS_TIPS_INVALID_FONTSIZE"
-                                   ? LoadQString(c.alert).arg(6).arg(24)
+      // A range past the end names its first page, the file and the file's page count.
+      const std::string key = c.alert;
+      const QString expected = key == "IDS_TIPS_INVALID_FONTSIZE" ? LoadQString(c.alert).arg(6).arg(24)
+                               : key == "IDS_PAGERANGE_BEYOND_FILE"
+                                   ? LoadQString(c.alert).arg(QString(c.range).section('-', 0, 0)).arg("a.pdf").arg(3)
                                    : LoadQString(c.alert);
-      EXPECT_TRUE(screen->lastAlert()->informativeText().startsWith(expected));
+      EXPECT_TRUE(screen->lastAlert()->informativeText().startsWith(expected))
+          << screen->lastAlert()->informativeText().toStdString();
+      if (key == "IDS_PAGERANGE_BEYOND_FILE")
+        EXPECT_TRUE(screen->lastAlert()->informativeText().contains("has only 3 pages"));
       EXPECT_FALSE(screen->isConverting());
       CloseAlerts();
     } else {
@@ -156,6 +165,12 @@ TEST_F(ToolScreens, CompressShowsSizesAndChecksTheCustomRow) {
   EXPECT_TRUE(screen->presetButton(2)->isChecked());
   EXPECT_FALSE(screen->qualityField()->isEnabled());
   EXPECT_EQ(screen->stateColumnWidth(), 164);
+  // The custom row names each field's range once, beside that field.
+  QString customRow = screen->presetButton(4)->text();
+  for (QLabel* label : screen->findChildren<QLabel*>())
+    if (label->isVisible() && std::abs(label->y() - screen->presetButton(4)->y()) < 12) customRow += " | " + label->text();
+  EXPECT_EQ(customRow.count("36-600"), 1) << customRow.toStdString();
+  EXPECT_EQ(customRow.count("1-100"), 1) << customRow.toStdString();
   screen->addFiles({Pdf("a.pdf"), Pdf("b.pdf"), Pdf("c.pdf")}, -1);
   EXPECT_EQ(screen->cellText(0, 2), QString::fromStdString(CompressSizeText(fs::file_size(dir / "a.pdf"))));
   EXPECT_EQ(screen->cellText(0, 3), "N/A");
