@@ -19,7 +19,8 @@ TEST(PagesTextElements, WordSpans) {
   CTextWord w;
   w.m_strText = L"a<b";
   w.m_nSpaceCount = 2;
-  EXPECT_EQ(t.WordSpans(w, L"S", L"T"), L"<sf:span sf:style=\"S\">a&lt;b</sf:span><sf:span sf:style=\"T\">  </sf:span>");
+  // Blanks stay in the word's span: a span of blanks alone is dropped by the readers.
+  EXPECT_EQ(t.WordSpans(w, L"S", L"T"), L"<sf:span sf:style=\"S\">a&lt;b  </sf:span>");
   w.m_nSpaceCount = 0;
   EXPECT_EQ(t.WordSpans(w, L"S", L"T"), L"<sf:span sf:style=\"S\">a&lt;b</sf:span>");
   w.m_nSpaceCount = 1;
