@@ -132,7 +132,7 @@ TEST(PagesDrawables, Visibility) {
       {250, 250, 251, 255, true, 0, false},
       {250, 250, 251, 255, true, 255, true},
       {10, 20, 30, 0, true, 0, false},       // transparent fill
-      {10, 20, 30, 0, true, 255, false},     // a filled colour decides by its alpha alone
+      {10, 20, 30, 0, true, 255, true},      // a transparent fill hides nothing: the outline stays
       {0, 0, 0, 0, false, 0, false},         // stroked by nothing
       {0, 0, 0, 0, false, 255, true},
   };
