@@ -71,8 +71,8 @@ std::string WordsPage() {
              Pieces(708, 80 + HelveticaWidth("The existence ", 14) + 0.8f, {"of it"}, 0);
   // A word whose last letters change font (Helvetica to Helvetica-Bold) without a gap.
   content += "BT /F1 14 Tf 80 668 Td (Good quali) Tj /F4 14 Tf (ty) Tj /F1 14 Tf ( here) Tj ET\n";
-  // Two words one blank apart.
-  content += "BT /F1 14 Tf 80 628 Td (Feature not supported now) Tj ET\n";
+  // Two words one blank apart, each drawn on its own.
+  content += Pieces(628, 80, {"Feature not", "supported now"}, HelveticaWidth(" ", 14));
   return content;
 }
 
