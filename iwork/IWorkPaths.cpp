@@ -12,7 +12,7 @@ using nsPDFData::CPoint;
 bool IWorkPathIsVisible(const CPathObject& path) {
   const nsPDFData::CColor& fill = path.m_fillColor;
   const bool nearWhite = fill.m_dRed >= 250 && fill.m_dGreen >= 250 && fill.m_dBlue > 250;
-  if (path.m_bFilled && !nearWhite) return fill.m_dAlpha != 0;
+  if (path.m_bFilled && !nearWhite && fill.m_dAlpha != 0) return true;
   for (const CLineObject* segment : path.m_vecLines)
     if (segment && segment->m_color.m_dAlpha != 0) return true;
   return false;

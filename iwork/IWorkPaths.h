@@ -5,9 +5,9 @@
 
 #include "Common/BaseData/BaseData.h"
 
-// A filled path whose fill is not near white (red and green 250 or more and blue above 250) is
-// drawn when its fill alpha is not 0; any other path when one of its segments is stroked (stroke
-// alpha not 0).
+// A path is drawn when its fill shows (filled, not near white: red and green 250 or more and blue
+// above 250, and fill alpha not 0) or when one of its segments is stroked (stroke alpha not 0): a
+// fully transparent fill hides nothing, and the outline of such a path stays.
 bool IWorkPathIsVisible(const nsPDFData::CPathObject& path);
 
 // The path relative to its bounding box (the path's m_layout): "M x y" followed by the segments,

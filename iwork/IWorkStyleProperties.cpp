@@ -272,7 +272,8 @@ std::wstring CIWorkStyleProperties::WritePathGraphicStyle(const nsPDFData::CPath
     if (segment) last = segment;
   if (last == nullptr) return std::wstring();
   const nsPDFData::CColor& fill = path.m_fillColor;
-  return WriteShapeGraphicStyle(last->m_nDashStyle, ident, index, path.m_bFilled, last->m_fWidth,
+  // A fully transparent fill is written as none, not as an opaque one of its colour.
+  return WriteShapeGraphicStyle(last->m_nDashStyle, ident, index, path.m_bFilled && fill.m_dAlpha != 0, last->m_fWidth,
                                 static_cast<float>(last->m_color.m_dRed), static_cast<float>(last->m_color.m_dGreen),
                                 static_cast<float>(last->m_color.m_dBlue), static_cast<float>(fill.m_dRed),
                                 static_cast<float>(fill.m_dGreen), static_cast<float>(fill.m_dBlue), last->m_bStroked);

@@ -145,3 +145,12 @@ std::wstring CIWorkXmlHelper::Paragraph(const std::wstring& style, const std::ws
 }
 
 std::wstring CIWorkXmlHelper::LineBreak() const { return EmptyElement(L"sf:br"); }
+
+std::wstring CIWorkXmlHelper::RunSpans(const std::wstring& runStyle, const std::wstring& text,
+                                       const std::wstring& spacingStyle, const std::wstring& spacing,
+                                       bool spacingFirst) const {
+  const bool blanksOnly = spacing.find_first_not_of(L' ') == std::wstring::npos;
+  if (spacingStyle.empty() || blanksOnly)
+    return Span(runStyle, spacingFirst ? spacing + text : text + spacing);
+  return spacingFirst ? Span(spacingStyle, spacing) + Span(runStyle, text) : Span(runStyle, text) + Span(spacingStyle, spacing);
+}

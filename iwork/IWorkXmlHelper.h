@@ -27,6 +27,13 @@ class CIWorkXmlHelper {
   std::wstring Span(const std::wstring& style, const std::wstring& content) const;
   std::wstring Paragraph(const std::wstring& style, const std::wstring& content) const;
   std::wstring LineBreak() const;
+  // A run's span together with the blanks or tab that go with it: `spacing` stands in front of the
+  // run's (escaped) text when `spacingFirst`, behind it otherwise. Blanks stay inside the run's
+  // span: readers that skip ignorable white space drop a span that holds only blanks, and the words
+  // on either side would read as one. Spacing that holds an element (a tab) takes a span of
+  // `spacingStyle` of its own when that style is named.
+  std::wstring RunSpans(const std::wstring& runStyle, const std::wstring& text, const std::wstring& spacingStyle,
+                        const std::wstring& spacing, bool spacingFirst) const;
   // "<name></name>"
   std::wstring ElementPair(const std::wstring& name) const;
   // ` name="value"` (with the leading blank)

@@ -30,6 +30,17 @@ int SpaceCountFor(float m, int roundUpAbove) {
   return count;
 }
 
+int BlanksInGap(float gap, float blankWidth) {
+  // Nothing measurable to compare the gap with: any gap is one blank.
+  if (!(blankWidth > 0)) return gap > 0 ? 1 : 0;
+  const float m = gap / blankWidth;
+  const int count = SpaceCountFor(m, 70);
+  if (count == 0 && m > 0.35f) return 1;
+  return std::max(count, 0);
+}
+
+float LineTextScale(float placed, float measured) { return nsFlowTree::SafeDiv(placed, measured); }
+
 bool IsListNumberPrefix(const wchar_t* chars, int count) {
   if (count <= 0) return false;
   count = std::min(count, 8);
@@ -111,7 +122,7 @@ float AnalyzeLine(CTextLine* line, bool& tabSeen, CMismatchFontList& list, GetWi
     line->m_fMaxFontSize = std::max(line->m_fMaxFontSize, w->m_fFontSize);
   }
   // 2. The page's scale of the text.
-  const float ratio0 = SafeDiv(placed, measured);
+  const float ratio0 = LineTextScale(placed, measured);
 
   // 3. Gaps.
   float spaces = 0, gaps = 0;
@@ -124,33 +135,23 @@ float AnalyzeLine(CTextLine* line, bool& tabSeen, CMismatchFontList& list, GetWi
     float s = 0, sh = 0;
     GetWordSpaceSize(w, s, sh, measure);
     const float unit = ratio0 * s;
-    int count;
-    if (unit > 0) {
-      const float m = gap / unit;
-      count = SpaceCountFor(m, 70);
-      if (count == 0) {
-        if (m > 0.35f) {
-          count = 1;
-        } else if (Right(w->m_layout) > n->m_layout.pos.x) {
-          // The words overlap slightly: they meet in the middle of the overlap.
-          const float ov = Right(w->m_layout) - n->m_layout.pos.x;
-          placed -= ov;
-          w->m_layout.siz.sx -= ov / 2;
-          n->m_layout.pos.x += ov / 2;
-          n->m_layout.siz.sx -= ov / 2;
-        } else if (gap > 0) {
-          // A tiny gap: closed from both sides.
-          placed += gap;
-          w->m_layout.siz.sx += gap / 2;
-          n->m_layout.pos.x -= gap / 2;
-          n->m_layout.siz.sx += gap / 2;
-        }
-      } else if (count < 0) {
-        count = 0;
+    int count = BlanksInGap(gap, unit);
+    // Pieces of one word that nearly meet (not a run drawn back over another) are made to meet.
+    if (count == 0 && unit > 0 && SpaceCountFor(gap / unit, 70) == 0) {
+      if (Right(w->m_layout) > n->m_layout.pos.x) {
+        // The words overlap slightly: they meet in the middle of the overlap.
+        const float ov = Right(w->m_layout) - n->m_layout.pos.x;
+        placed -= ov;
+        w->m_layout.siz.sx -= ov / 2;
+        n->m_layout.pos.x += ov / 2;
+        n->m_layout.siz.sx -= ov / 2;
+      } else if (gap > 0) {
+        // A tiny gap: closed from both sides.
+        placed += gap;
+        w->m_layout.siz.sx += gap / 2;
+        n->m_layout.pos.x -= gap / 2;
+        n->m_layout.siz.sx += gap / 2;
       }
-    } else {
-      // Nothing measurable to compare the gap with: any gap is one space.
-      count = gap > 0 ? 1 : 0;
     }
     if (count >= 4) {
       count = -1;

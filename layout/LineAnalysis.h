@@ -35,4 +35,16 @@ bool IsMismatchFont(const CTextWord* word, const CMismatchFontList& list);
 // fraction left over, in whole hundredths, exceeds roundUpAbove.
 int SpaceCountFor(float m, int roundUpAbove);
 
+// The blanks that the gap between two neighbouring runs of a line stands for, given the width one
+// blank takes on the page (the measured blank of the run before the gap times the line's placed
+// width per measured width, LineTextScale). Runs that touch or nearly touch (a gap of a third of a
+// blank or less, overlaps included) are pieces of one word, drawn apart by kerning, positioned
+// glyphs or a change of font, and get none; a wider gap gets one or more. Without a blank width,
+// any gap above 0 is one blank. Never negative.
+int BlanksInGap(float gap, float blankWidth);
+
+// The scale of a line's text on the page: the runs' placed width per their measured width, both
+// summed along the line; 0 when nothing measures.
+float LineTextScale(float placed, float measured);
+
 }  // namespace nsPDFData

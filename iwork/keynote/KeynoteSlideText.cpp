@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "iwork/keynote/KeynoteWriter.h"
+#include "layout/LineAnalysis.h"
 
 using namespace nsPDFData;
 
@@ -165,6 +166,15 @@ std::wstring CKeynoteWriter::WriteWordList(const std::vector<const CTextWord*>& 
   if (words.empty()) return std::wstring();
   const CTextWord* first = words.front();
   const CTextWord* prev = first;
+  // The line's scale of its text on the page, which the blanks between its runs are counted in.
+  float placed = 0, measured = 0;
+  for (const CTextWord* w : words) {
+    float ww = 0, wh = 0;
+    m_TxtHelper->MeasureWord(*w, ww, wh, false);
+    measured += ww;
+    placed += w->m_layout.siz.sx;
+  }
+  const float scale = LineTextScale(placed, measured);
   std::wstring out, group;
   int groupKind = 0;
   std::wstring groupAddress;
@@ -182,6 +192,12 @@ std::wstring CKeynoteWriter::WriteWordList(const std::vector<const CTextWord*>& 
     // spacing 0.
     if (wh > 0) minH = std::min(minH, wh);
     float gap = w == first ? w->m_layout.pos.x - x0 : w->m_layout.pos.x - (prev->m_layout.pos.x + prev->m_layout.siz.sx);
+    // Runs that touch are pieces of one word: no blank between them.
+    if (w != first) {
+      float blank = 0, blankHeight = 0;
+      m_TxtHelper->MeasureWord(*prev, blank, blankHeight, true);
+      if (BlanksInGap(gap, scale * blank) == 0) gap = -1;
+    }
     const std::wstring run = m_TxtHelper->WordRun(*w, *prev, characterStyle, spaceStyle, x0, gap, tabs, relative);
     width += gap + ww;
     if (HasLink(*w)) {

@@ -140,12 +140,7 @@ std::wstring CKeynoteTextHelper::WordRun(const CTextWord& word, const CTextWord&
   const float tabPosition = relative ? x - leftX : x;
   const std::wstring spacing = SymbolFont(word.m_fontNames.m_strName) ? GapToPlainSpaces(gap, spaceWidth)
                                                                        : GapToSpaces(gap, tabs, tabPosition, spaceWidth);
-  const std::wstring text = IWorkText(word.m_strText);
-  // Readers drop a span that holds only blanks, and the words would run together: blanks go into
-  // the word's span, and only a tab takes the space style's span of its own.
-  const bool blanksOnly = spacing.find_first_not_of(L' ') == std::wstring::npos;
-  if (!spaceStyle.empty() && !spacing.empty() && !blanksOnly) return Span(spaceStyle, spacing) + Span(characterStyle, text);
-  return Span(characterStyle, spacing + text);
+  return RunSpans(characterStyle, IWorkText(word.m_strText), spaceStyle, spacing, true);
 }
 
 std::wstring CKeynoteTextHelper::Link(int kind, const std::wstring& target, const std::wstring& content) const {

@@ -31,25 +31,22 @@ bool CNumbersWriter::IsSingleWordNumber(CTextLine* content, std::wstring& text) 
   return true;
 }
 
-std::wstring CNumbersWriter::WriteCellText(CTextLine* content, float x, float y) {
+std::wstring CNumbersWriter::WriteCellText(CTextLine* content, float x) {
   std::wstring text;
   if (content == nullptr) return text;
-  std::vector<CTextLine*> lines;
-  for (CTextBase* child : content->m_lstChildren)
-    if (auto* line = dynamic_cast<CTextLine*>(child)) lines.push_back(line);
-  float currentY = y;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    CTextLine* line = lines[k];
-    const std::wstring spacer = WriteEmptySpaceParagraph(line->m_layout.pos.y - currentY);
+  // One paragraph per line and nothing else: the cell places its text itself, and a spacer
+  // paragraph in front of the first line, or a line break ending a line that is a paragraph of its
+  // own, gives the reader empty lines that push the text down and out of a row of fixed height.
+  for (CTextBase* child : content->m_lstChildren) {
+    auto* line = dynamic_cast<CTextLine*>(child);
+    if (line == nullptr) continue;
     float h = line->m_layout.siz.sy, width = 0, lastHeight = 0;
     std::vector<float> tabs;
-    std::wstring words = WriteWords(line, h, width, tabs, x, lastHeight, true);
-    if (k + 1 < lines.size() && lines.size() >= 2) words += m_TxtHelper->LineBreak();
+    const std::wstring words = WriteWords(line, h, width, tabs, x, lastHeight, true);
     std::wstring styleXml;
     const std::wstring styleId = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, h);
     m_pageAnnonParaStyleStr += styleXml;
-    text += spacer + m_TxtHelper->Paragraph(styleId, words);
-    currentY = line->m_layout.pos.y + h;
+    text += m_TxtHelper->Paragraph(styleId, words);
   }
   return text;
 }
@@ -130,8 +127,7 @@ void CNumbersWriter::WriteTable(CLogicTable* table) {
         pageText = word->m_strText;
         styleText += m_styleHelper->WriteTableCellParagraphStyle(*word, numberStyle, m_bIsFormateWordStyle);
       } else {
-        text = WriteCellText(content, At(table->m_vecColPos, c1 - 1) + cell->m_fLeftBorderWidth,
-                             At(table->m_vecRowPos, r1 - 1) + cell->m_fTopBorderWidth);
+        text = WriteCellText(content, At(table->m_vecColPos, c1 - 1) + cell->m_fLeftBorderWidth);
       }
       contentWidth = content->m_layout.siz.sx;
       contentHeight = content->m_layout.siz.sy;

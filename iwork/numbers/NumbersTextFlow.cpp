@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "iwork/numbers/NumbersWriter.h"
+#include "layout/LineAnalysis.h"
 
 using namespace nsPDFData;
 
@@ -173,6 +174,17 @@ std::wstring CNumbersWriter::WriteWords(CTextLine* line, float& lineHeight, floa
   if (words.empty()) return result;
   CTextWord* first = words.front();
   CTextWord* previous = first;
+  // The line's scale of its text on the page, which the blanks between its runs are counted in.
+  // The runs of a turned line stand one above the other: their length on the page is their height.
+  const bool stacked = words.size() > 1 && nsPDFData::RunsStacked(words[0]->m_layout, words[1]->m_layout);
+  float placed = 0, measured = 0;
+  for (CTextWord* w : words) {
+    float width = 0, height = 0;
+    m_TxtHelper->MeasureWord(*w, width, height, false);
+    measured += width;
+    placed += stacked ? w->m_layout.siz.sy : w->m_layout.siz.sx;
+  }
+  const float scale = nsPDFData::LineTextScale(placed, measured);
   // The link in progress: its kind, its address and the runs it holds so far.
   int linkKind = -1;
   std::wstring linkAddress, linkRuns;
@@ -194,6 +206,8 @@ std::wstring CNumbersWriter::WriteWords(CTextLine* line, float& lineHeight, floa
     // A line starts at its box's left edge: only an indent as wide as a tab is written in front of
     // its first run, and none in a table cell, whose text the cell itself places.
     if (w == first && (inCell || gap < 4 * m_TxtHelper->MeasureSpace(*w))) gap = -1;
+    // Runs that touch are pieces of one word: no blank between them.
+    if (w != first && nsPDFData::BlanksInGap(gap, scale * m_TxtHelper->MeasureSpace(*previous)) == 0) gap = -1;
     const std::wstring run = m_TxtHelper->WordRun(*w, *previous, styleId, spaceStyleId, left, gap, tabs, true);
     lineWidth += gap + width;
 

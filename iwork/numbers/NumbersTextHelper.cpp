@@ -99,11 +99,7 @@ std::wstring CNumbersTextHelper::WordRun(const nsPDFData::CTextWord& run, const 
   const float tabPosition = relative ? run.m_layout.pos.x - left : run.m_layout.pos.x;
   const std::wstring gapText = IsSymbolFont(run.m_fontNames.m_strName) ? SymbolGapText(gap, spaceWidth)
                                                                         : GapText(gap, tabs, tabPosition, spaceWidth);
-  const std::wstring text = IWorkText(run.m_strText);
-  // Blanks stay in the run's span: a span holding only white space is dropped by XML readers that
-  // skip ignorable white space, which would glue the words together. A tab keeps its own span.
-  if (!gapStyle.empty() && gapText.rfind(L"<", 0) == 0) return Span(gapStyle, gapText) + Span(runStyle, text);
-  return Span(runStyle, gapText + text);
+  return RunSpans(runStyle, IWorkText(run.m_strText), gapStyle, gapText, true);
 }
 
 std::wstring CNumbersTextHelper::Link(int kind, const std::wstring& target, const std::wstring& content) const {

@@ -88,8 +88,8 @@ class CNumbersWriter {
   // Whether the cell holds one line of one run whose text is a number (see ParseCellNumber);
   // `text` then receives the number.
   bool IsSingleWordNumber(nsPDFData::CTextLine* content, std::wstring& text);
-  // The paragraphs of a text cell whose text starts at x, y.
-  std::wstring WriteCellText(nsPDFData::CTextLine* content, float x, float y);
+  // The paragraphs of a text cell whose text starts at x: one per line.
+  std::wstring WriteCellText(nsPDFData::CTextLine* content, float x);
 
   std::vector<std::string> m_vecCharaStyleFileName;
   std::vector<std::string> m_vecDrawablesFileName;

@@ -28,14 +28,6 @@ bool HasAddress(const CTextWord& word) {
   return (word.m_iLinkType == 1 || word.m_iLinkType == 2) && !word.m_strLink.empty();
 }
 
-// Whether the style of the blanks after a run turns off an underline, strikethrough or highlight
-// that the run shows (see CPagesWriter::AddSpaceCharacterStyle).
-bool SpaceTurnsOff(const CTextWord& word, const CTextWord* next, bool isLineLast) {
-  if (isLineLast || next == nullptr) return word.m_bUnderline || word.m_bStrikeOut || word.m_bHighlight;
-  return (word.m_bUnderline && !next->m_bUnderline) || (word.m_bStrikeOut && !next->m_bStrikeOut) ||
-         (word.m_bHighlight && !next->m_bHighlight);
-}
-
 }  // namespace
 
 // ---- text groups and layout items ------------------------------------------------------------------
@@ -334,13 +326,9 @@ std::wstring CPagesWriter::WriteWords(CTextLine* line, std::vector<float>& tabSt
     std::wstring wordStyle, spaceStyle;
     AddSpaceCharacterStyle(w, i + 1 < words.size() ? words[i + 1] : nullptr, i + 1 == words.size(), wordStyle,
                            spaceStyle);
-    // Blanks that the space style would show no differently from the run stay in the run's span:
-    // readers of the format drop a span that holds nothing but blanks, which would join the words.
-    const CTextWord* next = i + 1 < words.size() ? words[i + 1] : nullptr;
-    const bool spaceLooksDifferent = SpaceTurnsOff(w, next, i + 1 == words.size());
-    const bool onlyBlanks = w.m_nSpaceCount > 0 && WordTabPosition(w) <= 0;
-    const std::wstring spans =
-        m_pageTxtHelper->WordSpans(w, wordStyle, onlyBlanks && !spaceLooksDifferent ? std::wstring() : spaceStyle);
+    // The run's blanks stay in its span (see CIWorkXmlHelper::RunSpans); only a tab takes the space
+    // style's span.
+    const std::wstring spans = m_pageTxtHelper->WordSpans(w, wordStyle, spaceStyle);
     // Consecutive runs with the same address share one link; a page link, which has no address in
     // the document, ends the group before it.
     if (HasAddress(w)) {

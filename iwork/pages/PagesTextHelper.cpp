@@ -26,10 +26,8 @@ std::wstring CPaegsTextHelper::Tab(float position) const { return position > 0 ?
 
 std::wstring CPaegsTextHelper::WordSpans(const nsPDFData::CTextWord& word, const std::wstring& wordStyle,
                                          const std::wstring& spaceStyle) const {
-  const std::wstring text = IWorkText(word.m_strText);
   const std::wstring trailing = Spaces(word.m_nSpaceCount) + Tab(WordTabPosition(word));
-  if (!spaceStyle.empty() && !trailing.empty()) return Span(wordStyle, text) + Span(spaceStyle, trailing);
-  return Span(wordStyle, text + trailing);
+  return m_xmlHelper.RunSpans(wordStyle, IWorkText(word.m_strText), spaceStyle, trailing, false);
 }
 
 std::wstring CPaegsTextHelper::Link(int kind, const std::wstring& address, const std::wstring& content) const {

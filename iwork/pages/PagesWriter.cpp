@@ -130,7 +130,8 @@ void CPagesWriter::WriteShapes(CTextPage& page, bool textBoxMode) {
     const CColor fill = path->m_fillColor;
     const CColor stroke = last ? last->m_color : CColor{};
     m_pageAnnonParaStyleStr += m_pageStyleHelper->WriteShapeGraphicStyle(
-        last ? last->m_nDashStyle : 0, ident, m_iGraphicsCount, path->m_bFilled, last ? last->m_fWidth : 0.0f,
+        last ? last->m_nDashStyle : 0, ident, m_iGraphicsCount, path->m_bFilled && fill.m_dAlpha != 0,
+        last ? last->m_fWidth : 0.0f,
         static_cast<float>(stroke.m_dRed), static_cast<float>(stroke.m_dGreen), static_cast<float>(stroke.m_dBlue),
         static_cast<float>(fill.m_dRed), static_cast<float>(fill.m_dGreen), static_cast<float>(fill.m_dBlue),
         last != nullptr && last->m_bStroked);

@@ -7,6 +7,9 @@
 // Every file is converted in a process of its own (the convertjob tool), several at a time, and so
 // are the page models' texts (convertjob --words) and the read-backs.
 //
+// The Pages, Numbers and Keynote read-backs are also compared with the PDF's own words (pdftotext):
+// no word of the PDF may read split by a blank or glued to its neighbour (BrokenWords).
+//
 // Words are compared in one normal form on both sides: punctuation dropped, CJK text as single
 // characters (clients break CJK lines and runs anywhere), a word broken by a hyphen at the end of a
 // line joined again (a reflowing client joins it, a client that keeps the lines does not: either
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +67,10 @@ bool IsOperator(wchar_t c) {
 // The normal-form words of a text, and the words joined across a line-end hyphen with their parts.
 struct CWords {
   std::map<std::wstring, int> counts;
+  std::vector<std::wstring> sequence;  // the words in the order the text gives them
+  // Positions in `sequence` of words that end with a hyphen at the end of a line, followed by the
+  // next word after an empty line (a client that sets each line as a paragraph of its own).
+  std::set<size_t> hyphenBreaks;
   std::vector<std::pair<std::wstring, std::vector<std::wstring>>> joined;
   long Total() const {
     long n = 0;
@@ -78,6 +86,7 @@ CWords Words(const std::wstring& text) {
   auto flush = [&]() {
     if (!word.empty()) {
       ++out.counts[word];
+      out.sequence.push_back(word);
       if (!parts.empty()) {
         parts.push_back(word.substr(parts.size() == 1 ? parts[0].size() : 0));
         out.joined.emplace_back(word, parts);
@@ -106,6 +115,8 @@ CWords Words(const std::wstring& text) {
       if (j > i + 1 && breaks <= 1 && j < text.size() && IsWordChar(text[j]) && !IsCjk(text[j])) {
         parts.assign(1, word);
         i = j - 1;
+      } else if (breaks > 1 && j < text.size() && IsWordChar(text[j]) && parts.empty()) {
+        out.hyphenBreaks.insert(out.sequence.size());
       }
     } else if (IsBlank(c) || IsOperator(c)) {
       flush();
@@ -114,6 +125,19 @@ CWords Words(const std::wstring& text) {
   }
   flush();
   return out;
+}
+
+// Pieces of formulas in the corpus that pdftotext groups otherwise than the page does: a
+// subscript or superscript set against its symbol, or a symbol run into the parenthesis before it.
+// They are not words of the text, and no writer's blank decides them.
+const std::pair<const char*, const wchar_t*> kFormulaPieces[] = {
+    {"demo-issue-340.pdf", L"ρ T"}, {"demo-issue-340.pdf", L"r nr"}, {"demo-issue-340.pdf", L"2π l"},
+    {"demo-issue-340.pdf", L"dr exp"}, {"demo.pdf", L"L p"},       {"demo.pdf", L"Dp Lp"}};
+
+bool IsFormulaPiece(const std::string& file, const std::wstring& pieces) {
+  for (const auto& [f, w] : kFormulaPieces)
+    if (file == f && pieces == w) return true;
+  return false;
 }
 
 // How many of the model's words the read-back holds; a word joined across a line-end hyphen is
@@ -140,6 +164,61 @@ long CountFound(const CWords& model, const CWords& read) {
     ++found;
   }
   return found;
+}
+
+// Words of the PDF that a read-back shows split by a blank ("exis t", "A cci dental") or glued to
+// a neighbour ("notsupported"), each with the read-back's form. A split word is two or three
+// neighbouring read-back words that together make a word of the PDF, where the PDF itself never
+// shows those pieces next to each other; a glued word is a read-back word that the PDF never shows
+// but that two neighbouring words of the PDF make. Left out: single characters of CJK text (clients
+// break CJK text anywhere); pieces that are all digits (the numbers of neighbouring table cells
+// follow each other in any order); the words on either side of a hyphen kept at the end of a line
+// (halves of the word it breaks, which pdftotext joins); and a word whose first piece is one
+// character (pdftotext sets apart the initial of small capitals and a footnote mark where the font
+// size changes, with no gap on the page).
+struct CBrokenWords {
+  std::vector<std::wstring> split, glued;
+};
+
+CBrokenWords BrokenWords(const CWords& pdf, const CWords& read) {
+  std::map<std::wstring, int> pdfPairs;  // "a b" for neighbouring words of the PDF
+  std::map<std::wstring, std::wstring> pairJoined;
+  const std::vector<std::wstring>& p = pdf.sequence;
+  for (size_t i = 0; i + 1 < p.size(); ++i) {
+    ++pdfPairs[p[i] + L" " + p[i + 1]];
+    pairJoined[p[i] + p[i + 1]] = p[i] + L" " + p[i + 1];
+  }
+  auto isCjk = [](const std::wstring& w) { return w.size() == 1 && IsCjk(w[0]); };
+  auto digits = [](const std::wstring& w) { return w.find_first_not_of(L"0123456789") == std::wstring::npos; };
+  // A word pdftotext leaves broken at a hyphen ending a line that it sets apart from the next.
+  std::set<std::wstring> brokenInPdf;
+  for (size_t i : pdf.hyphenBreaks)
+    if (i + 1 < p.size()) brokenInPdf.insert(p[i] + p[i + 1]);
+  auto inPdf = [&](const std::wstring& w) { return pdf.counts.count(w) != 0 || brokenInPdf.count(w) != 0; };
+  auto pdfShows = [&](const std::wstring& a, const std::wstring& b) { return pdfPairs.count(a + L" " + b) != 0; };
+  // Words next to a hyphen kept at a line's end are halves of the word it breaks.
+  auto atBreak = [&](size_t k) { return read.hyphenBreaks.count(k) != 0 || (k > 0 && read.hyphenBreaks.count(k - 1)); };
+  CBrokenWords out;
+  const std::vector<std::wstring>& r = read.sequence;
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (isCjk(r[i])) continue;
+    if (i + 1 < r.size() && !isCjk(r[i + 1]) && !atBreak(i + 1) && !(digits(r[i]) && digits(r[i + 1]))) {
+      if (inPdf(r[i] + r[i + 1]) && !pdfShows(r[i], r[i + 1])) {
+        out.split.push_back(r[i] + L" " + r[i + 1]);
+        continue;
+      }
+      if (i + 2 < r.size() && !isCjk(r[i + 2]) && !atBreak(i + 2) && inPdf(r[i] + r[i + 1] + r[i + 2]) &&
+          !pdfShows(r[i], r[i + 1]) && !pdfShows(r[i + 1], r[i + 2])) {
+        out.split.push_back(r[i] + L" " + r[i + 1] + L" " + r[i + 2]);
+        continue;
+      }
+    }
+    if (!inPdf(r[i]) && !atBreak(i)) {
+      const auto joined = pairJoined.find(r[i]);
+      if (joined != pairJoined.end() && joined->second.find(L' ') > 1) out.glued.push_back(joined->second);
+    }
+  }
+  return out;
 }
 
 std::wstring Wide(const std::string& utf8) {
@@ -173,6 +252,8 @@ struct CTarget {
   const char* name;  // convertjob's target name
   EClient client;
   const char* reader;  // output_words.py kind, or the text tool
+  // Whether no word of the PDF (pdftotext's words) may read split or glued in the output.
+  bool intact = false;
 };
 
 struct CFileResult {
@@ -181,6 +262,7 @@ struct CFileResult {
   std::string failure;
   CWords model;
   CWords read;
+  CWords pdfText;  // pdftotext's words of the PDF
 };
 
 // Converts the corpus to the target, reads every output back and checks the words' coverage.
@@ -205,6 +287,12 @@ void CheckCoverage(const CTarget& target) {
     std::string text;
     RunShell(convertjob + " --words" + PasswordArgs(f.pdf) + " " + ShellQuote(f.pdf), &text);
     f.model = Words(Wide(text.substr(std::min(text.size(), text.find('\n') + 1))));
+    if (target.intact) {
+      std::string pdfText;
+      const std::string password = f.pdf.filename() == kProtectedFile ? std::string(" -upw ") + kProtectedPassword : "";
+      RunShell("pdftotext -enc UTF-8" + password + " " + ShellQuote(f.pdf) + " -", &pdfText);
+      f.pdfText = Words(Wide(pdfText));
+    }
     const std::filesystem::path out = work.path() / std::to_string(i);
     std::string progress;
     RunShell(convertjob + " --to " + target.name + " --out " + ShellQuote(out) + PasswordArgs(f.pdf) + " " +
@@ -255,9 +343,19 @@ void CheckCoverage(const CTarget& target) {
   });
 
   long total = 0, found = 0;
-  std::string report;
+  std::string report, broken;
+  size_t brokenCount = 0;
   for (const CFileResult& f : files) {
     EXPECT_TRUE(f.failure.empty()) << f.pdf << ": " << f.failure;
+    if (target.intact && f.failure.empty()) {
+      const CBrokenWords b = BrokenWords(f.pdfText, f.read);
+      for (const auto& [kind, list] : {std::pair{"split", &b.split}, std::pair{"glued", &b.glued}})
+        for (const std::wstring& w : *list) {
+          if (IsFormulaPiece(f.pdf.filename().string(), w)) continue;
+          broken += "\n  " + f.pdf.filename().string() + ": " + kind + " \"" + WStringToUtf8Lossy(w) + "\"";
+          ++brokenCount;
+        }
+    }
     const long words = f.model.Total();
     if (words == 0) continue;
     const long matched = CountFound(f.model, f.read);
@@ -272,6 +370,10 @@ void CheckCoverage(const CTarget& target) {
   const double coverage = static_cast<double>(found) / static_cast<double>(total);
   std::printf("%s: coverage %.4f (%ld of %ld words)\n", target.name, coverage, found, total);
   EXPECT_GE(coverage, kMinCoverage) << "words found per file:" << report;
+  if (target.intact) {
+    std::printf("%s: %zu words of the PDF split or glued\n", target.name, brokenCount);
+    EXPECT_EQ(brokenCount, 0u) << "words of the PDF split or glued:" << broken;
+  }
 }
 
 }  // namespace
@@ -294,11 +396,27 @@ TEST(CorpusCoverage, WordsCompareInOneNormalForm) {
   EXPECT_EQ(CountFound(model, Words(L"Fors ter Mark 13.50 con structed")), 3);
 }
 
+// Split and glued words against the PDF's own words: pieces the PDF itself sets apart, words that
+// merely moved, and CJK characters do not count.
+TEST(CorpusCoverage, SplitAndGluedWordsAgainstThePdf) {
+  const CWords pdf = Words(L"The existence of Rate of Accidental deaths not supported; to gether 年10 on-\nline");
+  const CBrokenWords b =
+      BrokenWords(pdf, Words(L"The exis tence of R ate of A cci dental deaths notsupported; to gether 年 10 online"));
+  EXPECT_EQ(b.split, (std::vector<std::wstring>{L"exis tence", L"R ate", L"A cci dental"}));
+  EXPECT_EQ(b.glued, (std::vector<std::wstring>{L"not supported"}));
+  const CBrokenWords none = BrokenWords(pdf, Words(L"online of deaths Accidental Rate; not supported existence The"));
+  EXPECT_TRUE(none.split.empty() && none.glued.empty());
+  // A hyphen kept at a line's end, neighbouring numbers and a small-capital initial are not judged.
+  const CWords heading = Words(L"R ECALL 12 3 How-\never we were to re-\nuse");
+  const CBrokenWords kept = BrokenWords(heading, Words(L"RECALL 1 23 How-\n\n ever we were to we re-\n\n use"));
+  EXPECT_TRUE(kept.split.empty() && kept.glued.empty());
+}
+
 TEST(CorpusCoverage, Word) { CheckCoverage({"docx", EClient::Script, "docx"}); }
 TEST(CorpusCoverage, Rtf) { CheckCoverage({"doc", EClient::OfficePdf, ""}); }
 TEST(CorpusCoverage, Excel) { CheckCoverage({"xlsx", EClient::Script, "xlsx"}); }
 TEST(CorpusCoverage, PowerPoint) { CheckCoverage({"pptx", EClient::OfficePdf, ""}); }
 TEST(CorpusCoverage, Epub) { CheckCoverage({"epub", EClient::Script, "epub"}); }
-TEST(CorpusCoverage, Pages) { CheckCoverage({"pages", EClient::Text, "pages2text"}); }
-TEST(CorpusCoverage, Numbers) { CheckCoverage({"numbers", EClient::Script, "numbers"}); }
-TEST(CorpusCoverage, Keynote) { CheckCoverage({"key", EClient::Text, "key2text"}); }
+TEST(CorpusCoverage, Pages) { CheckCoverage({"pages", EClient::Text, "pages2text", true}); }
+TEST(CorpusCoverage, Numbers) { CheckCoverage({"numbers", EClient::Script, "numbers", true}); }
+TEST(CorpusCoverage, Keynote) { CheckCoverage({"key", EClient::Text, "key2text", true}); }

@@ -98,8 +98,10 @@ LS = "{http://developer.apple.com/namespaces/ls}"
 
 
 def iwork_paragraph_text(node, out):
-    # A paragraph's text with a blank for every tab and line break element.
-    if node.text:
+    # A paragraph's text with a blank for every tab and line break element. A span that holds
+    # nothing but white space is dropped, as the iWork readers (libetonyek) drop it.
+    blank_span = node.tag == SF + "span" and len(node) == 0 and (node.text or "").strip() == ""
+    if node.text and not blank_span:
         out.append(node.text)
     for child in node:
         if child.tag in (SF + "tab", SF + "br", SF + "lnbr", SF + "crbr"):

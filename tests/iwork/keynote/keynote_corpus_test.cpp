@@ -63,8 +63,9 @@ class ModelText {
       else Lines(child, boxes, turned);
     }
   }
-  // The words of the lines; on a line of horizontal text, a word whose box overlaps the previous
-  // one continues it (a split word reads as one on the page).
+  // The words of the lines; on a line of horizontal text, a run that overlaps the previous one or
+  // follows it closer than a tenth of its font size (less than readers take for a word gap)
+  // continues it: a word set in pieces reads as one on the page.
   static void Lines(CTextBase* node, std::string& out, bool turned = false) {
     auto* line = dynamic_cast<CTextLine*>(node);
     if (line == nullptr) return;
@@ -73,7 +74,8 @@ class ModelText {
       auto* word = dynamic_cast<CTextWord*>(w);
       if (word == nullptr) continue;
       const bool joined = !turned && previous != nullptr &&
-                          word->m_layout.pos.x < previous->m_layout.pos.x + previous->m_layout.siz.sx;
+                          word->m_layout.pos.x < previous->m_layout.pos.x + previous->m_layout.siz.sx +
+                                                     0.1f * std::max(word->m_fFontSize, previous->m_fFontSize);
       if (!joined) out += " ";
       out += docxtest::Narrow(word->m_strText);
       previous = word;

@@ -368,6 +368,37 @@ TEST(KeynoteWriter, TextLinksTablesAndShapes) {
   EXPECT_EQ(Count(text, L"sfa:ID=\"SFTTableStyle-1-15\""), 1u);
 }
 
+// A filled rectangle whose fill is fully transparent but whose outline is stroked keeps its
+// outline on the slide, with no fill.
+TEST(KeynoteWriter, TransparentFilledStrokedRectangleKeepsItsOutline) {
+  TempDir dir;
+  CKeynoteWriter writer;
+  ASSERT_TRUE(writer.StartDocument(1, W(dir / "outline.key"), docxtest::ResourceFolder(), W(dir.path()),
+                                   brisktest::FakeGetWidthOfString));
+  auto page = docxtest::Page(612, 792);
+  auto* outline = docxtest::RectanglePath(docxtest::Rect(100, 100, 80, 40), true, 0);
+  outline->m_fillColor = {200, 30, 30, 0};
+  for (auto* s : outline->m_vecLines) s->m_color = {0, 0, 128, 255};
+  page->m_vecPaths.push_back(outline);
+  ASSERT_TRUE(writer.WritePage(page.get(), 1));
+  ASSERT_TRUE(writer.Finish(L""));
+  writer.ReleaseHelpers();
+  Package package;
+  ReadPackage(dir / "outline.key", package);
+  const pugi::xml_node presentation = package.doc.child("key:presentation");
+  EXPECT_EQ(CheckReferences(presentation), std::vector<std::string>{});
+  const pugi::xml_node shape = presentation.select_node("//key:slide//sf:drawables/sf:shape").node();
+  ASSERT_TRUE(shape);
+  EXPECT_STREQ(shape.select_node("sf:geometry/sf:size").node().attribute("sfa:w").value(), "80");
+  const std::string style = shape.select_node("sf:style/sf:graphic-style-ref").node().attribute("sfa:IDREF").value();
+  const pugi::xml_node map =
+      presentation.select_node(("//sf:graphic-style[@sfa:ID='" + style + "']/sf:property-map").c_str()).node();
+  ASSERT_TRUE(map);
+  EXPECT_TRUE(map.select_node("sf:fill/sf:null"));
+  EXPECT_STREQ(map.select_node("sf:stroke/sf:stroke/sf:color").node().attribute("sfa:b").value(), "0.501961");
+  EXPECT_TRUE(map.select_node("sf:stroke/sf:stroke/sf:pattern[@sf:type='solid']"));
+}
+
 TEST(KeynoteWriter, TheSameInputGivesTheSameDocument) {
   TempDir a, b;
   const std::string first = WriteRich(a / "a.key", a.path());

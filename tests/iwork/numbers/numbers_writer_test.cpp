@@ -393,6 +393,34 @@ TEST(NumbersPackage, ShapesAndPicturesInDrawingOrder) {
   EXPECT_TRUE(doc.select_node("//sf:graphic-style[@sfa:ID='textbox-style-1']//sf:stroke[@sfa:ID='sf:strok-228']"));
 }
 
+// A filled rectangle whose fill is fully transparent but whose outline is stroked keeps its
+// outline, and its fill is written as none rather than as an opaque one of its colour.
+TEST(NumbersPackage, TransparentFilledStrokedRectangleKeepsItsOutline) {
+  brisktest::TempDir dir;
+  CNumbersWriter writer;
+  writer.SetResourcesFolder(Resources());
+  ASSERT_TRUE(writer.StartDocument(1, (dir / "out.numbers").wstring(), dir.path().wstring(), nullptr, Options(true)));
+  auto page = docxtest::Page(612, 792);
+  auto* outline = docxtest::RectanglePath(Rect(100, 100, 80, 40), true, 0);
+  outline->m_fillColor = {200, 30, 30, 0};
+  for (auto* s : outline->m_vecLines) s->m_color = {0, 0, 128, 255};
+  page->m_vecPaths.push_back(outline);
+  ASSERT_TRUE(writer.WritePage(page.get(), 1, true));
+  ASSERT_TRUE(writer.Finish());
+  pugi::xml_document doc;
+  LoadPackage(dir / "out.numbers", doc, 0);
+  const pugi::xml_node shape = doc.select_node("//sf:drawables/sf:shape").node();
+  ASSERT_TRUE(shape);
+  EXPECT_STREQ(shape.select_node("sf:geometry/sf:size").node().attribute("sfa:w").value(), "80");
+  const std::string style = shape.select_node("sf:style/sf:graphic-style-ref").node().attribute("sfa:IDREF").value();
+  const pugi::xml_node map = doc.select_node(("//sf:graphic-style[@sfa:ID='" + style + "']/sf:property-map").c_str()).node();
+  ASSERT_TRUE(map);
+  EXPECT_TRUE(map.select_node("sf:fill/sf:null"));
+  const pugi::xml_node color = map.select_node("sf:stroke/sf:stroke/sf:color").node();
+  EXPECT_STREQ(color.attribute("sfa:b").value(), "0.501961");
+  EXPECT_TRUE(map.select_node("sf:stroke/sf:stroke/sf:pattern[@sf:type='solid']"));
+}
+
 TEST(NumbersPackage, SingleSheetStacksPagesTenPointsApart) {
   brisktest::TempDir dir;
   CNumbersWriter writer;

@@ -19,7 +19,8 @@ TEST(PagesTextElements, WordSpans) {
   CTextWord w;
   w.m_strText = L"a<b";
   w.m_nSpaceCount = 2;
-  EXPECT_EQ(t.WordSpans(w, L"S", L"T"), L"<sf:span sf:style=\"S\">a&lt;b</sf:span><sf:span sf:style=\"T\">  </sf:span>");
+  // Blanks stay in the word's span: a span of blanks alone is dropped by the readers.
+  EXPECT_EQ(t.WordSpans(w, L"S", L"T"), L"<sf:span sf:style=\"S\">a&lt;b  </sf:span>");
   w.m_nSpaceCount = 0;
   EXPECT_EQ(t.WordSpans(w, L"S", L"T"), L"<sf:span sf:style=\"S\">a&lt;b</sf:span>");
   w.m_nSpaceCount = 1;
@@ -131,7 +132,7 @@ TEST(PagesDrawables, Visibility) {
       {250, 250, 251, 255, true, 0, false},
       {250, 250, 251, 255, true, 255, true},
       {10, 20, 30, 0, true, 0, false},       // transparent fill
-      {10, 20, 30, 0, true, 255, false},     // a filled colour decides by its alpha alone
+      {10, 20, 30, 0, true, 255, true},      // a transparent fill hides nothing: the outline stays
       {0, 0, 0, 0, false, 0, false},         // stroked by nothing
       {0, 0, 0, 0, false, 255, true},
   };

@@ -189,14 +189,14 @@ TEST(PagesRuns, LinksTabsAndSpaceStyles) {
                                              "sf:link:mailto:me@x.org:m"};
   EXPECT_EQ(order, expected) << Narrow(text);
 
-  // Blanks whose style turns off the run's underline keep a span of their own.
+  // Blanks stay in their run's span, also where their own style would differ: the readers drop a
+  // span of blanks alone and would glue the words.
   CTextWord* underlined = Word(L"under", 2);
   underlined->m_bUnderline = true;
   std::unique_ptr<CTextLine> decorated(Line({underlined, Word(L"plain", 0)}));
   text = f.writer.WriteWords(decorated.get(), tabs, 0, height);
-  const size_t spaceSpan = text.find(L"\">under</sf:span><sf:span sf:style=\"character-style-for-space");
-  ASSERT_NE(spaceSpan, std::wstring::npos) << Narrow(text);
-  EXPECT_NE(text.find(L"\">  </sf:span>", spaceSpan), std::wstring::npos);
+  EXPECT_NE(text.find(L"\">under  </sf:span>"), std::wstring::npos) << Narrow(text);
+  EXPECT_EQ(text.find(L"\">  </sf:span>"), std::wstring::npos) << Narrow(text);
 
   // A jump to a position: the next run's x minus the origin becomes a tab stop.
   CTextWord* jump = Word(L"name", 3);
