@@ -466,8 +466,127 @@ void TakeCopyWords(CTextLineCopy* copy) {
   copy->m_bOwnWords = true;
 }
 
+namespace {
+
+// The first cell whose box holds the point (left and top edges inside, right and bottom outside), or
+// -1.
+int CellHolding(const std::vector<CLayout>& cells, float x, float y) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const CLayout& r = cells[i];
+    if (x >= r.pos.x && x < RightOf(r) && y >= r.pos.y && y < BottomOf(r)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Flows whose words stand in cells of different rows (a label set between two rows beside the
+// lines of its neighbours, a flow that gathers the lines of several rows) are cut into one flow per
+// cell, each word going to the cell whose box holds its centre; words outside every cell stay in
+// the flow. Flows within the cells of one row are left to the cutting at each cell's right edge.
+void SplitFlowsAcrossRows(std::list<CTextBase*>& tableFlows, const CLogicTable* table) {
+  std::vector<CLayout> cells;
+  std::vector<std::pair<int, int>> rows;  // first and last row of each cell
+  for (const CLogicUnitCell* cell : table->m_vecLogicCells) {
+    CLayout r;
+    if (!GetCellRect(table, cell, r)) continue;
+    cells.push_back(r);
+    rows.emplace_back(cell->m_startUnitCell.m_iRowNum, cell->m_endUnitCell.m_iRowNum);
+  }
+  if (cells.size() < 2) return;
+  std::list<CTextBase*> pieces;
+  for (auto it = tableFlows.begin(); it != tableFlows.end();) {
+    CTextLine* flow = AsContainer(*it);
+    if (!flow) {
+      ++it;
+      continue;
+    }
+    // Whether the words' cells lie in different rows.
+    int first = -1;
+    bool across = false;
+    for (CTextBase* b : flow->m_lstChildren)
+      if (CTextLine* block = AsContainer(b))
+        for (CTextBase* ln : block->m_lstChildren)
+          if (CTextLine* line = AsTextLine(ln))
+            for (CTextBase* w : line->m_lstWords) {
+              const CLayout& r = w->m_layout;
+              const int k = CellHolding(cells, r.pos.x + 0.5f * r.siz.sx, r.pos.y + 0.5f * r.siz.sy);
+              if (k < 0) continue;
+              if (first < 0) first = k;
+              across = across || rows[static_cast<size_t>(k)] != rows[static_cast<size_t>(first)];
+            }
+    if (!across) {
+      ++it;
+      continue;
+    }
+    // One flow per cell, its lines in the order of the flow's lines.
+    std::vector<CTextLineCopy*> byCell(cells.size(), nullptr);
+    for (CTextBase* b : flow->m_lstChildren) {
+      CTextLine* block = AsContainer(b);
+      if (!block) continue;
+      for (auto ln = block->m_lstChildren.begin(); ln != block->m_lstChildren.end();) {
+        CTextLine* line = AsTextLine(*ln);
+        if (!line) {
+          ++ln;
+          continue;
+        }
+        std::vector<CTextLineCopy*> lineOf(cells.size(), nullptr);
+        for (auto w = line->m_lstWords.begin(); w != line->m_lstWords.end();) {
+          const CLayout& r = (*w)->m_layout;
+          const int k = CellHolding(cells, r.pos.x + 0.5f * r.siz.sx, r.pos.y + 0.5f * r.siz.sy);
+          if (k < 0) {
+            ++w;
+            continue;
+          }
+          const size_t c = static_cast<size_t>(k);
+          if (!byCell[c]) {
+            byCell[c] = MakeEmptyCopy(emFlow, flow->m_nSeqNum);
+            byCell[c]->m_lstChildren.push_back(MakeEmptyCopy(emBlock, block->m_nSeqNum));
+          }
+          if (!lineOf[c]) {
+            lineOf[c] = MakeEmptyCopy(emLine, line->m_nSeqNum);
+            AsContainer(byCell[c]->m_lstChildren.front())->m_lstChildren.push_back(lineOf[c]);
+          }
+          lineOf[c]->m_lstWords.push_back(*w);
+          w = line->m_lstWords.erase(w);
+        }
+        if (line->m_lstWords.empty()) {
+          delete line;
+          ln = block->m_lstChildren.erase(ln);
+        } else {
+          ++ln;
+        }
+      }
+    }
+    for (CTextLineCopy* piece : byCell)
+      if (piece) {
+        UpdateLineBounds(piece);
+        pieces.push_back(piece);
+      }
+    // What stays of the flow: its words outside every cell.
+    for (auto b = flow->m_lstChildren.begin(); b != flow->m_lstChildren.end();) {
+      CTextLine* block = AsContainer(*b);
+      if (block && block->m_lstChildren.empty()) {
+        delete block;
+        b = flow->m_lstChildren.erase(b);
+      } else {
+        ++b;
+      }
+    }
+    if (flow->m_lstChildren.empty()) {
+      delete flow;
+      it = tableFlows.erase(it);
+    } else {
+      UpdateLineBounds(flow);
+      ++it;
+    }
+  }
+  tableFlows.splice(tableFlows.end(), pieces);
+}
+
+}  // namespace
+
 void FillLogicTable(std::list<CTextBase*>& tableFlows, CLogicTable* table, const CGrid* grid,
                     std::vector<CPathObject*>& fillRects, const CFillColorMap* fillMap) {
+  SplitFlowsAcrossRows(tableFlows, table);
   tableFlows.sort(CompareByTop);
   std::list<CTextBase*> cellFlows;
   for (CLogicUnitCell* cell : table->m_vecLogicCells) {

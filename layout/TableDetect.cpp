@@ -147,6 +147,89 @@ CLogicTable* AcceptWithTextColumns(CTextPage* page, CGrid*& grid, const CLayout&
 
 void SortGridLines(CGrid* grid);
 
+// Where the inner vertical rules of a grid stop when all of them end above its bottom (columns
+// ruled in the header rows only): the lowest end; else -1.
+float HeaderRulesEnd(const CGrid& grid) {
+  const float x0 = grid.m_layout.pos.x, x1 = RightOf(grid.m_layout), bottom = BottomOf(grid.m_layout);
+  float end = -1;
+  for (const CLineObject* l : grid.m_lstVertLines) {
+    const CLayout& r = TL(l);
+    if (r.pos.x <= x0 + 4 || r.pos.x >= x1 - 4) continue;
+    if (BottomOf(r) > bottom - 4) return -1;
+    end = std::max(end, BottomOf(r));
+  }
+  return end;
+}
+
+// The grid of a table whose columns are ruled in its header rows only, with the body's columns
+// taken from the gaps its text leaves clear (GridWithTextColumns over the body): each body column
+// line stands under the header's rule when no body text lies between the two, so the header's
+// cells, spanning ones included, keep their columns. Null when the body shows no columns.
+CGrid* GridWithBodyColumns(CTextPage* page, const CGrid* grid, float bodyTop, const std::list<CLineObject*>& hori) {
+  const CLayout g = grid->m_layout;
+  const CLayout body = MakeRect(g.pos.x, bodyTop, g.siz.sx, BottomOf(g) - bodyTop);
+  std::list<CTextBase*> flows;
+  CollectTableFlows(flows, page, body);
+  std::vector<const CTextBase*> words;
+  for (CTextBase* f : flows) CollectWords(f, words);
+  CGrid* columns = GridWithTextColumns(body, hori, words);
+  if (!columns) {
+    FreeFlowList(flows);
+    return nullptr;
+  }
+  std::vector<float> ruled;
+  for (const CLineObject* l : grid->m_lstVertLines)
+    if (TL(l).pos.x > g.pos.x + 4 && TL(l).pos.x < RightOf(g) - 4) ruled.push_back(TL(l).pos.x);
+  auto clear = [&](float a, float b) {
+    return std::none_of(words.begin(), words.end(), [&](const CTextBase* w) {
+      const CLayout& r = w->m_layout;
+      return r.pos.y + 0.5f * r.siz.sy > bodyTop && r.pos.x < std::max(a, b) && RightOf(r) > std::min(a, b);
+    });
+  };
+  auto* out = new CGrid(*grid);
+  for (const CLineObject* v : columns->m_lstVertLines) {
+    if (v == columns->m_pLeftLine || v == columns->m_pRightLine) continue;
+    const CLayout& r = TL(v);
+    float x = r.pos.x;
+    for (float at : ruled)
+      if (std::fabs(at - r.pos.x) < std::fabs(x - r.pos.x) || x == r.pos.x)
+        if (clear(at, r.pos.x)) x = at;
+    out->m_lstVertLines.push_back(MakeGridLine(x, r.pos.y, 1, r.siz.sy));
+  }
+  for (const CLineObject* h : columns->m_lstHoriLines) {
+    if (h == columns->m_pTopLine || h == columns->m_pBottomLine) continue;
+    const CLayout& r = TL(h);
+    const bool drawn = std::any_of(out->m_lstHoriLines.begin(), out->m_lstHoriLines.end(), [&](const CLineObject* o) {
+      return std::fabs(TL(o).pos.y - r.pos.y) < 2 && TL(o).pos.x <= r.pos.x + 2 && RightOf(TL(o)) >= RightOf(r) - 2;
+    });
+    if (!drawn) out->m_lstHoriLines.push_back(MakeGridLine(r.pos.x, r.pos.y, r.siz.sx, 1));
+  }
+  delete columns;
+  FreeFlowList(flows);
+  SortGridLines(out);
+  return out;
+}
+
+// A candidate ruled between its columns in its header rows only: the plainly divided table leaves
+// each body row one cell holding the whole row. The body's columns come from its text when they
+// can be told (the grid and its table replace the candidate's); else the table stays as divided.
+CLogicTable* SplitBodyColumns(CTextPage* page, CGrid*& grid, CLogicTable* table, const std::list<CLineObject*>& hori) {
+  const float bodyTop = HeaderRulesEnd(*grid);
+  if (bodyTop < 0) return table;
+  if (CGrid* body = GridWithBodyColumns(page, grid, bodyTop, hori)) {
+    CLogicTable* split = AcceptCandidate(page, body, false, false);
+    if (split && split->m_vecLogicCells.size() > table->m_vecLogicCells.size()) {
+      delete table;
+      delete grid;
+      grid = body;
+      return split;
+    }
+    delete split;
+    delete body;
+  }
+  return table;
+}
+
 // Whether the rectangle overlaps one of the tables.
 bool Overlaps(const std::vector<CLayout>& tables, const CLayout& rect) {
   for (const CLayout& r : tables)
@@ -189,6 +272,57 @@ bool BandHoldsTableText(CTextPage* page, float y0, float y1, float x0, float x1)
   return text;
 }
 
+// Whether the text of the band from y0 to y1 reads as header rows of the table from x0 to x1 rather
+// than as a caption or title above it: a vertical rule of the table encloses it, a filled band of
+// the table's width holds it, or its text keeps to the table's columns (inner column lines at
+// `columns`). A caption line above the top rule that runs across the columns stays a paragraph.
+bool BandIsHeader(CTextPage* page, float y0, float y1, float x0, float x1, LineLists verts,
+                  const std::vector<float>& columns) {
+  std::vector<const CTextBase*> words;
+  for (CTextBase* obj : page->m_lstObjects) {
+    if (!AsContainer(obj)) continue;
+    const CLayout& r = obj->m_layout;
+    const float cy = r.pos.y + 0.5f * r.siz.sy;
+    if (cy > y0 && cy < y1) CollectWords(obj, words);
+  }
+  if (words.empty()) return false;
+  CLayout text = words.front()->m_layout;
+  for (const CTextBase* w : words) text = UnionRect(text, w->m_layout);
+  const float top = text.pos.y, bottom = BottomOf(text);
+  for (const std::list<CLineObject*>* list : verts)
+    for (const CLineObject* l : *list) {
+      const CLayout& r = TL(l);
+      if (r.pos.x >= x0 - 4 && r.pos.x <= x1 + 4 && r.pos.y <= top + 2 && BottomOf(r) >= bottom - 2) return true;
+    }
+  const float tol = std::max(8.0f, 0.05f * (x1 - x0));
+  for (const CPathObject* p : page->m_vecPaths) {
+    const CLayout& r = p->m_layout;
+    if (p->m_bFilled && r.pos.x <= x0 + tol && RightOf(r) >= x1 - tol && r.pos.y <= top + 2 &&
+        BottomOf(r) >= bottom - 2)
+      return true;
+  }
+  // Header cells under rules only keep to the table's columns; a caption's line runs across them.
+  // Words on one line closer than their height read as one run of text.
+  std::sort(words.begin(), words.end(), [](const CTextBase* a, const CTextBase* b) {
+    return a->m_layout.pos.x < b->m_layout.pos.x;
+  });
+  auto crossesColumn = [&](float a, float b) {
+    return std::any_of(columns.begin(), columns.end(), [&](float x) { return a < x - 1 && b > x + 1; });
+  };
+  for (size_t i = 0; i < words.size(); ++i) {
+    const CLayout& a = words[i]->m_layout;
+    if (crossesColumn(a.pos.x, RightOf(a))) return false;
+    for (size_t j = i + 1; j < words.size(); ++j) {
+      const CLayout& b = words[j]->m_layout;
+      const float overlap = std::min(BottomOf(a), BottomOf(b)) - std::max(a.pos.y, b.pos.y);
+      if (b.pos.x < RightOf(a) - 1 || overlap <= 0.5f * std::min(a.siz.sy, b.siz.sy)) continue;
+      if (b.pos.x - RightOf(a) <= std::max(a.siz.sy, b.siz.sy) && crossesColumn(a.pos.x, RightOf(b))) return false;
+      break;  // the next word of the line
+    }
+  }
+  return true;
+}
+
 // A copy of an accepted grid grown upward over the header rows ruled off above it: rules spanning
 // the table's width with the table's text between them (a header under horizontal rules only, in a
 // filled band, or with rules that stop short of the body's border). Null when there is none.
@@ -196,10 +330,14 @@ CGrid* GrowOverHeaderRows(CTextPage* page, const CGrid* grid, const std::vector<
                           LineLists verts) {
   const CLayout g = grid->m_layout;
   const float x0 = g.pos.x, x1 = RightOf(g), top = g.pos.y, bottom = BottomOf(g);
+  std::vector<float> columns;
+  for (const CLineObject* l : grid->m_lstVertLines)
+    if (TL(l).pos.x > x0 + 4 && TL(l).pos.x < x1 - 4) columns.push_back(TL(l).pos.x);
   float newTop = top;
   for (;;) {
     const float above = NextRuleAbove(horis, newTop, x0, x1);
     if (above == newTop || !BandHoldsTableText(page, above, newTop, x0, x1)) break;
+    if (!BandIsHeader(page, above, newTop, x0, x1, verts, columns)) break;  // a caption above the table
     if (Overlaps(tables, MakeRect(x0, above - 2, x1 - x0, newTop - above))) break;  // another table's
     newTop = above;
   }
@@ -452,6 +590,99 @@ void DetectTurnedTables(CTextPage* page, const std::list<CLineObject*>& hori, co
   }
 }
 
+// The words of the page's text objects.
+void PageWords(CTextPage* page, std::vector<const CTextBase*>& words) {
+  for (CTextBase* obj : page->m_lstObjects) CollectWords(obj, words);
+}
+
+// A user's table area drawn a little outside the table it covers: each side of the area whose
+// nearest ruling line inside it (one along at least half of the side, not past it by more than the
+// distance) lies within 1.5 times the text height, with no text between, moves onto that line. Rows and
+// columns that only the area's border made (empty rings around the table) are then not written;
+// text in a margin drawn on purpose keeps its side where it was. The rectangle to use is returned.
+CLayout SnapAreaToRules(const CLayout& area, const std::list<CLineObject*>& hori, const std::list<CLineObject*>& vert,
+                        const std::vector<const CTextBase*>& words) {
+  const float x0 = area.pos.x, y0 = area.pos.y, x1 = RightOf(area), y1 = BottomOf(area);
+  std::vector<CLayout> inside;
+  std::vector<float> heights;
+  for (const CTextBase* w : words) {
+    const CLayout& r = w->m_layout;
+    const float cx = r.pos.x + 0.5f * r.siz.sx, cy = r.pos.y + 0.5f * r.siz.sy;
+    if (r.siz.sy > 0 && cx > x0 && cx < x1 && cy > y0 && cy < y1) {
+      inside.push_back(r);
+      heights.push_back(r.siz.sy);
+    }
+  }
+  float height = 10;
+  if (!heights.empty()) {
+    std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
+    height = heights[heights.size() / 2];
+  }
+  const float d = 1.5f * height;
+  // Whether a word's centre lies in the strip between a and b across the axis.
+  auto textBetween = [&](bool horizontal, float a, float b) {
+    return std::any_of(inside.begin(), inside.end(), [&](const CLayout& r) {
+      const float c = horizontal ? r.pos.y + 0.5f * r.siz.sy : r.pos.x + 0.5f * r.siz.sx;
+      return c > std::min(a, b) && c < std::max(a, b);
+    });
+  };
+  // The nearest rule within d inside the side at `edge` that runs along at least half of the side
+  // (from `lo` to `hi`) and not past it, or the edge.
+  auto nearest = [&](const std::list<CLineObject*>& lines, bool horizontal, float edge, float lo, float hi,
+                     float inward) {
+    float best = edge;
+    for (const CLineObject* l : lines) {
+      const CLayout& r = TL(l);
+      const float at = horizontal ? r.pos.y + 0.5f * r.siz.sy : r.pos.x + 0.5f * r.siz.sx;
+      const float from = horizontal ? r.pos.x : r.pos.y, to = horizontal ? RightOf(r) : BottomOf(r);
+      const float in = (at - edge) * inward;
+      if (in <= 0 || in > d || from < lo - d || to > hi + d || to - from < 0.5f * (hi - lo)) continue;
+      if (best == edge || std::fabs(at - edge) < std::fabs(best - edge)) best = at;
+    }
+    return best == edge || textBetween(horizontal, edge, best) ? edge : best;
+  };
+  const float top = nearest(hori, true, y0, x0, x1, 1), bottom = nearest(hori, true, y1, x0, x1, -1);
+  const float left = nearest(vert, false, x0, y0, y1, 1), right = nearest(vert, false, x1, y0, y1, -1);
+  if (!(right - left > 20 && bottom - top > 20)) return area;
+  return MakeRect(left, top, right - left, bottom - top);
+}
+
+// Cuts the grid's lines to the rectangle: lines outside it or on its edges go, the others are cut
+// to it, and new borders stand on its edges.
+void CutGridTo(CGrid* grid, const CLayout& r) {
+  const float x0 = r.pos.x, y0 = r.pos.y, x1 = RightOf(r), y1 = BottomOf(r);
+  auto cut = [](std::list<CLineObject*>& lines, bool horizontal, float lo, float hi, float from, float to) {
+    for (auto it = lines.begin(); it != lines.end();) {
+      CLayout& t = (*it)->m_tableLine.m_layout;
+      const float at = horizontal ? t.pos.y : t.pos.x;
+      const float a = std::max(from, horizontal ? t.pos.x : t.pos.y);
+      const float b = std::min(to, horizontal ? RightOf(t) : BottomOf(t));
+      if (at < lo + 4 || at > hi - 4 || b - a < 2) {
+        delete *it;
+        it = lines.erase(it);
+        continue;
+      }
+      (horizontal ? t.pos.x : t.pos.y) = a;
+      (horizontal ? t.siz.sx : t.siz.sy) = b - a;
+      (*it)->m_layout = t;
+      ++it;
+    }
+  };
+  cut(grid->m_lstHoriLines, true, y0, y1, x0, x1);
+  cut(grid->m_lstVertLines, false, x0, x1, y0, y1);
+  grid->m_layout = r;
+  grid->m_pTopLine = MakeGridLine(x0, y0, x1 - x0, 1);
+  grid->m_pBottomLine = MakeGridLine(x0, y1, x1 - x0, 1);
+  grid->m_pLeftLine = MakeGridLine(x0, y0, 1, y1 - y0);
+  grid->m_pRightLine = MakeGridLine(x1, y0, 1, y1 - y0);
+  grid->m_lstHoriLines.push_back(grid->m_pTopLine);
+  grid->m_lstHoriLines.push_back(grid->m_pBottomLine);
+  grid->m_lstVertLines.push_back(grid->m_pLeftLine);
+  grid->m_lstVertLines.push_back(grid->m_pRightLine);
+  grid->m_lstHoriLines.sort(CompareLinesByY);
+  grid->m_lstVertLines.sort(CompareLinesByX);
+}
+
 }  // namespace
 
 CLogicTable* DivideTableArea(CGrid* grid, std::list<CTextBase*>& flows, CTextPage* page, bool bBaseOnData,
@@ -514,6 +745,7 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
     // from the text, and the rows the rules give stay the table's rows (its header rows among them).
     // Shapes may rule a header's cells alone (a header in white cells above the bands).
     bool textColumns = false;
+    if (table && !fromShapes && !bBaseOnData && !bMinimumDivide) table = SplitBodyColumns(page, grid, table, realH);
     if (!table && (fromShapes || rowsOnly)) {
       table = AcceptWithTextColumns(page, grid, area, realH);
       textColumns = table != nullptr;
@@ -577,6 +809,15 @@ void BuildUserTables(CTextPage* page, std::vector<CPathObject*>& fillRects, cons
   for (const CGrid* area : areas) copies.push_back(new CGrid(*area));
   std::unique_ptr<CFillColorMap> fillMap = BuildFillColorMap(fillRects, PageWidth(page), PageHeight(page));
   for (CGrid* grid : copies) {
+    // An area drawn a little outside the table's outer rules stands on them (the words as the
+    // tables filled before this one left them).
+    std::vector<const CTextBase*> words;
+    PageWords(page, words);
+    const CLayout snapped = SnapAreaToRules(grid->m_layout, hori, vert, words);
+    const CLayout& drawn = grid->m_layout;
+    if (snapped.pos.x != drawn.pos.x || snapped.pos.y != drawn.pos.y || snapped.siz.sx != drawn.siz.sx ||
+        snapped.siz.sy != drawn.siz.sy)
+      CutGridTo(grid, snapped);
     CLogicTable* table = BuildTableAsDrawn(grid);
     if (!table) {  // no table can be built without lines of both directions
       delete grid;

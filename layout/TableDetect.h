@@ -27,12 +27,17 @@ namespace nsPDFData {
 // RemoveConsumedShapes. The grids are appended to the page's m_vecTableGrids (the caller owns them).
 // A candidate that fails and whose rules divide only its rows (filled bands, rules between the rows),
 // or one found among the rules that shapes draw, is tested again with its columns read from the text
-// (GridWithTextColumns); tables turned on the page are read the same way in the frame of their text.
+// (GridWithTextColumns); so is the body of a table whose columns are ruled in its header rows only.
+// A table grows over header rows ruled off above it, but not over a caption line that runs across
+// its columns with no vertical rule or filled band of the table around it. Tables turned on the
+// page are read the same way in the frame of their text.
 void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bBaseOnData, bool bMinimumDivide);
 
 // The user's table areas of the page: each becomes a table as drawn (copies of the areas are used and
-// appended to m_vecTableGrids; the caller owns them). An area without horizontal or vertical lines is
-// skipped.
+// appended to m_vecTableGrids; the caller owns them). A side of an area drawn a little outside the
+// table's outer rule (within 1.5 times the text height, no text between) stands on that rule, so
+// the area adds no empty rows or columns around the table. An area without horizontal or vertical
+// lines is skipped.
 void BuildUserTables(CTextPage* page, std::vector<CPathObject*>& fillRects, const std::vector<CGrid*>& areas);
 
 // The table editor's detection: finds and accepts grids as DetectTables does with the plain division,

@@ -25,6 +25,15 @@ constexpr float kMaxWordsPerCell = 2.5f;
 constexpr float kAligned = 0.4f;
 constexpr float kAlignTolerance = 1.5f;
 
+// A word of leader characters (dots, underscores, ellipses, middle dots), at least three of them.
+bool IsLeader(const CTextBase* node) {
+  if (!node || node->m_type != emWord) return false;
+  const auto* w = static_cast<const CTextWord*>(node);
+  if (w->m_strText.size() < 3) return false;
+  return std::all_of(w->m_strText.begin(), w->m_strText.end(),
+                     [](wchar_t c) { return c == L'.' || c == L'_' || c == 0x2026 || c == 0xB7 || c == 0x2024; });
+}
+
 struct TextRow {
   float top = 0, bottom = 0;
   float coreTop = 0, coreBottom = 0;  // of its first word
@@ -157,11 +166,14 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
   if (!(g.siz.sx > 0 && g.siz.sy > 0) || g.siz.sx > 20000) return nullptr;
 
   std::vector<CLayout> inside;
+  std::vector<float> leaders;  // the middles of the leader words
   for (const CTextBase* w : words) {
     const CLayout& r = w->m_layout;
     if (!(r.siz.sx > 0 && r.siz.sy > 0)) continue;
     const float cx = r.pos.x + 0.5f * r.siz.sx, cy = r.pos.y + 0.5f * r.siz.sy;
-    if (cx > x0 && cx < x1 && cy > g.pos.y && cy < BottomOf(g)) inside.push_back(r);
+    if (!(cx > x0 && cx < x1 && cy > g.pos.y && cy < BottomOf(g))) continue;
+    inside.push_back(r);
+    if (IsLeader(w)) leaders.push_back(cy);
   }
   std::vector<TextRow> rows = RowsOf(std::move(inside));
 
@@ -173,6 +185,11 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
   for (const TextRow& row : rows)
     if (static_cast<int>(row.groups.size()) >= least) records.push_back(&row);
   if (records.size() < 3) return nullptr;
+  // Lines that lead the eye along dots to a number (contents, price lists) are a list, no table.
+  size_t led = 0;
+  for (const TextRow* row : records)
+    led += std::any_of(leaders.begin(), leaders.end(), [&](float y) { return y > row->top && y < row->bottom; });
+  if (2 * led >= records.size()) return nullptr;
 
   // Gaps that every record leaves clear, between the records' first and last words.
   const size_t cells = static_cast<size_t>((x1 - x0) / kStep) + 1;

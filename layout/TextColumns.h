@@ -13,7 +13,8 @@
 namespace nsPDFData {
 
 // A grid over the area with column lines taken from the words' positions, or null when its text
-// shows no consistent columns: at least three record lines (lines of at least half as many separate
+// shows no consistent columns (or its lines lead along dots to their last column, as a list of
+// contents does): at least three record lines (lines of at least half as many separate
 // word groups as the fullest line, and at least two), at least two columns each holding text in half
 // of the records, gaps clear in (nearly) every record, and short cells (a few words each). Its rows
 // are the horizontal rules inside the area that run across it or across a column boundary (a rule

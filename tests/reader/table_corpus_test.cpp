@@ -28,6 +28,8 @@ struct Dim {
 };
 using PageTables = std::vector<Dim>;  // in the order the page holds them
 
+void PrintTo(const Dim& d, std::ostream* os) { *os << d.rows << "x" << d.cols; }
+
 void CollectTables(const std::list<CTextBase*>& objects, PageTables& out) {
   for (const CTextBase* o : objects) {
     if (const auto* t = dynamic_cast<const CLogicTable*>(o)) {
@@ -126,4 +128,45 @@ TEST(TableCorpus, NoTableIsLostOrShrinks) {
   // columns come from the text and its body rows from the body's lines (title, two header rows, 28
   // lines of the body, the notes).
   EXPECT_EQ(after["clockwise_table_2.pdf"], (std::vector<PageTables>{{{32, 17}}}));
+}
+
+// The tables of the corpus's other documents, in page order (those placed in text boxes after the
+// page's own), against what the detection found before captions stayed out of tables: the one change is demo-section.pdf, whose caption line
+// "Table 6.1: ..." above the table's header band was the table's first row (nine rows, now eight).
+TEST(TableCorpus, DocumentTablesKeepTheirRowsAndColumns) {
+  const fs::path dir = brisktest::CorpusDir() / "docs";
+  if (brisktest::CorpusDir().empty() || !fs::is_directory(dir)) GTEST_SKIP() << "no corpus";
+  const std::map<std::string, PageTables> before = {
+      {"demo.pdf", {{11, 4}, {6, 2}, {8, 4}}},
+      {"demo-image-vector-graphic.pdf", {{16, 4}}},
+      {"demo-section.pdf", {{8, 8}}},
+      {"demo-table-border-style.pdf", {{10, 10}}},
+      {"demo-table-bottom.pdf", {{3, 3}}},
+      {"demo-table-close-underline.pdf", {{34, 13}}},
+      {"demo-table-empty-cell.pdf", {{17, 7}, {11, 4}, {17, 7}, {8, 5}, {7, 5}}},
+      {"demo-table-lattice-one-cell.pdf", {{2, 6}, {5, 4}}},
+      {"demo-table-nested.pdf", {{3, 3}, {3, 3}}},
+      {"demo-table-shading-highlight.pdf", {{37, 7}}},
+      {"demo-table-shading.pdf", {{51, 8}}},
+      {"demo-table-weird.pdf", {{4, 3}, {4, 3}}},
+      {"demo-table.pdf", {{5, 3}, {7, 6}}},
+      {"demo-text-alignment.pdf", {{5, 3}}},
+      {"demo-text-scaling.pdf", {{40, 4}}},
+      {"demo-text-unnamed-fonts.pdf", {{17, 6}}},
+      {"demo-whisper_2_3.pdf", {{2, 2}, {4, 3}, {3, 2}, {3, 3}, {3, 2}, {2, 2}, {2, 3}, {3, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
+                                {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
+                                {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {3, 2}, {2, 8}, {2, 2}, {2, 2},
+                                {2, 2}}},
+  };
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".pdf") continue;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const std::vector<PageTables> pages = TablesOf(entry.path());
+    ASSERT_FALSE(pages.empty());
+    PageTables all;
+    for (const PageTables& p : pages) all.insert(all.end(), p.begin(), p.end());
+    auto was = before.find(name);
+    EXPECT_EQ(all, was == before.end() ? PageTables{} : was->second);
+  }
 }

@@ -1,0 +1,433 @@
+// Tables whose structure used to come out wrong, converted by the job to Word and to Excel by the
+// ruling lines and read back with python-docx and openpyxl: columns set by white space under
+// horizontal rules only, label cells spanning several rows, captions above a ruled table and table
+// areas drawn a few points outside the rules. The expected cells are written by hand from the
+// fixtures; text that is no table must give no table.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "job/JobHarness.h"
+#include "support/PdfFixture.h"
+#include "support/TestDirs.h"
+#include "tests/DocxLib/DocxGenerate/DocxConvertSupport.h"
+
+namespace fs = std::filesystem;
+using docxtest::RunShell;
+using docxtest::ShellQuote;
+using jobtest::CJobHarness;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// A page's content with y measured down from the top of a 792-point page.
+class Content {
+ public:
+  Content() { m_s << "0 0 0 RG 0.8 w\n"; }
+  // Text in Helvetica with its baseline at y.
+  Content& text(float x, float y, const std::string& s, float size = 10) {
+    m_s << "BT /F1 " << size << " Tf " << x << ' ' << 792 - y << " Td (" << s << ") Tj ET\n";
+    return *this;
+  }
+  Content& hrule(float x0, float x1, float y) {
+    m_s << x0 << ' ' << 792 - y << " m " << x1 << ' ' << 792 - y << " l S\n";
+    return *this;
+  }
+  Content& vrule(float x, float y0, float y1) {
+    m_s << x << ' ' << 792 - y0 << " m " << x << ' ' << 792 - y1 << " l S\n";
+    return *this;
+  }
+  Content& band(float x, float y, float w, float h, const char* rgb) {
+    m_s << rgb << " rg " << x << ' ' << 792 - y - h << ' ' << w << ' ' << h << " re f 0 g\n";
+    return *this;
+  }
+  // A row of cells whose texts start at the given x, baseline at y.
+  Content& row(const std::vector<float>& xs, float y, const std::vector<std::string>& cells) {
+    for (size_t i = 0; i < cells.size() && i < xs.size(); ++i)
+      if (!cells[i].empty()) text(xs[i], y, cells[i]);
+    return *this;
+  }
+  std::string str() const { return m_s.str(); }
+
+ private:
+  std::ostringstream m_s;
+};
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> cells;
+  size_t from = 0;
+  for (;;) {
+    const size_t at = line.find(" | ", from);
+    cells.push_back(line.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) return cells;
+    from = at + 3;
+  }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+std::string ReadBack(const char* kind, const fs::path& file) {
+  std::string out;
+  const fs::path script = fs::path(BRISK_SOURCE_DIR) / "tests/job/table_cells.py";
+  EXPECT_EQ(RunShell("/usr/bin/python3 " + ShellQuote(script) + " " + kind + " " + ShellQuote(file), &out), 0) << file;
+  return out;
+}
+
+// The Word tables of a package, each a list of rows.
+std::vector<Rows> WordTables(const std::string& readBack) {
+  std::vector<Rows> tables(1);
+  for (const std::string& l : Lines(readBack)) {
+    if (l.rfind("P ", 0) == 0) continue;
+    if (l == "--") {
+      tables.emplace_back();
+      continue;
+    }
+    tables.back().push_back(Split(l));
+  }
+  tables.pop_back();
+  return tables;
+}
+
+// Whether the sheet's rows hold the expected cells as one block, nothing written right beside it.
+bool SheetHolds(const std::string& readBack, const Rows& want, std::string& why) {
+  std::vector<std::vector<std::string>> sheet;
+  for (const std::string& l : Lines(readBack))
+    if (l.rfind("EMPTY-MERGE ", 0) == 0) {
+      why = "a merged range without text: " + l;
+      return false;
+    } else {
+      sheet.push_back(Split(l));
+    }
+  const size_t n = want.front().size();
+  for (size_t r = 0; r + want.size() <= sheet.size(); ++r)
+    for (size_t c = 0; c + n <= sheet[r].size(); ++c) {
+      bool all = true;
+      for (size_t i = 0; i < want.size() && all; ++i) {
+        const auto& row = sheet[r + i];
+        all = row.size() >= c + n && std::equal(want[i].begin(), want[i].end(), row.begin() + static_cast<long>(c)) &&
+              (c == 0 || row[c - 1].empty()) && (row.size() == c + n || row[c + n].empty());
+      }
+      if (all) return true;
+    }
+  why = "the rows are not in the sheet";
+  return false;
+}
+
+struct Case {
+  const char* name;
+  std::string content;
+  Rows cells;  // the one table, by rows, a spanning cell's text in each of its places
+  std::vector<std::string> paragraphs;  // texts that stay paragraphs before the table in Word
+  nsPDFData::CLayout area{{0, 0}, {-1, 0}};  // a table area drawn by the user, when given
+};
+
+// Converts every case to Word and to Excel by the ruling lines in one job and reads them back.
+void RunCases(const std::vector<Case>& cases) {
+  brisktest::TempDir dir;
+  CJobHarness h;
+  std::vector<std::pair<PDFFileInfo*, PDFFileInfo*>> recs;
+  for (const Case& c : cases) {
+    brisktest::PdfFixture pdf;
+    pdf.page(c.content);
+    const fs::path file = dir / (std::string(c.name) + ".pdf");
+    ASSERT_TRUE(pdf.save(file));
+    PDFFileInfo* word = h.Add(file, kDestDocx);
+    PDFFileInfo* excel = h.Add(file, kDestXlsx);
+    ExcelConvertOption option;
+    option.m_detectMethod = 1;
+    excel->setExcelOption(option);
+    if (c.area.siz.sx > 0)
+      for (PDFFileInfo* rec : {word, excel}) {
+        nsPDFData::CGrid* g = rec->allocGrid();
+        g->m_pageNum = 1;
+        g->m_layout = c.area;
+        ASSERT_TRUE(rec->addGrid(g));
+        rec->detectTableArea(g, false, false);
+        ASSERT_NE(g->m_pLogicTable, nullptr) << c.name;
+      }
+    recs.emplace_back(word, excel);
+  }
+  h.Run();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(recs[i].first->stateIndex(), kStateDone);
+    ASSERT_EQ(recs[i].second->stateIndex(), kStateDone);
+    const std::string word = ReadBack("docx", recs[i].first->destFilePathName());
+    const std::vector<Rows> tables = WordTables(word);
+    ASSERT_EQ(tables.size(), 1u) << word;
+    EXPECT_EQ(tables.front(), c.cells) << word;
+    for (const std::string& p : c.paragraphs)
+      EXPECT_NE(word.find("P " + p + "\n"), std::string::npos) << p << "\n" << word;
+    const std::string excel = ReadBack("xlsx", recs[i].second->destFilePathName());
+    std::string why;
+    EXPECT_TRUE(SheetHolds(excel, c.cells, why)) << why << "\n" << excel;
+  }
+}
+
+// The statistics table of most fixtures: a header and five countries in four columns, rows 20
+// points apart from y = 100, the columns' text starting at these x; the table runs from 72 to 380.
+const std::vector<float> kCols = {80, 200, 260, 320};
+const Rows kStats = {{"Country", "2019", "2020", "2021"},
+                     {"Austria", "8.9", "9.0", "9.1"},
+                     {"Belgium", "7.2", "7.4", "7.5"},
+                     {"Croatia", "6.1", "6.3", "6.2"},
+                     {"Denmark", "5.5", "5.6", "5.8"},
+                     {"Estonia", "4.4", "4.6", "4.7"}};
+
+Content StatsText(float top = 100) {
+  Content c;
+  for (size_t r = 0; r < kStats.size(); ++r) c.row(kCols, top + 20 * static_cast<float>(r) + 14, kStats[r]);
+  return c;
+}
+
+// The statistics table in a full grid of rules.
+Content RuledStats(float top = 100) {
+  Content c = StatsText(top);
+  for (size_t r = 0; r <= kStats.size(); ++r) c.hrule(72, 380, top + 20 * static_cast<float>(r));
+  for (float x : {72.f, 190.f, 250.f, 310.f, 380.f}) c.vrule(x, top, top + 20 * static_cast<float>(kStats.size()));
+  return c;
+}
+
+}  // namespace
+
+// A caption or title line above the top rule stays a paragraph before the table; a title inside
+// the table's frame (its verticals enclose it) stays the table's first row.
+TEST(TableStructure, CaptionsAboveTheTableStayParagraphs) {
+  std::vector<Case> cases;
+  for (float gap : {6.f, 20.f}) {
+    // A rule under the page's heading above the caption, as reports draw them.
+    Content c = RuledStats();
+    c.text(72, 60, "Section 6 Results").hrule(72, 380, 66).text(72, 100 - gap - 2, "Table 6.1: Rates by country");
+    cases.push_back({gap < 10 ? "caption6" : "caption20", c.str(), kStats, {"Table 6.1: Rates by country"}});
+  }
+  {
+    // A caption above a filled header band as wide as the table.
+    Content c;
+    c.band(72, 100, 308, 20, "0.8 0.1 0.1").text(72, 92, "Table 6.2: Rates by country");
+    Content body = RuledStats();
+    cases.push_back({"captionband", c.str() + body.str(), kStats, {"Table 6.2: Rates by country"}});
+  }
+  {
+    // A title row inside the frame, above the header.
+    Content c = RuledStats(120);
+    c.hrule(72, 380, 100).vrule(72, 100, 120).vrule(380, 100, 120).text(80, 114, "Rates by country");
+    Rows cells{{"Rates by country", "Rates by country", "Rates by country", "Rates by country"}};
+    cells.insert(cells.end(), kStats.begin(), kStats.end());
+    cases.push_back({"titleinside", c.str(), cells, {}});
+  }
+  RunCases(cases);
+}
+
+// A table area drawn a few points outside the table's outer rules gives the table as ruled, no
+// empty rows or columns around it; an area drawn larger on purpose keeps the text in its margin.
+TEST(TableStructure, AreasDrawnAroundTheRulesAddNoEmptyRing) {
+  std::vector<Case> cases;
+  for (float out : {3.f, 12.f}) {
+    Case c{out < 5 ? "area3" : "area12", RuledStats().str(), kStats, {}};
+    c.area = {{72 - out, 100 - out}, {308 + 2 * out, 120 + 2 * out}};
+    cases.push_back(c);
+  }
+  {
+    // Drawn 12 points outside on three sides and down over a source line 16 points below the table.
+    Content page = RuledStats();
+    page.text(80, 236, "Source: survey");
+    Case c{"areamargin", page.str(), kStats, {}};
+    c.cells.push_back(std::vector<std::string>(4, "Source: survey"));
+    c.area = {{60, 88}, {332, 157}};
+    cases.push_back(c);
+  }
+  RunCases(cases);
+}
+
+// Columns set by white space under horizontal rules only: the body's columns come from the gaps its
+// text leaves clear, and a header cell over several columns stays one merged cell.
+TEST(TableStructure, ColumnsSetByWhiteSpaceComeApart) {
+  std::vector<Case> cases;
+  const float bottom = 100 + 20 * static_cast<float>(kStats.size());
+  {
+    // Framed left and right, a rule under every row.
+    Content c = StatsText();
+    for (size_t r = 0; r <= kStats.size(); ++r) c.hrule(72, 380, 100 + 20 * static_cast<float>(r));
+    c.vrule(72, 100, bottom).vrule(380, 100, bottom);
+    cases.push_back({"rowrules", c.str(), kStats, {}});
+  }
+  {
+    // Framed, rules only above and below the header and at the bottom.
+    Content c = StatsText();
+    c.hrule(72, 380, 100).hrule(72, 380, 120).hrule(72, 380, bottom).vrule(72, 100, bottom).vrule(380, 100, bottom);
+    cases.push_back({"headerrules", c.str(), kStats, {}});
+  }
+  {
+    // Framed, vertical rules between the columns in the header row only.
+    Content c = StatsText();
+    c.hrule(72, 380, 100).hrule(72, 380, 120).hrule(72, 380, bottom).vrule(72, 100, bottom).vrule(380, 100, bottom);
+    for (float x : {190.f, 250.f, 310.f}) c.vrule(x, 100, 120);
+    cases.push_back({"headerverticals", c.str(), kStats, {}});
+  }
+  {
+    // Two header rows, "Rate (%)" over the three years and "Country" over both rows, ruled in the
+    // header only.
+    Content c;
+    c.text(80, 114, "Country").text(200, 114, "Rate (%)");
+    for (size_t r = 0; r < kStats.size(); ++r) {
+      std::vector<std::string> cells = kStats[r];
+      if (r == 0) cells[0].clear();
+      c.row(kCols, 134 + 20 * static_cast<float>(r), cells);
+    }
+    const float end = bottom + 20;
+    c.hrule(72, 380, 100).hrule(190, 380, 120).hrule(72, 380, 140).hrule(72, 380, end);
+    c.vrule(72, 100, end).vrule(380, 100, end).vrule(190, 100, 140).vrule(250, 120, 140).vrule(310, 120, 140);
+    Rows cells{{"Country", "Rate (%)", "Rate (%)", "Rate (%)"}, {"Country", "2019", "2020", "2021"}};
+    cells.insert(cells.end(), kStats.begin() + 1, kStats.end());
+    cases.push_back({"spanningheader", c.str(), cells, {}});
+  }
+  RunCases(cases);
+}
+
+// Ruled grids with a label cell over several rows: the label stays in its cell and every value in
+// its own column.
+TEST(TableStructure, WordsStayInTheCellThatHoldsTheirCentre) {
+  // A narrow label column at the left of a wide table, each label set a little below the middle of
+  // its cell, where the text reads it on one line with the row below the middle.
+  std::vector<Case> cases;
+  const std::vector<std::string> years = {"2000", "2005", "2010", "2015", "2020"};
+  {
+    // A year over its "Men" and "Women" rows.
+    Content c;
+    const std::vector<float> xs = {76, 116, 196, 266, 336, 406, 476};
+    std::vector<std::string> header = {"Year", "Sex"};
+    header.insert(header.end(), years.begin(), years.end());
+    c.row(xs, 114, header);
+    const Rows body = {{"2019", "Men", "12", "13", "14", "15", "16"},
+                       {"2019", "Women", "22", "23", "24", "25", "26"},
+                       {"2020", "Men", "32", "33", "34", "35", "36"},
+                       {"2020", "Women", "42", "43", "44", "45", "46"}};
+    for (size_t r = 0; r < body.size(); ++r) {
+      std::vector<std::string> cells = body[r];
+      cells[0].clear();
+      c.row(xs, 134 + 20 * static_cast<float>(r), cells);
+    }
+    c.text(76, 151, "2019").text(76, 191, "2020");
+    for (float y : {100.f, 120.f, 160.f, 200.f}) c.hrule(72, 540, y);
+    for (float y : {140.f, 180.f}) c.hrule(112, 540, y);
+    for (float x : {72.f, 112.f, 190.f, 260.f, 330.f, 400.f, 470.f, 540.f}) c.vrule(x, 100, 200);
+    Rows cells{header};
+    cells.insert(cells.end(), body.begin(), body.end());
+    cases.push_back({"yearspan", c.str(), cells, {}});
+  }
+  {
+    // A category over three rows.
+    Content c;
+    const std::vector<float> xs = {76, 121, 206, 278, 350, 422, 494};
+    std::vector<std::string> header = {"Kind", "Item"};
+    header.insert(header.end(), years.begin(), years.end());
+    c.row(xs, 112, header);
+    const Rows body = {{"Fruit", "Apple", "3", "4", "5", "6", "7"}, {"Fruit", "Pear", "5", "6", "7", "8", "9"},
+                       {"Fruit", "Plum", "2", "3", "4", "5", "6"},  {"Veg", "Bean", "4", "5", "6", "7", "8"},
+                       {"Veg", "Kale", "1", "2", "3", "4", "5"},    {"Veg", "Leek", "6", "7", "8", "9", "10"}};
+    for (size_t r = 0; r < body.size(); ++r) {
+      std::vector<std::string> cells = body[r];
+      cells[0].clear();
+      c.row(xs, 128 + 16 * static_cast<float>(r), cells);
+    }
+    c.text(76, 147, "Fruit").text(76, 195, "Veg");
+    for (float y : {100.f, 116.f, 164.f, 212.f}) c.hrule(72, 560, y);
+    for (float y : {132.f, 148.f, 180.f, 196.f}) c.hrule(117, 560, y);
+    for (float x : {72.f, 117.f, 200.f, 272.f, 344.f, 416.f, 488.f, 560.f}) c.vrule(x, 100, 212);
+    Rows cells{header};
+    cells.insert(cells.end(), body.begin(), body.end());
+    cases.push_back({"categoryspan", c.str(), cells, {}});
+  }
+  RunCases(cases);
+}
+
+// Text in a frame that is no table gives no table in Word.
+TEST(TableStructure, TextThatIsNoTableGivesNoTable) {
+  struct Negative {
+    const char* name;
+    std::string content;
+  };
+  std::vector<Negative> negatives;
+  auto framed = [](Content& c, float top, float bottom) {
+    c.hrule(72, 540, top).hrule(72, 540, bottom).vrule(72, top, bottom).vrule(540, top, bottom);
+  };
+  const std::vector<std::string> prose = {
+      "The survey was carried out in all", "regions over two years and covers", "both urban and rural households",
+      "with a sample of about ten thousand", "families chosen at random from the", "census lists of the previous year",
+      "and visited twice by the same team", "of trained interviewers in person"};
+  {
+    Content c;
+    for (size_t i = 0; i < prose.size(); ++i) {
+      c.text(80, 120 + 14 * static_cast<float>(i), prose[i]);
+      c.text(310, 120 + 14 * static_cast<float>(i), prose[prose.size() - 1 - i]);
+    }
+    framed(c, 104, 236);
+    negatives.push_back({"twocolumns", c.str()});
+  }
+  {
+    // Justified: the words of each line spread over the same width, word by word.
+    Content c;
+    for (size_t i = 0; i < prose.size(); ++i) {
+      std::vector<std::string> words;
+      std::istringstream in(prose[i]);
+      for (std::string w; in >> w;) words.push_back(w);
+      float x = 80;
+      const float spare = 440 - 5.2f * static_cast<float>(prose[i].size());
+      for (const std::string& w : words) {
+        c.text(x, 120 + 14 * static_cast<float>(i), w);
+        x += 5.2f * static_cast<float>(w.size() + 1) + spare / static_cast<float>(words.size() - 1);
+      }
+    }
+    framed(c, 104, 236);
+    negatives.push_back({"justified", c.str()});
+  }
+  {
+    // A form: labels and the lines to write on.
+    Content c;
+    const char* labels[] = {"Name", "Address", "Town", "Postcode", "Telephone"};
+    for (int i = 0; i < 5; ++i) {
+      c.text(80, 130 + 24.f * static_cast<float>(i), labels[i]);
+      c.hrule(160, 520, 132 + 24.f * static_cast<float>(i));
+    }
+    framed(c, 110, 250);
+    negatives.push_back({"form", c.str()});
+  }
+  {
+    // A list with leaders to page numbers.
+    Content c;
+    const char* items[] = {"Introduction", "Methods", "Results by region", "Discussion", "Annexes"};
+    for (int i = 0; i < 5; ++i) {
+      const float y = 124 + 16.f * static_cast<float>(i);
+      c.text(80, y, items[i]).text(200, y, std::string(54, '.')).text(500, y, std::to_string(3 + 7 * i));
+    }
+    framed(c, 108, 200);
+    negatives.push_back({"leaders", c.str()});
+  }
+  brisktest::TempDir dir;
+  CJobHarness h;
+  std::vector<PDFFileInfo*> recs;
+  for (const Negative& n : negatives) {
+    brisktest::PdfFixture pdf;
+    pdf.page(n.content);
+    ASSERT_TRUE(pdf.save(dir / (std::string(n.name) + ".pdf")));
+    recs.push_back(h.Add(dir / (std::string(n.name) + ".pdf"), kDestDocx));
+  }
+  h.Run();
+  for (size_t i = 0; i < negatives.size(); ++i) {
+    SCOPED_TRACE(negatives[i].name);
+    ASSERT_EQ(recs[i]->stateIndex(), kStateDone);
+    const std::string word = ReadBack("docx", recs[i]->destFilePathName());
+    EXPECT_TRUE(WordTables(word).empty()) << word;
+    EXPECT_NE(word.find("P "), std::string::npos) << word;  // the text is there, as paragraphs
+  }
+}
