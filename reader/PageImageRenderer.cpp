@@ -274,23 +274,17 @@ bool ReadPageBox(fz_context* ctx, fz_page* page, fz_rect* box, int* rotate) {
 
 // The same box and rotation read from the page's object in the page tree, without loading the
 // page (its resources, links and annotations): a preview of thousands of pages reads them all.
+bool ReadBoxOfPageObject(fz_context* ctx, pdf_obj* obj, fz_rect* box, int* rotate);
+
 bool ReadPageObjectBox(fz_context* ctx, fz_document* doc, int index, fz_rect* box, int* rotate) {
-  bool ok = true;
+  pdf_obj* obj = nullptr;
   fz_try(ctx) {
     pdf_document* pdf = pdf_specifics(ctx, doc);
     if (!pdf) fz_throw(ctx, FZ_ERROR_GENERIC, "not a PDF document");
-    pdf_obj* obj = pdf_lookup_page_obj(ctx, pdf, index);
-    fz_matrix ctm;
-    pdf_page_obj_transform(ctx, obj, box, &ctm);
-    int r = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate)));
-    if (r < 0) r = 360 - ((-r) % 360);
-    if (r >= 360) r %= 360;
-    r = 90 * ((r + 45) / 90);
-    if (r >= 360) r = 0;
-    *rotate = r;
+    obj = pdf_lookup_page_obj(ctx, pdf, index);
   }
-  fz_catch(ctx) ok = false;
-  return ok;
+  fz_catch(ctx) return false;
+  return ReadBoxOfPageObject(ctx, obj, box, rotate);
 }
 
 // Gathers the page objects of the page tree in page order into pages[0 .. count - 1] (borrowed),

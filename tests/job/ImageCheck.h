@@ -10,6 +10,13 @@ namespace jobtest {
 inline bool HaveIdentify() { return std::system("identify -version >/dev/null 2>&1") == 0; }
 
 // The output of a shell command (paths quoted by the caller).
+// One argument for the shell: single-quoted, with each quote in it closed, escaped and reopened.
+inline std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 inline std::string RunCommand(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {

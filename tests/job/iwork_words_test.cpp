@@ -12,15 +12,11 @@
 #include "support/PdfFixture.h"
 
 using jobtest::CJobHarness;
+using jobtest::Quote;
 using jobtest::RunCommand;
 
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // Blanks, tabs, line ends and the quotes and commas of CSV read as one blank.
 std::string Collapse(const std::string& text) {

@@ -22,17 +22,13 @@
 
 namespace fs = std::filesystem;
 using jobtest::CJobHarness;
+using jobtest::Quote;
 using jobtest::RunCommand;
 
 namespace {
 
 const char* const kPassword = "userpass";  // the corpus's protected file
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 std::string Checker() { return std::string("/usr/bin/python3 ") + BRISK_SOURCE_DIR + "/tests/job/numbers_check.py"; }
 

@@ -25,15 +25,11 @@ extern "C" {
 #include "tests/DocxLib/DocxGenerate/DocxTestSupport.h"
 
 using jobtest::CJobHarness;
+using jobtest::Quote;
 using jobtest::RunCommand;
 
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // ---- the rules LibreOffice draws (MuPDF) ----
 
