@@ -253,29 +253,20 @@ bool CPageImageRenderer::GetPageSize(int pageNumber, double& width, double& heig
 namespace {
 
 // The unrotated box and the snapped /Rotate of a loaded page, as MuPDF's page transform uses them.
+bool ReadBoxOfPageObject(fz_context* ctx, pdf_obj* obj, fz_rect* box, int* rotate);
+
 bool ReadPageBox(fz_context* ctx, fz_page* page, fz_rect* box, int* rotate) {
-  bool ok = true;
+  pdf_page* pdfPage = nullptr;
   fz_try(ctx) {
-    pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
+    pdfPage = pdf_page_from_fz_page(ctx, page);
     if (!pdfPage) fz_throw(ctx, FZ_ERROR_GENERIC, "not a PDF page");
-    fz_matrix ctm;
-    pdf_page_transform(ctx, pdfPage, box, &ctm);
-    int r = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pdfPage->obj, PDF_NAME(Rotate)));
-    // MuPDF snaps the rotation to the nearest quarter turn.
-    if (r < 0) r = 360 - ((-r) % 360);
-    if (r >= 360) r %= 360;
-    r = 90 * ((r + 45) / 90);
-    if (r >= 360) r = 0;
-    *rotate = r;
   }
-  fz_catch(ctx) ok = false;
-  return ok;
+  fz_catch(ctx) return false;
+  return ReadBoxOfPageObject(ctx, pdfPage->obj, box, rotate);
 }
 
 // The same box and rotation read from the page's object in the page tree, without loading the
 // page (its resources, links and annotations): a preview of thousands of pages reads them all.
-bool ReadBoxOfPageObject(fz_context* ctx, pdf_obj* obj, fz_rect* box, int* rotate);
-
 bool ReadPageObjectBox(fz_context* ctx, fz_document* doc, int index, fz_rect* box, int* rotate) {
   pdf_obj* obj = nullptr;
   fz_try(ctx) {
@@ -342,6 +333,7 @@ bool ReadBoxOfPageObject(fz_context* ctx, pdf_obj* obj, fz_rect* box, int* rotat
     fz_matrix ctm;
     pdf_page_obj_transform(ctx, obj, box, &ctm);
     int r = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate)));
+    // MuPDF snaps the rotation to the nearest quarter turn.
     if (r < 0) r = 360 - ((-r) % 360);
     if (r >= 360) r %= 360;
     r = 90 * ((r + 45) / 90);
