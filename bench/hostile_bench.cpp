@@ -3,6 +3,8 @@
 // wall time and the peak memory of that process and the file's end state. In a release build none
 // should take more than 60 s or 1 GB.
 //
+// A 300 x 300 ruled grid with a number in every cell goes through every output kind as well.
+//
 // It then converts a 250-page and a 1,000-page document (tests/support/HostilePdfs.h,
 // WriteManyPagesPdf) to Excel with each of the two table methods and prints the ratio of their peak
 // memories: the writer keeps what it has written on disk, so the ratio stays within 1.2.
@@ -186,6 +188,18 @@ int main(int argc, char** argv) {
           benchsupport::RunChild({self, "--one", std::to_string(k.destType), pdf.string()}, true);
       const std::string end = r.status == 0 ? r.out : std::string("the process died");
       std::printf("%-11s %-6s %9.2f %9.1f  %s\n", c.name, k.name, r.seconds, r.peakMb, end.c_str());
+      std::fflush(stdout);
+    }
+  }
+  // A 300 x 300 ruled grid with a number in every cell: 90,000 short lines on one page.
+  {
+    const fs::path pdf = fs::path(dir) / "NumberedGrid.pdf";
+    if (!brisktest::WriteNumberedGridPdf(300, pdf)) return 1;
+    for (const Kind& k : kKinds) {
+      const benchsupport::ChildResult r =
+          benchsupport::RunChild({self, "--one", std::to_string(k.destType), pdf.string()}, true);
+      const std::string end = r.status == 0 ? r.out : std::string("the process died");
+      std::printf("%-11s %-6s %9.2f %9.1f  %s\n", "NumGrid", k.name, r.seconds, r.peakMb, end.c_str());
       std::fflush(stdout);
     }
   }

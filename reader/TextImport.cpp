@@ -6,7 +6,9 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -81,36 +83,26 @@ bool RemoveCharsShownByLine(const CTextLine* line, CTextWord* word) {
 }
 
 // The merge candidate: the last line that became a flow of its own at the end of a text-page
-// line, with its block and flow.
+// line, with its block and flow and the flow's place among the page's objects.
 struct CMergeCandidate {
   CTextLine* line = nullptr;
   CTextLine* block = nullptr;
   CTextLine* flow = nullptr;
+  CTopOrder::ListIt place;
+  CTopOrder::Index::iterator slot;
 };
-
-// Inserts a flow into the page's objects, which are sorted by top, after every object whose top is
-// not below its own: the place a stable sort by top would give it when appended.
-void InsertByTop(std::list<CTextBase*>& objects, CTextBase* flow) {
-  auto it = objects.end();
-  while (it != objects.begin()) {
-    auto prev = std::prev(it);
-    if (!CompareByTop(flow, *prev)) break;
-    it = prev;
-  }
-  objects.insert(it, flow);
-}
 
 // Puts the line (its box already computed) into a new block inside a new flow and files the flow
 // among the page's objects by top. The page owns the line afterwards.
-CMergeCandidate MakeFlow(CTextPage* page, std::unique_ptr<CTextLine> line) {
+CMergeCandidate MakeFlow(CTopOrder& order, std::unique_ptr<CTextLine> line) {
   auto flow = std::make_unique<CTextLine>(emFlow);
   auto block = std::make_unique<CTextLine>(emBlock);
-  CMergeCandidate made{line.get(), block.get(), flow.get()};
+  CMergeCandidate made{line.get(), block.get(), flow.get(), {}, {}};
   block->m_layout = line->m_layout;
   flow->m_layout = line->m_layout;
   block->m_lstChildren.push_back(line.release());
   flow->m_lstChildren.push_back(block.release());
-  InsertByTop(page->m_lstObjects, flow.release());
+  made.place = order.Insert(flow.release(), made.slot);
   return made;
 }
 
@@ -147,6 +139,101 @@ std::wstring WordText(const std::wstring& codes) {
 }
 
 }  // namespace
+
+CTopOrder::CTopOrder(std::list<CTextBase*>& objects) : m_objects(objects) {
+  for (auto it = objects.begin(); it != objects.end() && m_indexed; ++it) Index1(it, m_index.end());
+}
+
+CTopOrder::ListIt CTopOrder::Insert(CTextBase* flow, Index::iterator& slot) {
+  if (m_indexed && Usable(flow)) {
+    const auto next = m_index.upper_bound(flow->m_layout.pos.y);
+    const ListIt it = m_objects.insert(next == m_index.end() ? m_objects.end() : next->second.it, flow);
+    slot = Index1(it, next);
+    return it;
+  }
+  Drop();
+  auto it = m_objects.end();
+  while (it != m_objects.begin()) {
+    auto prev = std::prev(it);
+    if (!CompareByTop(flow, *prev)) break;
+    it = prev;
+  }
+  return m_objects.insert(it, flow);
+}
+
+void CTopOrder::Refile(ListIt it, Index::iterator& slot) {
+  if (!m_indexed || !Usable(*it)) {
+    Drop();
+    m_objects.sort(CompareByTop);
+    return;
+  }
+  const float top = (*it)->m_layout.pos.y;
+  std::multiset<float>& oldTops = m_tops[slot->second.heightClass];
+  oldTops.erase(oldTops.find(slot->first));
+  const bool earlier = it != m_objects.begin() && top < (*std::prev(it))->m_layout.pos.y;
+  const bool later = std::next(it) != m_objects.end() && (*std::next(it))->m_layout.pos.y < top;
+  const auto after = std::next(slot);
+  auto node = m_index.extract(slot);
+  node.key() = top;
+  node.mapped().heightClass = HeightClass((*it)->m_layout.siz.sy);
+  m_tops[node.mapped().heightClass].insert(top);
+  if (!earlier && !later) {
+    slot = m_index.insert(after, std::move(node));
+    return;
+  }
+  // Every object of its new top was before it when it moves earlier, so it comes last among them;
+  // when it moves later they were all after it, so it comes first.
+  const auto to = earlier ? m_index.upper_bound(top) : m_index.lower_bound(top);
+  m_objects.splice(to == m_index.end() ? m_objects.end() : to->second.it, m_objects, it);
+  slot = m_index.insert(to, std::move(node));
+}
+
+CTopOrder::ListIt CTopOrder::FirstReaching(float top) const {
+  if (!m_indexed || std::isnan(top)) return m_objects.begin();
+  // Of each class, the least top that may reach `top`; a wide margin keeps the bound safe under the
+  // rounding of a top plus its height.
+  float least = std::numeric_limits<float>::infinity();
+  double reach = 1;
+  for (int c = 0; c < kHeightClasses; ++c, reach *= 2) {
+    const std::multiset<float>& tops = m_tops[c];
+    if (tops.empty()) continue;
+    const double bound = c == kHeightClasses - 1 ? -std::numeric_limits<double>::infinity()
+                                                 : static_cast<double>(top) - 2.0 * reach - 1.0 -
+                                                       std::fabs(static_cast<double>(top)) * 1e-3;
+    const auto first = bound > -std::numeric_limits<float>::max() ? tops.lower_bound(static_cast<float>(bound))
+                                                                   : tops.begin();
+    if (first != tops.end()) least = std::min(least, *first);
+  }
+  const auto first = m_index.lower_bound(least);
+  return first == m_index.end() ? m_objects.end() : first->second.it;
+}
+
+int CTopOrder::HeightClass(float height) {
+  int c = 0;
+  for (double reach = 1; c < kHeightClasses - 1 && height > reach; reach *= 2) ++c;
+  return c;
+}
+
+bool CTopOrder::Usable(const CTextBase* object) {
+  return !std::isnan(object->m_layout.pos.y) && !std::isnan(object->m_layout.siz.sy);
+}
+
+CTopOrder::Index::iterator CTopOrder::Index1(ListIt it, Index::iterator next) {
+  if (!Usable(*it)) {
+    Drop();
+    return m_index.end();
+  }
+  const float top = (*it)->m_layout.pos.y;
+  const int c = HeightClass((*it)->m_layout.siz.sy);
+  m_tops[c].insert(top);
+  return m_index.emplace_hint(next, top, Entry{it, c});
+}
+
+void CTopOrder::Drop() {
+  m_indexed = false;
+  m_index.clear();
+  for (auto& tops : m_tops) tops.clear();
+}
 
 bool IsSpanInImageArea(const std::vector<CGrid*>& imageAreas, const CLayout& spanBox) {
   return std::any_of(imageAreas.begin(), imageAreas.end(),
@@ -214,10 +301,15 @@ bool IsLineContinuation(const CTextLine* prevLine, const CTextLine* line, GetWid
   return gap < 1.5f * space;
 }
 
-bool RemoveRepeatedChars(CTextPage* page, CTextLine* line, CTextWord* word) {
+namespace {
+
+// RemoveRepeatedChars over the page's objects from `first` on; every object before it ends above
+// the word.
+bool RemoveRepeatedCharsFrom(CTextPage* page, std::list<CTextBase*>::iterator first, CTextLine* line,
+                             CTextWord* word) {
   bool removed = false;
-  for (CTextBase* node : page->m_lstObjects) {
-    CTextLine* flow = AsContainer(node, emFlow);
+  for (auto node = first; node != page->m_lstObjects.end(); ++node) {
+    CTextLine* flow = AsContainer(*node, emFlow);
     if (!flow) continue;
     const CLayout& f = flow->m_layout;
     const CLayout& w = word->m_layout;
@@ -238,6 +330,12 @@ bool RemoveRepeatedChars(CTextPage* page, CTextLine* line, CTextWord* word) {
   }
   if (line && RemoveCharsShownByLine(line, word)) removed = true;
   return removed;
+}
+
+}  // namespace
+
+bool RemoveRepeatedChars(CTextPage* page, CTextLine* line, CTextWord* word) {
+  return RemoveRepeatedCharsFrom(page, page->m_lstObjects.begin(), line, word);
 }
 
 void MeasureWordChars(CTextWord* word, GetWidthFunc measure) {
@@ -280,6 +378,7 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
   page->m_lstImages.sort(nsPDFCapture::CompareImagesByOrdinal);
   // Flows are filed by top as they are made; objects already on the page are put in that order.
   page->m_lstObjects.sort(CompareByTop);
+  CTopOrder order(page->m_lstObjects);
 
   const float pageWidth = page->m_layout.siz.sx;
   const float pageHeight = page->m_layout.siz.sy;
@@ -383,7 +482,8 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
           static_cast<CTextLine*>(vbox->m_pText)->m_lstWords.push_back(word.release());
           continue;
         }
-        if (RemoveRepeatedChars(page, line.get(), word.get()) && word->m_strText.empty()) {
+        if (RemoveRepeatedCharsFrom(page, order.FirstReaching(word->m_layout.pos.y), line.get(), word.get()) &&
+            word->m_strText.empty()) {
           // The matcher must not keep a record of a word that is deleted.
           if (bCoverage && m_pFontMatcher) m_pFontMatcher->RemoveCjkWord(word.get());
           continue;
@@ -394,7 +494,7 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
         }
         // The word starts a new line; the finished one becomes a flow of its own.
         line->m_layout = GetLineBox(line.get());
-        MakeFlow(page, std::move(line));
+        MakeFlow(order, std::move(line));
         line = std::make_unique<CTextLine>(emLine);
         line->m_nSeqNum = word->m_nSeqNum;
         line->m_lstWords.push_back(word.release());
@@ -415,9 +515,9 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
         candidate.line->m_layout = GetLineBox(candidate.line);
         candidate.block->m_layout = candidate.line->m_layout;
         candidate.flow->m_layout = candidate.line->m_layout;
-        page->m_lstObjects.sort(CompareByTop);
+        order.Refile(candidate.place, candidate.slot);
       } else {
-        candidate = MakeFlow(page, std::move(line));
+        candidate = MakeFlow(order, std::move(line));
       }
     }
   }

@@ -5,6 +5,9 @@
 // A box is a word's or line's m_layout ({x, y, width, height}, points, y downward).
 #pragma once
 
+#include <list>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "Common/BaseData/BaseData.h"
@@ -53,3 +56,48 @@ nsPDFData::CLayout GetLineBox(const nsPDFData::CTextLine* line);
 // Appends the word's four names to the page's font substitutions unless a record of the same PDF
 // name is already there.
 void AddFontSubstitution(const nsPDFData::CTextWord* word, nsPDFData::CTextPage* page);
+
+// The page's objects (a list sorted by top) with an index by top beside them, so that the place of
+// a new flow and the first object that can reach a word are found in logarithmic time. The index
+// holds the objects in the list's own order (equal tops in list order), so every place it gives is
+// the one a scan or a stable sort of the list would give. Once a top or a height is not a number,
+// the index is dropped and the list is scanned and sorted instead.
+class CTopOrder {
+ public:
+  using ListIt = std::list<nsPDFData::CTextBase*>::iterator;
+  struct Entry {
+    ListIt it;
+    int heightClass;
+  };
+  using Index = std::multimap<float, Entry>;
+
+  // The list must be sorted by top (CompareByTop) and must change only through this object.
+  explicit CTopOrder(std::list<nsPDFData::CTextBase*>& objects);
+
+  // Inserts the object after every object whose top is not below its own: the place a stable sort
+  // by top would give it when appended. Returns its place in the list; `slot` receives its entry in
+  // the index, for Refile.
+  ListIt Insert(nsPDFData::CTextBase* object, Index::iterator& slot);
+
+  // Puts the object at `it` (its entry `slot`), whose top or height has changed, where a stable sort
+  // of the list by top puts it.
+  void Refile(ListIt it, Index::iterator& slot);
+
+  // An object of the list (or its end) before which every object ends above `top`: its top plus its
+  // height is less than `top`.
+  ListIt FirstReaching(float top) const;
+
+ private:
+  // Heights up to 1, up to 2, up to 4, ... up to 2^30, and the rest: the tops of each class bound
+  // where the objects of that class can reach.
+  static constexpr int kHeightClasses = 32;
+  static int HeightClass(float height);
+  static bool Usable(const nsPDFData::CTextBase* object);
+  Index::iterator Index1(ListIt it, Index::iterator next);
+  void Drop();
+
+  std::list<nsPDFData::CTextBase*>& m_objects;
+  Index m_index;
+  std::multiset<float> m_tops[kHeightClasses];
+  bool m_indexed = true;
+};

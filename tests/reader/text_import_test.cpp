@@ -3,10 +3,14 @@
 // font choice and font substitutions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <list>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -708,6 +712,58 @@ TEST(TextImportSteps, TextAngle) {
       {0, 0, 1, 0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(GetTextAngle(c.a, c.b, c.c, c.d), c.degrees) << c.a << c.b << c.c << c.d;
+}
+
+// The filing of flows by top against the plain way: a scan from the end for each new flow and a
+// stable sort of the whole list after each change of a flow's box. Tops come from 40 values so
+// that most of them tie, and boxes change up and down; the orders must agree after every step, and
+// no flow before the first that can reach a top may reach it.
+TEST(TextImportSteps, FilingByTopMatchesScanAndStableSort) {
+  for (const bool withNaN : {false, true}) {
+    std::mt19937 random(withNaN ? 7 : 3);
+    std::vector<std::unique_ptr<CTextLine>> flows;
+    std::list<CTextBase*> filed, plain;
+    auto make = [&](float top, float height) {
+      flows.push_back(std::make_unique<CTextLine>(emFlow));
+      flows.back()->m_layout = Box(0, top, 10, height);
+      return flows.back().get();
+    };
+    for (int i = 0; i < 20; ++i) plain.push_back(make(static_cast<float>(random() % 40) * 5, 1));
+    plain.sort(CompareByTop);
+    filed = plain;
+    CTopOrder order(filed);
+    std::vector<std::pair<CTopOrder::ListIt, CTopOrder::Index::iterator>> places;
+    int skipping = 0;  // searches that pass over some flows
+    for (int step = 0; step < 3000; ++step) {
+      if (places.empty() || random() % 3 == 0) {
+        const float top = withNaN && step == 1500 ? std::numeric_limits<float>::quiet_NaN()
+                                                   : static_cast<float>(random() % 40) * 5;
+        CTextLine* flow = make(top, 0.5f + static_cast<float>(random() % 4));
+        CTopOrder::Index::iterator slot;
+        const auto it = order.Insert(flow, slot);
+        ASSERT_EQ(*it, flow);
+        places.emplace_back(it, slot);
+        auto at = plain.end();
+        while (at != plain.begin() && CompareByTop(flow, *std::prev(at))) --at;
+        plain.insert(at, flow);
+      } else {
+        auto& [it, slot] = places[random() % places.size()];
+        CLayout& box = (*it)->m_layout;
+        box.pos.y = std::max(0.0f, box.pos.y + static_cast<float>(static_cast<int>(random() % 7) - 3) * 5);
+        box.siz.sy = 0.5f + static_cast<float>(random() % 8);
+        order.Refile(it, slot);
+        plain.sort(CompareByTop);
+      }
+      ASSERT_TRUE(std::equal(filed.begin(), filed.end(), plain.begin(), plain.end())) << "step " << step;
+      const float top = static_cast<float>(random() % 440) * 0.5f;
+      const auto first = order.FirstReaching(top);
+      if (first != filed.begin()) ++skipping;
+      for (auto it = filed.begin(); it != first; ++it)
+        ASSERT_GT(top, (*it)->m_layout.pos.y + (*it)->m_layout.siz.sy) << "step " << step;
+    }
+    // Until a top is not a number the search passes over the flows far above.
+    EXPECT_GT(skipping, withNaN ? 0 : 1000);
+  }
 }
 
 CTextWord MakeWord(float x, float w, float h, float size, const wchar_t* font = L"Times New Roman") {

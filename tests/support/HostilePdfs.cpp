@@ -75,8 +75,9 @@ std::vector<std::string> ImageBeforeText(const std::string& image, const std::ve
 }
 
 // Horizontal and vertical rules, `cells` by `cells`, over the page below the text, with a number in
-// each cell of the top row, the left column and the diagonal.
-std::string GridContent(int cells) {
+// each cell of the top row, the left column and the diagonal, or in every cell row by row from the
+// top when `everyCell`.
+std::string GridContent(int cells, bool everyCell = false) {
   std::string c = std::string(kText) + "0 G 0.2 w\n";
   const double x0 = 36, y0 = 36, side = 540, step = side / cells;
   char line[128];
@@ -88,6 +89,15 @@ std::string GridContent(int cells) {
     c += line;
   }
   c += "BT /F1 1 Tf\n";
+  if (everyCell) {
+    for (int row = cells - 1; row >= 0; --row)
+      for (int col = 0; col < cells; ++col) {
+        std::snprintf(line, sizeof line, "1 0 0 1 %.3f %.3f Tm (%d) Tj\n", x0 + col * step + 0.3,
+                      y0 + row * step + 0.5, (row + col) % 10);
+        c += line;
+      }
+    return c + "ET\n";
+  }
   for (int i = 0; i < cells; ++i) {
     const int r = cells - 1 - i;  // from the top
     for (const auto& [col, row] : {std::pair<int, int>{i, cells - 1}, {0, r}, {i, r}}) {
@@ -239,6 +249,16 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
   }
   std::ofstream out(path, std::ios::binary);
   const std::string bytes = AssemblePdf(objs);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+bool WriteNumberedGridPdf(int cells, const std::filesystem::path& path) {
+  if (cells < 1) return false;
+  const std::string bytes =
+      AssemblePdf(OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 612 792]", "",
+                          GridContent(cells, true), {}));
+  std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }

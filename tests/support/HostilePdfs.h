@@ -53,6 +53,10 @@ const std::vector<HostileCase>& HostileCases();
 // Writes the case's file; false when it cannot be written.
 bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path);
 
+// Writes one page with the ruled grid of RulingGrid, `cells` by `cells`, and a number in every cell
+// (cells * cells short lines of text); false when it cannot be written.
+bool WriteNumberedGridPdf(int cells, const std::filesystem::path& path);
+
 // Writes a document of `pages` pages, each with 40 lines of text and a ruled table of 6 x 5 cells
 // whose texts differ from page to page (what makes a spreadsheet's shared strings grow); false when
 // it cannot be written.
