@@ -264,6 +264,22 @@ float ApplySpaceBefore(CTextLine* P, CNodeList& parent, CNodeList::iterator pos,
   return x - P->m_fSpaceBefore;
 }
 
+namespace {
+
+// The room between a row line drawn between rows of text and the first paragraph of a cell below it:
+// spacing before the paragraph, never spacer paragraphs (Word shows those as blank lines at the top
+// of the cell). A nested table and text reaching over the line are spaced as in any other cell.
+float SpaceBelowDataRowTop(CTextLine* P, CNodeList& parent, CNodeList::iterator pos, float top) {
+  if (P->m_lstChildren.empty()) return 0;
+  const CTextBase* first = P->m_lstChildren.front();
+  const float x = first->m_layout.pos.y - top;
+  if (IsTable(first) || !(x > 0)) return ApplySpaceBefore(P, parent, pos, top);
+  P->m_fSpaceBefore = RoundDownTo05(x);
+  return x - P->m_fSpaceBefore;
+}
+
+}  // namespace
+
 float LayoutParagraphSpacing(CTextLine* P, CNodeList& parent, CNodeList::iterator pos, float& textRight,
                              float& bottom, float leftOrigin, float prevBottom, float rightLimit, float nextTop,
                              float pageHeight, CMismatchFontList& list, bool bWord, GetWidthFunc measure,
@@ -331,7 +347,9 @@ float LayoutTableCellParagraphs(CLogicTable* table, CMismatchFontList& list, boo
       float textRight = 0, bottom = 0;
       LayoutParagraphSpacing(P, C->m_lstChildren, groups[i], textRight, bottom, left, prevBottom, right, nextTop, -1,
                              list, bWord, measure, bPowerPoint, bPages);
-      if (i == 0) bottom -= ApplySpaceBefore(P, C->m_lstChildren, groups[i], top);
+      if (i == 0)
+        bottom -= table->m_bDataRows ? SpaceBelowDataRowTop(P, C->m_lstChildren, groups[i], top)
+                                     : ApplySpaceBefore(P, C->m_lstChildren, groups[i], top);
       P->m_fTextRight = textRight;
       if (P->m_fLeftIndent > 0)
         for (CTextBase* l : P->m_lstChildren)

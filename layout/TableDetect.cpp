@@ -823,6 +823,7 @@ void BuildUserTables(CTextPage* page, std::vector<CPathObject*>& fillRects, cons
       delete grid;
       continue;
     }
+    table->m_bDataRows = grid->m_bDataRows;
     grid->m_pLogicTable = table;
     page->m_vecTableGrids.push_back(grid);
     FillAcceptedTable(page, grid, hori, vert, fillRects, fillMap.get());
@@ -868,6 +869,7 @@ void DetectTableInArea(CTextPage* page, CGrid* grid, bool bBaseOnData, bool bMin
   std::list<CTextBase*> flows;
   CollectTableFlows(flows, page, grid->m_layout);
   grid->m_pLogicTable = DivideTableArea(grid, flows, page, bBaseOnData, bMinimumDivide);
+  grid->m_bDataRows = bBaseOnData || bMinimumDivide;
   SortGridLines(grid);
   FreeFlowList(flows);
 }

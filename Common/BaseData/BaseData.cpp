@@ -180,6 +180,7 @@ CLogicTable::CLogicTable(const CLogicTable& o) : CTextLine(emTable) {
   m_layout = o.m_layout;
   m_vecRowPos = o.m_vecRowPos;
   m_vecColPos = o.m_vecColPos;
+  m_bDataRows = o.m_bDataRows;
   m_vecLogicCells.reserve(o.m_vecLogicCells.size());
   for (const CLogicUnitCell* c : o.m_vecLogicCells) m_vecLogicCells.push_back(new CLogicUnitCell(*c));
 }
@@ -190,12 +191,14 @@ CLogicTable::~CLogicTable() {
 }
 
 CGrid::CGrid(const CGrid& o)
-    : m_layout(o.m_layout), m_pageNum(o.m_pageNum), m_gridType(o.m_gridType), m_bFromTable(o.m_bFromTable) {
+    : m_layout(o.m_layout), m_pageNum(o.m_pageNum), m_gridType(o.m_gridType), m_bFromTable(o.m_bFromTable),
+      m_bDataRows(o.m_bDataRows) {
   CopyLines(o);
 }
 
 CGrid::CGrid(const CGrid& o, int pageNum)
-    : m_layout(o.m_layout), m_pageNum(pageNum), m_gridType(o.m_gridType), m_bFromTable(o.m_bFromTable) {
+    : m_layout(o.m_layout), m_pageNum(pageNum), m_gridType(o.m_gridType), m_bFromTable(o.m_bFromTable),
+      m_bDataRows(o.m_bDataRows) {
   CopyLines(o);
   if (o.m_pLogicTable) m_pLogicTable = new CLogicTable(*o.m_pLogicTable);
 }

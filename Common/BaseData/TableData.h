@@ -54,6 +54,7 @@ class CLogicTable : public CTextLine {
   std::vector<float> m_vecColPos;
   std::vector<CLogicUnitCell*> m_vecLogicCells;  // row by row, left to right by first column
   float m_fBottomBorderWidth = 0;
+  bool m_bDataRows = false;  // built from a grid whose rows were divided by the text (see CGrid)
 };
 
 // A table area (type 1) or image area (type 2) of one page with its grid lines.
@@ -78,6 +79,9 @@ class CGrid {
   CLineObject* m_pBottomLine = nullptr;
   CLogicTable* m_pLogicTable = nullptr;  // owned
   bool m_bFromTable = false;
+  // Rows divided by the text (the data-based divisions of a table area): a row's top edge is a line
+  // put between rows of text, not a mark of the page, so the room above a cell's text is no offset.
+  bool m_bDataRows = false;
 
   // Editing operations of the table-area editor (defined with the layout analysis, in
   // layout/GridEdit.cpp). They change only the logical line lists; the caller rebuilds the table
