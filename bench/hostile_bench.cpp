@@ -175,9 +175,11 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));
   if (argc == 3 && std::string(argv[1]) == "--area-file") return areafilecase::LoadOne(argv[2]);
-  // Writes the numbered grid alone, to time one writer on it by hand with --one.
+  // Write the numbered grid or the many-page document alone, to time one writer on it by hand.
   if (argc == 4 && std::string(argv[1]) == "--grid-pdf")
     return brisktest::WriteNumberedGridPdf(std::atoi(argv[2]), argv[3]) ? 0 : 1;
+  if (argc == 4 && std::string(argv[1]) == "--pages-pdf")
+    return brisktest::WriteManyPagesPdf(std::atoi(argv[2]), argv[3]) ? 0 : 1;
 
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   char dir[] = "/tmp/hostile_cases_XXXXXX";
