@@ -207,7 +207,10 @@ bool CKeynoteWriter::WritePage(CTextPage* page, int n) {
   m_iNextPatternID = m_styleHelper->m_props.m_ids.m_iPatternID;
   m_styleHelper.reset();
   m_TxtHelper.reset();
-  m_drawablesStr.clear();
+  // A large page's buffers are not kept for the pages after it.
+  for (std::string* buffer : {&m_drawablesStr, &m_pageAnnonCharaStyleStr, &m_pageAnnonEmptyParaStyleStr,
+                              &m_pageAnnonParaStyleStr, &m_pageAnnonLayoutStyleStr})
+    std::string().swap(*buffer);
   return !m_bFailed;
 }
 
