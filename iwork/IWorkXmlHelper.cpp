@@ -67,6 +67,13 @@ void CIWorkXmlHelper::InsertBefore(std::wstring& text, const std::wstring& conte
   if (FindText(text, marker, position)) text.insert(position, content);
 }
 
+void CIWorkXmlHelper::SplitElement(const std::wstring& element, std::wstring& start, std::wstring& end) const {
+  size_t position = element.size();
+  FindText(element, L"</", position);
+  start.assign(element, 0, position);
+  end.assign(element, position, std::wstring::npos);
+}
+
 std::wstring CIWorkXmlHelper::FloatToText(float value) const { return IWorkFloatText(value); }
 
 std::wstring CIWorkXmlHelper::IntToText(int value) const { return IWorkIntText(value); }

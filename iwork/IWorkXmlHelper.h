@@ -56,6 +56,9 @@ class CIWorkXmlHelper {
   bool FindText(const std::wstring& text, const std::wstring& part, size_t& position) const;
   // Inserts `content` in front of the first occurrence of `marker`; no change when it is absent.
   void InsertBefore(std::wstring& text, const std::wstring& content, const std::wstring& marker) const;
+  // An element made without content cut where InsertBefore(element, content, L"</") puts the
+  // content: `start` + content + `end` is that element with it, for content too large to copy.
+  void SplitElement(const std::wstring& element, std::wstring& start, std::wstring& end) const;
 
   // Numbers as text: see IWorkFloatText and IWorkIntText.
   std::wstring FloatToText(float value) const;

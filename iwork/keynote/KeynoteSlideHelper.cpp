@@ -6,9 +6,19 @@ std::wstring CKeynotSlideHelper::SlideId(const wchar_t* classWord, int i, int n)
 
 std::wstring CKeynotSlideHelper::WriteSlide(int i, const std::wstring& drawables, const std::wstring& styleSheet,
                                             int s) const {
-  return SlideElement(styleSheet + TitlePlaceholder(i, s) + BodyPlaceholder(i, s) + ObjectPlaceholder(i) +
-                          SlideNumberPlaceholder(i) + Page(i, drawables) + SlideTrailer(i, s),
-                      i);
+  std::wstring start, middle, end;
+  SlideParts(i, s, !drawables.empty(), start, middle, end);
+  start.reserve(start.size() + styleSheet.size() + middle.size() + drawables.size() + end.size());
+  return start.append(styleSheet).append(middle).append(drawables).append(end);
+}
+
+void CKeynotSlideHelper::SlideParts(int i, int s, bool hasDrawables, std::wstring& start, std::wstring& middle,
+                                    std::wstring& end) const {
+  std::wstring slideEnd, pageStart, pageEnd;
+  m_xml.SplitElement(SlideElement(L"", i), start, slideEnd);
+  PageParts(i, hasDrawables, pageStart, pageEnd);
+  middle = TitlePlaceholder(i, s) + BodyPlaceholder(i, s) + ObjectPlaceholder(i) + SlideNumberPlaceholder(i) + pageStart;
+  end = pageEnd + SlideTrailer(i, s) + slideEnd;
 }
 
 std::wstring CKeynotSlideHelper::SlideElement(const std::wstring& content, int i) const {
@@ -84,11 +94,20 @@ std::wstring CKeynotSlideHelper::SlideNumberPlaceholder(int i) const {
 }
 
 std::wstring CKeynotSlideHelper::Page(int i, const std::wstring& drawables) const {
-  std::wstring layers = m_xml.Element(false, L"sf:layers", L"sfa:ID", SlideId(L"NSMutableArray", i, 200));
-  m_xml.InsertBefore(layers, Layers(i, drawables), L"</");
-  std::wstring page = m_xml.Element(false, L"key:page", L"sfa:ID", SlideId(L"SFDPageInfo", i, 16));
-  m_xml.InsertBefore(page, Geometry(SlideId(L"SFDAffineGeometry", i, 97), L"0") + L" " + layers, L"</");
-  return page;
+  std::wstring start, end;
+  PageParts(i, !drawables.empty(), start, end);
+  return start + drawables + end;
+}
+
+void CKeynotSlideHelper::PageParts(int i, bool hasDrawables, std::wstring& start, std::wstring& end) const {
+  std::wstring layersStart, layersEnd, layerStart, layerEnd;
+  m_xml.SplitElement(m_xml.Element(false, L"sf:layers", L"sfa:ID", SlideId(L"NSMutableArray", i, 200)), layersStart,
+                     layersEnd);
+  m_xml.SplitElement(m_xml.Element(false, L"key:page", L"sfa:ID", SlideId(L"SFDPageInfo", i, 16)), start, end);
+  LayerParts(false, hasDrawables, i, layerStart, layerEnd);
+  start += Geometry(SlideId(L"SFDAffineGeometry", i, 97), L"0") + L" " + layersStart + Layer(true, L"", i) +
+           ProxyMasterLayer(i) + layerStart;
+  end.insert(0, layerEnd + layersEnd);
 }
 
 namespace {
@@ -103,31 +122,42 @@ std::wstring LayerType(const CIWorkXmlHelper& x, const std::wstring& id, const w
 }  // namespace
 
 std::wstring CKeynotSlideHelper::Layer(bool background, const std::wstring& drawables, int i) const {
-  const int layerNumber = background ? 28 : 31;
-  std::wstring content = LayerType(m_xml, SlideId(L"NSArray", i, background ? 125 : 130),
-                                   background ? L"BGSlideBackgroundLayer" : L"BGSlideForegroundLayer");
-  const std::wstring drawablesId = SlideId(L"NSMutableArray", i, background ? 310 : 317);
-  if (background || drawables.empty()) {
-    content += m_xml.Element(true, L"sf:drawables", L"sfa:ID", drawablesId);
-  } else {
-    std::wstring list = m_xml.Element(false, L"sf:drawables", L"sfa:ID", drawablesId);
-    m_xml.InsertBefore(list, drawables, L"</");
-    content += list;
-  }
-  content += m_xml.Element(true, L"sf:guides", L"sfa:ID", SlideId(L"NSMutableSet", i, layerNumber));
-  std::wstring layer = m_xml.Element(false, L"sf:layer", L"sfa:ID", SlideId(L"SFDLayerInfo", i, layerNumber));
-  m_xml.InsertBefore(layer, content, L"</");
-  return layer;
+  std::wstring start, end;
+  LayerParts(background, !background && !drawables.empty(), i, start, end);
+  return background ? start + end : start + drawables + end;
 }
 
-std::wstring CKeynotSlideHelper::Layers(int i, const std::wstring& drawables) const {
+void CKeynotSlideHelper::LayerParts(bool background, bool hasDrawables, int i, std::wstring& start,
+                                    std::wstring& end) const {
+  const int layerNumber = background ? 28 : 31;
+  m_xml.SplitElement(m_xml.Element(false, L"sf:layer", L"sfa:ID", SlideId(L"SFDLayerInfo", i, layerNumber)), start,
+                     end);
+  start += LayerType(m_xml, SlideId(L"NSArray", i, background ? 125 : 130),
+                     background ? L"BGSlideBackgroundLayer" : L"BGSlideForegroundLayer");
+  const std::wstring drawablesId = SlideId(L"NSMutableArray", i, background ? 310 : 317);
+  const std::wstring guides = m_xml.Element(true, L"sf:guides", L"sfa:ID", SlideId(L"NSMutableSet", i, layerNumber));
+  if (background || !hasDrawables) {
+    start += m_xml.Element(true, L"sf:drawables", L"sfa:ID", drawablesId) + guides;
+    return;
+  }
+  std::wstring listStart, listEnd;
+  m_xml.SplitElement(m_xml.Element(false, L"sf:drawables", L"sfa:ID", drawablesId), listStart, listEnd);
+  start += listStart;
+  end.insert(0, listEnd + guides);
+}
+
+std::wstring CKeynotSlideHelper::ProxyMasterLayer(int i) const {
   std::wstring proxy =
       m_xml.Element(false, L"sf:proxy-master-layer", L"sfa:ID", SlideId(L"BGProxyMasterLayerInfo", i, 2));
   m_xml.InsertBefore(proxy,
                      LayerType(m_xml, SlideId(L"NSArray", i, 141), L"BGMasterSlideLayer") +
                          m_xml.Element(true, L"sf:layer-ref", L"sfa:IDREF", SlideId(L"SFDLayerInfo", i, 28)),
                      L"</");
-  return Layer(true, L"", i) + proxy + Layer(false, drawables, i);
+  return proxy;
+}
+
+std::wstring CKeynotSlideHelper::Layers(int i, const std::wstring& drawables) const {
+  return Layer(true, L"", i) + ProxyMasterLayer(i) + Layer(false, drawables, i);
 }
 
 std::wstring CKeynotSlideHelper::SlideTrailer(int i, int s) const {

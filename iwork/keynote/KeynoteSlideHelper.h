@@ -18,15 +18,22 @@ class CKeynotSlideHelper {
  public:
   // The complete key:slide element of slide `i` (0-based) whose style sheet is number `s`.
   std::wstring WriteSlide(int i, const std::wstring& drawables, const std::wstring& styleSheet, int s) const;
+  // The same slide cut around its style sheet and its drawables, for writing it in pieces:
+  // `start` + style sheet + `middle` + drawables + `end`. Without drawables the foreground layer
+  // holds an empty drawables list and nothing goes between `middle` and `end`.
+  void SlideParts(int i, int s, bool hasDrawables, std::wstring& start, std::wstring& middle, std::wstring& end) const;
   std::wstring SlideElement(const std::wstring& content, int i) const;
   std::wstring TitlePlaceholder(int i, int s) const;
   std::wstring BodyPlaceholder(int i, int s) const;
   std::wstring ObjectPlaceholder(int i) const;
   std::wstring SlideNumberPlaceholder(int i) const;
   std::wstring Page(int i, const std::wstring& drawables) const;
+  // The page cut where its drawables go (see SlideParts).
+  void PageParts(int i, bool hasDrawables, std::wstring& start, std::wstring& end) const;
   std::wstring Layers(int i, const std::wstring& drawables) const;
   // One layer; the background layer never holds drawables.
   std::wstring Layer(bool background, const std::wstring& drawables, int i) const;
+  void LayerParts(bool background, bool hasDrawables, int i, std::wstring& start, std::wstring& end) const;
   std::wstring SlideTrailer(int i, int s) const;
   // The presentation size, key:size with sfa:w and sfa:h.
   std::wstring SlideSize(float width, float height) const;
@@ -43,6 +50,8 @@ class CKeynotSlideHelper {
   std::wstring TextStorage(const std::wstring& kind, const std::wstring& storageId, int s,
                            const std::wstring& paragraphAttributes) const;
   std::wstring Geometry(const std::wstring& id, const wchar_t* size) const;
+  // The proxy of the master slide's layer, between the background and the foreground layer.
+  std::wstring ProxyMasterLayer(int i) const;
 
   CIWorkXmlHelper m_xml;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Common/TextHelper.h"
 #include "iwork/keynote/KeynoteWriter.h"
 #include "layout/LineAnalysis.h"
 
@@ -61,21 +62,22 @@ bool HasLink(const CTextWord& word) { return !word.m_strLink.empty() && word.m_i
 
 std::wstring CKeynoteWriter::WriteTextGroup(CTextLine* group) {
   if (group == nullptr) return std::wstring();
-  std::wstring boxes;
+  // The group's tables go to the drawables as they are met, its text boxes after them.
+  std::string boxes;
   for (CTextLine* child : Children(*group)) {
     if (child->m_type == emTable) {
       WriteTable(dynamic_cast<CLogicTable*>(child));
       continue;
     }
-    boxes += WriteTextBlock(child, child->m_layout.pos.y, child->m_layout.pos.x);
+    WriteTextBlock(child, child->m_layout.pos.y, child->m_layout.pos.x, boxes);
   }
   m_drawablesStr += boxes;
   return std::wstring();
 }
 
-std::wstring CKeynoteWriter::WriteLayoutItems(CTextPage* page) {
+std::string CKeynoteWriter::WriteLayoutItems(CTextPage* page) {
   const int i = m_iPageNum - 1;
-  std::wstring out;
+  std::string out;
   for (CTextBoxItem* item : page->m_vecTextBoxes) {
     if (item == nullptr || item->m_pText == nullptr) continue;
     CTextBase* text = item->m_pText;
@@ -86,7 +88,7 @@ std::wstring CKeynoteWriter::WriteLayoutItems(CTextPage* page) {
     auto* node = dynamic_cast<CTextLine*>(text);
     if (node == nullptr) continue;
     if (node->m_type == emBlock) {
-      out += WriteTextBlock(node, node->m_layout.pos.y, node->m_layout.pos.x);
+      WriteTextBlock(node, node->m_layout.pos.y, node->m_layout.pos.x, out);
     } else if (node->m_type == emLine) {
       float minH = item->m_layout.siz.sy, width = 0, lastH = 0;
       std::vector<float> tabs;
@@ -101,15 +103,16 @@ std::wstring CKeynoteWriter::WriteLayoutItems(CTextPage* page) {
       }
       std::wstring styleXml;
       const std::wstring style = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, true, minH, i);
-      m_pageAnnonParaStyleStr += styleXml;
+      m_pageAnnonParaStyleStr += WStringToUtf8Lossy(styleXml);
       const std::wstring storage =
           m_TxtHelper->TextStorage(m_TxtHelper->Paragraph(style, runs), true, m_iGeoID,
                                    L"SFSStylesheet-" + IWorkIntText(m_iStyleID));
       const std::wstring frame =
           m_TxtHelper->TextFrame(storage, L"SFWPLayoutStyle-" + IWorkIntText(i) + L"-258", m_iGeoID);
       const float boxWidth = std::max(item->m_layout.siz.sx, width);
-      out += m_TxtHelper->Shape(frame, false, L"", L"", item->m_layout.pos.x, item->m_layout.pos.y, boxWidth, lastH,
-                                boxWidth, lastH, static_cast<float>(item->m_iAngle), m_iShapeIndex, m_iGeoID, i);
+      out += WStringToUtf8Lossy(m_TxtHelper->Shape(frame, false, L"", L"", item->m_layout.pos.x, item->m_layout.pos.y,
+                                                   boxWidth, lastH, boxWidth, lastH,
+                                                   static_cast<float>(item->m_iAngle), m_iShapeIndex, m_iGeoID, i));
       ++m_iGeoID;
       ++m_iShapeIndex;
     }
@@ -117,11 +120,14 @@ std::wstring CKeynoteWriter::WriteLayoutItems(CTextPage* page) {
   return out;
 }
 
-std::wstring CKeynoteWriter::WriteTextBlock(CTextLine* block, float y0, float x0) {
-  if (block == nullptr) return std::wstring();
+void CKeynoteWriter::WriteTextBlock(CTextLine* block, float y0, float x0, std::string& out) {
+  if (block == nullptr) return;
   const int i = m_iPageNum - 1;
   const std::vector<CTextLine*> children = Children(*block);
-  std::wstring out;
+  // The paragraphs go straight into UTF-8: a block can hold a whole page of text, and its text
+  // box is put around them without copying them.
+  std::string paragraphs;
+  bool any = false;
   float total = 0, widest = block->m_layout.siz.sx, bottom = y0;
   for (size_t k = 0; k < children.size(); ++k) {
     CTextLine* r = children[k];
@@ -138,22 +144,30 @@ std::wstring CKeynoteWriter::WriteTextBlock(CTextLine* block, float y0, float x0
     total += std::max(gap, 0.0f) + lastH;
     std::wstring styleXml;
     const std::wstring style = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, true, minH, i);
-    m_pageAnnonParaStyleStr += styleXml;
-    out += spacer + m_TxtHelper->Paragraph(style, runs);
+    m_pageAnnonParaStyleStr += WStringToUtf8Lossy(styleXml);
+    paragraphs += WStringToUtf8Lossy(spacer);
+    paragraphs += WStringToUtf8Lossy(m_TxtHelper->Paragraph(style, runs));
+    any = true;
     widest = std::max(widest, w);
     bottom = r->m_layout.pos.y + minH;
   }
-  if (out.empty()) return std::wstring();
+  if (!any) return;
+  // The text box is made around a mark that stands where the paragraphs go. U+0001 cannot occur
+  // in the box itself: nothing outside XML 1.0's characters is ever written.
+  const std::wstring mark(1, L'\x01');
   const std::wstring storage =
-      m_TxtHelper->TextStorage(out, true, m_iGeoID, L"SFSStylesheet-" + IWorkIntText(m_iStyleID));
+      m_TxtHelper->TextStorage(mark, true, m_iGeoID, L"SFSStylesheet-" + IWorkIntText(m_iStyleID));
   const std::wstring frame = m_TxtHelper->TextFrame(storage, L"SFWPLayoutStyle-" + IWorkIntText(i) + L"-258", m_iGeoID);
   const float boxWidth = std::max(block->m_layout.siz.sx, widest);
   const float boxHeight = std::max(block->m_layout.siz.sy, total);
   const std::wstring shape = m_TxtHelper->Shape(frame, false, L"", L"", block->m_layout.pos.x, block->m_layout.pos.y,
                                                 boxWidth, boxHeight, boxWidth, boxHeight, -1, m_iShapeIndex, m_iGeoID, i);
+  const size_t at = shape.find(mark);
+  out += WStringToUtf8Lossy(shape.substr(0, at));
+  out += paragraphs;
+  if (at != std::wstring::npos) out += WStringToUtf8Lossy(shape.substr(at + 1));
   ++m_iShapeIndex;
   ++m_iGeoID;
-  return shape;
 }
 
 std::wstring CKeynoteWriter::WriteWords(CTextLine* line, float& minH, float& width, std::vector<float>& tabs, float x0,
@@ -234,7 +248,8 @@ void CKeynoteWriter::AddSpaceCharacterStyle(const CTextWord& word, const CTextWo
                                                   word.m_bStrikeOut != previous.m_bStrikeOut);
   }
   ++m_iSpaceNoHighLightCount;
-  m_pageAnnonCharaStyleStr += characterXml + spaceXml;
+  m_pageAnnonCharaStyleStr += WStringToUtf8Lossy(characterXml);
+  m_pageAnnonCharaStyleStr += WStringToUtf8Lossy(spaceXml);
 }
 
 std::wstring CKeynoteWriter::WriteEmptySpaceParagraph(int i, float gap) {
@@ -252,7 +267,7 @@ std::wstring CKeynoteWriter::WriteEmptySpaceParagraph(int i, float gap) {
   if (rest > 0) {
     std::wstring xml;
     const std::wstring style = m_styleHelper->AddEmptyParagraphStyle(xml, i, rest);
-    m_pageAnnonEmptyParaStyleStr += xml;
+    m_pageAnnonEmptyParaStyleStr += WStringToUtf8Lossy(xml);
     out += m_TxtHelper->Paragraph(style, br);
   }
   return out;
@@ -361,9 +376,9 @@ void CKeynoteWriter::WriteTable(CLogicTable* table) {
                                             static_cast<float>(fill.m_dAlpha), i);
     m_TblHelper->SetCell(*cell, contentWidth, contentHeight, cellStyle, hasContent, text);
   }
-  m_drawablesStr += m_TblHelper->TabularInfo(*table, m_iTableCount, m_iGeoID, m_fLastPageLastPosY, m_fLastTablePosY,
-                                             false, i, m_idGenerator.NextHexId());
-  m_pageAnnonParaStyleStr += styles;
+  m_drawablesStr += WStringToUtf8Lossy(m_TblHelper->TabularInfo(*table, m_iTableCount, m_iGeoID, m_fLastPageLastPosY, m_fLastTablePosY,
+                                             false, i, m_idGenerator.NextHexId()));
+  m_pageAnnonParaStyleStr += WStringToUtf8Lossy(styles);
   m_TblHelper.reset();
   ++m_iTableCount;
   ++m_iGeoID;
@@ -383,7 +398,7 @@ std::wstring CKeynoteWriter::WriteCellText(CTextLine* content, float x0, float y
     if (k + 1 != lines.size()) runs += m_TxtHelper->LineBreak();
     std::wstring styleXml;
     const std::wstring style = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, false, minH, i);
-    m_pageAnnonParaStyleStr += styleXml;
+    m_pageAnnonParaStyleStr += WStringToUtf8Lossy(styleXml);
     out += spacer + m_TxtHelper->Paragraph(style, runs);
     bottom = r->m_layout.pos.y + minH;
   }

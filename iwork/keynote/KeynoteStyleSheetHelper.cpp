@@ -38,13 +38,23 @@ CKeynoteStyleSheetHelepr::CKeynoteStyleSheetHelepr() { m_props.m_bNumberedIds = 
 
 std::wstring CKeynoteStyleSheetHelepr::WriteSlideStylesheet(const std::wstring& anonStyles, int styleSheetNumber,
                                                            int p) const {
+  std::wstring head, tail;
+  SlideStylesheetParts(styleSheetNumber, p, head, tail);
+  head.reserve(head.size() + anonStyles.size() + tail.size());
+  return head.append(anonStyles).append(tail);
+}
+
+void CKeynoteStyleSheetHelepr::SlideStylesheetParts(int styleSheetNumber, int p, std::wstring& head,
+                                                    std::wstring& tail) const {
   const CIWorkXmlHelper& x = m_props.m_xmlHelper;
-  std::wstring sheet = x.Element(false, L"key:stylesheet", L"sfa:ID", L"SFSStylesheet-" + IWorkIntText(styleSheetNumber));
-  x.InsertBefore(sheet,
-                 SlideStyles(p) + AnonStyles(ThemeParagraphStyles(p) + anonStyles) +
-                     x.Element(true, L"sf:parent-ref", L"sfa:IDREF", L"SFSStylesheet-4"),
-                 L"</");
-  return sheet + x.Element(true, L"key:style-ref", L"sfa:IDREF", Id(L"BGSlideStyle", p, 14));
+  std::wstring sheetEnd, anonEnd;
+  x.SplitElement(x.Element(false, L"key:stylesheet", L"sfa:ID", L"SFSStylesheet-" + IWorkIntText(styleSheetNumber)),
+                 head, sheetEnd);
+  std::wstring anonStart;
+  x.SplitElement(x.ElementPair(L"sf:anon-styles"), anonStart, anonEnd);
+  head += SlideStyles(p) + anonStart + ThemeParagraphStyles(p);
+  tail = anonEnd + x.Element(true, L"sf:parent-ref", L"sfa:IDREF", L"SFSStylesheet-4") + sheetEnd +
+         x.Element(true, L"key:style-ref", L"sfa:IDREF", Id(L"BGSlideStyle", p, 14));
 }
 
 std::wstring CKeynoteStyleSheetHelepr::SlideStyles(int p) const {

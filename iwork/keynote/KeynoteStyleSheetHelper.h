@@ -22,6 +22,8 @@ class CKeynoteStyleSheetHelepr {
   // The slide's key:stylesheet number `styleSheetNumber` holding the fixed styles and `anonStyles`
   // (the slide's generated styles), then the slide's key:style-ref.
   std::wstring WriteSlideStylesheet(const std::wstring& anonStyles, int styleSheetNumber, int p) const;
+  // The same style sheet around a place for the generated styles: `head` + generated + `tail`.
+  void SlideStylesheetParts(int styleSheetNumber, int p, std::wstring& head, std::wstring& tail) const;
   // The fixed sf:styles element of slide p.
   std::wstring SlideStyles(int p) const;
   // The seven placeholder and text-box styles derived from the theme.

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <cstdio>
+
+#include <unistd.h>
 
 #include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
@@ -21,6 +24,19 @@ int DrawingOrderOf(long long nodeNumber) {
   return static_cast<int>(std::clamp<long long>(nodeNumber, INT_MIN + 1, INT_MAX - 1));
 }
 
+// Writes all of `bytes` to `fd`.
+bool WriteAllBytes(int fd, const std::string& bytes) {
+  const char* data = bytes.data();
+  size_t count = bytes.size();
+  while (count > 0) {
+    const ssize_t n = ::write(fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -88,7 +104,7 @@ void CKeynoteWriter::WritePictures(CTextPage& page, int i, std::vector<CZOrderCo
     // A picture the reader could not make has no file: nothing to show.
     if (image == nullptr || image->m_strImagePath.empty() || !IsFileExist(image->m_strImagePath)) continue;
     if (!m_bHadAddImageStyle) {
-      m_pageAnnonLayoutStyleStr += m_styleHelper->WriteImageGraphicStyle(i);
+      m_pageAnnonLayoutStyleStr += WStringToUtf8Lossy(m_styleHelper->WriteImageGraphicStyle(i));
       m_bHadAddImageStyle = true;
     }
     const std::wstring name = L"picture-" + IWorkIntText(m_imageIndex) + L".jpeg";
@@ -116,7 +132,7 @@ void CKeynoteWriter::WriteShapes(CTextPage& page, int i, std::vector<CZOrderCont
     std::wstring ident;
     const std::wstring style = m_styleHelper->m_props.WritePathGraphicStyle(*path, ident, m_iShapeIndex);
     if (style.empty()) continue;
-    m_pageAnnonParaStyleStr += style;
+    m_pageAnnonParaStyleStr += WStringToUtf8Lossy(style);
     const std::wstring geometry = IWorkPathText(*path, true);
     const CLayout& box = path->m_layout;
     drawables.push_back({DrawingOrderOf(path->m_nNodeNum),
@@ -143,8 +159,8 @@ bool CKeynoteWriter::WritePage(CTextPage* page, int n) {
   m_pageAnnonLayoutStyleStr.clear();
   m_pageAnnonCharaStyleStr.clear();
   m_pageAnnonParaStyleStr.clear();
-  m_pageAnnonEmptyParaStyleStr =
-      m_styleHelper->WriteEmptySpaceParagraphStyle(L"paragraph-style-emptyspace-page-" + IWorkIntText(i), i, 10.0f);
+  m_pageAnnonEmptyParaStyleStr = WStringToUtf8Lossy(
+      m_styleHelper->WriteEmptySpaceParagraphStyle(L"paragraph-style-emptyspace-page-" + IWorkIntText(i), i, 10.0f));
   bHasEveryWriteTable = false;
   m_bHadAddImageStyle = false;
 
@@ -157,30 +173,44 @@ bool CKeynoteWriter::WritePage(CTextPage* page, int n) {
   // Pictures and shapes are drawn in the page's drawing order; equal orders keep their pass order.
   std::stable_sort(drawables.begin(), drawables.end(),
                    [](const CZOrderContent& a, const CZOrderContent& b) { return a.m_nZOrder < b.m_nZOrder; });
-  for (const CZOrderContent& drawable : drawables) m_drawablesStr += drawable.m_strContent;
+  for (const CZOrderContent& drawable : drawables) m_drawablesStr += WStringToUtf8Lossy(drawable.m_strContent);
 
   // Text boxes and tables follow the pictures and shapes, in page order.
   for (CTextBase* object : page->m_lstObjects) WriteTextGroup(dynamic_cast<CTextLine*>(object));
   if (!page->m_vecTextBoxes.empty()) m_drawablesStr += WriteLayoutItems(page);
 
-  const std::wstring anon = m_pageAnnonCharaStyleStr + m_pageAnnonEmptyParaStyleStr + m_pageAnnonParaStyleStr +
-                            m_pageAnnonLayoutStyleStr;
-  const std::wstring sheet = m_styleHelper->WriteSlideStylesheet(anon, m_iStyleID, i);
-  const std::wstring slide = m_slideHelper->WriteSlide(i, m_drawablesStr, sheet, m_iStyleID);
+  // The slide goes to its file in pieces around the generated styles and the drawables, which are
+  // never copied: on a page with a great many runs they are most of the slide.
+  std::wstring sheetHead, sheetTail, slideStart, slideMiddle, slideEnd;
+  m_styleHelper->SlideStylesheetParts(m_iStyleID, i, sheetHead, sheetTail);
+  m_slideHelper->SlideParts(i, m_iStyleID, !m_drawablesStr.empty(), slideStart, slideMiddle, slideEnd);
+  const std::string start = WStringToUtf8Lossy(slideStart + sheetHead);
+  const std::string middle = WStringToUtf8Lossy(sheetTail + slideMiddle);
+  const std::string end = WStringToUtf8Lossy(slideEnd);
+  const std::string* pieces[] = {&start,  &m_pageAnnonCharaStyleStr, &m_pageAnnonEmptyParaStyleStr,
+                                 &m_pageAnnonParaStyleStr, &m_pageAnnonLayoutStyleStr, &middle,
+                                 &m_drawablesStr, &end};
   const std::wstring path = m_tempFilePath + L"/tempStyle/slide-" + IWorkIntText(i) + L".xml";
-  if (WriteStringFile(path, WStringToUtf8Lossy(slide))) {
-    std::string narrow;
-    WStringToLocaleMbs(path, narrow);
+  std::string narrow;
+  WStringToLocaleMbs(path, narrow);
+  const bool written = WriteFileThrough(narrow, [&pieces](int fd) {
+    for (const std::string* piece : pieces)
+      if (!WriteAllBytes(fd, *piece)) return false;
+    return true;
+  });
+  if (written)
     m_vecSlideFilesName.push_back(narrow);
-  } else {
+  else
     m_bFailed = true;
-  }
   ++m_iStyleID;
   m_iNextStrokeID = m_styleHelper->m_props.m_ids.m_iStrokeID;
   m_iNextPatternID = m_styleHelper->m_props.m_ids.m_iPatternID;
   m_styleHelper.reset();
   m_TxtHelper.reset();
-  m_drawablesStr.clear();
+  // A large page's buffers are not kept for the pages after it.
+  for (std::string* buffer : {&m_drawablesStr, &m_pageAnnonCharaStyleStr, &m_pageAnnonEmptyParaStyleStr,
+                              &m_pageAnnonParaStyleStr, &m_pageAnnonLayoutStyleStr})
+    std::string().swap(*buffer);
   return !m_bFailed;
 }
 

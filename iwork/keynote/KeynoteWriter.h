@@ -4,8 +4,9 @@
 //
 // The conversion job owns one writer for its whole life and drives it once per PDF: StartDocument,
 // WritePage for every selected page in order, Finish and ReleaseHelpers. Each slide is built in
-// memory, spilled to "tempStyle/slide-<i>.xml" in the work folder the moment it is complete, and
-// streamed into index.apxl by Finish between the header, the theme and the user-interface block.
+// memory (its drawables and generated styles in UTF-8), written to "tempStyle/slide-<i>.xml" in the
+// work folder piece by piece the moment it is complete, without joining the pieces, and streamed
+// into index.apxl by Finish between the header, the theme and the user-interface block.
 // A slide keeps its page's coordinates; the presentation takes the largest page width and height.
 //
 // Work folder: "TempCreateDir" in the temporary folder handed to StartDocument, or in the process's
@@ -71,7 +72,9 @@ class CKeynoteWriter {
   std::unique_ptr<CKeynoteStyleSheetHelepr> m_styleHelper;
   std::unique_ptr<CKeynotSlideHelper> m_slideHelper;
   std::unique_ptr<CKeynoeteHelper> m_keynoteHelper;
-  std::wstring m_drawablesStr;
+  // The slide's drawables and generated styles, kept in UTF-8 (a quarter of the wide text) as the
+  // slide is written: on a page with tens of thousands of runs they are its largest part.
+  std::string m_drawablesStr;
   int m_imageIndex = 0;
   int m_iShapeIndex = 0;
   int m_iTableCount = 0;
@@ -85,10 +88,10 @@ class CKeynoteWriter {
   float m_fMaxPageWid = 0;
   float m_fMaxPageHei = 0;
   int m_iStyleID = 15;
-  std::wstring m_pageAnnonCharaStyleStr;
-  std::wstring m_pageAnnonParaStyleStr;
-  std::wstring m_pageAnnonEmptyParaStyleStr;
-  std::wstring m_pageAnnonLayoutStyleStr;
+  std::string m_pageAnnonCharaStyleStr;
+  std::string m_pageAnnonParaStyleStr;
+  std::string m_pageAnnonEmptyParaStyleStr;
+  std::string m_pageAnnonLayoutStyleStr;
   bool bHasEveryWriteTable = false;
   int m_iSpaceNoHighLightCount = 0;
   bool m_bHadAddImageStyle = false;
@@ -104,11 +107,11 @@ class CKeynoteWriter {
   // ---- the slide text walk (slide m_iPageNum - 1) ----
   // Appends the text boxes (and tables) of the blocks of one top-level object.
   std::wstring WriteTextGroup(nsPDFData::CTextLine* group);
-  // The text boxes of the page's free and rotated text items; tables among them go straight to
-  // the drawables.
-  std::wstring WriteLayoutItems(nsPDFData::CTextPage* page);
-  // One text box for a block, or nothing when it has no line.
-  std::wstring WriteTextBlock(nsPDFData::CTextLine* block, float y0, float x0);
+  // The text boxes of the page's free and rotated text items, in UTF-8; tables among them go
+  // straight to the drawables.
+  std::string WriteLayoutItems(nsPDFData::CTextPage* page);
+  // Appends to `out` in UTF-8 one text box for a block, or nothing when it has no line.
+  void WriteTextBlock(nsPDFData::CTextLine* block, float y0, float x0, std::string& out);
   // The runs of one line; `minH` takes the smallest measured word height (words measured 0 high
   // are left out), `width` grows by the written gaps and words, `lastH` is the last word's height.
   std::wstring WriteWords(nsPDFData::CTextLine* line, float& minH, float& width, std::vector<float>& tabs, float x0,

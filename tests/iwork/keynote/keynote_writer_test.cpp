@@ -413,6 +413,84 @@ TEST(KeynoteWriter, TheSameInputGivesTheSameDocument) {
   EXPECT_STRNE(models[0].node().attribute("sf:id").value(), models[1].node().attribute("sf:id").value());
 }
 
+// A page whose text is one block of many lines (as a ruled grid of numbers gives): the text box is
+// written around the paragraphs without copying them, and must come out exactly as the text
+// helpers make it, with every word in order, the non-ASCII ones included.
+TEST(KeynoteWriter, AWholePageInOneBlockIsOneTextBoxWithEveryWord) {
+  TempDir dir;
+  const auto dst = dir / "block.key";
+  auto page = docxtest::Page(612, 792);
+  std::vector<std::wstring> words;
+  std::vector<CTextLine*> lines;
+  for (int r = 0; r < 60; ++r) {
+    CTextLine* line = LineAt(20, 20.0f + 12.0f * static_cast<float>(r), 560, {});
+    for (int c = 0; c < 20; ++c) {
+      std::wstring text = std::to_wstring(r * 20 + c);
+      if (c == 3) text += L"\u00fc\u5b57";     // a Latin and a CJK letter
+      if (c == 7) text += L"\U0001F600";        // beyond the basic plane
+      if (c == 11) text += L"&<";
+      line->m_lstWords.push_back(At(text, 20.0f + 28.0f * static_cast<float>(c), line->m_layout.pos.y));
+      words.push_back(text);
+    }
+    lines.push_back(line);
+  }
+  CTextLine* block = docxtest::Block(docxtest::Rect(20, 20, 580, 760), {});
+  for (CTextLine* line : lines) block->m_lstChildren.push_back(line);
+  page->m_lstObjects.push_back(docxtest::Flow({block}));
+  {
+    CKeynoteWriter writer;
+    ASSERT_TRUE(writer.StartDocument(1, W(dst), docxtest::ResourceFolder(), W(dir.path()),
+                                     brisktest::FakeGetWidthOfString));
+    ASSERT_TRUE(writer.WritePage(page.get(), 1));
+    ASSERT_TRUE(writer.Finish(L""));
+  }
+  Package package;
+  ReadPackage(dst, package);
+  const pugi::xml_node presentation = package.doc.child("key:presentation");
+  EXPECT_EQ(CheckReferences(presentation), std::vector<std::string>{});
+  const pugi::xml_node body = presentation.select_node("//key:slide//sf:drawables/sf:shape/sf:text/sf:text-storage/sf:text-body").node();
+  ASSERT_TRUE(body);
+  EXPECT_EQ(std::distance(body.children("sf:p").begin(), body.children("sf:p").end()), 60);
+  // Every word in order: the spans' text, the blanks between words left out.
+  std::vector<std::wstring> read;
+  for (const pugi::xpath_node& span : body.select_nodes(".//sf:span")) {
+    std::wstring text = docxtest::Wide(span.node().text().get());
+    const size_t first = text.find_first_not_of(L' ');
+    if (first != std::wstring::npos) read.push_back(text.substr(first));
+  }
+  EXPECT_EQ(read, words);
+
+  // The text box, byte for byte, as the text helpers make it around the same paragraphs.
+  const std::wstring& text = package.text;
+  const std::wstring drawables = L"<sf:drawables sfa:ID=\"NSMutableArray-0-317\">";
+  const size_t open = text.find(L"<sf:text-body>", text.find(drawables));
+  const size_t close = text.find(L"</sf:text-body>", open);
+  ASSERT_NE(close, std::wstring::npos);
+  const std::wstring paragraphs = text.substr(open + 14, close - open - 14);
+  const CKeynoteTextHelper helper(brisktest::FakeGetWidthOfString);
+  const std::wstring box =
+      helper.Shape(helper.TextFrame(helper.TextStorage(paragraphs, true, 21, L"SFSStylesheet-15"),
+                                    L"SFWPLayoutStyle-0-258", 21),
+                   false, L"", L"", 20, 20, 580, 760, 580, 760, -1, 0, 21, 0);
+  EXPECT_NE(text.find(drawables + box + L"</sf:drawables>"), std::wstring::npos);
+  EXPECT_EQ(text.find(L'\x01'), std::wstring::npos);
+
+  if (std::filesystem::exists("/usr/bin/key2text")) {
+    const auto out = dir / "block.txt";
+    const std::string command = "/usr/bin/key2text '" + dst.string() + "' > '" + out.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out, std::ios::binary);
+    const std::wstring shown = docxtest::Wide(std::string(std::istreambuf_iterator<char>(in), {}));
+    size_t at = 0;
+    for (const std::wstring& word : words) {
+      // key2text shows the XML text unescaped.
+      at = shown.find(word, at);
+      ASSERT_NE(at, std::wstring::npos) << docxtest::Narrow(word);
+      at += word.size();
+    }
+  }
+}
+
 TEST(KeynoteWriter, LibetonyekReadsThePackage) {
   if (!std::filesystem::exists("/usr/bin/key2text")) GTEST_SKIP() << "key2text is not installed";
   TempDir dir;
