@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,13 @@ std::string Narrow(const std::wstring& wide) {
 }
 
 void Yield() { std::this_thread::sleep_for(std::chrono::microseconds(1)); }
+
+// Each page leaves the memory it freed scattered through the heap among what stays alive (the
+// document's parsed objects, the writers' running state), where it still counts against the
+// process. Handing it back to the system every so many pages keeps a long job at the size of its
+// largest page rather than growing with the page count.
+constexpr int kPagesBetweenHeapReturns = 32;
+void ReturnFreedMemory() { malloc_trim(0); }
 
 std::string ParentFolder(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -354,6 +362,7 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
       break;
     }
     setProgress(index, PageProgress(2 * k + 2, n));
+    if ((k + 1) % kPagesBetweenHeapReturns == 0) ReturnFreedMemory();
     guard.unlock();
     Yield();
   }
@@ -369,6 +378,7 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
   }
   const bool finished = finishWriter(rec, destination);
   reader->Close();
+  ReturnFreedMemory();
   guard.unlock();
   if (!finished) discardOutput(destType);
   return finished;
