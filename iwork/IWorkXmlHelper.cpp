@@ -120,6 +120,12 @@ std::wstring IWorkIntText(long long value) {
   return stream.str();
 }
 
+void IWorkSplitAtContent(const std::wstring& emptyElement, std::wstring& open, std::wstring& close) {
+  const size_t at = emptyElement.find(L"</");
+  open = emptyElement.substr(0, at);
+  close = at == std::wstring::npos ? std::wstring() : emptyElement.substr(at);
+}
+
 std::wstring IWorkText(const std::wstring& text) {
   std::wstring out;
   EscapeXmlBullet(text, out);
