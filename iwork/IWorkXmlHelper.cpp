@@ -126,6 +126,18 @@ void IWorkSplitAtContent(const std::wstring& emptyElement, std::wstring& open, s
   close = at == std::wstring::npos ? std::wstring() : emptyElement.substr(at);
 }
 
+bool IWorkSplitAtMarker(const std::wstring& text, const std::wstring& marker, std::wstring& open, std::wstring& close) {
+  const size_t at = text.find(marker);
+  if (at == std::wstring::npos) {
+    open = text;
+    close.clear();
+    return false;
+  }
+  open = text.substr(0, at);
+  close = text.substr(at + marker.size());
+  return true;
+}
+
 std::wstring IWorkText(const std::wstring& text) {
   std::wstring out;
   EscapeXmlBullet(text, out);

@@ -4,6 +4,7 @@
 // line height changes, and runs with their character styles, tab stops and links.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "iwork/pages/PagesWriter.h"
 
@@ -50,7 +51,11 @@ std::wstring CPagesWriter::WriteTextBlock(CTextLine* group, bool isLast) {
     CParagraphGroupSettings s;
     s.m_bLastColumn = k + 1 == blocks.size();
     s.m_bLastGroup = isLast;
-    boxText += WriteParagraphGroup(blocks[k], s);
+    std::wstring blockText = WriteParagraphGroup(blocks[k], s);
+    if (boxText.empty())
+      boxText = std::move(blockText);
+    else
+      boxText += blockText;
     if (blocks.size() >= 2 && k >= 1) {
       const CLayout& left = blocks[k - 1]->m_layout;
       const CLayout& own = blocks[k]->m_layout;
