@@ -620,6 +620,17 @@ TEST(PagesPackage, FailuresLeaveNothingUnderTheDestination) {
   EXPECT_EQ(doc.select_nodes("/sl:document/sf:text-storage/sf:text-body/sf:section").size(), 2u);
   EXPECT_STREQ(doc.select_node("//sl:slprint-info").node().attribute("sl:page-height").value(), "400.000");
   EXPECT_FALSE(writer.WritePage(page.get(), 3));  // after the finish step
+
+  // Work files that cannot be written (the work folder went away) fail the page and the document.
+  for (size_t pieceChars : {size_t{1} << 20, size_t{1}}) {
+    ASSERT_TRUE(writer.StartDocument(1, 11, 1, (dir / "c.pages").wstring(), L"", dir.path().wstring(), nullptr, false));
+    writer.m_nSpillPieceChars = pieceChars;
+    std::filesystem::remove_all(dir / "TempCreateDir");
+    auto text = docxtest::TextPage(L"t", 2, 2, 2);
+    EXPECT_FALSE(writer.WritePage(text.get(), 1)) << pieceChars;
+    EXPECT_FALSE(writer.Finish(L"")) << pieceChars;
+    EXPECT_FALSE(std::filesystem::exists(dir / "c.pages")) << pieceChars;
+  }
 }
 
 }  // namespace
