@@ -7,6 +7,23 @@ bool IWorkWriteAll(FILE* file, const std::string& bytes) {
   return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
+bool IWorkWriteWide(FILE* file, const std::wstring& text) {
+  // wchar_t holds whole code points, so a piece may end anywhere.
+  constexpr size_t kPiece = 1 << 16;
+  for (size_t at = 0; at < text.size(); at += kPiece)
+    if (!IWorkWriteAll(file, WStringToUtf8Lossy(text.substr(at, kPiece)))) return false;
+  return true;
+}
+
+bool IWorkAppendWideFile(const std::string& path, bool create, std::initializer_list<const std::wstring*> texts) {
+  FILE* file = std::fopen(path.c_str(), create ? "wb" : "ab");
+  if (file == nullptr) return false;
+  bool ok = true;
+  for (const std::wstring* text : texts) ok = ok && IWorkWriteWide(file, *text);
+  ok = std::fclose(file) == 0 && ok;
+  return ok;
+}
+
 bool IWorkAppendFile(FILE* file, const std::string& path) {
   FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) return false;

@@ -127,6 +127,24 @@ std::wstring IWorkIntText(long long value) {
   return stream.str();
 }
 
+void IWorkSplitAtContent(const std::wstring& emptyElement, std::wstring& open, std::wstring& close) {
+  const size_t at = emptyElement.find(L"</");
+  open = emptyElement.substr(0, at);
+  close = at == std::wstring::npos ? std::wstring() : emptyElement.substr(at);
+}
+
+bool IWorkSplitAtMarker(const std::wstring& text, const std::wstring& marker, std::wstring& open, std::wstring& close) {
+  const size_t at = text.find(marker);
+  if (at == std::wstring::npos) {
+    open = text;
+    close.clear();
+    return false;
+  }
+  open = text.substr(0, at);
+  close = text.substr(at + marker.size());
+  return true;
+}
+
 std::wstring IWorkText(const std::wstring& text) {
   std::wstring out;
   EscapeXmlBullet(text, out);

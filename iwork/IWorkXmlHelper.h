@@ -96,6 +96,20 @@ std::wstring IWorkText(const std::wstring& text);
 // characters XML does not allow dropped.
 std::wstring IWorkAttr(const std::wstring& text);
 
+// Splits an element made with empty content (such as ElementWithContent(name, L"")) where its
+// content would be inserted, in front of the first "</": `open` receives what comes before the
+// content, `close` what follows it. A writer can then put a long content between the two without
+// joining them into one string. Without "</" the whole text is `open`.
+void IWorkSplitAtContent(const std::wstring& emptyElement, std::wstring& open, std::wstring& close);
+
+// A marker that stands in for a long content while the elements around it are made, to be split
+// off with IWorkSplitAtMarker: a character that XML does not allow, so that no escaped text and no
+// generated markup holds it.
+inline constexpr const wchar_t* kIWorkContentMarker = L"\x01";
+// Splits `text` at its first `marker`: what comes before into `open`, what follows into `close`.
+// False, with the whole text in `open`, when the marker is absent.
+bool IWorkSplitAtMarker(const std::wstring& text, const std::wstring& marker, std::wstring& open, std::wstring& close);
+
 // The namespace URIs of the iWork '09 vocabularies.
 inline constexpr const wchar_t* kIWorkNsSf = L"http://developer.apple.com/namespaces/sf";
 inline constexpr const wchar_t* kIWorkNsSfa = L"http://developer.apple.com/namespaces/sfa";

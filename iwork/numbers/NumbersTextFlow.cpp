@@ -98,11 +98,20 @@ std::wstring CNumbersWriter::WriteTextBlock(CTextLine* block, float top, float l
   const float width = std::max(block->m_layout.siz.sx, widest);
   const float height = std::max(block->m_layout.siz.sy, totalHeight);
   const int g = m_iGeoID;
-  const std::wstring frame = m_TxtHelper->TextFrame(m_TxtHelper->TextStorage(content, g),
+  // The box is made around a marker and the text put in its place: a page's text is not copied
+  // into the storage, the frame and the shape in turn.
+  const std::wstring frame = m_TxtHelper->TextFrame(m_TxtHelper->TextStorage(kIWorkContentMarker, g),
                                                     L"graphic-textbox-layout-style-default", g);
-  const std::wstring box = m_TxtHelper->Shape(frame, false, std::wstring(), std::wstring(), block->m_layout.pos.x,
-                                              block->m_layout.pos.y + m_fLastPageLastPosY, width, height, -1,
-                                              m_iShapeIndex, g);
+  const std::wstring empty = m_TxtHelper->Shape(frame, false, std::wstring(), std::wstring(), block->m_layout.pos.x,
+                                                block->m_layout.pos.y + m_fLastPageLastPosY, width, height, -1,
+                                                m_iShapeIndex, g);
+  std::wstring open, close;
+  IWorkSplitAtMarker(empty, kIWorkContentMarker, open, close);
+  std::wstring box;
+  box.reserve(open.size() + content.size() + close.size());
+  box += open;
+  box += content;
+  box += close;
   m_curPageZOrderContentStr += m_infoHelper->DrawableRef(1, L"sf:shape-" + IWorkIntText(m_iShapeIndex));
   ++m_iShapeIndex;
   ++m_iGeoID;
@@ -163,7 +172,9 @@ void CNumbersWriter::AddSpaceCharacterStyle(const CTextWord& word, const CTextWo
                                                   word.m_bStrikeOut != previous.m_bStrikeOut);
   }
   ++m_iSpaceNoHighLightCount;
-  m_pageAnnonCharaStyleStr += styleXml + spaceXml;
+  m_pageAnnonCharaStyleStr += styleXml;
+  m_pageAnnonCharaStyleStr += spaceXml;
+  if (m_pageAnnonCharaStyleStr.size() >= m_nSpillPieceChars && !SpillCharacterStyles()) m_bFailed = true;
 }
 
 std::wstring CNumbersWriter::WriteWords(CTextLine* line, float& lineHeight, float& lineWidth, std::vector<float>& tabs,

@@ -64,6 +64,7 @@ bool CNumbersWriter::StartDocument(int pageCount, const std::wstring& dst, const
   m_bHadAddImageStyle = false;
   m_vecCharaStyleFileName.clear();
   m_vecDrawablesFileName.clear();
+  m_charaSpillPath.clear();
   m_bStarted = true;
   m_bFailed = false;
 
@@ -143,13 +144,16 @@ void CNumbersWriter::WriteShapes(CTextPage& page, std::vector<CZOrderRef>& order
   m_GraphicsHelper.reset();
 }
 
-bool CNumbersWriter::SpillFile(const wchar_t* prefix, const std::wstring& text, std::vector<std::string>& list) {
-  const std::wstring path = m_tempFilePath + L"/tempStyle/" + prefix + IWorkIntText(m_iPageNum) + L".xml";
-  if (!WriteStringFile(path, WStringToUtf8Lossy(text))) return false;
-  std::string narrow;
-  WStringToLocaleMbs(path, narrow);
-  list.push_back(narrow);
-  return true;
+bool CNumbersWriter::SpillCharacterStyles() {
+  if (m_pageAnnonCharaStyleStr.empty()) return true;
+  const bool create = m_charaSpillPath.empty();
+  if (create) {
+    WStringToLocaleMbs(m_tempFilePath + L"/tempStyle/chara" + IWorkIntText(m_iPageNum) + L".xml", m_charaSpillPath);
+    m_vecCharaStyleFileName.push_back(m_charaSpillPath);
+  }
+  const bool ok = IWorkAppendWideFile(m_charaSpillPath, create, {&m_pageAnnonCharaStyleStr});
+  m_pageAnnonCharaStyleStr.clear();
+  return ok;
 }
 
 bool CNumbersWriter::WritePage(CTextPage* page, int pageNumber, bool keepTextAttributes) {
@@ -169,23 +173,27 @@ bool CNumbersWriter::WritePage(CTextPage* page, int pageNumber, bool keepTextAtt
   for (CTextBase* object : page->m_lstObjects) WriteTextGroup(dynamic_cast<CTextLine*>(object));
   if (!page->m_vecTextBoxes.empty()) m_drawablesStr += WriteLayoutItems(page);
 
-  bool ok = true;
-  if (!m_pageAnnonCharaStyleStr.empty()) {
-    ok = SpillFile(L"chara", m_pageAnnonCharaStyleStr, m_vecCharaStyleFileName) && ok;
-    m_pageAnnonCharaStyleStr.clear();
-  }
+  bool ok = SpillCharacterStyles();
+  m_charaSpillPath.clear();
   if (!m_drawablesStr.empty()) {
+    std::string path;
+    WStringToLocaleMbs(m_tempFilePath + L"/tempStyle/workspace" + IWorkIntText(m_iPageNum) + L".xml", path);
     if (m_convertOption.m_bIsConvertOnePageInOneSheet) {
-      m_workSpaceElements += m_infoHelper->Workspace(pageNumber, m_drawablesStr, m_curPageZOrderContentStr, m_iGeoID);
+      // The sheet is made around a marker and written with the drawables in its place.
+      std::wstring open, close;
+      IWorkSplitAtMarker(
+          m_infoHelper->Workspace(pageNumber, kIWorkContentMarker, m_curPageZOrderContentStr, m_iGeoID), kIWorkContentMarker,
+          open, close);
       // The sheet's geometry keeps its number: the next drawable takes the one after it.
       ++m_iGeoID;
-      ok = SpillFile(L"workspace", m_workSpaceElements, m_vecDrawablesFileName) && ok;
+      ok = IWorkAppendWideFile(path, true, {&m_workSpaceElements, &open, &m_drawablesStr, &close}) && ok;
       m_workSpaceElements.clear();
       m_curPageZOrderContentStr.clear();
       m_fLastTablePosY = 0;
     } else {
-      ok = SpillFile(L"workspace", m_drawablesStr, m_vecDrawablesFileName) && ok;
+      ok = IWorkAppendWideFile(path, true, {&m_drawablesStr}) && ok;
     }
+    m_vecDrawablesFileName.push_back(path);
     m_drawablesStr.clear();
   }
   if (!ok) m_bFailed = true;
@@ -213,7 +221,8 @@ bool CNumbersWriter::WriteIndexXml() {
   head += workspaceStyle + m_pageAnnonLayoutStyleStr;
   ok = ok && put(head);
   for (const std::string& spill : m_vecCharaStyleFileName) ok = ok && IWorkAppendFile(file, spill);
-  ok = ok && put(m_pageAnnonParaStyleStr + m_pageAnnonEmptyParaStyleStr + m_styleHelper->WriteTextboxGraphicStyle());
+  ok = ok && put(m_pageAnnonParaStyleStr) && put(m_pageAnnonEmptyParaStyleStr) &&
+       put(m_styleHelper->WriteTextboxGraphicStyle());
   ok = ok && put(L"</sf:anon-styles></ls:stylesheet><ls:workspace-array sfa:ID=\"ls:workspace-array-0\">");
   if (m_vecDrawablesFileName.empty()) {
     // A document has at least one sheet with something on it (readers skip a sheet without

@@ -5,7 +5,8 @@
 // order, Finish and ReleaseHelpers. Each page becomes its own sheet ("Sheet p"), or all pages stand
 // one below the other, 10 points apart, on one sheet. A page's character styles and drawables (or,
 // with one sheet per page, its whole sheet) go to work files in the work folder's "tempStyle"
-// folder when the page is done; Finish streams them into index.xml in page order.
+// folder when the page is done, the character styles in pieces once they reach m_nSpillPieceChars
+// characters; Finish streams them into index.xml in page order.
 //
 // Work folder: "TempCreateDir" in the temporary folder handed to StartDocument, or in the process's
 // private work folder when none is given. The package is written under a temporary name beside the
@@ -128,13 +129,18 @@ class CNumbersWriter {
   std::wstring m_resourcesFolder;
   bool m_bStarted = false;
   bool m_bFailed = false;  // a part could not be made: Finish fails
+  // The characters the page's character styles may reach before they go to their work file; the
+  // file's bytes are the same for any piece size.
+  size_t m_nSpillPieceChars = size_t{1} << 20;
 
  private:
+  std::string m_charaSpillPath;  // the page's character-style file once a piece went there
+  // Moves the page's character styles to the end of its file (made by the first piece).
+  bool SpillCharacterStyles();
   void WritePictures(nsPDFData::CTextPage& page, std::vector<CZOrderRef>& order);
   // The page's visible vector paths as shapes; a path without segments is skipped.
   void WriteShapes(nsPDFData::CTextPage& page, std::vector<CZOrderRef>& order);
   // Raises the single sheet's lowest edge to a drawable's bottom (page y + height + page offset).
   void NoteBottom(float pageY, float height);
-  bool SpillFile(const wchar_t* prefix, const std::wstring& text, std::vector<std::string>& list);
   bool WriteIndexXml();
 };

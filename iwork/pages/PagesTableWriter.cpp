@@ -95,7 +95,9 @@ void CPagesWriter::WriteTable(CLogicTable* table) {
     m_pageTblHelper->AddCell(*cell, contentWidth, contentHeight, cellStyle, hasContent, contentText);
   }
 
-  m_pageGroupDrawStr += m_pageTblHelper->WriteTabularInfo(*table, T, m_iMaxTextBoxIndex);
+  const std::wstring info = m_pageTblHelper->WriteTabularInfo(*table, T, m_iMaxTextBoxIndex);
+  AppendDrawables({&info});
   m_pageAnnonParaStyleStr += styleText;
   m_pageTblHelper = std::move(outer);
+  SpillLargeParts();
 }

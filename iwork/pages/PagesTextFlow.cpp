@@ -4,6 +4,7 @@
 // line height changes, and runs with their character styles, tab stops and links.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "iwork/pages/PagesWriter.h"
 
@@ -50,7 +51,11 @@ std::wstring CPagesWriter::WriteTextBlock(CTextLine* group, bool isLast) {
     CParagraphGroupSettings s;
     s.m_bLastColumn = k + 1 == blocks.size();
     s.m_bLastGroup = isLast;
-    boxText += WriteParagraphGroup(blocks[k], s);
+    std::wstring blockText = WriteParagraphGroup(blocks[k], s);
+    if (boxText.empty())
+      boxText = std::move(blockText);
+    else
+      boxText += blockText;
     if (blocks.size() >= 2 && k >= 1) {
       const CLayout& left = blocks[k - 1]->m_layout;
       const CLayout& own = blocks[k]->m_layout;
@@ -76,10 +81,7 @@ std::wstring CPagesWriter::WriteTextBlock(CTextLine* group, bool isLast) {
       width = W;
       height = group->m_layout.siz.sy + 1;
     }
-    const std::wstring frame =
-        m_pageTxtHelper->TextFrame(m_pageTxtHelper->TextStorage(boxText, true), layoutStyle);
-    m_pageGroupDrawStr += m_pageTxtHelper->DrawableShape(frame, false, L"", L"", 0, y, width, height, width, height,
-                                                         -1, m_iMaxTextBoxIndex);
+    AppendTextBoxDrawable(boxText, layoutStyle, 0, y, width, height, -1);
   }
 
   if (isLast && m_iCurPageNum != m_iPagesCount) return m_pageTxtHelper->Paragraph(kEmptySpaceStyle, kSectionBreak);
@@ -109,13 +111,25 @@ std::wstring CPagesWriter::WriteLayoutItems(CTextPage* page) {
     s.m_bLastColumn = true;
     s.m_bUseScale = rotated;
     const std::wstring text = WriteParagraphGroup(block, s);
-    const std::wstring frame =
-        m_pageTxtHelper->TextFrame(m_pageTxtHelper->TextStorage(text, true), L"graphic-textbox-layout-style-default");
-    m_pageGroupDrawStr += m_pageTxtHelper->DrawableShape(frame, false, L"", L"", b.pos.x, b.pos.y, boxWidth,
-                                                         boxHeight + 1, boxWidth, boxHeight + 1,
-                                                         static_cast<float>(angle), m_iMaxTextBoxIndex);
+    AppendTextBoxDrawable(text, L"graphic-textbox-layout-style-default", b.pos.x, b.pos.y, boxWidth, boxHeight + 1,
+                          static_cast<float>(angle));
   }
   return std::wstring();
+}
+
+void CPagesWriter::AppendTextBoxDrawable(const std::wstring& text, const std::wstring& layoutStyle, float x, float y,
+                                         float width, float height, float angle) {
+  // The shape, its frame and its storage are made empty and the text goes between their halves:
+  // a page's text is not copied into each of them in turn. The text is the shape's last content.
+  const std::wstring shape = m_pageTxtHelper->DrawableShape(L"", false, L"", L"", x, y, width, height, width, height,
+                                                            angle, m_iMaxTextBoxIndex);
+  const size_t shapeEnd = shape.rfind(L"</");
+  std::wstring frameOpen, frameClose, storageOpen, storageClose;
+  IWorkSplitAtContent(m_pageTxtHelper->TextFrame(L"", layoutStyle), frameOpen, frameClose);
+  IWorkSplitAtContent(m_pageTxtHelper->TextStorage(L"", true), storageOpen, storageClose);
+  const std::wstring open = shape.substr(0, shapeEnd) + frameOpen + storageOpen;
+  const std::wstring close = storageClose + frameClose + shape.substr(shapeEnd);
+  AppendDrawables({&open, &text, &close});
 }
 
 std::wstring CPagesWriter::WriteParagraphGroup(CTextLine* block, const CParagraphGroupSettings& settings) {
@@ -360,5 +374,7 @@ void CPagesWriter::AddSpaceCharacterStyle(const CTextWord& word, const CTextWord
                                                       word.m_bUnderline != next->m_bUnderline,
                                                       word.m_bStrikeOut != next->m_bStrikeOut, 2);
   }
-  m_pageAnnonCharaStyleStr += wordXml + spaceXml;
+  m_pageAnnonCharaStyleStr += wordXml;
+  m_pageAnnonCharaStyleStr += spaceXml;
+  SpillLargeParts();
 }

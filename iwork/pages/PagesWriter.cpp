@@ -43,8 +43,6 @@ bool CPagesWriter::StartDocument(int pageCount, int /*destType*/, int /*wordOpti
   pcal = measure;
   m_pageAnnonEmptyParaStyleStr =
       m_pageStyleHelper->WriteEmptySpaceParagraphStyle(L"paragraph-style-emptyspace", 10.0f);
-  m_pagePageStartStr.clear();
-  m_pageDrawablesStr.clear();
   m_iGraphicsCount = 1;
   bHasEveryWriteTable = false;
   m_iSpaceNoHighLightCount = 0;
@@ -61,6 +59,7 @@ bool CPagesWriter::StartDocument(int pageCount, int /*destType*/, int /*wordOpti
   m_iCurPageNum = 0;
   m_vecCharaStyleFileName.clear();
   m_vecDrawablesFileName.clear();
+  m_charaSpill = m_drawablesSpill = m_paraSpill = m_bodySpill = CSpillFile();
   m_lastPageSize = CSize{612, 792};
   m_bStarted = true;
   m_bFailed = false;
@@ -75,13 +74,82 @@ bool CPagesWriter::StartDocument(int pageCount, int /*destType*/, int /*wordOpti
   return !m_bFailed;
 }
 
-bool CPagesWriter::SpillFile(const wchar_t* prefix, const std::wstring& text, std::vector<std::string>& list) {
-  const std::wstring path = m_tempFilePath + L"/tempStyle/" + prefix + IWorkIntText(m_iCurPageNum) + L".xml";
-  if (!WriteStringFile(path, WStringToUtf8Lossy(text))) return false;
-  std::string narrow;
-  WStringToLocaleMbs(path, narrow);
-  list.push_back(narrow);
-  return true;
+std::string CPagesWriter::SpillPath(const wchar_t* name) const {
+  std::string path;
+  WStringToLocaleMbs(m_tempFilePath + L"/tempStyle/" + name + L".xml", path);
+  return path;
+}
+
+bool CPagesWriter::MoveToSpill(CSpillFile& spill, std::wstring& text, const std::wstring& head) {
+  if (text.empty()) return true;
+  const std::wstring none;
+  const bool ok = IWorkAppendWideFile(spill.path, !spill.started, {spill.started ? &none : &head, &text});
+  spill.started = true;
+  text.clear();
+  return ok;
+}
+
+void CPagesWriter::SpillLargeParts() {
+  bool ok = true;
+  if (m_pageAnnonCharaStyleStr.size() >= m_nSpillPieceChars) {
+    if (!m_charaSpill.started) {
+      m_charaSpill.path = SpillPath((L"chara" + IWorkIntText(m_iCurPageNum)).c_str());
+      m_vecCharaStyleFileName.push_back(m_charaSpill.path);
+    }
+    ok = MoveToSpill(m_charaSpill, m_pageAnnonCharaStyleStr) && ok;
+  }
+  if (m_pageGroupDrawStr.size() >= m_nSpillPieceChars) AppendDrawables({});
+  if (m_pageAnnonParaStyleStr.size() >= m_nSpillPieceChars) {
+    if (!m_paraSpill.started) m_paraSpill.path = SpillPath(L"styles");
+    ok = MoveToSpill(m_paraSpill, m_pageAnnonParaStyleStr) && ok;
+  }
+  if (!ok) m_bFailed = true;
+}
+
+void CPagesWriter::AppendDrawables(std::initializer_list<const std::wstring*> texts) {
+  size_t size = m_pageGroupDrawStr.size();
+  for (const std::wstring* text : texts) size += text->size();
+  if (size < m_nSpillPieceChars) {
+    for (const std::wstring* text : texts) m_pageGroupDrawStr += *text;
+    return;
+  }
+  if (!m_drawablesSpill.started) {
+    m_drawablesSpill.path = SpillPath((L"drawables" + IWorkIntText(m_iCurPageNum)).c_str());
+    m_vecDrawablesFileName.push_back(m_drawablesSpill.path);
+  }
+  // The page group's start tag goes first into a new file.
+  std::wstring open, close;
+  if (!m_drawablesSpill.started) IWorkSplitAtContent(m_pageTxtHelper->PageGroup(m_iCurPageNum, L""), open, close);
+  bool ok = IWorkAppendWideFile(m_drawablesSpill.path, !m_drawablesSpill.started, {&open, &m_pageGroupDrawStr});
+  for (const std::wstring* text : texts) ok = ok && IWorkAppendWideFile(m_drawablesSpill.path, false, {text});
+  m_drawablesSpill.started = true;
+  m_pageGroupDrawStr.clear();
+  if (!ok) m_bFailed = true;
+}
+
+bool CPagesWriter::FinishPageSpills(int pageNumber) {
+  bool ok = true;
+  if (!m_pageGroupDrawStr.empty() || m_drawablesSpill.started) {
+    if (!m_drawablesSpill.started) {
+      m_drawablesSpill.path = SpillPath((L"drawables" + IWorkIntText(pageNumber)).c_str());
+      m_vecDrawablesFileName.push_back(m_drawablesSpill.path);
+    }
+    std::wstring open, close;
+    IWorkSplitAtContent(m_pageTxtHelper->PageGroup(pageNumber, L""), open, close);
+    ok = MoveToSpill(m_drawablesSpill, m_pageGroupDrawStr, open) && ok;
+    ok = ok && IWorkAppendWideFile(m_drawablesSpill.path, false, {&close});
+  }
+  if (!m_pageAnnonCharaStyleStr.empty()) {
+    if (!m_charaSpill.started) {
+      m_charaSpill.path = SpillPath((L"chara" + IWorkIntText(pageNumber)).c_str());
+      m_vecCharaStyleFileName.push_back(m_charaSpill.path);
+    }
+    ok = MoveToSpill(m_charaSpill, m_pageAnnonCharaStyleStr) && ok;
+  }
+  m_pageGroupDrawStr.clear();
+  m_pageAnnonCharaStyleStr.clear();
+  m_drawablesSpill = m_charaSpill = CSpillFile();
+  return ok;
 }
 
 void CPagesWriter::WritePictures(CTextPage& page, bool textBoxMode) {
@@ -114,6 +182,7 @@ void CPagesWriter::WritePictures(CTextPage& page, bool textBoxMode) {
   }
   m_pageGroupDrawStr += pictures;
   m_pageImgHelper.reset();
+  SpillLargeParts();
 }
 
 void CPagesWriter::WriteShapes(CTextPage& page, bool textBoxMode) {
@@ -144,9 +213,15 @@ void CPagesWriter::WriteShapes(CTextPage& page, bool textBoxMode) {
     shapes += m_pageTxtHelper->DrawableShape(L"", true, pathText, ident, box.pos.x, box.pos.y, box.siz.sx, box.siz.sy,
                                              box.siz.sx, box.siz.sy, -1, order);
     ++m_iGraphicsCount;
+    if (shapes.size() >= m_nSpillPieceChars) {
+      m_pageGroupDrawStr += shapes;
+      shapes.clear();
+    }
+    SpillLargeParts();
   }
   m_pageGroupDrawStr += shapes;
   m_pageGraphicsHelper.reset();
+  SpillLargeParts();
 }
 
 bool CPagesWriter::WritePage(CTextPage* page, int pageNumber) {
@@ -186,18 +261,12 @@ bool CPagesWriter::WritePage(CTextPage* page, int pageNumber) {
     WriteLayoutItems(page);
   }
 
-  bool ok = true;
-  if (!m_pageGroupDrawStr.empty()) {
-    m_pageDrawablesStr += m_pageTxtHelper->PageGroup(pageNumber, m_pageGroupDrawStr);
-    m_pageGroupDrawStr.clear();
-    ok = SpillFile(L"drawables", m_pageDrawablesStr, m_vecDrawablesFileName) && ok;
-    m_pageDrawablesStr.clear();
-  }
-  m_pagePageStartStr += m_pageTxtHelper->PageStart(pageText, pageNumber - 1);
-  if (!m_pageAnnonCharaStyleStr.empty()) {
-    ok = SpillFile(L"chara", m_pageAnnonCharaStyleStr, m_vecCharaStyleFileName) && ok;
-    m_pageAnnonCharaStyleStr.clear();
-  }
+  bool ok = FinishPageSpills(pageNumber);
+  std::wstring open, close;
+  IWorkSplitAtContent(m_pageTxtHelper->PageStart(L"", pageNumber - 1), open, close);
+  if (!m_bodySpill.started) m_bodySpill.path = SpillPath(L"body");
+  ok = IWorkAppendWideFile(m_bodySpill.path, !m_bodySpill.started, {&open, &pageText, &close}) && ok;
+  m_bodySpill.started = true;
   if (!ok) m_bFailed = true;
   return !m_bFailed;
 }
@@ -215,14 +284,20 @@ bool CPagesWriter::WriteIndexXml() {
   ok = ok && put(L"<sl:stylesheet sfa:ID=\"SFSStylesheet-2\">");
   ok = ok && put(CPageStyleSheetHelepr::DefaultStyles());
   ok = ok && put(L"<sf:anon-styles>");
-  m_pageAnnonParaStyleStr +=
-      m_pageStyleHelper->WriteParagraphStyles(m_bIs09PagesVersion, m_pageInfoHelper->MaxPageWidth());
   const CIWorkXmlHelper x;
   ok = ok && put(x.Element(true, L"sf:layoutstyle-ref", L"sfa:IDREF", L"SFWPLayoutStyle-13") +
                  x.Element(true, L"sf:paragraphstyle-ref", L"sfa:IDREF", L"SFWPParagraphStyle-12") +
                  x.Element(true, L"sf:layoutstyle-ref", L"sfa:IDREF", L"SFWPLayoutStyle-16") +
                  x.Element(true, L"sf:layoutstyle-ref", L"sfa:IDREF", L"SFWPLayoutStyle-14"));
-  ok = ok && put(m_pageAnnonLayoutStyleStr) && put(m_pageAnnonParaStyleStr) && put(m_pageAnnonEmptyParaStyleStr);
+  ok = ok && put(m_pageAnnonLayoutStyleStr);
+  if (m_paraSpill.started) ok = ok && IWorkAppendFile(file, m_paraSpill.path);
+  ok = ok && put(m_pageAnnonParaStyleStr);
+  // Paragraph styles one at a time: a huge document has hundreds of thousands.
+  const bool flowMode = m_bIs09PagesVersion;
+  const float maxWidth = m_pageInfoHelper->MaxPageWidth();
+  for (const CParagraphStyleRecord& record : m_pageStyleHelper->m_vecParaStyles)
+    ok = ok && put(m_pageStyleHelper->WriteParagraphStyleRecord(record, flowMode, maxWidth));
+  ok = ok && put(m_pageAnnonEmptyParaStyleStr);
   ok = ok && put(m_pageStyleHelper->WriteTextboxGraphicStyle());
   for (const std::string& spill : m_vecCharaStyleFileName) ok = ok && IWorkAppendFile(file, spill);
   ok = ok && put(L"</sf:anon-styles> </sl:stylesheet>");
@@ -233,7 +308,11 @@ bool CPagesWriter::WriteIndexXml() {
     for (const std::string& spill : m_vecDrawablesFileName) ok = ok && IWorkAppendFile(file, spill);
     ok = ok && put(L"</sl:drawables>");
   }
-  ok = ok && put(m_pageTxtHelper->TextStorage(m_pagePageStartStr, false));
+  std::wstring open, close;
+  IWorkSplitAtContent(m_pageTxtHelper->TextStorage(L"", false), open, close);
+  ok = ok && put(open);
+  if (m_bodySpill.started) ok = ok && IWorkAppendFile(file, m_bodySpill.path);
+  ok = ok && put(close);
   ok = ok && put(L"</sl:document>");
   ok = std::fflush(file) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
@@ -248,7 +327,7 @@ bool CPagesWriter::Finish(const std::wstring& /*folder*/) {
   ShellRemoveDir(m_tempFilePath);
   m_vecCharaStyleFileName.clear();
   m_vecDrawablesFileName.clear();
-  m_pagePageStartStr.clear();
+  m_charaSpill = m_drawablesSpill = m_paraSpill = m_bodySpill = CSpillFile();
   m_bStarted = false;
   return ok;
 }

@@ -8,8 +8,11 @@
 //     section per page; pictures, shapes, tables, rotated and multi-column text float on the page;
 //   text-box mode: every text group becomes a text box at its page position, and all drawables are
 //     stacked by their drawing order.
-// The page bodies stay in memory; each page's character styles and drawables are spilled to files
-// in the work folder's "tempStyle" folder and read back in page order when index.xml is assembled.
+// The text, styles and drawables go to files in the work folder's "tempStyle" folder as they are
+// made and are read back in order when index.xml is assembled: each page's body and drawables
+// when the page is written, each page's character styles and the document's graphic and cell
+// styles in pieces once they reach m_nSpillPieceChars characters, so that a huge page never holds
+// several whole copies of them in memory.
 //
 // Work folder: "TempCreateDir" in the temporary folder handed to StartDocument, or in the process's
 // private work folder when none is given. The package is written under a temporary name beside the
@@ -17,6 +20,7 @@
 // and leaves nothing under the destination name.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,9 +110,7 @@ class CPagesWriter {
   std::wstring m_pageAnnonParaStyleStr;
   std::wstring m_pageAnnonEmptyParaStyleStr;
   std::wstring m_pageAnnonLayoutStyleStr;
-  std::wstring m_pagePageStartStr;
   std::wstring m_pageGroupDrawStr;
-  std::wstring m_pageDrawablesStr;
   int m_iCurPageNum = 0;
   int m_iPagesCount = 0;
   int m_iGraphicsCount = 0;
@@ -130,11 +132,37 @@ class CPagesWriter {
   bool m_bStarted = false;
   bool m_bFailed = false;     // a part could not be made: Finish fails
   nsPDFData::CSize m_lastPageSize;
+  // The characters a gathered text (the page's character styles or drawables, the document's
+  // graphic and cell styles) may reach before it goes to its work file; the file's bytes are the
+  // same for any piece size.
+  size_t m_nSpillPieceChars = size_t{1} << 20;
 
  private:
+  // A work file that receives an append-only text in pieces, made when the first piece comes.
+  struct CSpillFile {
+    std::string path;
+    bool started = false;
+  };
+  CSpillFile m_charaSpill;      // the current page's character styles
+  CSpillFile m_drawablesSpill;  // the current page's page group
+  CSpillFile m_paraSpill;       // the document's graphic, cell and border styles
+  CSpillFile m_bodySpill;       // the page sections of the body, page by page
+
+  std::string SpillPath(const wchar_t* name) const;
+  // Moves `text` to the end of the spill file (after `head` when the file is made) and empties it.
+  bool MoveToSpill(CSpillFile& spill, std::wstring& text, const std::wstring& head = std::wstring());
+  // Appends the texts to the page's drawables; when they would pass the piece size, what was
+  // gathered and the texts go straight to the page's drawables file.
+  void AppendDrawables(std::initializer_list<const std::wstring*> texts);
+  // The drawable shape of a text box holding `text` (paragraphs) in its text storage.
+  void AppendTextBoxDrawable(const std::wstring& text, const std::wstring& layoutStyle, float x, float y, float width,
+                             float height, float angle);
+  // Moves each gathered text that reached the piece size to its file; a failure fails the document.
+  void SpillLargeParts();
+  // The page's character styles and drawables to their files; the spills start anew.
+  bool FinishPageSpills(int pageNumber);
   void WritePictures(nsPDFData::CTextPage& page, bool textBoxMode);
   void WriteShapes(nsPDFData::CTextPage& page, bool textBoxMode);
-  bool SpillFile(const wchar_t* prefix, const std::wstring& text, std::vector<std::string>& list);
   bool WriteIndexXml();
 };
 

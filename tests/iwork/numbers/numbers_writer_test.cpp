@@ -458,6 +458,72 @@ TEST(NumbersPackage, SingleSheetStacksPagesTenPointsApart) {
                "sf:geometry-24");
 }
 
+// index.xml with every random identifier (32 hexadecimal digits in quotes) blanked.
+std::string IndexWithoutRandomIds(const std::filesystem::path& archive) {
+  const auto entries = docxtest::ReadZip(archive);
+  const auto found = entries.find("index.xml");
+  if (found == entries.end()) return std::string();
+  std::string xml = found->second;
+  for (size_t at = xml.find('"'); at != std::string::npos && at + 33 < xml.size(); at = xml.find('"', at + 1))
+    if (xml[at + 33] == '"' && xml.find_first_not_of("0123456789ABCDEF", at + 1) == at + 33)
+      xml.replace(at + 1, 32, 32, 'X');
+  return xml;
+}
+
+// A page's character styles go to their work file in pieces once they reach the piece size, and
+// sheets and text boxes are assembled around their content. Written with everything gathered in
+// memory, in pieces of one character or in pieces that leave rests in memory, a document must come
+// out byte for byte the same, in both sheet modes.
+TEST(NumbersPackage, WritingInPiecesKeepsTheDocumentBytes) {
+  // A page with one block of `lines` lines of four words ("p1w1" ...), 14 points apart.
+  auto textPage = [](const std::wstring& prefix, int lines) {
+    auto page = docxtest::Page(612, 792);
+    auto* block = new nsPDFData::CTextLine(nsPDFData::emBlock);
+    block->m_layout = Rect(72, 100, 300, 14.0f * static_cast<float>(lines));
+    for (int l = 0, n = 0; l < lines; ++l) {
+      auto* line = new nsPDFData::CTextLine(nsPDFData::emLine);
+      line->m_layout = Rect(72, 100 + 14.0f * static_cast<float>(l), 200, 12);
+      for (int w = 0; w < 4; ++w) line->m_lstWords.push_back(docxtest::Word(prefix + L"w" + std::to_wstring(++n), 1));
+      block->m_lstChildren.push_back(line);
+    }
+    page->m_lstObjects.push_back(docxtest::Flow({block}));
+    return page;
+  };
+  brisktest::TempDir dir;
+  const std::string jpeg = JpegFile(dir, "p.jpg");
+  const size_t pieceSizes[] = {SIZE_MAX, 1, 4000};
+  for (bool onePagePerSheet : {true, false}) {
+    std::string written[3];
+    for (int run = 0; run < 3; ++run) {
+      const auto out = dir / ("out" + std::to_string(run) + ".numbers");
+      CNumbersWriter writer;
+      writer.SetResourcesFolder(Resources());
+      ASSERT_TRUE(writer.StartDocument(2, out.wstring(), dir.path().wstring(), nullptr, Options(onePagePerSheet)));
+      writer.m_nSpillPieceChars = pieceSizes[run];
+      auto page1 = textPage(L"p1", 6);
+      page1->m_lstImages.push_back(Picture(Rect(10, 600, 80, 60), jpeg, 3));
+      page1->m_vecPaths.push_back(docxtest::RectanglePath(Rect(300, 300, 50, 50), false, 1));
+      using docxtest::Cell;
+      page1->m_lstObjects.push_back(
+          docxtest::Table({700, 720, 740}, {72, 200, 300}, {Cell(1, 1, 1, 2, L"head"), Cell(2, 1, 2, 1, L"12.5"),
+                                                            Cell(2, 2, 2, 2, L"text")}));
+      auto page2 = textPage(L"p2", 5);
+      ASSERT_TRUE(writer.WritePage(page1.get(), 1, true));
+      ASSERT_TRUE(writer.WritePage(page2.get(), 2, true));
+      ASSERT_TRUE(writer.Finish());
+      pugi::xml_document doc;
+      LoadPackage(out, doc, 1);
+      EXPECT_EQ(doc.select_nodes("//ls:workspace-array//sf:tabular-info").size(), 1u);
+      written[run] = IndexWithoutRandomIds(out);
+    }
+    ASSERT_FALSE(written[0].empty());
+    EXPECT_NE(written[0].find(">p2w20<"), std::string::npos);
+    for (int run = 1; run < 3; ++run)
+      EXPECT_TRUE(written[0] == written[run]) << "one sheet per page " << onePagePerSheet << ", pieces of "
+                                              << pieceSizes[run];
+  }
+}
+
 TEST(NumbersPackage, FailuresLeaveNothingUnderTheDestination) {
   brisktest::TempDir dir;
   const auto locked = dir / "locked";

@@ -100,9 +100,10 @@ inline std::vector<std::string> CheckPackage(const std::filesystem::path& archiv
   return problems;
 }
 
-// Converts every page of a PDF to a Pages package as the conversion job does.
+// Converts every page of a PDF to a Pages package as the conversion job does; a `pieceChars` above
+// 0 replaces the writer's piece size.
 inline bool ConvertPdfToPages(const std::filesystem::path& pdf, const std::filesystem::path& out, bool useTextbox,
-                              const std::filesystem::path& imageDir) {
+                              const std::filesystem::path& imageDir, size_t pieceChars = 0) {
   CMuInterface reader;
   reader.SetGetWidthOfString(GetWidthOfString);
   reader.SetGetGlyphCount(GetGlyphCount);
@@ -111,6 +112,7 @@ inline bool ConvertPdfToPages(const std::filesystem::path& pdf, const std::files
   if (pages <= 0) return false;
   CPagesWriter writer;
   if (!writer.StartDocument(pages, kDestPages, 1, out.wstring(), L"", L"", GetWidthOfString, useTextbox)) return false;
+  if (pieceChars > 0) writer.m_nSpillPieceChars = pieceChars;
   for (int n = 1; n <= pages; ++n) {
     reader.SetTempDir(imageDir.wstring());
     nsPDFData::CTextPage* page = reader.ConvertPage(n, true, false, false);

@@ -511,6 +511,78 @@ TEST(PagesPackage, PicturesShapesTextAndOrders) {
   }
 }
 
+// index.xml with the table ids (random per table) blanked.
+std::string IndexWithoutTableIds(const std::filesystem::path& archive) {
+  std::string xml = IndexXml(archive);
+  const std::string key = "<sf:tabular-model sf:name=\"Unnamed Table\" sf:id=\"";
+  for (size_t at = xml.find(key); at != std::string::npos; at = xml.find(key, at + 1))
+    xml.replace(at + key.size(), 32, 32, 'X');
+  return xml;
+}
+
+// The styles, drawables and text of a page go to the work files in pieces once they reach the
+// piece size. Written with everything gathered in memory, in pieces of one character (every
+// append straight to its file) or in pieces that leave rests in memory, a document must come out
+// byte for byte the same.
+TEST(PagesPackage, WritingInPiecesKeepsTheDocumentBytes) {
+  brisktest::TempDir images;
+  const std::string jpeg = JpegFile(images, "p.jpg");
+  const size_t pieceSizes[] = {SIZE_MAX, 1, 4000};
+  for (bool textBoxes : {false, true}) {
+    std::string written[3];
+    for (int run = 0; run < 3; ++run) {
+      Fixture f(3, textBoxes);
+      f.writer.m_nSpillPieceChars = pieceSizes[run];
+      auto page1 = docxtest::TextPage(L"p1", 3, 2, 4);
+      page1->m_lstImages.push_back(PictureFile(Rect(50, 500, 80, 60), jpeg, 10));
+      page1->m_vecPaths.push_back(docxtest::RectanglePath(Rect(300, 300, 50, 50), false, 20));
+      page1->m_vecPaths.push_back(docxtest::RectanglePath(Rect(300, 400, 50, 50), true, 21));
+      auto* item = new nsPDFData::CTextBoxItem();
+      item->m_pText = Block(Rect(400, 700, 100, 20), {Group({Line({Word(L"floating", 0)})})});
+      item->m_iAngle = 90;
+      page1->m_vecTextBoxes.push_back(item);
+      // A table whose cell holds a table: the inner one's styles come first.
+      using docxtest::Cell;
+      auto* outer = Cell(1, 1, 1, 1);
+      outer->m_pContent = Block(Rect(0, 0, 100, 40), {docxtest::TableGroup(docxtest::Table(
+                                                          {0, 10}, {0, 20, 40}, {Cell(1, 1, 1, 1, L"in"), Cell(1, 2, 1, 2)}))});
+      auto* tableItem = new nsPDFData::CTextBoxItem();
+      tableItem->m_pText = docxtest::Table({100, 150, 170}, {72, 200}, {outer, Cell(2, 1, 2, 1, L"below")});
+      page1->m_vecTextBoxes.push_back(tableItem);
+      auto page2 = docxtest::TextPage(L"p2", 2, 3, 3);
+      page2->m_vecPaths.push_back(docxtest::RectanglePath(Rect(10, 10, 50, 50), false, 5));
+      ASSERT_TRUE(f.writer.WritePage(page1.get(), 1));
+      ASSERT_TRUE(f.writer.WritePage(page2.get(), 2));
+      ASSERT_TRUE(f.writer.WritePage(nullptr, 3));
+      ASSERT_TRUE(f.writer.Finish(L""));
+      pugi::xml_document doc;
+      const auto problems = pagestest::CheckPackage(f.dir / "out.pages", doc);
+      EXPECT_TRUE(problems.empty()) << problems.front();
+      EXPECT_EQ(doc.select_nodes("//sf:tabular-info").size(), 2u);
+      EXPECT_EQ(doc.select_nodes("/sl:document/sf:text-storage/sf:text-body/sf:section").size(), 3u);
+      written[run] = IndexWithoutTableIds(f.dir / "out.pages");
+    }
+    ASSERT_FALSE(written[0].empty());
+    for (int run = 1; run < 3; ++run)
+      EXPECT_TRUE(written[0] == written[run]) << "text boxes " << textBoxes << ", pieces of " << pieceSizes[run];
+  }
+
+  // A real page: a corpus PDF with a table nested in a table.
+  const auto corpus = brisktest::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "corpus not found";
+  brisktest::TempDir out;
+  std::string written[3];
+  for (int run = 0; run < 3; ++run) {
+    const auto package = out / ("nested" + std::to_string(run) + ".pages");
+    ASSERT_TRUE(pagestest::ConvertPdfToPages(corpus / "docs/demo-table-nested.pdf", package, false, images.path(),
+                                             pieceSizes[run]));
+    written[run] = IndexWithoutTableIds(package);
+  }
+  ASSERT_FALSE(written[0].empty());
+  for (int run = 1; run < 3; ++run)
+    EXPECT_TRUE(written[0] == written[run]) << "demo-table-nested.pdf, pieces of " << pieceSizes[run];
+}
+
 TEST(PagesPackage, FailuresLeaveNothingUnderTheDestination) {
   // A destination folder that cannot be written (missing here, so that it fails for root too).
   brisktest::TempDir dir;
@@ -548,6 +620,17 @@ TEST(PagesPackage, FailuresLeaveNothingUnderTheDestination) {
   EXPECT_EQ(doc.select_nodes("/sl:document/sf:text-storage/sf:text-body/sf:section").size(), 2u);
   EXPECT_STREQ(doc.select_node("//sl:slprint-info").node().attribute("sl:page-height").value(), "400.000");
   EXPECT_FALSE(writer.WritePage(page.get(), 3));  // after the finish step
+
+  // Work files that cannot be written (the work folder went away) fail the page and the document.
+  for (size_t pieceChars : {size_t{1} << 20, size_t{1}}) {
+    ASSERT_TRUE(writer.StartDocument(1, 11, 1, (dir / "c.pages").wstring(), L"", dir.path().wstring(), nullptr, false));
+    writer.m_nSpillPieceChars = pieceChars;
+    std::filesystem::remove_all(dir / "TempCreateDir");
+    auto text = docxtest::TextPage(L"t", 2, 2, 2);
+    EXPECT_FALSE(writer.WritePage(text.get(), 1)) << pieceChars;
+    EXPECT_FALSE(writer.Finish(L"")) << pieceChars;
+    EXPECT_FALSE(std::filesystem::exists(dir / "c.pages")) << pieceChars;
+  }
 }
 
 }  // namespace
