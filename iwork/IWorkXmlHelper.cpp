@@ -68,10 +68,7 @@ void CIWorkXmlHelper::InsertBefore(std::wstring& text, const std::wstring& conte
 }
 
 void CIWorkXmlHelper::SplitElement(const std::wstring& element, std::wstring& start, std::wstring& end) const {
-  size_t position = element.size();
-  FindText(element, L"</", position);
-  start.assign(element, 0, position);
-  end.assign(element, position, std::wstring::npos);
+  IWorkSplitAtContent(element, start, end);
 }
 
 std::wstring CIWorkXmlHelper::FloatToText(float value) const { return IWorkFloatText(value); }

@@ -152,20 +152,19 @@ void CKeynoteWriter::WriteTextBlock(CTextLine* block, float y0, float x0, std::s
     bottom = r->m_layout.pos.y + minH;
   }
   if (!any) return;
-  // The text box is made around a mark that stands where the paragraphs go. U+0001 cannot occur
-  // in the box itself: nothing outside XML 1.0's characters is ever written.
-  const std::wstring mark(1, L'\x01');
+  // The text box is made around a mark that stands where the paragraphs go.
   const std::wstring storage =
-      m_TxtHelper->TextStorage(mark, true, m_iGeoID, L"SFSStylesheet-" + IWorkIntText(m_iStyleID));
+      m_TxtHelper->TextStorage(kIWorkContentMarker, true, m_iGeoID, L"SFSStylesheet-" + IWorkIntText(m_iStyleID));
   const std::wstring frame = m_TxtHelper->TextFrame(storage, L"SFWPLayoutStyle-" + IWorkIntText(i) + L"-258", m_iGeoID);
   const float boxWidth = std::max(block->m_layout.siz.sx, widest);
   const float boxHeight = std::max(block->m_layout.siz.sy, total);
   const std::wstring shape = m_TxtHelper->Shape(frame, false, L"", L"", block->m_layout.pos.x, block->m_layout.pos.y,
                                                 boxWidth, boxHeight, boxWidth, boxHeight, -1, m_iShapeIndex, m_iGeoID, i);
-  const size_t at = shape.find(mark);
-  out += WStringToUtf8Lossy(shape.substr(0, at));
+  std::wstring open, close;
+  IWorkSplitAtMarker(shape, kIWorkContentMarker, open, close);
+  out += WStringToUtf8Lossy(open);
   out += paragraphs;
-  if (at != std::wstring::npos) out += WStringToUtf8Lossy(shape.substr(at + 1));
+  out += WStringToUtf8Lossy(close);
   ++m_iShapeIndex;
   ++m_iGeoID;
 }
