@@ -28,19 +28,6 @@ std::string PathToUtf8(const std::wstring& path) {
   return out;
 }
 
-bool WriteAll(int fd, const char* data, size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd, data, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Reads up to `count` bytes, retrying on interruption: the byte count, 0 at the end, -1 on error.
 ssize_t ReadSome(int fd, char* data, size_t count) {
   for (;;) {
@@ -218,6 +205,17 @@ bool AddZipItem(zip_t* za, const ZipItem& item, bool storeOnly) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const char* data, size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 // ---- Whole-file writers ------------------------------------------------------------------------
 

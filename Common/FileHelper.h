@@ -39,6 +39,9 @@ bool AppendUtf8FileWithBom(const std::string& path, const std::wstring& text);
 bool WriteBytesFile(const std::wstring& path, const void* data, size_t count);
 bool WriteBytesFile(const std::string& path, const void* data, size_t count);
 
+// Writes all `count` bytes to the descriptor, retrying after interruptions; false on an error.
+bool WriteAll(int fd, const char* data, size_t count);
+
 // Writes a file through `fill`, which receives a descriptor open for writing and returns whether
 // it wrote everything (it must not close the descriptor). The file is made under a temporary name
 // beside `path` (mode 0644 less the umask) and renamed to `path` only when `fill` succeeded and the

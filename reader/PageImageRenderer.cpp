@@ -386,13 +386,7 @@ bool CPageImageRenderer::GetPageBox(int pageNumber, CPageBox& out) {
     ok = ReadPageBox(m_pContext, page, &box, &rotate);
     fz_drop_page(m_pContext, page);
   }
-  if (!ok) return false;
-  out.m_x = box.x0;
-  out.m_y = box.y0;
-  out.m_width = static_cast<double>(box.x1) - box.x0;
-  out.m_height = static_cast<double>(box.y1) - box.y0;
-  out.m_rotate = rotate;
-  return out.m_width > 0 && out.m_height > 0 && std::isfinite(out.m_width) && std::isfinite(out.m_height);
+  return ok && BoxFromRect(box, rotate, out);
 }
 
 bool CPageImageRenderer::RenderPage(int pageNumber, float dpi, CPageBitmap& out) {

@@ -75,7 +75,6 @@ bool XlsxGenerator::StartDocument(int pageCount, int fileType, ExcelConvertOptio
   m_CurrentDir = resourcesFolder;
   m_SharedString.clear();
   m_sharedSpool.Remove();
-  m_bSpoolFailed = false;
   m_bMergedWritten = false;
 
   m_bStarted = true;
@@ -132,20 +131,15 @@ bool XlsxGenerator::Finish() {
 }
 
 bool XlsxGenerator::SpoolSharedStrings() {
-  if (m_bSpoolFailed) return false;
+  if (m_sharedSpool.Failed()) return false;
   if (m_SharedString.size() < (size_t{1} << 16)) return true;  // small pieces gather first
   // The spool lies beside the package folder, so that packing the folder never takes it in.
-  const bool ok = (m_sharedSpool.Size() > 0 || m_sharedSpool.Open(m_XlsxDir + L".sst")) &&
-                  m_sharedSpool.Append(m_SharedString);
-  m_SharedString.clear();
-  m_SharedString.shrink_to_fit();
-  m_bSpoolFailed = !ok;
-  return ok;
+  return m_sharedSpool.Take(m_SharedString, m_XlsxDir + L".sst");
 }
 
 bool XlsxGenerator::WriteSharedStrings() {
   const std::wstring path = m_XlsxDir + L"/xl/sharedStrings.xml";
-  if (m_bSpoolFailed) return false;
+  if (m_sharedSpool.Failed()) return false;
   if (m_sharedSpool.Size() == 0) return WriteUtf8File(path, SharedStringsXml());
   if (!m_sharedSpool.Append(m_SharedString)) return false;
   m_SharedString.clear();

@@ -92,7 +92,6 @@ class XlsxGenerator {
   bool WriteSharedStrings();
 
   CXlsxSpool m_sharedSpool;
-  bool m_bSpoolFailed = false;
   CXlsxPackageDir m_packageDir;
   bool m_bStarted = false;
   bool m_bFailed = false;

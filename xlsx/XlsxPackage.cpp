@@ -18,17 +18,6 @@ std::wstring Num(long value) { return LongToWString(value, 10); }
 // Shared-string text gathered in memory before it goes to the spool file.
 constexpr size_t kSpoolChunk = 1 << 16;
 
-bool WriteAllBytes(int fd, const char* data, size_t count) {
-  while (count > 0) {
-    const ssize_t n = write(fd, data, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Template parts: source below "Resource/XlsxRes" and name in the package.
 struct TemplatePart {
   const wchar_t* source;
@@ -98,7 +87,7 @@ bool CXlsxSpool::Append(const std::wstring& text) {
   if (m_bFailed || m_fd < 0) return false;
   if (text.empty()) return true;
   std::string bytes;
-  if (!WStringToUtf8(text, bytes) || !WriteAllBytes(m_fd, bytes.data(), bytes.size())) {
+  if (!WStringToUtf8(text, bytes) || !WriteAll(m_fd, bytes.data(), bytes.size())) {
     m_bFailed = true;
     return false;
   }
@@ -106,20 +95,27 @@ bool CXlsxSpool::Append(const std::wstring& text) {
   return true;
 }
 
+bool CXlsxSpool::Take(std::wstring& text, const std::wstring& path) {
+  const bool ok = !m_bFailed && (m_fd >= 0 || Open(path)) && Append(text);
+  text.clear();
+  text.shrink_to_fit();
+  return ok;
+}
+
 bool CXlsxSpool::WriteInto(const std::wstring& path, const std::wstring& head, const std::wstring& tail) {
   std::string headBytes, tailBytes, target;
   bool ok = !m_bFailed && m_fd >= 0 && WStringToUtf8(head, headBytes) && WStringToUtf8(tail, tailBytes) &&
             WStringToUtf8(path, target);
   ok = ok && WriteFileThrough(target, [&](int out) {
-         if (!WriteAllBytes(out, headBytes.data(), headBytes.size())) return false;
+         if (!WriteAll(out, headBytes.data(), headBytes.size())) return false;
          std::vector<char> buf(kSpoolChunk);
          for (off_t at = 0; static_cast<size_t>(at) < m_nSize;) {
            const ssize_t n = pread(m_fd, buf.data(), buf.size(), at);
            if (n < 0 && errno == EINTR) continue;
-           if (n <= 0 || !WriteAllBytes(out, buf.data(), static_cast<size_t>(n))) return false;
+           if (n <= 0 || !WriteAll(out, buf.data(), static_cast<size_t>(n))) return false;
            at += n;
          }
-         return WriteAllBytes(out, tailBytes.data(), tailBytes.size());
+         return WriteAll(out, tailBytes.data(), tailBytes.size());
        });
   Remove();
   return ok;
@@ -131,6 +127,7 @@ void CXlsxSpool::Remove() {
   if (!m_strPath.empty()) unlink(m_strPath.c_str());
   m_strPath.clear();
   m_nSize = 0;
+  m_bFailed = false;
 }
 
 // ---- CXlsxPartsWriter ----------------------------------------------------------------------------
@@ -159,15 +156,9 @@ void CXlsxPartsWriter::AddSharedString(const std::wstring& runs) {
 }
 
 bool CXlsxPartsWriter::FlushSharedStrings() {
-  if (m_bSpoolFailed) return false;
-  if (m_strSharedStrings.empty()) return true;
+  if (m_strSharedStrings.empty()) return !m_sharedSpool.Failed();
   // The spool lies beside the package folder, so that packing the folder never takes it in.
-  const bool ok = (m_sharedSpool.Size() > 0 || m_sharedSpool.Open(m_strPackageDir + L".sst")) &&
-                  m_sharedSpool.Append(m_strSharedStrings);
-  m_strSharedStrings.clear();
-  m_strSharedStrings.shrink_to_fit();
-  m_bSpoolFailed = !ok;
-  return ok;
+  return m_sharedSpool.Take(m_strSharedStrings, m_strPackageDir + L".sst");
 }
 
 bool CXlsxPartsWriter::WriteSheet(const std::wstring& body, int k) {
@@ -216,7 +207,7 @@ bool CXlsxPartsWriter::WriteSharedStrings(int sharedStringCount, int referencedS
   std::wstring sst = m_pBuilder->MakeElement3(false, L"sst", L"xmlns", kXlsxMainNs, L"count", Num(referencedStrings),
                                               L"uniqueCount", Num(sharedStringCount));
   const std::wstring path = m_strPackageDir + L"/xl/sharedStrings.xml";
-  if (m_sharedSpool.Size() == 0 && !m_bSpoolFailed) {
+  if (m_sharedSpool.Size() == 0 && !m_sharedSpool.Failed()) {
     // Everything is still in memory: one piece.
     m_pBuilder->InsertBefore(sst, m_strSharedStrings, L"</");
     m_strSharedStrings.clear();

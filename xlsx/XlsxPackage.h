@@ -41,13 +41,18 @@ class CXlsxSpool {
   // Appends the text as UTF-8. False (and every later call false) when the text has a character
   // without a UTF-8 form or the file cannot be written.
   bool Append(const std::wstring& text);
+  // Moves `text` to the end of the spool, starting the spool file at `path` when none is open yet;
+  // `text` is emptied and its memory released either way. False once the spool has failed.
+  bool Take(std::wstring& text, const std::wstring& path);
   // Writes head + everything appended + tail as UTF-8 to `path` (under a temporary name renamed
   // into place when complete), then removes the spool file.
   bool WriteInto(const std::wstring& path, const std::wstring& head, const std::wstring& tail);
-  // Removes the spool file.
+  // Removes the spool file; the spool is then empty and not failed.
   void Remove();
   // Bytes appended so far.
   size_t Size() const { return m_nSize; }
+  // A step failed since the spool was opened.
+  bool Failed() const { return m_bFailed; }
 
  private:
   int m_fd = -1;
@@ -95,6 +100,5 @@ class CXlsxPartsWriter {
  private:
   std::unique_ptr<CXlsxXmlBuilder> m_pBuilder;
   CXlsxSpool m_sharedSpool;
-  bool m_bSpoolFailed = false;
   bool FlushSharedStrings();
 };

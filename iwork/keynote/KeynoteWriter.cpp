@@ -3,10 +3,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <cerrno>
 #include <cstdio>
-
-#include <unistd.h>
 
 #include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
@@ -22,20 +19,6 @@ constexpr const wchar_t* kKeynoteNs = L"http://developer.apple.com/namespaces/ke
 
 int DrawingOrderOf(long long nodeNumber) {
   return static_cast<int>(std::clamp<long long>(nodeNumber, INT_MIN + 1, INT_MAX - 1));
-}
-
-// Writes all of `bytes` to `fd`.
-bool WriteAllBytes(int fd, const std::string& bytes) {
-  const char* data = bytes.data();
-  size_t count = bytes.size();
-  while (count > 0) {
-    const ssize_t n = ::write(fd, data, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -195,7 +178,7 @@ bool CKeynoteWriter::WritePage(CTextPage* page, int n) {
   WStringToLocaleMbs(path, narrow);
   const bool written = WriteFileThrough(narrow, [&pieces](int fd) {
     for (const std::string* piece : pieces)
-      if (!WriteAllBytes(fd, *piece)) return false;
+      if (!WriteAll(fd, piece->data(), piece->size())) return false;
     return true;
   });
   if (written)

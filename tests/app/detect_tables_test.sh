@@ -36,6 +36,20 @@ SHOT="$SHOTS/detect-sheet.png"
 . "$7/app_test_env.sh"
 start_app
 
+# Closes the notice about grid edits that follows a detection (its Cancel keeps the method), moves
+# the pointer off the preview and saves the preview to $SHOTS/$2.
+close_notice_and_shoot() {
+  [ -n "$notice" ] || fail "$1"
+  xdotool windowfocus --sync "$notice" 2>/dev/null || true
+  xdotool key Escape
+  sleep 1
+  xdotool search --onlyvisible --name '^Notice$' >/dev/null 2>&1 && fail "the notice stayed open"
+  xdotool mousemove $((VX + 1000)) $((VY + 20))
+  sleep 1
+  import -window root "$WORK/root.png"
+  convert "$WORK/root.png" -crop 654x540+$((VX + 486))+$((VY + 70)) +repage "$SHOTS/$2"
+}
+
 # Home page: the PDF to Excel tile {326, 136, 244, 84}; the corpus file through the Add panel.
 click 448 178
 sleep 2
@@ -54,15 +68,7 @@ xdotool search --onlyvisible --name '^Detect Tables$' >/dev/null 2>&1 && fail "t
 # Detection by data does not honour grid edits: the preview's notice follows the detection, and
 # its Cancel keeps the method.
 notice=$(timeout 10 xdotool search --sync --onlyvisible --name '^Notice$' | head -1)
-[ -n "$notice" ] || fail "no notice about grid edits after the detection"
-xdotool windowfocus --sync "$notice" 2>/dev/null || true
-xdotool key Escape
-sleep 1
-xdotool search --onlyvisible --name '^Notice$' >/dev/null 2>&1 && fail "the notice stayed open"
-xdotool mousemove $((VX + 1000)) $((VY + 20))
-sleep 1
-import -window root "$WORK/root.png"
-convert "$WORK/root.png" -crop 654x540+$((VX + 486))+$((VY + 70)) +repage "$SHOTS/detected-tables.png"
+close_notice_and_shoot "no notice about grid edits after the detection" detected-tables.png
 # Each table area is framed in pure blue with its grid lines in the same blue: one connected blue
 # shape per table.
 tables=$(convert "$SHOTS/detected-tables.png" -fx '(r < 0.3 && g < 0.35 && b > 0.7) ? 1 : 0' \
@@ -124,15 +130,7 @@ else
   xdotool search --onlyvisible --name '^Detect Tables$' >/dev/null 2>&1 && fail "the sheet is up after the run ended"
 fi
 # The run's end, cancelled or not: the notice, and the first page's ruled table found.
-[ -n "$notice" ] || fail "no notice about grid edits after the detection of the long file"
-xdotool windowfocus --sync "$notice" 2>/dev/null || true
-xdotool key Escape
-sleep 1
-xdotool search --onlyvisible --name '^Notice$' >/dev/null 2>&1 && fail "the notice stayed open"
-xdotool mousemove $((VX + 1000)) $((VY + 20))
-sleep 1
-import -window root "$WORK/root.png"
-convert "$WORK/root.png" -crop 654x540+$((VX + 486))+$((VY + 70)) +repage "$SHOTS/detected-long.png"
+close_notice_and_shoot "no notice about grid edits after the detection of the long file" detected-long.png
 blue=$(convert "$SHOTS/detected-long.png" -fx '(r < 0.3 && g < 0.35 && b > 0.7) ? 1 : 0' -format '%[fx:int(mean*w*h)]' info:)
 echo "blue table-area pixels on the first page of the long file: $blue"
 [ "$blue" -gt 200 ] || fail "no table area on the first page of the long file"
