@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <set>
 
 #include "Common/FileHelper.h"
@@ -43,8 +44,15 @@ void Yield() { std::this_thread::sleep_for(std::chrono::microseconds(1)); }
 // document's parsed objects, the writers' running state), where it still counts against the
 // process. Handing it back to the system every so many pages keeps a long job at the size of its
 // largest page rather than growing with the page count.
+// Calls are taken one at a time: jobs run side by side, and where the C library's own heap has not
+// been set up yet (a replaced allocator, as in the sanitizer and valgrind runs) the first calls set
+// it up, and two at once would walk it half made.
 constexpr int kPagesBetweenHeapReturns = 32;
-void ReturnFreedMemory() { malloc_trim(0); }
+void ReturnFreedMemory() {
+  static std::mutex heapReturn;
+  std::lock_guard<std::mutex> lock(heapReturn);
+  malloc_trim(0);
+}
 
 std::string ParentFolder(const std::string& path) {
   const size_t slash = path.rfind('/');

@@ -108,15 +108,21 @@ TEST(GifBudget, ImagesToPdfStopsBetweenHugeAnimations) {
   const fs::path gif = dir / "huge.gif";
   ASSERT_TRUE(brisktest::WriteBytes(gif, brisktest::HugeAnimationGif()));
 
+  // Without a poster the messages come on the job's thread: the first one holds the job there until
+  // the stop below has raised its flag, so the stop lands after the first image however the threads
+  // are scheduled.
+  ImageToPDFImp job;
   struct Delegate : IToolWorkerDelegate {
+    const std::atomic<bool>* stopRaised = nullptr;
     std::atomic<int> messages{0};
     std::atomic<int> last{-1};
     void updateProgress(const CProgressMessage& m) override {
       last = m.m_nValue;
-      ++messages;
+      if (++messages == 1)
+        while (!stopRaised->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   } delegate;
-  ImageToPDFImp job;
+  delegate.stopRaised = job.cancelFlag();
   const int count = 30;
   job.setImages(std::vector<CImageToPdfItem>(count, CImageToPdfItem{gif.string(), 0}));
   const fs::path out = dir / "images.pdf";

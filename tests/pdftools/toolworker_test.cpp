@@ -334,7 +334,7 @@ TEST(SingleOutputJob, CancelDuringTheItemsWritesNothingAndSendsNo101) {
   while (!inItem) std::this_thread::yield();
   std::thread stopper([&] { job.stop(); });
   // The stop waits for the item under way (it holds the lock); the job sees the flag at a later item.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  while (!job.cancelFlag()->load()) std::this_thread::yield();
   go = true;
   stopper.join();
   EXPECT_GE(job.added.size(), 2u);
