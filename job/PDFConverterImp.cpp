@@ -277,6 +277,11 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
   m_strImageFolder.clear();
   // Released by unwinding too, so that an exception (memory running out) cannot leave it held.
   std::unique_lock<std::mutex> guard(_locker, std::defer_lock);
+  // Slides measure lines at a fixed height; whatever measures after this file (the next file, the
+  // table areas divided by their text on the screen) measures with the fonts' own heights again.
+  struct FixedLineHeightEnd {
+    ~FixedLineHeightEnd() { SetFixedLineHeight(0); }
+  } fixedLineHeightEnd;
 
   guard.lock();
   reader->SetDestType(destType, rec->wordOption());

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Common/WorkDir.h"
+#include "fonts/TextMeasure.h"
 #include "job/ImageCheck.h"
 #include "job/JobHarness.h"
 #include "support/PdfFixture.h"
@@ -54,6 +55,9 @@ TEST(PptxJob, SelectedPagesBecomeSlidesInSelectionOrder) {
   EXPECT_NE(Unzip(out, "ppt/slides/slide2.xml").find("number1"), std::string::npos);
   EXPECT_EQ(Unzip(out, "ppt/slides/slide3.xml"), "");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(GetWorkDir()) / kWorkDirTemp));
+  // The slides' fixed line height ends with the file: table areas divided by their text afterwards
+  // measure with the fonts' own heights.
+  EXPECT_EQ(GetFixedLineHeight(), 0);
 }
 
 TEST(PptxJob, CancelBeforeTheFinishLeavesNoPackage) {
