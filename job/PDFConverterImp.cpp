@@ -145,7 +145,10 @@ void PDFConverterImp::stop() {
   if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
 }
 
+// The raised flag counts as well as the one set under the lock: a job thread that takes the lock
+// again at once after each page still ends while stop() waits for the lock.
 bool PDFConverterImp::canceled() {
+  if (m_cancelFlag.load()) return true;
   std::lock_guard<std::mutex> lock(_locker);
   return _bCanceled;
 }
@@ -331,7 +334,7 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
   for (int k = 0; k < n && !failed && !cancelled; ++k) {
     checkpoint(*rec, k, EJobCheckpoint::BeforeCapture);
     guard.lock();
-    if (_bCanceled) {
+    if (_bCanceled || m_cancelFlag.load()) {
       guard.unlock();
       cancelled = true;
       break;

@@ -48,6 +48,7 @@ void ToolWorker::joinThread() {
 }
 
 bool ToolWorker::isCanceled() {
+  if (m_cancelFlag.load()) return true;
   std::lock_guard<std::mutex> lock(_locker);
   return _bCanceled;
 }
@@ -166,7 +167,7 @@ void CFileToolWorker::run() {
     const std::string destination = FirstFreeOutputPath(name);
 
     std::unique_lock<std::mutex> lock(_locker);
-    if (_bCanceled) {
+    if (stopRequested()) {
       lock.unlock();
       setProgressProgress(0, kProgressJobEnded);
       return;
@@ -231,7 +232,7 @@ void CSingleOutputToolWorker::run() {
   const size_t n = m_nItems;
   {
     std::lock_guard<std::mutex> lock(_locker);
-    if (_bCanceled) return;
+    if (stopRequested()) return;
     bool prepared = false;
     try {
       prepared = prepareOutput();
@@ -248,7 +249,7 @@ void CSingleOutputToolWorker::run() {
   for (size_t k = 0; k < n; ++k) {
     {
       std::lock_guard<std::mutex> lock(_locker);
-      if (_bCanceled) break;
+      if (stopRequested()) break;
       bool added = false;
       try {
         added = addItem(k);
@@ -265,7 +266,7 @@ void CSingleOutputToolWorker::run() {
     PauseBetweenItems();
   }
   std::lock_guard<std::mutex> lock(_locker);
-  if (_bCanceled) {
+  if (stopRequested()) {
     discardOutput();
     return;
   }

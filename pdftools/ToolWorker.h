@@ -130,6 +130,10 @@ class ToolWorker {
   // Waits for the job thread (for destructors).
   void joinThread();
 
+  // Under the lock: the job is being stopped. The raised flag counts too, so that a job thread that
+  // takes the lock again at once after each step still ends when stop() is waiting for the lock.
+  bool stopRequested() const { return _bCanceled || m_cancelFlag.load(); }
+
   std::atomic<bool> _bStarted{false};
   bool _bCanceled = false;  // guarded by _locker; set once, never cleared
   std::atomic<bool> m_cancelFlag{false};

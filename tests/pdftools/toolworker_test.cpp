@@ -275,6 +275,10 @@ class FakeMerge final : public CSingleOutputToolWorker {
   void discardOutput() override { discarded = true; }
   int progressCeiling() const override { return 80; }
 
+ public:
+  // What stop() does first, before it waits for the lock the job holds.
+  void raiseStopFlag() { m_cancelFlag.store(true); }
+
  private:
   size_t m_n;
   int m_failAt;
@@ -314,6 +318,25 @@ TEST(SingleOutputJob, AFailedItemOrWriteEndsWithTheFailureMessageAndDiscards) {
   job2.stop();
   EXPECT_TRUE(job2.discarded);
   EXPECT_EQ(d2.messages.back(), (std::pair<unsigned, int>{0, kProgressToolFailed}));
+}
+
+// A job thread that takes the lock again at once after each item can keep stop() from ever getting
+// it (one thread at a time, as under valgrind): the raised flag alone ends the job after the item.
+TEST(SingleOutputJob, TheRaisedStopFlagEndsTheJobBeforeStopHasTheLock) {
+  Recorder delegate;
+  FakeMerge job(8);
+  job.onAdd = [&](size_t k) {
+    if (k == 1) job.raiseStopFlag();
+  };
+  job.setDelegateObj(&delegate);
+  job.start();
+  WaitForEnd(job);
+  EXPECT_EQ(job.added, (std::vector<size_t>{0, 1}));
+  EXPECT_FALSE(job.written);
+  EXPECT_TRUE(job.discarded);
+  for (const auto& m : delegate.messages) EXPECT_NE(m.second, 101);
+  EXPECT_TRUE(job.isCanceled());
+  job.stop();
 }
 
 TEST(SingleOutputJob, CancelDuringTheItemsWritesNothingAndSendsNo101) {
