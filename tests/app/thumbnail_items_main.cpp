@@ -120,6 +120,8 @@ int main(int argc, char** argv) {
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
       if (!screen->grid()->findChild<QDrag*>()) return;  // the drag has not begun
+      // Dropped: the buttons come back while the finished drag object waits to be deleted.
+      if (screen->itemCount() == 2 && screen->itemAt(0).name == "three.png") return;
       dragSeen = true;
       for (int i = 0; i < screen->itemCount(); ++i) buttonsDuringDrag |= screen->itemView(i)->buttonsShown();
     });
