@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 #include "Common/ImageCodec/ImageCodec.h"
 #include "app/MainWndView.h"
@@ -31,12 +32,15 @@ void Check(bool ok, const char* what) {
   if (!ok) ++g_failures;
 }
 
-// A real pointer move and, when asked, a click of the left button, at a widget's point.
-void Pointer(QWidget* widget, QPoint at, bool click) {
+// A real pointer move and, when asked, a click of the left button, at a widget's point; then waits
+// (up to 10 s) for what the move should bring about, however busy the machine, and lets the window
+// draw it.
+void Pointer(QWidget* widget, QPoint at, bool click, const std::function<bool()>& until = {}) {
   const QPoint p = widget->mapToGlobal(at);
   QStringList args{"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())};
   if (click) args << "click" << "1";
   QProcess::execute("xdotool", args);
+  if (until) (void)QTest::qWaitFor(until, 10000);
   QTest::qWait(300);  // the X events arrive
 }
 
@@ -75,10 +79,10 @@ int main(int argc, char** argv) {
     if (screen->itemCount() != 3) return 1;
 
     // Select the third by a click on its thumbnail, then rest the pointer on the first.
-    Pointer(screen->itemView(2), QPoint(60, 80), true);
+    Pointer(screen->itemView(2), QPoint(60, 80), true, [screen] { return screen->itemView(2)->isSelected(); });
     Check(screen->itemView(2)->isSelected(), "a click selects the thumbnail");
     BriskCollectionItemView* hovered = screen->itemView(0);
-    Pointer(hovered, QPoint(60, 80), false);
+    Pointer(hovered, QPoint(60, 80), false, [hovered] { return hovered->buttonsShown(); });
     Check(hovered->buttonsShown(), "the pointer over a thumbnail shows its buttons");
     Check(!screen->itemView(1)->buttonsShown() && !screen->itemView(2)->buttonsShown(),
           "the other thumbnails show none");
@@ -96,11 +100,10 @@ int main(int argc, char** argv) {
     Check(dark(hovered) && !dark(screen->itemView(1)), "the delete button is drawn on the hovered thumbnail only");
 
     // Its buttons act on it alone.
-    Pointer(hovered->rotateLeftButton(), QPoint(10, 10), true);
+    Pointer(hovered->rotateLeftButton(), QPoint(10, 10), true, [screen] { return screen->itemAt(0).rotation == 90; });
     Check(screen->itemAt(0).rotation == 90 && screen->itemAt(1).rotation == 0 && screen->itemAt(2).rotation == 0,
           "turn left turns that image only");
-    Pointer(hovered->deleteButton(), QPoint(10, 10), true);
-    (void)QTest::qWaitFor([screen] { return screen->itemCount() == 2; }, 5000);
+    Pointer(hovered->deleteButton(), QPoint(10, 10), true, [screen] { return screen->itemCount() == 2; });
     Check(screen->itemCount() == 2 && screen->itemAt(0).name == "two.png" && screen->itemAt(1).name == "three.png",
           "delete removes that image only");
 
