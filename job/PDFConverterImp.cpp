@@ -44,11 +44,11 @@ void Yield() { std::this_thread::sleep_for(std::chrono::microseconds(1)); }
 // document's parsed objects, the writers' running state), where it still counts against the
 // process. Handing it back to the system every so many pages keeps a long job at the size of its
 // largest page rather than growing with the page count.
-// Calls are taken one at a time: jobs run side by side, and where the C library's own heap has not
-// been set up yet (a replaced allocator, as in the sanitizer and valgrind runs) the first calls set
-// it up, and two at once would walk it half made.
 constexpr int kPagesBetweenHeapReturns = 32;
 void ReturnFreedMemory() {
+  // One call at a time: where the C library's own heap has not been set up yet (a replaced
+  // allocator, as in the sanitizer and valgrind runs) the first call sets it up, and a second call
+  // at once from another job would walk it half made.
   static std::mutex heapReturn;
   std::lock_guard<std::mutex> lock(heapReturn);
   malloc_trim(0);
@@ -145,8 +145,6 @@ void PDFConverterImp::stop() {
   if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
 }
 
-// The raised flag counts as well as the one set under the lock: a job thread that takes the lock
-// again at once after each page still ends while stop() waits for the lock.
 bool PDFConverterImp::canceled() {
   if (m_cancelFlag.load()) return true;
   std::lock_guard<std::mutex> lock(_locker);
@@ -334,7 +332,7 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
   for (int k = 0; k < n && !failed && !cancelled; ++k) {
     checkpoint(*rec, k, EJobCheckpoint::BeforeCapture);
     guard.lock();
-    if (_bCanceled || m_cancelFlag.load()) {
+    if (stopRequested()) {
       guard.unlock();
       cancelled = true;
       break;
@@ -357,7 +355,7 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
     guard.lock();
     // A cancel raised while the page ran may have ended the page before stop() took the lock: the
     // page then failed because of the cancel, not because of the file.
-    if (_bCanceled || m_cancelFlag.load()) {
+    if (stopRequested()) {
       guard.unlock();
       cancelled = true;
       break;
@@ -385,8 +383,8 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
 
   if (!failed && !cancelled) checkpoint(*rec, -1, EJobCheckpoint::BeforeFinish);
   guard.lock();
-  if (failed || cancelled || _bCanceled || m_cancelFlag.load()) {
-    if (cancelled || _bCanceled || m_cancelFlag.load()) m_strReason = "cancelled";
+  if (failed || cancelled || stopRequested()) {
+    if (cancelled || stopRequested()) m_strReason = "cancelled";
     reader->Close();
     guard.unlock();
     discardOutput(destType);

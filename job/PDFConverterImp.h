@@ -122,6 +122,9 @@ class PDFConverterImp {
   bool _bCanceled = false;  // guarded by _locker
   std::atomic<bool> m_cancelFlag{false};  // raised by stop before it takes the lock; seen by MuPDF runs
   std::mutex _locker;
+  // Under the lock: the job is being stopped. The raised flag counts too, so that a job thread that
+  // takes the lock again at once after each page still ends while stop() waits for the lock.
+  bool stopRequested() const { return _bCanceled || m_cancelFlag.load(); }
   CMuInterface* m_pMuInterface = nullptr;
   std::string mCurrentDir;
   CDocxWriter docxCreater;

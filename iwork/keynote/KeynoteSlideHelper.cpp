@@ -93,12 +93,6 @@ std::wstring CKeynotSlideHelper::SlideNumberPlaceholder(int i) const {
                      0, 0, L"");
 }
 
-std::wstring CKeynotSlideHelper::Page(int i, const std::wstring& drawables) const {
-  std::wstring start, end;
-  PageParts(i, !drawables.empty(), start, end);
-  return start + drawables + end;
-}
-
 void CKeynotSlideHelper::PageParts(int i, bool hasDrawables, std::wstring& start, std::wstring& end) const {
   std::wstring layersStart, layersEnd, layerStart, layerEnd;
   m_xml.SplitElement(m_xml.Element(false, L"sf:layers", L"sfa:ID", SlideId(L"NSMutableArray", i, 200)), layersStart,
@@ -154,10 +148,6 @@ std::wstring CKeynotSlideHelper::ProxyMasterLayer(int i) const {
                          m_xml.Element(true, L"sf:layer-ref", L"sfa:IDREF", SlideId(L"SFDLayerInfo", i, 28)),
                      L"</");
   return proxy;
-}
-
-std::wstring CKeynotSlideHelper::Layers(int i, const std::wstring& drawables) const {
-  return Layer(true, L"", i) + ProxyMasterLayer(i) + Layer(false, drawables, i);
 }
 
 std::wstring CKeynotSlideHelper::SlideTrailer(int i, int s) const {

@@ -27,10 +27,8 @@ class CKeynotSlideHelper {
   std::wstring BodyPlaceholder(int i, int s) const;
   std::wstring ObjectPlaceholder(int i) const;
   std::wstring SlideNumberPlaceholder(int i) const;
-  std::wstring Page(int i, const std::wstring& drawables) const;
   // The page cut where its drawables go (see SlideParts).
   void PageParts(int i, bool hasDrawables, std::wstring& start, std::wstring& end) const;
-  std::wstring Layers(int i, const std::wstring& drawables) const;
   // One layer; the background layer never holds drawables.
   std::wstring Layer(bool background, const std::wstring& drawables, int i) const;
   void LayerParts(bool background, bool hasDrawables, int i, std::wstring& start, std::wstring& end) const;

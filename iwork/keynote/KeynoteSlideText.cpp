@@ -60,8 +60,8 @@ bool HasLink(const CTextWord& word) { return !word.m_strLink.empty() && word.m_i
 
 }  // namespace
 
-std::wstring CKeynoteWriter::WriteTextGroup(CTextLine* group) {
-  if (group == nullptr) return std::wstring();
+void CKeynoteWriter::WriteTextGroup(CTextLine* group) {
+  if (group == nullptr) return;
   // The group's tables go to the drawables as they are met, its text boxes after them.
   std::string boxes;
   for (CTextLine* child : Children(*group)) {
@@ -72,7 +72,6 @@ std::wstring CKeynoteWriter::WriteTextGroup(CTextLine* group) {
     WriteTextBlock(child, child->m_layout.pos.y, child->m_layout.pos.x, boxes);
   }
   m_drawablesStr += boxes;
-  return std::wstring();
 }
 
 std::string CKeynoteWriter::WriteLayoutItems(CTextPage* page) {

@@ -106,7 +106,7 @@ class CKeynoteWriter {
 
   // ---- the slide text walk (slide m_iPageNum - 1) ----
   // Appends the text boxes (and tables) of the blocks of one top-level object.
-  std::wstring WriteTextGroup(nsPDFData::CTextLine* group);
+  void WriteTextGroup(nsPDFData::CTextLine* group);
   // The text boxes of the page's free and rotated text items, in UTF-8; tables among them go
   // straight to the drawables.
   std::string WriteLayoutItems(nsPDFData::CTextPage* page);
