@@ -178,7 +178,9 @@ inline void RunCases(const std::vector<Case>& cases) {
     const std::string word = ReadBack("docx", recs[i].first->destFilePathName());
     const std::vector<Rows> tables = WordTables(word);
     EXPECT_EQ(tables.size(), 1u) << word;
-    if (tables.size() == 1) EXPECT_EQ(tables.front(), c.cells) << word;
+    if (tables.size() == 1) {
+      EXPECT_EQ(tables.front(), c.cells) << word;
+    }
     for (const std::string& p : c.paragraphs)
       EXPECT_NE(word.find("P " + p + "\n"), std::string::npos) << p << "\n" << word;
     const std::string excel = ReadBack("xlsx", recs[i].second->destFilePathName());

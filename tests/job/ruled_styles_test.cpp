@@ -11,14 +11,9 @@
 
 #include "job/TableCheck.h"
 
-namespace {
+using namespace tabletest;
 
-using tabletest::Case;
-using tabletest::Content;
-using tabletest::ExpectNoTables;
-using tabletest::Negative;
-using tabletest::Rows;
-using tabletest::RunCases;
+namespace {
 
 // Harbour traffic in four columns, rows 20 points apart from y = 100 plus each rule's own fraction;
 // the column rules' left edges halfway between whole points.
