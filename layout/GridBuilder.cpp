@@ -1,6 +1,8 @@
 #include "layout/GridBuilder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "layout/ModelHelpers.h"
 #include "layout/RectHelper.h"
@@ -94,6 +96,36 @@ void RemoveInnerBoxes(CGrid* grid) {
   }
 }
 
+// The number of rule positions among a sorted logical-line list (x of vertical lines, y of horizontal
+// ones): the pieces of one rule broken along its length (at one position within 4, their extents
+// apart) count once, so a column rule cut at every full-width row is one column line; lines side by
+// side along their length (hatching, double rules) count each.
+size_t CountRulePositions(const std::list<CLineObject*>& lines, bool hori) {
+  struct Rule {
+    float pos;
+    std::vector<std::pair<float, float>> pieces;  // extents along the line
+  };
+  std::vector<Rule> rules;
+  size_t near = 0;  // the first rule that may still lie within 4 of the next line
+  for (const CLineObject* l : lines) {
+    const CLayout& r = TL(l);
+    const float pos = hori ? r.pos.y : r.pos.x;
+    const float from = hori ? r.pos.x : r.pos.y, to = hori ? RightOf(r) : BottomOf(r);
+    while (near < rules.size() && rules[near].pos < pos - 4) ++near;
+    Rule* same = nullptr;
+    for (size_t i = near; i < rules.size() && !same; ++i) {
+      bool apart = true;
+      for (const auto& [a, b] : rules[i].pieces) apart = apart && std::min(b, to) - std::max(a, from) <= 4;
+      if (apart) same = &rules[i];
+    }
+    if (same)
+      same->pieces.emplace_back(from, to);
+    else
+      rules.push_back({pos, {{from, to}}});
+  }
+  return rules.size();
+}
+
 }  // namespace
 
 bool HasCurvedDrawingInside(const CLayout& rect, const std::vector<CPathObject*>& paths) {
@@ -149,8 +181,9 @@ CGrid* MakeGridFromCluster(struLineCluster* cluster, const std::vector<CPathObje
   grid->m_lstVertLines.sort(CompareLinesByX);
   RemoveInnerBoxes(grid);
 
-  const float nh = static_cast<float>(grid->m_lstHoriLines.size());
-  const float nv = static_cast<float>(grid->m_lstVertLines.size());
+  // Density: rows at least 7 and columns at least 10 apart on average, counting rules, not pieces.
+  const float nh = static_cast<float>(CountRulePositions(grid->m_lstHoriLines, true));
+  const float nv = static_cast<float>(CountRulePositions(grid->m_lstVertLines, false));
   if (h / nh < 7 || w / nv < 10) {
     delete grid;
     return nullptr;

@@ -61,17 +61,27 @@ void SetSegmentBox(CCapturedSegment& s) {
   s.m_rcBox[3] = std::max(s.m_ptStart.y, s.m_ptEnd.y) + s.m_fWidth;
 }
 
-// Box of the segments' start and end points, truncated; a zero box without segments.
+// Box of the segments' start and end points {x0, y0, x1, y1}, in points as drawn.
+struct CPointBox {
+  float x0 = 65535, y0 = 65535, x1 = -65535, y1 = -65535;
+};
+
+CPointBox PointBox(const CCapturedPath& r) {
+  CPointBox b;
+  for (const CCapturedSegment& s : r.m_vecSegments) {
+    b.x0 = std::min({b.x0, s.m_ptStart.x, s.m_ptEnd.x});
+    b.y0 = std::min({b.y0, s.m_ptStart.y, s.m_ptEnd.y});
+    b.x1 = std::max({b.x1, s.m_ptStart.x, s.m_ptEnd.x});
+    b.y1 = std::max({b.y1, s.m_ptStart.y, s.m_ptEnd.y});
+  }
+  return b;
+}
+
+// The same box truncated; a zero box without segments.
 CIntRect SegmentBox(const CCapturedPath& r) {
   if (r.m_vecSegments.empty()) return CIntRect{};
-  float x0 = 65535, y0 = 65535, x1 = -65535, y1 = -65535;
-  for (const CCapturedSegment& s : r.m_vecSegments) {
-    x0 = std::min({x0, s.m_ptStart.x, s.m_ptEnd.x});
-    y0 = std::min({y0, s.m_ptStart.y, s.m_ptEnd.y});
-    x1 = std::max({x1, s.m_ptStart.x, s.m_ptEnd.x});
-    y1 = std::max({y1, s.m_ptStart.y, s.m_ptEnd.y});
-  }
-  return CIntRect{Trunc(x0), Trunc(y0), Trunc(x1), Trunc(y1)};
+  const CPointBox b = PointBox(r);
+  return CIntRect{Trunc(b.x0), Trunc(b.y0), Trunc(b.x1), Trunc(b.y1)};
 }
 
 bool SticksOut(const CIntRect& paint, const CIntRect& seg) {
@@ -80,13 +90,12 @@ bool SticksOut(const CIntRect& paint, const CIntRect& seg) {
 
 bool IsNearWhite(const CCapturedPath& r) { return !(r.m_fFillR < 253 || r.m_fFillG < 253 || r.m_fFillB < 253); }
 
-bool FirstOverlaps(const CIntRect& f, const CIntRect& r) {
-  const float fx0 = static_cast<float>(f.x0), fy0 = static_cast<float>(f.y0);
-  const float fx1 = static_cast<float>(f.x1), fy1 = static_cast<float>(f.y1);
-  const float rx0 = static_cast<float>(r.x0), ry0 = static_cast<float>(r.y0);
-  const float rx1 = static_cast<float>(r.x1), ry1 = static_cast<float>(r.y1);
-  return std::min(fx1, rx1) - std::max(fx0, rx0) > 0.7f * std::min(fx1 - fx0, rx1 - rx0) &&
-         std::min(fy1, ry1) - std::max(fy0, ry0) > 0.7f * std::min(fy1 - fy0, ry1 - ry0);
+// A frame drawn as an outer and an inner rectangle of one fill: the later sub-path covers 0.7 of the
+// first (or the first of it) both ways. The boxes are the sub-paths' extents as drawn: truncated to
+// whole points, a thin rule and a rule that merely touches its end would seem to overlap.
+bool FirstOverlaps(const CPointBox& f, const CPointBox& r) {
+  return std::min(f.x1, r.x1) - std::max(f.x0, r.x0) > 0.7f * std::min(f.x1 - f.x0, r.x1 - r.x0) &&
+         std::min(f.y1, r.y1) - std::max(f.y0, r.y0) > 0.7f * std::min(f.y1 - f.y0, r.y1 - r.y0);
 }
 
 // Walks the elements into a chain of records. onFinish(chain, index, atMove) finishes a record and
@@ -230,17 +239,26 @@ void RecordFill(const std::vector<CPathElement>& elements, const CPathPaint& pai
   first.m_nNodeNumber = paint.m_nNodeNumber;
   first.m_nNodeOrdinal = paint.m_nNodeOrdinal;
   CCapturedSegment proto;  // width 1, unstroked
+  // The first sub-path's extents, and whether it became a rule: a thin rule is no frame, so the rules
+  // of a path of rules (a row's top rule, then the column rules under it) are all kept.
+  CPointBox firstBox;
+  bool firstIsRule = false;
 
   // Finishes record index of chain; false ends the call.
   auto finish = [&](std::vector<CCapturedPath>& chain, size_t index, bool atMove) {
     CCapturedPath& r = chain[index];
     r.m_rcSegBox = SegmentBox(r);
-    if (index > 0 && FirstOverlaps(chain[0].m_rcSegBox, r.m_rcSegBox)) {
+    if (index == 0) {
+      firstBox = PointBox(r);
+    } else if (!firstIsRule && FirstOverlaps(firstBox, PointBox(r))) {
       chain.resize(1);
       chain[0].m_bClipped = 1;
       return false;
     }
-    if (ClassifyRecord(r) && atMove) {
+    const bool filled = r.m_bFilled;
+    const bool slantedOrCurved = ClassifyRecord(r);
+    if (index == 0) firstIsRule = filled && !r.m_bFilled;
+    if (slantedOrCurved && atMove) {
       r.m_bClipped = 1;
       return false;
     }

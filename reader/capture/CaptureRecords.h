@@ -4,7 +4,8 @@
 // The path recording itself is plain arithmetic on the path's elements (already mapped to points),
 // kept apart from MuPDF so that every rule can be exercised directly:
 //  - one record per sub-path; a fill's later sub-path that mostly overlaps the first (a frame
-//    drawn as outer and inner rectangle) is dropped and the first flagged clipped;
+//    drawn as outer and inner rectangle, extents compared as drawn) is dropped and the first flagged
+//    clipped; a first sub-path that is a thin rule is no frame, so a path of rules keeps every rule;
 //  - a sub-path with a slanted (6 degrees or more) or curved segment stops the recording of a fill
 //    at the next sub-path and is flagged clipped;
 //  - thin boxes (under 3.1 points across, 4 or 5 segments) become one stroked line through the

@@ -77,6 +77,23 @@ TEST(CandidateGrids, TooFewLinesTooSmallOrTooDenseGiveNone) {
   }
 }
 
+// The density test counts rules, not their pieces: column rules cut at two full-width rows are one
+// column each, while hatching broken the same way stays too dense. The frame is drawn whole.
+TEST(CandidateGrids, DensityCountsRulePositionsNotPieces) {
+  auto brokenRules = [](float spacing) {
+    auto page = std::make_unique<CTextPage>();
+    int node = 1;
+    for (float y = 100; y <= 220; y += 15) AddStroke(*page, 100, y, 300, y, node++);  // 8 rows
+    AddStroke(*page, 100, 100, 100, 220, node++);
+    AddStroke(*page, 300, 100, 300, 220, node++);
+    for (float x = 100 + spacing; x < 299; x += spacing)
+      for (float y : {100.f, 145.f, 190.f}) AddStroke(*page, x, y, x, y + 30, node++);  // rows 3 and 6 open
+    return page;
+  };
+  EXPECT_EQ(CountAndFree(Candidates(*brokenRules(20))), 1u);  // 11 columns 20 apart, each in 3 pieces
+  EXPECT_EQ(CountAndFree(Candidates(*brokenRules(8))), 0u);   // hatching 8 apart
+}
+
 TEST(CandidateGrids, CurvesInsideCancelTheCandidate) {
   CTextPage page;
   AddRuledGrid(page, {100, 200, 300}, {100, 150, 200}, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 #include "reader/CaptureHarness.h"
 #include "support/PdfFixture.h"
@@ -154,6 +155,25 @@ TEST(CapturePaths, FrameOfTwoRectanglesLeavesTheOuterFlaggedClipped) {
   ASSERT_EQ(h->records.m_vecPaths.size(), 1u);
   EXPECT_EQ(h->records.m_vecPaths[0].m_bClipped, 1);
   EXPECT_EQ(h->records.m_vecPaths[0].m_rcSegBox.x1, 200);
+}
+
+// A fill made of a thin rule and the column rules under it, as office exporters draw a row's rules:
+// no rule is taken for the inner rectangle of a frame, wherever the edges fall between whole points.
+TEST(CapturePaths, PathOfRulesKeepsEveryRule) {
+  brisktest::TempDir dir;
+  for (float top : {150.1f, 150.0f, 150.8f}) {  // the rule's top edge, from the top of the page
+    std::ostringstream c;
+    c << "0 g " << 60.5 << ' ' << 792 - top - 0.7f << " 451 0.7 re";
+    for (float x : {60.5f, 190.5f, 350.5f, 510.5f}) c << ' ' << x << ' ' << 792 - top - 20 << " 0.7 19.3 re";
+    c << " f";
+    auto h = Capture(dir, c.str());
+    ASSERT_EQ(h->records.m_vecPaths.size(), 5u) << c.str();
+    for (const CCapturedPath& p : h->records.m_vecPaths) {
+      EXPECT_EQ(p.m_bClipped, 0) << c.str();
+      ASSERT_EQ(p.m_vecSegments.size(), 1u) << c.str();
+      EXPECT_EQ(p.m_vecSegments[0].m_bStroked, 1) << c.str();
+    }
+  }
 }
 
 TEST(CapturePaths, RecordsFarOutsideTheirClipAreFlagged) {
