@@ -1,0 +1,176 @@
+// Tables converted by the job to Word and to Excel by the ruling lines and read back with python-docx
+// and openpyxl (table_cells.py), against cells written by hand from a fixture page.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "job/JobHarness.h"
+#include "support/PdfFixture.h"
+#include "support/TestDirs.h"
+#include "tests/DocxLib/DocxGenerate/DocxConvertSupport.h"
+
+namespace tabletest {
+
+namespace fs = std::filesystem;
+using docxtest::RunShell;
+using docxtest::ShellQuote;
+using jobtest::CJobHarness;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// A page's content with y measured down from the top of a 792-point page.
+class Content {
+ public:
+  Content() { m_s << "0 0 0 RG 0.8 w\n"; }
+  // Text in Helvetica with its baseline at y.
+  Content& text(float x, float y, const std::string& s, float size = 10) {
+    m_s << "BT /F1 " << size << " Tf " << x << ' ' << 792 - y << " Td (" << s << ") Tj ET\n";
+    return *this;
+  }
+  Content& hrule(float x0, float x1, float y) {
+    m_s << x0 << ' ' << 792 - y << " m " << x1 << ' ' << 792 - y << " l S\n";
+    return *this;
+  }
+  Content& vrule(float x, float y0, float y1) {
+    m_s << x << ' ' << 792 - y0 << " m " << x << ' ' << 792 - y1 << " l S\n";
+    return *this;
+  }
+  Content& band(float x, float y, float w, float h, const char* rgb) {
+    m_s << rgb << " rg " << x << ' ' << 792 - y - h << ' ' << w << ' ' << h << " re f 0 g\n";
+    return *this;
+  }
+  // A row of cells whose texts start at the given x, baseline at y.
+  Content& row(const std::vector<float>& xs, float y, const std::vector<std::string>& cells) {
+    for (size_t i = 0; i < cells.size() && i < xs.size(); ++i)
+      if (!cells[i].empty()) text(xs[i], y, cells[i]);
+    return *this;
+  }
+  std::string str() const { return m_s.str(); }
+
+ private:
+  std::ostringstream m_s;
+};
+
+inline std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> cells;
+  size_t from = 0;
+  for (;;) {
+    const size_t at = line.find(" | ", from);
+    cells.push_back(line.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) return cells;
+    from = at + 3;
+  }
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+inline std::string ReadBack(const char* kind, const fs::path& file) {
+  std::string out;
+  const fs::path script = fs::path(BRISK_SOURCE_DIR) / "tests/job/table_cells.py";
+  EXPECT_EQ(RunShell("/usr/bin/python3 " + ShellQuote(script) + " " + kind + " " + ShellQuote(file), &out), 0) << file;
+  return out;
+}
+
+// The Word tables of a package, each a list of rows.
+inline std::vector<Rows> WordTables(const std::string& readBack) {
+  std::vector<Rows> tables(1);
+  for (const std::string& l : Lines(readBack)) {
+    if (l.rfind("P ", 0) == 0) continue;
+    if (l == "--") {
+      tables.emplace_back();
+      continue;
+    }
+    tables.back().push_back(Split(l));
+  }
+  tables.pop_back();
+  return tables;
+}
+
+// Whether the sheet's rows hold the expected cells as one block, nothing written right beside it.
+inline bool SheetHolds(const std::string& readBack, const Rows& want, std::string& why) {
+  std::vector<std::vector<std::string>> sheet;
+  for (const std::string& l : Lines(readBack))
+    if (l.rfind("EMPTY-MERGE ", 0) == 0) {
+      why = "a merged range without text: " + l;
+      return false;
+    } else {
+      sheet.push_back(Split(l));
+    }
+  const size_t n = want.front().size();
+  for (size_t r = 0; r + want.size() <= sheet.size(); ++r)
+    for (size_t c = 0; c + n <= sheet[r].size(); ++c) {
+      bool all = true;
+      for (size_t i = 0; i < want.size() && all; ++i) {
+        const auto& row = sheet[r + i];
+        all = row.size() >= c + n && std::equal(want[i].begin(), want[i].end(), row.begin() + static_cast<long>(c)) &&
+              (c == 0 || row[c - 1].empty()) && (row.size() == c + n || row[c + n].empty());
+      }
+      if (all) return true;
+    }
+  why = "the rows are not in the sheet";
+  return false;
+}
+
+struct Case {
+  const char* name;
+  std::string content;
+  Rows cells;  // the one table, by rows, a spanning cell's text in each of its places
+  std::vector<std::string> paragraphs;  // texts that stay paragraphs before the table in Word
+  nsPDFData::CLayout area{{0, 0}, {-1, 0}};  // a table area drawn by the user, when given
+};
+
+// Converts every case to Word and to Excel by the ruling lines in one job and reads them back.
+inline void RunCases(const std::vector<Case>& cases) {
+  brisktest::TempDir dir;
+  CJobHarness h;
+  std::vector<std::pair<PDFFileInfo*, PDFFileInfo*>> recs;
+  for (const Case& c : cases) {
+    brisktest::PdfFixture pdf;
+    pdf.page(c.content);
+    const fs::path file = dir / (std::string(c.name) + ".pdf");
+    ASSERT_TRUE(pdf.save(file));
+    PDFFileInfo* word = h.Add(file, kDestDocx);
+    PDFFileInfo* excel = h.Add(file, kDestXlsx);
+    ExcelConvertOption option;
+    option.m_detectMethod = 1;
+    excel->setExcelOption(option);
+    if (c.area.siz.sx > 0)
+      for (PDFFileInfo* rec : {word, excel}) {
+        nsPDFData::CGrid* g = rec->allocGrid();
+        g->m_pageNum = 1;
+        g->m_layout = c.area;
+        ASSERT_TRUE(rec->addGrid(g));
+        rec->detectTableArea(g, false, false);
+        ASSERT_NE(g->m_pLogicTable, nullptr) << c.name;
+      }
+    recs.emplace_back(word, excel);
+  }
+  h.Run();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(recs[i].first->stateIndex(), kStateDone);
+    ASSERT_EQ(recs[i].second->stateIndex(), kStateDone);
+    const std::string word = ReadBack("docx", recs[i].first->destFilePathName());
+    const std::vector<Rows> tables = WordTables(word);
+    ASSERT_EQ(tables.size(), 1u) << word;
+    EXPECT_EQ(tables.front(), c.cells) << word;
+    for (const std::string& p : c.paragraphs)
+      EXPECT_NE(word.find("P " + p + "\n"), std::string::npos) << p << "\n" << word;
+    const std::string excel = ReadBack("xlsx", recs[i].second->destFilePathName());
+    std::string why;
+    EXPECT_TRUE(SheetHolds(excel, c.cells, why)) << why << "\n" << excel;
+  }
+}
+
+}  // namespace tabletest
