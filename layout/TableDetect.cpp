@@ -230,14 +230,22 @@ CLogicTable* SplitBodyColumns(CTextPage* page, CGrid*& grid, CLogicTable* table,
   return table;
 }
 
-// A candidate ruled between some of its columns only (rules above, under the header and below, and
-// one after the label column) whose text shows columns that no rule separates: the columns come from
+// A candidate without a frame ruled between some of its columns only (rules above, under the header
+// and below, and one after the label column) whose text shows columns that no rule separates: the columns come from
 // the text (GridWithTextColumns over the candidate), each drawn column rule standing for the text's
 // column line in the gap it rules. The grid and its table replace the candidate's when it has more
 // cells; a drawn rule with text between it and every column line of the text keeps the candidate.
-CLogicTable* SplitUnruledColumns(CTextPage* page, CGrid*& grid, CLogicTable* table, const std::list<CLineObject*>& hori) {
-  if (!HasInnerColumnRule(*grid)) return table;
+CLogicTable* SplitUnruledColumns(CTextPage* page, CGrid*& grid, CLogicTable* table, const std::list<CLineObject*>& hori,
+                                 const std::list<CLineObject*>& vert) {
   const CLayout g = grid->m_layout;
+  // A frame around the table (a rule at its left or right side) rules its columns: text standing
+  // apart inside one of them is a cell's own (a table nested in it).
+  const bool framed = std::any_of(vert.begin(), vert.end(), [&](const CLineObject* l) {
+    const CLayout& r = TL(l);
+    return (std::fabs(r.pos.x - g.pos.x) < 4 || std::fabs(r.pos.x - RightOf(g)) < 4) && r.pos.y < BottomOf(g) - 4 &&
+           BottomOf(r) > g.pos.y + 4 && r.siz.sy > 0.5f * g.siz.sy;
+  });
+  if (framed || !HasInnerColumnRule(*grid)) return table;
   std::list<CTextBase*> flows;
   CollectTableFlows(flows, page, g);
   std::vector<const CTextBase*> words;
@@ -824,7 +832,7 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
     bool textColumns = false;
     if (table && !fromShapes && !bBaseOnData && !bMinimumDivide) {
       table = SplitBodyColumns(page, grid, table, realH);
-      table = SplitUnruledColumns(page, grid, table, realH);
+      table = SplitUnruledColumns(page, grid, table, realH, realV);
       table = SplitRowsByText(page, grid, table);
     }
     if (!table && (fromShapes || rowsOnly)) {

@@ -185,6 +185,7 @@ struct LineCell {
   int words = 0;
   float left = 0, right = 0;
   float firstWidth = 0, height = 0;  // of its first word
+  float top = 0, bottom = 0;
 };
 
 // Whether the text of a column on a line continues the wrapped text above it (from a to b the
@@ -452,24 +453,92 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
         const size_t k = static_cast<size_t>(std::upper_bound(xs.begin(), xs.end(), cx) - xs.begin());
         if (k < 1 || k > columns) continue;
         LineCell& c = cells[i][k - 1];
-        if (!c.words++) c = {1, w.pos.x, RightOf(w), w.siz.sx, w.siz.sy};
+        if (!c.words++) c = {1, w.pos.x, RightOf(w), w.siz.sx, w.siz.sy, w.pos.y, BottomOf(w)};
         c.right = std::max(c.right, RightOf(w));
+        c.top = std::min(c.top, w.pos.y);
+        c.bottom = std::max(c.bottom, BottomOf(w));
       }
+    // The records hold text in every column that the band's lines of several columns hold text
+    // in (one may be empty when there are four or more); every other line continues the record
+    // above it: text in one column only, or a wrapped text. A band with a line of neither kind
+    // (cells set in the middle of their row beside a wrapped one) or that starts with no record is
+    // left as it is.
+    std::vector<int> filled(lines.size(), 0);
+    for (size_t i = 0; i < lines.size(); ++i)
+      for (const LineCell& c : cells[i]) filled[i] += c.words > 0;
+    std::vector<char> used(columns, 0);
+    for (size_t i = 0; i < lines.size(); ++i)
+      for (size_t k = 0; k < columns; ++k) used[k] = used[k] || (filled[i] >= 2 && cells[i][k].words);
+    const int inBandColumns = static_cast<int>(std::count(used.begin(), used.end(), 1));
+    const int need = inBandColumns >= 4 ? inBandColumns - 1 : inBandColumns;
+    if (inBandColumns < 2 || filled[0] < need) continue;
     std::vector<size_t> starts{0};
-    for (size_t i = 1; i < lines.size(); ++i) {
-      int filled = 0;
-      bool continues = false;
-      for (size_t k = 0; k < columns; ++k) {
-        filled += cells[i][k].words > 0;
-        continues = continues || ContinuesWrap(cells[i - 1][k], cells[i][k], xs[k], xs[k + 1]);
+    bool sound = true;
+    for (size_t i = 1; i < lines.size() && sound; ++i) {
+      bool continues = filled[i] == 1;
+      for (size_t k = 0; k < columns && !continues; ++k)
+        continues = ContinuesWrap(cells[i - 1][k], cells[i][k], xs[k], xs[k + 1]);
+      if (continues) continue;
+      sound = filled[i] >= need;
+      starts.push_back(i);
+    }
+    if (!sound || starts.size() < 2) continue;
+    // Records of short cells (a few words each), as the columns of a table hold; rows of
+    // paragraphs side by side are left whole.
+    int recordWords = 0, recordCells = 0;
+    for (size_t i : starts)
+      for (const LineCell& c : cells[i]) {
+        recordWords += c.words;
+        recordCells += c.words > 0;
       }
-      if (filled >= 2 && !continues) starts.push_back(i);
+    if (static_cast<float>(recordWords) > kMaxWordsPerCell * static_cast<float>(recordCells)) continue;
+    // A text set off its record's line toward the next (a label in the middle of the rows it
+    // names, on a line of its own or leaning off its record's line) keeps its column's cell whole
+    // over the cut; the other columns are cut where their text leaves a gap.
+    auto leans = [&](size_t i, size_t k, float dir) {
+      const LineCell& c = cells[i][k];
+      if (!c.words) return false;
+      std::vector<float> mids;
+      for (const LineCell& o : cells[i])
+        if (o.words) mids.push_back(0.5f * (o.top + o.bottom));
+      std::nth_element(mids.begin(), mids.begin() + static_cast<long>(mids.size() / 2), mids.end());
+      return dir * (0.5f * (c.top + c.bottom) - mids[mids.size() / 2]) > 0.25f * (c.bottom - c.top);
+    };
+    std::vector<std::pair<float, std::vector<char>>> cuts;  // where, and which columns stay whole
+    starts.push_back(lines.size());
+    for (size_t n = 0; n + 2 < starts.size() && sound; ++n) {
+      const size_t from = starts[n], next = starts[n + 1];
+      std::vector<char> open(columns, 0);
+      float bottom = -1e30f, top = 1e30f;
+      for (size_t k = 0; k < columns; ++k) {
+        bool above = false;  // text in the column on an earlier line of the row
+        for (size_t j = from; j < next && !open[k]; ++j) {
+          open[k] = leans(j, k, 1) || (j > from && cells[j][k].words && !above && filled[j] == 1);
+          above = above || cells[j][k].words;
+        }
+        open[k] = open[k] || leans(next, k, -1);
+        if (open[k]) continue;
+        for (size_t j = from; j < next; ++j)
+          if (cells[j][k].words) bottom = std::max(bottom, cells[j][k].bottom);
+        for (size_t j = next; j < starts[n + 2]; ++j)
+          if (cells[j][k].words) top = std::min(top, cells[j][k].top);
+      }
+      sound = bottom > -1e29f && top < 1e29f && bottom < top;
+      cuts.emplace_back(0.5f * (bottom + top), open);
     }
-    for (size_t s = 1; s < starts.size(); ++s) {
-      const float y = 0.5f * (lines[starts[s] - 1].bottom + lines[starts[s]].top);
-      grid.m_lstHoriLines.push_back(MakeGridLine(xs.front(), y, xs.back() - xs.front(), 1));
-      added = true;
-    }
+    if (!sound) continue;
+    for (const auto& [y, open] : cuts)
+      for (size_t a = 0; a < columns;) {
+        if (open[a]) {
+          ++a;
+          continue;
+        }
+        size_t b = a;
+        while (b < columns && !open[b]) ++b;
+        grid.m_lstHoriLines.push_back(MakeGridLine(xs[a], y, xs[b] - xs[a], 1));
+        added = true;
+        a = b;
+      }
   }
   if (added) grid.m_lstHoriLines.sort(CompareLinesByY);
   return added;

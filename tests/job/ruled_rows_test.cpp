@@ -124,7 +124,23 @@ TEST(RuledRows, RowsTheRulesLeaveOpenComeFromTheText) {
 // other columns empty on those lines, and a description wrapping beside a wrapped unit, whether
 // the rows are ruled or only the header.
 TEST(RuledRows, WrappedCellsStayOneRow) {
-  RunCases({PartsList("partsruled", true), PartsList("partsunruled", false)});
+  std::vector<Case> cases{PartsList("partsruled", true), PartsList("partsunruled", false)};
+  {
+    // Two paragraphs side by side under a ruled header, each over two lines set wide apart; the
+    // second line of each is indented, so neither reads as the wrapped text of the line above.
+    Content c;
+    c.row({80, 260}, 114, {"Left side", "Right side"});
+    c.row({80, 260}, 134, {"Two lines set flush left", "Two lines that look"});
+    c.row({92, 272}, 154, {"with the first indented.", "set flush but are not"});
+    c.hrule(72, 440, 100).hrule(72, 440, 120).hrule(72, 440, 162);
+    for (float x : {72.f, 252.f, 440.f}) c.vrule(x, 100, 162);
+    cases.push_back({"paragraphs", c.str(),
+                     {{"Left side", "Right side"},
+                      {"Two lines set flush left with the first indented.",
+                       "Two lines that look set flush but are not"}},
+                     {}});
+  }
+  RunCases(cases);
 }
 
 // A category label over three rows, set in the middle of its rows where the label column has no
@@ -145,5 +161,37 @@ TEST(RuledRows, LabelOverSeveralRowsStaysMerged) {
   for (float x : {72.f, 130.f, 200.f, 260.f, 320.f}) c.vrule(x, 100, 240);
   Rows cells{{"Kind", "Item", "2019", "2020"}};
   cells.insert(cells.end(), body.begin(), body.end());
-  RunCases({{"categorymiddle", c.str(), cells, {}}});
+  std::vector<Case> cases{{"categorymiddle", c.str(), cells, {}}};
+  {
+    // Two records a group, no rule between them, the group's name in the middle of its two lines
+    // (as a table of size classes sets each industry beside its two measures).
+    Content g;
+    const std::vector<float> gx = {80, 180, 260};
+    g.row(gx, 114, {"Sector", "Measure", "Limit"});
+    const Rows groups = {{"Mining", "Staff", "1000"}, {"Mining", "Income", "4000"},
+                         {"Retail", "Staff", "300"},  {"Retail", "Income", "2000"},
+                         {"Transport", "Staff", "500"}, {"Transport", "Income", "3000"}};
+    for (size_t r = 0; r < groups.size(); ++r) {
+      g.row(gx, 134 + 14 * static_cast<float>(r) + 6 * static_cast<float>(r / 2), {"", groups[r][1], groups[r][2]});
+      if (r % 2 == 0) g.text(80, 141 + 34 * static_cast<float>(r / 2), groups[r][0]);
+    }
+    for (float y : {100.f, 120.f, 154.f, 188.f, 222.f}) g.hrule(72, 330, y);
+    for (float x : {72.f, 172.f, 252.f, 330.f}) g.vrule(x, 100, 222);
+    Rows want{{"Sector", "Measure", "Limit"}};
+    want.insert(want.end(), groups.begin(), groups.end());
+    cases.push_back({"groupmiddle", g.str(), want, {}});
+  }
+  RunCases(cases);
+}
+
+// A framed table whose middle cell holds words standing apart (a small table of its own) keeps
+// the columns its rules draw.
+TEST(RuledRows, FramedTableKeepsItsRuledColumns) {
+  Content c;
+  const std::vector<float> xs = {110, 240, 390};
+  c.row(xs, 118, {"9", "8", "7"}).row(xs, 178, {"3", "2", "1"}).text(110, 148, "6").text(390, 148, "4");
+  c.row({210, 280}, 142, {"5", "5"}).row({210, 280}, 156, {"5", "5"});
+  for (float y : {100.f, 130.f, 166.f, 196.f}) c.hrule(72, 440, y);
+  for (float x : {72.f, 190.f, 320.f, 440.f}) c.vrule(x, 100, 196);
+  RunCases({{"nestedwords", c.str(), {{"9", "8", "7"}, {"6", "5 5 5 5", "4"}, {"3", "2", "1"}}, {}}});
 }
