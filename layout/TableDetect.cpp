@@ -210,24 +210,29 @@ CGrid* GridWithBodyColumns(CTextPage* page, const CGrid* grid, float bodyTop, co
   return out;
 }
 
+// The candidate's table, or the table of a finer division of its grid when that one is accepted with
+// more cells: the divided grid then replaces the candidate's. What is not kept is freed.
+CLogicTable* KeepFinerDivision(CTextPage* page, CGrid*& grid, CLogicTable* table, CGrid* divided,
+                               bool bRuledColumns = false) {
+  CLogicTable* split = divided ? AcceptCandidate(page, divided, false, false, bRuledColumns) : nullptr;
+  if (split && split->m_vecLogicCells.size() > table->m_vecLogicCells.size()) {
+    delete table;
+    delete grid;
+    grid = divided;
+    return split;
+  }
+  delete split;
+  delete divided;
+  return table;
+}
+
 // A candidate ruled between its columns in its header rows only: the plainly divided table leaves
 // each body row one cell holding the whole row. The body's columns come from its text when they
 // can be told (the grid and its table replace the candidate's); else the table stays as divided.
 CLogicTable* SplitBodyColumns(CTextPage* page, CGrid*& grid, CLogicTable* table, const std::list<CLineObject*>& hori) {
   const float bodyTop = HeaderRulesEnd(*grid);
   if (bodyTop < 0) return table;
-  if (CGrid* body = GridWithBodyColumns(page, grid, bodyTop, hori)) {
-    CLogicTable* split = AcceptCandidate(page, body, false, false);
-    if (split && split->m_vecLogicCells.size() > table->m_vecLogicCells.size()) {
-      delete table;
-      delete grid;
-      grid = body;
-      return split;
-    }
-    delete split;
-    delete body;
-  }
-  return table;
+  return KeepFinerDivision(page, grid, table, GridWithBodyColumns(page, grid, bodyTop, hori));
 }
 
 // A candidate without a frame ruled between some of its columns only (rules above, under the header
@@ -278,16 +283,11 @@ CLogicTable* SplitUnruledColumns(CTextPage* page, CGrid*& grid, CLogicTable* tab
     }
   }
   FreeFlowList(flows);
-  CLogicTable* split = kept ? AcceptCandidate(page, columns, false, false, true) : nullptr;
-  if (split && split->m_vecLogicCells.size() > table->m_vecLogicCells.size()) {
-    delete table;
-    delete grid;
-    grid = columns;
-    return split;
+  if (!kept) {
+    delete columns;
+    return table;
   }
-  delete split;
-  delete columns;
-  return table;
+  return KeepFinerDivision(page, grid, table, columns, true);
 }
 
 // Rows that the rules leave undivided, told apart by the table's text: cells merged down where only
@@ -303,16 +303,11 @@ CLogicTable* SplitRowsByText(CTextPage* page, CGrid*& grid, CLogicTable* table) 
   bool changed = SplitCellsAtRowBands(*cut, *table, words);
   changed = CutRowsAtTextLines(*cut, *table, words) || changed;
   FreeFlowList(flows);
-  CLogicTable* split = changed ? AcceptCandidate(page, cut, false, false) : nullptr;
-  if (split && split->m_vecLogicCells.size() > table->m_vecLogicCells.size()) {
-    delete table;
-    delete grid;
-    grid = cut;
-    return split;
+  if (!changed) {
+    delete cut;
+    return table;
   }
-  delete split;
-  delete cut;
-  return table;
+  return KeepFinerDivision(page, grid, table, cut);
 }
 
 // Whether the rectangle overlaps one of the tables.

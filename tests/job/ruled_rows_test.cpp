@@ -15,23 +15,9 @@ using namespace tabletest;
 
 namespace {
 
-// The statistics table: a header and five countries in four columns, baselines 20 points apart from
-// y = 114, the columns' text starting at these x; the rules run from 72 to 380.
-const std::vector<float> kCols = {80, 200, 260, 320};
-const Rows kStats = {{"Country", "2019", "2020", "2021"},
-                     {"Austria", "8.9", "9.0", "9.1"},
-                     {"Belgium", "7.2", "7.4", "7.5"},
-                     {"Croatia", "6.1", "6.3", "6.2"},
-                     {"Denmark", "5.5", "5.6", "5.8"},
-                     {"Estonia", "4.4", "4.6", "4.7"}};
+// The statistics table (kStats, StatsText) runs from y = 100 to 220 between these column rules.
 constexpr float kTop = 100, kBottom = 220;
 const std::vector<float> kColumnRules = {72, 190, 250, 310, 380};
-
-Content StatsText() {
-  Content c;
-  for (size_t r = 0; r < kStats.size(); ++r) c.row(kCols, kTop + 20 * static_cast<float>(r) + 14, kStats[r]);
-  return c;
-}
 
 // The width of a text in Helvetica at 10 points (the letters, digits and blanks the fixtures use).
 float Width(const std::string& s) {
