@@ -235,11 +235,12 @@ CLogicTable* SplitBodyColumns(CTextPage* page, CGrid*& grid, CLogicTable* table,
   return KeepFinerDivision(page, grid, table, GridWithBodyColumns(page, grid, bodyTop, hori));
 }
 
-// A candidate without a frame ruled between some of its columns only (rules above, under the header
-// and below, and one after the label column) whose text shows columns that no rule separates: the columns come from
-// the text (GridWithTextColumns over the candidate), each drawn column rule standing for the text's
-// column line in the gap it rules. The grid and its table replace the candidate's when it has more
-// cells; a drawn rule with text between it and every column line of the text keeps the candidate.
+// A candidate without a frame ruled between some of its columns only (rules above, under the
+// header and below, and one after the label column) whose text shows columns that no rule
+// separates: the columns come from the text (GridWithTextColumns over the candidate), each drawn
+// column rule standing for the text's column line in the gap it rules. The grid and its table
+// replace the candidate's when it has more cells; a drawn rule with text between it and the
+// nearest column line of the text keeps the candidate.
 CLogicTable* SplitUnruledColumns(CTextPage* page, CGrid*& grid, CLogicTable* table, const std::list<CLineObject*>& hori,
                                  const std::list<CLineObject*>& vert) {
   const CLayout g = grid->m_layout;
