@@ -210,24 +210,105 @@ CGrid* GridWithBodyColumns(CTextPage* page, const CGrid* grid, float bodyTop, co
   return out;
 }
 
+// The candidate's table, or the table of a finer division of its grid when that one is accepted with
+// more cells: the divided grid then replaces the candidate's. What is not kept is freed.
+CLogicTable* KeepFinerDivision(CTextPage* page, CGrid*& grid, CLogicTable* table, CGrid* divided,
+                               bool bRuledColumns = false) {
+  CLogicTable* split = divided ? AcceptCandidate(page, divided, false, false, bRuledColumns) : nullptr;
+  if (split && split->m_vecLogicCells.size() > table->m_vecLogicCells.size()) {
+    delete table;
+    delete grid;
+    grid = divided;
+    return split;
+  }
+  delete split;
+  delete divided;
+  return table;
+}
+
 // A candidate ruled between its columns in its header rows only: the plainly divided table leaves
 // each body row one cell holding the whole row. The body's columns come from its text when they
 // can be told (the grid and its table replace the candidate's); else the table stays as divided.
 CLogicTable* SplitBodyColumns(CTextPage* page, CGrid*& grid, CLogicTable* table, const std::list<CLineObject*>& hori) {
   const float bodyTop = HeaderRulesEnd(*grid);
   if (bodyTop < 0) return table;
-  if (CGrid* body = GridWithBodyColumns(page, grid, bodyTop, hori)) {
-    CLogicTable* split = AcceptCandidate(page, body, false, false);
-    if (split && split->m_vecLogicCells.size() > table->m_vecLogicCells.size()) {
-      delete table;
-      delete grid;
-      grid = body;
-      return split;
-    }
-    delete split;
-    delete body;
+  return KeepFinerDivision(page, grid, table, GridWithBodyColumns(page, grid, bodyTop, hori));
+}
+
+// A candidate without a frame ruled between some of its columns only (rules above, under the
+// header and below, and one after the label column) whose text shows columns that no rule
+// separates: the columns come from the text (GridWithTextColumns over the candidate), each drawn
+// column rule standing for the text's column line in the gap it rules. The grid and its table
+// replace the candidate's when it has more cells; a drawn rule with text between it and the
+// nearest column line of the text keeps the candidate.
+CLogicTable* SplitUnruledColumns(CTextPage* page, CGrid*& grid, CLogicTable* table, const std::list<CLineObject*>& hori,
+                                 const std::list<CLineObject*>& vert) {
+  const CLayout g = grid->m_layout;
+  // A frame around the table (a rule at its left or right side) rules its columns: text standing
+  // apart inside one of them is a cell's own (a table nested in it).
+  const bool framed = std::any_of(vert.begin(), vert.end(), [&](const CLineObject* l) {
+    const CLayout& r = TL(l);
+    return (std::fabs(r.pos.x - g.pos.x) < 4 || std::fabs(r.pos.x - RightOf(g)) < 4) && r.pos.y < BottomOf(g) - 4 &&
+           BottomOf(r) > g.pos.y + 4 && r.siz.sy > 0.5f * g.siz.sy;
+  });
+  if (framed || !HasInnerColumnRule(*grid)) return table;
+  std::list<CTextBase*> flows;
+  CollectTableFlows(flows, page, g);
+  std::vector<const CTextBase*> words;
+  for (CTextBase* f : flows) CollectWords(f, words);
+  CGrid* columns = HasUnruledColumns(flows, table) ? GridWithTextColumns(g, hori, words) : nullptr;
+  if (!columns) {
+    FreeFlowList(flows);
+    return table;
   }
-  return table;
+  auto inner = [&](const CLineObject* l) { return TL(l).pos.x > g.pos.x + 4 && TL(l).pos.x < RightOf(g) - 4; };
+  auto clear = [&](float a, float b) {
+    return std::none_of(words.begin(), words.end(), [&](const CTextBase* w) {
+      return w->m_layout.pos.x < std::max(a, b) && RightOf(w->m_layout) > std::min(a, b);
+    });
+  };
+  bool kept = true;
+  for (const CLineObject* rule : grid->m_lstVertLines) {
+    if (!inner(rule) || !kept) continue;
+    const float x = TL(rule).pos.x;
+    float nearest = -1;
+    for (const CLineObject* v : columns->m_lstVertLines)
+      if (inner(v) && (nearest < 0 || std::fabs(TL(v).pos.x - x) < std::fabs(nearest - x))) nearest = TL(v).pos.x;
+    kept = nearest >= 0 && clear(nearest, x);
+    if (!kept) break;
+    for (CLineObject*& v : columns->m_lstVertLines) {
+      if (!inner(v) || TL(v).pos.x != nearest) continue;
+      CLineObject* moved = MakeGridLine(x, TL(v).pos.y, 1, TL(v).siz.sy);
+      delete v;
+      v = moved;
+    }
+  }
+  FreeFlowList(flows);
+  if (!kept) {
+    delete columns;
+    return table;
+  }
+  return KeepFinerDivision(page, grid, table, columns, true);
+}
+
+// Rows that the rules leave undivided, told apart by the table's text: cells merged down where only
+// the other columns are ruled between the rows, and bands of several records under a ruled header
+// (SplitCellsAtRowBands, CutRowsAtTextLines). The grid and its table replace the candidate's when
+// the table so divided is accepted with more cells.
+CLogicTable* SplitRowsByText(CTextPage* page, CGrid*& grid, CLogicTable* table) {
+  std::list<CTextBase*> flows;
+  CollectTableFlows(flows, page, grid->m_layout);
+  std::vector<const CTextBase*> words;
+  for (CTextBase* f : flows) CollectWords(f, words);
+  auto* cut = new CGrid(*grid);
+  bool changed = SplitCellsAtRowBands(*cut, *table, words);
+  changed = CutRowsAtTextLines(*cut, *table, words) || changed;
+  FreeFlowList(flows);
+  if (!changed) {
+    delete cut;
+    return table;
+  }
+  return KeepFinerDivision(page, grid, table, cut);
 }
 
 // Whether the rectangle overlaps one of the tables.
@@ -745,7 +826,11 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
     // from the text, and the rows the rules give stay the table's rows (its header rows among them).
     // Shapes may rule a header's cells alone (a header in white cells above the bands).
     bool textColumns = false;
-    if (table && !fromShapes && !bBaseOnData && !bMinimumDivide) table = SplitBodyColumns(page, grid, table, realH);
+    if (table && !fromShapes && !bBaseOnData && !bMinimumDivide) {
+      table = SplitBodyColumns(page, grid, table, realH);
+      table = SplitUnruledColumns(page, grid, table, realH, realV);
+      table = SplitRowsByText(page, grid, table);
+    }
     if (!table && (fromShapes || rowsOnly)) {
       table = AcceptWithTextColumns(page, grid, area, realH);
       textColumns = table != nullptr;

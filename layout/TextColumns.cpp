@@ -157,6 +157,51 @@ bool ColumnsAligned(const std::vector<const TextRow*>& records, const std::vecto
   return true;
 }
 
+// The words whose middles stand inside the rectangle from (x0, y0) to (x1, y1).
+std::vector<CLayout> WordsWithin(const std::vector<const CTextBase*>& words, float x0, float y0, float x1, float y1) {
+  std::vector<CLayout> out;
+  for (const CTextBase* w : words) {
+    const CLayout& r = w->m_layout;
+    if (!(r.siz.sx > 0 && r.siz.sy > 0)) continue;
+    const float cx = r.pos.x + 0.5f * r.siz.sx, cy = r.pos.y + 0.5f * r.siz.sy;
+    if (cx > x0 && cx < x1 && cy > y0 && cy < y1) out.push_back(r);
+  }
+  return out;
+}
+
+// The cell that covers each unit cell of the table (by row, then column; 0-based), or null.
+std::vector<std::vector<const CLogicUnitCell*>> CellsByUnit(const CLogicTable& table) {
+  const size_t rows = table.m_vecRowPos.size() - 1, cols = table.m_vecColPos.size() - 1;
+  std::vector<std::vector<const CLogicUnitCell*>> out(rows, std::vector<const CLogicUnitCell*>(cols, nullptr));
+  const int lastRow = static_cast<int>(rows), lastCol = static_cast<int>(cols);
+  for (const CLogicUnitCell* c : table.m_vecLogicCells)
+    for (int r = std::max(1, c->m_startUnitCell.m_iRowNum); r <= std::min(c->m_endUnitCell.m_iRowNum, lastRow); ++r)
+      for (int k = std::max(1, c->m_startUnitCell.m_iColNum); k <= std::min(c->m_endUnitCell.m_iColNum, lastCol); ++k)
+        out[static_cast<size_t>(r - 1)][static_cast<size_t>(k - 1)] = c;
+  return out;
+}
+
+// The text of one line in one column.
+struct LineCell {
+  int words = 0;
+  float left = 0, right = 0;
+  float firstWidth = 0, height = 0;  // of its first word
+  float top = 0, bottom = 0;
+};
+
+// Whether the text of a column on a line continues the wrapped text above it (from a to b the
+// column): the line above holds several words, the two line up (left, right or middle) and the first
+// word would not have fitted after the text above within the room the column leaves.
+bool ContinuesWrap(const LineCell& above, const LineCell& cell, float a, float b) {
+  if (above.words < 2 || !cell.words) return false;
+  const bool aligned = std::fabs(cell.left - above.left) <= kAlignTolerance ||
+                       std::fabs(cell.right - above.right) <= kAlignTolerance ||
+                       std::fabs(cell.left + cell.right - above.left - above.right) <= 2 * kAlignTolerance;
+  const float pad = std::max(0.0f, std::min(above.left - a, b - above.right));
+  const float room = b - a - 2 * pad;
+  return aligned && above.right - above.left + 0.2f * cell.height + cell.firstWidth > room;
+}
+
 }  // namespace
 
 CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& rules,
@@ -376,6 +421,177 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
   }
   out->m_lstVertLines.sort(CompareLinesByX);
   return out;
+}
+
+bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector<const CTextBase*>& words) {
+  const std::vector<float>& ys = table.m_vecRowPos;
+  const std::vector<float>& xs = table.m_vecColPos;
+  if (ys.size() < 3 || xs.size() < 3) return false;
+  const size_t columns = xs.size() - 1;
+  const auto units = CellsByUnit(table);
+  bool added = false;
+  // The first band is the header's: its lines are headings stacked over each other.
+  for (size_t r = 1; r + 1 < ys.size(); ++r) {
+    bool plain = true;
+    for (size_t k = 0; k < columns && plain; ++k) {
+      const CLogicUnitCell* c = units[r][k];
+      plain = c && c->m_startUnitCell.m_iRowNum == c->m_endUnitCell.m_iRowNum &&
+              c->m_startUnitCell.m_iColNum == c->m_endUnitCell.m_iColNum;
+    }
+    if (!plain) continue;
+    std::vector<CLayout> inBand = WordsWithin(words, xs.front(), ys[r], xs.back(), ys[r + 1]);
+    if (inBand.size() < 4) continue;
+    const bool across = std::any_of(inBand.begin(), inBand.end(), [&](const CLayout& w) {
+      return std::any_of(xs.begin() + 1, xs.end() - 1, [&](float x) { return w.pos.x < x - 1 && RightOf(w) > x + 1; });
+    });
+    if (across) continue;
+    const std::vector<TextRow> lines = RowsOf(std::move(inBand));
+    if (lines.size() < 2) continue;
+    std::vector<std::vector<LineCell>> cells(lines.size(), std::vector<LineCell>(columns));
+    for (size_t i = 0; i < lines.size(); ++i)
+      for (const CLayout& w : lines[i].words) {  // left to right
+        const float cx = w.pos.x + 0.5f * w.siz.sx;
+        const size_t k = static_cast<size_t>(std::upper_bound(xs.begin(), xs.end(), cx) - xs.begin());
+        if (k < 1 || k > columns) continue;
+        LineCell& c = cells[i][k - 1];
+        if (!c.words++) c = {1, w.pos.x, RightOf(w), w.siz.sx, w.siz.sy, w.pos.y, BottomOf(w)};
+        c.right = std::max(c.right, RightOf(w));
+        c.top = std::min(c.top, w.pos.y);
+        c.bottom = std::max(c.bottom, BottomOf(w));
+      }
+    // The records hold text in every column that the band's lines of several columns hold text
+    // in (one may be empty when there are four or more); every other line continues the record
+    // above it: text in one column only, or a wrapped text. A band with a line of neither kind
+    // (cells set in the middle of their row beside a wrapped one) or that starts with no record is
+    // left as it is.
+    std::vector<int> filled(lines.size(), 0);
+    for (size_t i = 0; i < lines.size(); ++i)
+      for (const LineCell& c : cells[i]) filled[i] += c.words > 0;
+    std::vector<char> used(columns, 0);
+    for (size_t i = 0; i < lines.size(); ++i)
+      for (size_t k = 0; k < columns; ++k) used[k] = used[k] || (filled[i] >= 2 && cells[i][k].words);
+    const int inBandColumns = static_cast<int>(std::count(used.begin(), used.end(), 1));
+    const int need = inBandColumns >= 4 ? inBandColumns - 1 : inBandColumns;
+    if (inBandColumns < 2 || filled[0] < need) continue;
+    std::vector<size_t> starts{0};
+    bool sound = true;
+    for (size_t i = 1; i < lines.size() && sound; ++i) {
+      bool continues = filled[i] == 1;
+      for (size_t k = 0; k < columns && !continues; ++k)
+        continues = ContinuesWrap(cells[i - 1][k], cells[i][k], xs[k], xs[k + 1]);
+      if (continues) continue;
+      sound = filled[i] >= need;
+      starts.push_back(i);
+    }
+    if (!sound || starts.size() < 2) continue;
+    // Records of short cells (a few words each), as the columns of a table hold; rows of
+    // paragraphs side by side are left whole.
+    int recordWords = 0, recordCells = 0;
+    for (size_t i : starts)
+      for (const LineCell& c : cells[i]) {
+        recordWords += c.words;
+        recordCells += c.words > 0;
+      }
+    if (static_cast<float>(recordWords) > kMaxWordsPerCell * static_cast<float>(recordCells)) continue;
+    // A text set off its record's line toward the next (a label in the middle of the rows it
+    // names, on a line of its own or leaning off its record's line) keeps its column's cell whole
+    // over the cut; the other columns are cut where their text leaves a gap.
+    auto leans = [&](size_t i, size_t k, float dir) {
+      const LineCell& c = cells[i][k];
+      if (!c.words) return false;
+      std::vector<float> mids;
+      for (const LineCell& o : cells[i])
+        if (o.words) mids.push_back(0.5f * (o.top + o.bottom));
+      std::nth_element(mids.begin(), mids.begin() + static_cast<long>(mids.size() / 2), mids.end());
+      return dir * (0.5f * (c.top + c.bottom) - mids[mids.size() / 2]) > 0.25f * (c.bottom - c.top);
+    };
+    std::vector<std::pair<float, std::vector<char>>> cuts;  // where, and which columns stay whole
+    starts.push_back(lines.size());
+    for (size_t n = 0; n + 2 < starts.size() && sound; ++n) {
+      const size_t from = starts[n], next = starts[n + 1];
+      std::vector<char> open(columns, 0);
+      float bottom = -1e30f, top = 1e30f;
+      for (size_t k = 0; k < columns; ++k) {
+        bool above = false;  // text in the column on an earlier line of the row
+        for (size_t j = from; j < next && !open[k]; ++j) {
+          open[k] = leans(j, k, 1) || (j > from && cells[j][k].words && !above && filled[j] == 1);
+          above = above || cells[j][k].words;
+        }
+        open[k] = open[k] || leans(next, k, -1);
+        if (open[k]) continue;
+        for (size_t j = from; j < next; ++j)
+          if (cells[j][k].words) bottom = std::max(bottom, cells[j][k].bottom);
+        for (size_t j = next; j < starts[n + 2]; ++j)
+          if (cells[j][k].words) top = std::min(top, cells[j][k].top);
+      }
+      sound = bottom > -1e29f && top < 1e29f && bottom < top;
+      cuts.emplace_back(0.5f * (bottom + top), open);
+    }
+    if (!sound) continue;
+    for (const auto& [y, open] : cuts)
+      for (size_t a = 0; a < columns;) {
+        if (open[a]) {
+          ++a;
+          continue;
+        }
+        size_t b = a;
+        while (b < columns && !open[b]) ++b;
+        grid.m_lstHoriLines.push_back(MakeGridLine(xs[a], y, xs[b] - xs[a], 1));
+        added = true;
+        a = b;
+      }
+  }
+  if (added) grid.m_lstHoriLines.sort(CompareLinesByY);
+  return added;
+}
+
+bool SplitCellsAtRowBands(CGrid& grid, const CLogicTable& table, const std::vector<const CTextBase*>& words) {
+  const std::vector<float>& ys = table.m_vecRowPos;
+  const std::vector<float>& xs = table.m_vecColPos;
+  if (ys.size() < 3 || xs.size() < 2) return false;
+  const int rows = static_cast<int>(ys.size()) - 1, cols = static_cast<int>(xs.size()) - 1;
+  bool added = false;
+  for (const CLogicUnitCell* cell : table.m_vecLogicCells) {
+    const int r0 = cell->m_startUnitCell.m_iRowNum, r1 = cell->m_endUnitCell.m_iRowNum;
+    const int c0 = cell->m_startUnitCell.m_iColNum, c1 = cell->m_endUnitCell.m_iColNum;
+    if (r1 <= r0 || r0 < 1 || r1 > rows || c0 < 1 || c1 > cols || c1 < c0) continue;
+    const float x0 = xs[static_cast<size_t>(c0 - 1)], x1 = xs[static_cast<size_t>(c1)];
+    const std::vector<TextRow> lines =
+        RowsOf(WordsWithin(words, x0, ys[static_cast<size_t>(r0 - 1)], x1, ys[static_cast<size_t>(r1)]));
+    if (lines.size() < 2) continue;
+    std::vector<int> held(static_cast<size_t>(r1 - r0 + 1), 0);
+    bool apart = true;
+    for (const TextRow& line : lines) {
+      // The row band that holds the whole line, one line a band.
+      size_t b = 0;
+      while (b < held.size() && !(line.top >= ys[static_cast<size_t>(r0 - 1) + b] - 0.5f &&
+                                  line.bottom <= ys[static_cast<size_t>(r0) + b] + 0.5f))
+        ++b;
+      if (b == held.size() || held[b]++) {
+        apart = false;
+        break;
+      }
+      // Level with text of the rest of its row.
+      const float by0 = ys[static_cast<size_t>(r0 - 1) + b], by1 = ys[static_cast<size_t>(r0) + b];
+      const bool level = std::any_of(words.begin(), words.end(), [&](const CTextBase* w) {
+        const CLayout& r = w->m_layout;
+        const float cx = r.pos.x + 0.5f * r.siz.sx, cy = r.pos.y + 0.5f * r.siz.sy;
+        if (cy <= by0 || cy >= by1 || (cx > x0 && cx < x1) || cx <= xs.front() || cx >= xs.back()) return false;
+        const float overlap = std::min(BottomOf(r), line.bottom) - std::max(r.pos.y, line.top);
+        return overlap > 0.5f * std::min(r.siz.sy, line.bottom - line.top);
+      });
+      if (!level) {
+        apart = false;
+        break;
+      }
+    }
+    if (!apart) continue;
+    for (int r = r0; r < r1; ++r)
+      grid.m_lstHoriLines.push_back(MakeGridLine(x0, ys[static_cast<size_t>(r)], x1 - x0, 1));
+    added = true;
+  }
+  if (added) grid.m_lstHoriLines.sort(CompareLinesByY);
+  return added;
 }
 
 }  // namespace nsPDFData

@@ -13,28 +13,7 @@
 
 namespace {
 
-using tabletest::Case;
-using tabletest::Content;
-using tabletest::ExpectNoTables;
-using tabletest::Negative;
-using tabletest::Rows;
-using tabletest::RunCases;
-
-// The statistics table of most fixtures: a header and five countries in four columns, rows 20
-// points apart from y = 100, the columns' text starting at these x; the table runs from 72 to 380.
-const std::vector<float> kCols = {80, 200, 260, 320};
-const Rows kStats = {{"Country", "2019", "2020", "2021"},
-                     {"Austria", "8.9", "9.0", "9.1"},
-                     {"Belgium", "7.2", "7.4", "7.5"},
-                     {"Croatia", "6.1", "6.3", "6.2"},
-                     {"Denmark", "5.5", "5.6", "5.8"},
-                     {"Estonia", "4.4", "4.6", "4.7"}};
-
-Content StatsText(float top = 100) {
-  Content c;
-  for (size_t r = 0; r < kStats.size(); ++r) c.row(kCols, top + 20 * static_cast<float>(r) + 14, kStats[r]);
-  return c;
-}
+using namespace tabletest;
 
 // The statistics table in a full grid of rules.
 Content RuledStats(float top = 100) {

@@ -133,6 +133,11 @@ TEST(TableCorpus, NoTableIsLostOrShrinks) {
 // The tables of the corpus's other documents, in page order (those placed in text boxes after the
 // page's own), against what the detection found before captions stayed out of tables: the one change is demo-section.pdf, whose caption line
 // "Table 6.1: ..." above the table's header band was the table's first row (nine rows, now eight).
+// Rows and columns that the rules leave undivided come from the text: in demo-table-empty-cell.pdf
+// the first table's fourteen industries of two unruled lines each are two rows each, the name
+// merged over both (17 rows, now 31); in demo-whisper_2_3.pdf five tables ruled above, under the
+// header and below, some with one column rule, take their columns and body rows from the text
+// (2 x 2 now 6 x 5, 4 x 3 now 16 x 4, 3 x 2 now 6 x 3, 2 x 2 now 8 x 4 and 7 x 15).
 TEST(TableCorpus, DocumentTablesKeepTheirRowsAndColumns) {
   const fs::path dir = brisktest::CorpusDir() / "docs";
   if (brisktest::CorpusDir().empty() || !fs::is_directory(dir)) GTEST_SKIP() << "no corpus";
@@ -143,7 +148,7 @@ TEST(TableCorpus, DocumentTablesKeepTheirRowsAndColumns) {
       {"demo-table-border-style.pdf", {{10, 10}}},
       {"demo-table-bottom.pdf", {{3, 3}}},
       {"demo-table-close-underline.pdf", {{34, 13}}},
-      {"demo-table-empty-cell.pdf", {{17, 7}, {11, 4}, {17, 7}, {8, 5}, {7, 5}}},
+      {"demo-table-empty-cell.pdf", {{31, 7}, {11, 4}, {17, 7}, {8, 5}, {7, 5}}},
       {"demo-table-lattice-one-cell.pdf", {{2, 6}, {5, 4}}},
       {"demo-table-nested.pdf", {{3, 3}, {3, 3}}},
       {"demo-table-shading-highlight.pdf", {{37, 7}}},
@@ -153,8 +158,8 @@ TEST(TableCorpus, DocumentTablesKeepTheirRowsAndColumns) {
       {"demo-text-alignment.pdf", {{5, 3}}},
       {"demo-text-scaling.pdf", {{40, 4}}},
       {"demo-text-unnamed-fonts.pdf", {{17, 6}}},
-      {"demo-whisper_2_3.pdf", {{2, 2}, {4, 3}, {3, 2}, {3, 3}, {3, 2}, {2, 2}, {2, 3}, {3, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
-                                {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
+      {"demo-whisper_2_3.pdf", {{6, 5}, {16, 4}, {6, 3}, {3, 3}, {3, 2}, {8, 4}, {2, 3}, {3, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
+                                {2, 2}, {2, 2}, {2, 2}, {2, 2}, {7, 15}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
                                 {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {3, 2}, {2, 8}, {2, 2}, {2, 2},
                                 {2, 2}}},
   };
