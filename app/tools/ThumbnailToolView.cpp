@@ -82,6 +82,15 @@ class CThumbnailCellDelegate : public QStyledItemDelegate {
   void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
 };
 
+// The insertion mark of a drag over the grid: a bar in the selection frame's blue.
+class CInsertionMark : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 255)); }
+};
+
 // The grid: a drag reorders one item (private type: its position as decimal text); dropped files
 // are loaded at the drop position.
 class CThumbnailGrid : public QListWidget {
@@ -119,13 +128,50 @@ class CThumbnailGrid : public QListWidget {
     data->setData(m_screen->config().dragType, QByteArray::number(items.first()->data(kRoleIndex).toInt()));
     return data;
   }
-  // The drop position before which a drop at `pos` lands (n: after the last item).
+  // The drop position before which a drop at a point of the viewport lands (0 .. n): in the row of
+  // the grid that the point's height falls in (a row's band reaches down to the next row), before
+  // the first item whose middle lies right of the point, else after the row's last item; below the
+  // last row, after the last item. A point in the gap between two items lands between them.
   int dropPosition(const QPoint& pos) const {
-    const QModelIndex index = indexAt(pos);
-    if (!index.isValid()) return count();
-    const QRect r = visualRect(index);
-    const int at = index.data(kRoleIndex).toInt();
-    return pos.x() > r.center().x() ? at + 1 : at;
+    const int n = count();
+    for (int first = 0; first < n;) {
+      const int top = cellRect(first).top();
+      int end = first + 1;
+      while (end < n && cellRect(end).top() == top) ++end;
+      const int bandBottom = end < n ? cellRect(end).top() : top + gridSize().height();
+      if (pos.y() < bandBottom) {
+        for (int i = first; i < end; ++i)
+          if (pos.x() <= cellRect(i).center().x()) return i;
+        return end;
+      }
+      first = end;
+    }
+    return n;
+  }
+  // The insertion mark of a drag: an upright bar in the gap before the item at `position` (after
+  // the last item of its row for the end of a row), or hidden (position -1).
+  void showInsertionMark(int position) {
+    const int n = count();
+    if (position < 0 || n == 0) {
+      if (m_mark) m_mark->hide();
+      return;
+    }
+    if (!m_mark) {
+      m_mark = new CInsertionMark(viewport());
+      m_mark->setObjectName("ThumbnailInsertionMark");
+      m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    // The gap's middle: left of the item at the position, or right of the one before it when the
+    // position ends a row (or the list).
+    const QRect before = position > 0 ? cellRect(position - 1) : QRect();
+    const QRect at = position < n ? cellRect(position) : QRect();
+    const bool endsRow = position == n || (position > 0 && at.top() != before.top());
+    const QRect cell = endsRow ? before : at;
+    const int gap = std::max(0, gridSize().width() - cell.width());
+    const int middle = endsRow ? cell.right() + 1 + gap / 2 : cell.left() - (gap + 1) / 2;
+    m_mark->setGeometry(middle - kMarkWidth / 2, cell.top(), kMarkWidth, cell.height());
+    m_mark->raise();
+    m_mark->show();
   }
 
  protected:
@@ -171,7 +217,12 @@ class CThumbnailGrid : public QListWidget {
   }
   void dragEnterEvent(QDragEnterEvent* e) override { accept(e); }
   void dragMoveEvent(QDragMoveEvent* e) override { accept(e); }
+  void dragLeaveEvent(QDragLeaveEvent* e) override {
+    showInsertionMark(-1);
+    e->accept();
+  }
   void dropEvent(QDropEvent* e) override {
+    showInsertionMark(-1);
     const QMimeData* data = e->mimeData();
     const int to = dropPosition(e->position().toPoint());
     if (data->hasUrls()) {
@@ -204,16 +255,25 @@ class CThumbnailGrid : public QListWidget {
     const QMimeData* data = e->mimeData();
     if (data->hasUrls()) {
       // A one-file tool takes files only onto its empty list.
-      if (m_screen->config().singleFile && m_screen->itemCount() > 0) return e->ignore();
+      if (m_screen->config().singleFile && m_screen->itemCount() > 0) {
+        showInsertionMark(-1);
+        return e->ignore();
+      }
       e->setDropAction(Qt::CopyAction);
     } else if (data->hasFormat(m_screen->config().dragType)) {
       e->setDropAction(Qt::MoveAction);
     } else {
+      showInsertionMark(-1);
       return e->ignore();
     }
     e->accept();
+    showInsertionMark(dropPosition(e->position().toPoint()));
   }
+  QRect cellRect(int row) const { return visualRect(model()->index(row, 0)); }
+
+  static constexpr int kMarkWidth = 6;
   ThumbnailToolView* m_screen;
+  QWidget* m_mark = nullptr;  // the insertion mark, made at the first drag
 };
 
 // Queues the job's calls into the screen's event loop, tagged with the job's number.
