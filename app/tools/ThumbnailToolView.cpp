@@ -128,11 +128,16 @@ class CThumbnailGrid : public QListWidget {
     data->setData(m_screen->config().dragType, QByteArray::number(items.first()->data(kRoleIndex).toInt()));
     return data;
   }
-  // The drop position before which a drop at a point of the viewport lands (0 .. n): in the row of
-  // the grid that the point's height falls in (a row's band reaches down to the next row), before
-  // the first item whose middle lies right of the point, else after the row's last item; below the
-  // last row, after the last item. A point in the gap between two items lands between them.
-  int dropPosition(const QPoint& pos) const {
+  // Where a drop at a point of the viewport lands: the position it takes (0 .. n) and the mark of
+  // that gap. The point's height picks a row of the grid (a row's band reaches down to the next
+  // row); the drop goes before the row's first item whose middle lies right of the point, else after
+  // the row's last item; below the last row, after the last item. A point in the gap between two
+  // items lands between them.
+  struct CDropSpot {
+    int position = 0;
+    QRect mark;  // an upright bar in the gap's middle; empty for an empty list
+  };
+  CDropSpot dropSpot(const QPoint& pos) const {
     const int n = count();
     for (int first = 0; first < n;) {
       const int top = cellRect(first).top();
@@ -141,18 +146,17 @@ class CThumbnailGrid : public QListWidget {
       const int bandBottom = end < n ? cellRect(end).top() : top + gridSize().height();
       if (pos.y() < bandBottom) {
         for (int i = first; i < end; ++i)
-          if (pos.x() <= cellRect(i).center().x()) return i;
-        return end;
+          if (pos.x() <= cellRect(i).center().x()) return {i, markBefore(cellRect(i))};
+        return {end, markAfter(cellRect(end - 1))};
       }
       first = end;
     }
-    return n;
+    if (n == 0) return {};
+    return {n, markAfter(cellRect(n - 1))};
   }
-  // The insertion mark of a drag: an upright bar in the gap before the item at `position` (after
-  // the last item of its row for the end of a row), or hidden (position -1).
-  void showInsertionMark(int position) {
-    const int n = count();
-    if (position < 0 || n == 0) {
+  // The insertion mark of a drag shown at a rectangle of the viewport, or hidden (empty).
+  void showInsertionMark(const QRect& at) {
+    if (at.isEmpty()) {
       if (m_mark) m_mark->hide();
       return;
     }
@@ -161,15 +165,7 @@ class CThumbnailGrid : public QListWidget {
       m_mark->setObjectName("ThumbnailInsertionMark");
       m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    // The gap's middle: left of the item at the position, or right of the one before it when the
-    // position ends a row (or the list).
-    const QRect before = position > 0 ? cellRect(position - 1) : QRect();
-    const QRect at = position < n ? cellRect(position) : QRect();
-    const bool endsRow = position == n || (position > 0 && at.top() != before.top());
-    const QRect cell = endsRow ? before : at;
-    const int gap = std::max(0, gridSize().width() - cell.width());
-    const int middle = endsRow ? cell.right() + 1 + gap / 2 : cell.left() - (gap + 1) / 2;
-    m_mark->setGeometry(middle - kMarkWidth / 2, cell.top(), kMarkWidth, cell.height());
+    m_mark->setGeometry(at);
     m_mark->raise();
     m_mark->show();
   }
@@ -218,13 +214,13 @@ class CThumbnailGrid : public QListWidget {
   void dragEnterEvent(QDragEnterEvent* e) override { accept(e); }
   void dragMoveEvent(QDragMoveEvent* e) override { accept(e); }
   void dragLeaveEvent(QDragLeaveEvent* e) override {
-    showInsertionMark(-1);
+    showInsertionMark(QRect());
     e->accept();
   }
   void dropEvent(QDropEvent* e) override {
-    showInsertionMark(-1);
+    showInsertionMark(QRect());
     const QMimeData* data = e->mimeData();
-    const int to = dropPosition(e->position().toPoint());
+    const int to = dropSpot(e->position().toPoint()).position;
     if (data->hasUrls()) {
       QStringList paths;
       for (const QUrl& url : data->urls())
@@ -256,20 +252,28 @@ class CThumbnailGrid : public QListWidget {
     if (data->hasUrls()) {
       // A one-file tool takes files only onto its empty list.
       if (m_screen->config().singleFile && m_screen->itemCount() > 0) {
-        showInsertionMark(-1);
+        showInsertionMark(QRect());
         return e->ignore();
       }
       e->setDropAction(Qt::CopyAction);
     } else if (data->hasFormat(m_screen->config().dragType)) {
       e->setDropAction(Qt::MoveAction);
     } else {
-      showInsertionMark(-1);
+      showInsertionMark(QRect());
       return e->ignore();
     }
     e->accept();
-    showInsertionMark(dropPosition(e->position().toPoint()));
+    showInsertionMark(dropSpot(e->position().toPoint()).mark);
   }
   QRect cellRect(int row) const { return visualRect(model()->index(row, 0)); }
+  // The bar in the middle of the gap left or right of an item's cell.
+  int gapWidth(const QRect& cell) const { return std::max(0, gridSize().width() - cell.width()); }
+  QRect markBefore(const QRect& cell) const {
+    return QRect(cell.left() - (gapWidth(cell) + 1) / 2 - kMarkWidth / 2, cell.top(), kMarkWidth, cell.height());
+  }
+  QRect markAfter(const QRect& cell) const {
+    return QRect(cell.right() + 1 + gapWidth(cell) / 2 - kMarkWidth / 2, cell.top(), kMarkWidth, cell.height());
+  }
 
   static constexpr int kMarkWidth = 6;
   ThumbnailToolView* m_screen;

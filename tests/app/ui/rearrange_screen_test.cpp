@@ -273,6 +273,34 @@ TEST_F(RearrangeScreen, ADraggedPageLandsInTheGapItIsDroppedIn) {
     EXPECT_FALSE(mark()->isVisible());
   }
 
+  // Two rows: the end of the first row and the start of the second are the same position, each
+  // marked beside the pointer.
+  screen->clickClear();
+  screen->addFilesInBackground({Source("Ten.pdf", 10)}, 0);
+  ASSERT_TRUE(WaitLoaded(screen));
+  ASSERT_EQ(screen->itemCount(), 10);
+  int perRow = 1;
+  while (perRow < 10 && cell(perRow).top() == cell(0).top()) ++perRow;
+  ASSERT_LT(perRow, 10);
+  const QRect last = cell(perRow - 1), next = cell(perRow);
+  for (const QPoint& at : {QPoint(last.right() + 2, last.center().y()), QPoint(next.left() - 2, next.center().y())}) {
+    QMimeData data;
+    data.setData("BriskPDFDragPDFPage", QByteArray::number(0));
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    ASSERT_TRUE(mark() && mark()->isVisible());
+    EXPECT_TRUE(mark()->geometry().adjusted(-3, 0, 3, 0).contains(at)) << at.x() << "," << at.y();
+  }
+  QMimeData toRowEnd;
+  toRowEnd.setData("BriskPDFDragPDFPage", QByteArray::number(0));
+  QDropEvent drop(QPoint(next.left() - 2, next.center().y()), Qt::MoveAction, &toRowEnd, Qt::LeftButton,
+                  Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &drop);
+  EXPECT_EQ(screen->itemAt(perRow - 1).name, "1");
+  EXPECT_EQ(screen->itemAt(0).name, "2");
+
   // A drag that leaves the grid takes its mark away.
   QMimeData data;
   data.setData("BriskPDFDragPDFPage", QByteArray::number(0));
