@@ -25,6 +25,7 @@
 #include "app/AppHelperQt.h"
 #include "app/widgets/StateImageButton.h"
 #include "app/ShotApplication.h"
+#include "app/ContrastRatio.h"
 
 namespace {
 
@@ -35,15 +36,7 @@ void Check(bool ok, const QString& what) {
   if (!ok) ++g_failures;
 }
 
-// WCAG contrast ratio of two opaque colours.
-double Contrast(QColor a, QColor b) {
-  const auto luminance = [](QColor c) {
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using apptest::Contrast;
 
 // The window as the X server shows it.
 QImage Shot(QWidget* window) { return window->screen()->grabWindow(window->winId()).toImage(); }
@@ -78,16 +71,7 @@ bool PointerTo(QPoint global, const std::function<bool()>& until) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-    return 2;
-  }
-  QApplication app(argc, argv);
-  const QString folder = QString::fromLocal8Bit(argv[1]);
-  {
-    apptest::ShotApplication application(app);
-    BriskPDFMainWindow* window = application.start();
-    if (!window) return 1;
+  return apptest::RunWindowCheck(argc, argv, [](BriskPDFMainWindow* window, const QString& folder) {
     MainWndView* view = window->mainView();
     HomepageView* home = view->homepageView();
 
@@ -177,6 +161,6 @@ int main(int argc, char** argv) {
           "the picture of image areas stands beside its section's title");
     help->okButton()->click();
     view->gobackHome();
-  }
-  return g_failures == 0 ? 0 : 1;
+    return g_failures == 0 ? 0 : 1;
+  });
 }

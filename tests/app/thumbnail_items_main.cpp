@@ -57,16 +57,7 @@ QString WritePng(const QString& folder, const char* name, int w, int h, unsigned
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-    return 2;
-  }
-  QApplication app(argc, argv);
-  const QString folder = QString::fromLocal8Bit(argv[1]);
-  {
-    apptest::ShotApplication application(app);
-    BriskPDFMainWindow* window = application.start();
-    if (!window) return 1;
+  return apptest::RunWindowCheck(argc, argv, [](BriskPDFMainWindow* window, const QString& folder) {
     MainWndView* view = window->mainView();
     view->clickFromImage();
     auto* screen = qobject_cast<ImageToPDFView*>(view->screen(MainWndView::kImageToPDF));
@@ -195,6 +186,6 @@ int main(int argc, char** argv) {
     QWidget* markAfter = grid->viewport()->findChild<QWidget*>("ThumbnailInsertionMark");
     Check(!markAfter || !markAfter->isVisible(), "the mark goes with the drop");
     view->gobackHome();
-  }
-  return g_failures == 0 ? 0 : 1;
+    return g_failures == 0 ? 0 : 1;
+  });
 }
