@@ -9,6 +9,7 @@
 // check and exits 1 when one fails.
 #include <QApplication>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QProcess>
 #include <QScreen>
@@ -155,16 +156,21 @@ int main(int argc, char** argv) {
     QProcess press, release;
     QImage during;
     QTimer markWatch;
+    QElapsedTimer dragClock;
     QObject::connect(&markWatch, &QTimer::timeout, [&] {
       if (!during.isNull() || press.state() != QProcess::NotRunning) return;
       QWidget* mark = grid->viewport()->findChild<QWidget*>("ThumbnailInsertionMark");
       // The pointer rests in the gap once the mark stands there (or, without one, once the move is
       // done); then the window as the X server shows it, and the button let go.
-      if (mark && !(mark->isVisible() && mark->geometry().contains(gapX, cell(3).center().y()))) return;
+      // (The button is let go after 15 s in any case: the drag holds the program until it is.)
+      if (mark && !(mark->isVisible() && mark->geometry().contains(gapX, cell(3).center().y())) &&
+          dragClock.elapsed() < 15000)
+        return;
       QCoreApplication::processEvents();
       during = window->screen()->grabWindow(window->winId()).toImage();
       release.start("xdotool", {"mouseup", "1"});
     });
+    dragClock.start();
     markWatch.start(20);
     press.start("xdotool", toGap);
     (void)QTest::qWaitFor([&] { return !during.isNull() && release.state() == QProcess::NotRunning; }, 20000);
