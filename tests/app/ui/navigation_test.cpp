@@ -195,10 +195,13 @@ TEST_F(NavigationTest, TheFocusedTileShowsAFrameOnEveryTileColour) {
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   HomepageView* home = window.mainView()->homepageView();
+  // The pointer rests on the page's margin, off every tile (the window may have opened under it).
+  QCursor::setPos(home->mapToGlobal(QPoint(30, 300)));
   for (const HomepageView::Tile& t : HomepageView::tiles()) {
     SCOPED_TRACE(t.name);
     BriskPDFImageButton* tile = home->tile(t.name);
     ASSERT_NE(tile, nullptr);
+    tile->syncPointerLook();
     const QColor plate(t.red, t.green, t.blue);
     const int midY = tile->height() / 2;
     tile->clearFocus();
