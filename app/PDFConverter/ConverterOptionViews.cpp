@@ -510,12 +510,14 @@ DrawGridTipsView::DrawGridTipsView(QWidget* parent) : ConverterOptionView(parent
   Restack(this, {{_lbCommandsContent, LoadQString("IDS_AREA_COMMANDS_TIPS"), ERestackSizing::Wrap},
                  {_lbCommandsTitle, LoadQString("IDS_LABEL_AREA_COMMANDS"), ERestackSizing::Fit},
                  {_lbImageAreasContent, LoadQString("IDS_IMAGEAREA_TIPS"), ERestackSizing::Fit},
-                         {_lbImageAreasTitle, LoadQString("IDS_LABEL_IMAGE_AREAS"), ERestackSizing::Fit},
-                         {_tableAreasImageView, QString(), ERestackSizing::MoveOnly},
-                         {_lbTableAreasContent, LoadQString("IDS_TABLEAREA_TIPS"), ERestackSizing::Wrap},
-                         {_lbTableAreasTitle, LoadQString("IDS_LABEL_TABLE_AREAS"), ERestackSizing::Fit},
-                         {_tfVideoURL, LoadQString("IDS_LABEL_VIDEO_TUTORIAL"), ERestackSizing::Fit},
-                         {_lbTitle, LoadQString("IDS_TABLEANDIMAGE_TIPS"), ERestackSizing::Wrap}});
+                 // The picture goes with its section, clear of the lines below it.
+                 {_imageAreasImageView, QString(), ERestackSizing::MoveOnly},
+                 {_lbImageAreasTitle, LoadQString("IDS_LABEL_IMAGE_AREAS"), ERestackSizing::Fit},
+                 {_tableAreasImageView, QString(), ERestackSizing::MoveOnly},
+                 {_lbTableAreasContent, LoadQString("IDS_TABLEAREA_TIPS"), ERestackSizing::Wrap},
+                 {_lbTableAreasTitle, LoadQString("IDS_LABEL_TABLE_AREAS"), ERestackSizing::Fit},
+                 {_tfVideoURL, LoadQString("IDS_LABEL_VIDEO_TUTORIAL"), ERestackSizing::Fit},
+                 {_lbTitle, LoadQString("IDS_TABLEANDIMAGE_TIPS"), ERestackSizing::Wrap}});
 }
 
 void DrawGridTipsView::notifyClosed(bool) {

@@ -82,6 +82,15 @@ class CThumbnailCellDelegate : public QStyledItemDelegate {
   void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
 };
 
+// The insertion mark of a drag over the grid: a bar in the selection frame's blue.
+class CInsertionMark : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 255)); }
+};
+
 // The grid: a drag reorders one item (private type: its position as decimal text); dropped files
 // are loaded at the drop position.
 class CThumbnailGrid : public QListWidget {
@@ -119,13 +128,46 @@ class CThumbnailGrid : public QListWidget {
     data->setData(m_screen->config().dragType, QByteArray::number(items.first()->data(kRoleIndex).toInt()));
     return data;
   }
-  // The drop position before which a drop at `pos` lands (n: after the last item).
-  int dropPosition(const QPoint& pos) const {
-    const QModelIndex index = indexAt(pos);
-    if (!index.isValid()) return count();
-    const QRect r = visualRect(index);
-    const int at = index.data(kRoleIndex).toInt();
-    return pos.x() > r.center().x() ? at + 1 : at;
+  // Where a drop at a point of the viewport lands: the position it takes (0 .. n) and the mark of
+  // that gap. The point's height picks a row of the grid (a row's band reaches down to the next
+  // row); the drop goes before the row's first item whose middle lies right of the point, else after
+  // the row's last item; below the last row, after the last item. A point in the gap between two
+  // items lands between them.
+  struct CDropSpot {
+    int position = 0;
+    QRect mark;  // an upright bar in the gap's middle; empty for an empty list
+  };
+  CDropSpot dropSpot(const QPoint& pos) const {
+    const int n = count();
+    for (int first = 0; first < n;) {
+      const int top = cellRect(first).top();
+      int end = first + 1;
+      while (end < n && cellRect(end).top() == top) ++end;
+      const int bandBottom = end < n ? cellRect(end).top() : top + gridSize().height();
+      if (pos.y() < bandBottom) {
+        for (int i = first; i < end; ++i)
+          if (pos.x() <= cellRect(i).center().x()) return {i, markBefore(cellRect(i))};
+        return {end, markAfter(cellRect(end - 1))};
+      }
+      first = end;
+    }
+    if (n == 0) return {};
+    return {n, markAfter(cellRect(n - 1))};
+  }
+  // The insertion mark of a drag shown at a rectangle of the viewport, or hidden (empty).
+  void showInsertionMark(const QRect& at) {
+    if (at.isEmpty()) {
+      if (m_mark) m_mark->hide();
+      return;
+    }
+    if (!m_mark) {
+      m_mark = new CInsertionMark(viewport());
+      m_mark->setObjectName("ThumbnailInsertionMark");
+      m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_mark->setGeometry(at);
+    m_mark->raise();
+    m_mark->show();
   }
 
  protected:
@@ -171,9 +213,14 @@ class CThumbnailGrid : public QListWidget {
   }
   void dragEnterEvent(QDragEnterEvent* e) override { accept(e); }
   void dragMoveEvent(QDragMoveEvent* e) override { accept(e); }
+  void dragLeaveEvent(QDragLeaveEvent* e) override {
+    showInsertionMark(QRect());
+    e->accept();
+  }
   void dropEvent(QDropEvent* e) override {
+    showInsertionMark(QRect());
     const QMimeData* data = e->mimeData();
-    const int to = dropPosition(e->position().toPoint());
+    const int to = dropSpot(e->position().toPoint()).position;
     if (data->hasUrls()) {
       QStringList paths;
       for (const QUrl& url : data->urls())
@@ -204,16 +251,33 @@ class CThumbnailGrid : public QListWidget {
     const QMimeData* data = e->mimeData();
     if (data->hasUrls()) {
       // A one-file tool takes files only onto its empty list.
-      if (m_screen->config().singleFile && m_screen->itemCount() > 0) return e->ignore();
+      if (m_screen->config().singleFile && m_screen->itemCount() > 0) {
+        showInsertionMark(QRect());
+        return e->ignore();
+      }
       e->setDropAction(Qt::CopyAction);
     } else if (data->hasFormat(m_screen->config().dragType)) {
       e->setDropAction(Qt::MoveAction);
     } else {
+      showInsertionMark(QRect());
       return e->ignore();
     }
     e->accept();
+    showInsertionMark(dropSpot(e->position().toPoint()).mark);
   }
+  QRect cellRect(int row) const { return visualRect(model()->index(row, 0)); }
+  // The bar in the middle of the gap left or right of an item's cell.
+  int gapWidth(const QRect& cell) const { return std::max(0, gridSize().width() - cell.width()); }
+  QRect markBefore(const QRect& cell) const {
+    return QRect(cell.left() - (gapWidth(cell) + 1) / 2 - kMarkWidth / 2, cell.top(), kMarkWidth, cell.height());
+  }
+  QRect markAfter(const QRect& cell) const {
+    return QRect(cell.right() + 1 + gapWidth(cell) / 2 - kMarkWidth / 2, cell.top(), kMarkWidth, cell.height());
+  }
+
+  static constexpr int kMarkWidth = 6;
   ThumbnailToolView* m_screen;
+  QWidget* m_mark = nullptr;  // the insertion mark, made at the first drag
 };
 
 // Queues the job's calls into the screen's event loop, tagged with the job's number.

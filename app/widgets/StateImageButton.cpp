@@ -130,8 +130,12 @@ void StateImageButton::hideEvent(QHideEvent* event) {
   if (m_shown == Shown::MouseOn || m_shown == Shown::MouseDown) showRestingState();
 }
 
-void StateImageButton::enterEvent(QEnterEvent*) {
+void StateImageButton::enterEvent(QEnterEvent* event) {
   if (!isEnabled()) return;
+  // The entry's point is where the pointer is now, as seen from where the window is now. A window
+  // that moved just after it appeared under a still pointer gets the entry of where it first
+  // showed: the pointer is elsewhere, and the button takes no pointer look.
+  if (!contains(event->position())) return;
   showState(Shown::MouseOn);
 }
 
@@ -369,6 +373,20 @@ TileLayout ImageButtonLayout(QSizeF bounds, QSizeF icon, double titleHeight, int
   return layout;
 }
 
+// A tile's title is white on its plate, so the pointer's look must not lighten or fade the plate:
+// either would take contrast from the title (a faded tile also reads as unavailable). It deepens the
+// colour instead, darker and a little more saturated, opaque, with the icon and title at full
+// strength: the tile comes alive and its title gains contrast.
+QColor TilePointerPlate(const QColor& color) {
+  float h = 0, s = 0, l = 0;
+  QColor base = color;
+  base.setAlphaF(1.0f);
+  base.getHslF(&h, &s, &l);
+  QColor plate = QColor::fromHslF(h, std::min(1.0f, s * 1.1f), l * 0.82f);
+  plate.setAlphaF(1.0f);
+  return plate;
+}
+
 BriskPDFImageButton::BriskPDFImageButton(QWidget* parent) : StateImageButton(parent) {}
 
 void BriskPDFImageButton::setImage(const QImage& icon, const QString& title, const QString& /*fontName*/,
@@ -385,23 +403,30 @@ void BriskPDFImageButton::setImage(const QImage& icon, const QString& title, con
   const QFont font = SystemFont(fontSize, false);
   const QSizeF titleSize = GetSystemFontTextSize(title, false, fontSize, QSizeF(1000, 1000));
 
+  // The plate of each state, and the opacity of the icon and title drawn on it.
   struct State {
     QImage* target;
+    QColor plate;
     double alpha;
     bool pressed;
   };
+  const auto faded = [this](double alpha) {
+    QColor c = m_plate;
+    c.setAlphaF(static_cast<float>(alpha));
+    return c;
+  };
   QImage down;
-  const State states[] = {{&m_imageNormal, 1.0, false}, {&m_imageOn, 0.7, false}, {&down, 0.8, true},
-                          {&m_imageDisable, 0.5, false}};
+  const State states[] = {{&m_imageNormal, m_plate, 1.0, false},
+                          {&m_imageOn, TilePointerPlate(m_plate), 1.0, false},
+                          {&down, faded(0.8), 0.8, true},
+                          {&m_imageDisable, faded(0.5), 0.5, false}};
   for (const State& s : states) {
     QImage image = NewImage(size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QColor fill = m_plate;
-    fill.setAlphaF(static_cast<float>(s.alpha));
-    p.fillRect(QRectF(QPointF(0, 0), bounds), fill);
+    p.fillRect(QRectF(QPointF(0, 0), bounds), s.plate);
     TileLayout layout = ImageButtonLayout(bounds, iconSize, titleSize.height(), imageWidth, s.pressed);
     p.setOpacity(s.alpha);
     p.drawImage(QRectF(QPointF(layout.icon.x(), bounds.height() - layout.icon.y() - iconSize.height()), iconSize),

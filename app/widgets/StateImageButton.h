@@ -171,13 +171,18 @@ struct TileLayout {
 };
 TileLayout ImageButtonLayout(QSizeF bounds, QSizeF icon, double titleHeight, int imageWidth, bool pressed);
 
+// The plate of a home-page tile under the pointer: its colour darker and a little more saturated,
+// opaque, so that the tile's white title gains contrast.
+QColor TilePointerPlate(const QColor& color);
+
 class BriskPDFImageButton : public StateImageButton {
   Q_OBJECT
  public:
   explicit BriskPDFImageButton(QWidget* parent = nullptr);
   // Draws the four state images at the current size: the whole bounds in the plate colour, the icon
-  // in the image column and the title in white, all at alpha 1 / 0.7 (mouse-on) / 0.8 (mouse-down) /
-  // 0.5 (disabled). The title is set in the regular system font of `fontSize` pixels whatever
+  // in the image column and the title in white. At rest all are opaque; under the pointer the plate
+  // is TilePointerPlate and icon and title stay opaque; pressed and disabled, plate, icon and title
+  // are at alpha 0.8 and 0.5. The title is set in the regular system font of `fontSize` pixels whatever
   // `fontName` and `bold` say. A null icon changes nothing.
   void setImage(const QImage& icon, const QString& title, const QString& fontName, int fontSize, bool bold,
                 int imageWidth, int red, int green, int blue);

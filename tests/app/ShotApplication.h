@@ -7,6 +7,7 @@
 #include <QTest>
 #include <clocale>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "app/AppDelegate.h"
@@ -47,5 +48,21 @@ class ShotApplication {
   CMemorySettings m_settings;
   std::unique_ptr<AppDelegate> m_delegate;
 };
+
+// The main of a window check called as "<program> <output folder>": starts the application and runs
+// `check` with its main window and the folder; the check's result is the exit status (2 for a wrong
+// call, 1 when the window does not show).
+inline int RunWindowCheck(int argc, char** argv,
+                          const std::function<int(BriskPDFMainWindow* window, const QString& folder)>& check) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    return 2;
+  }
+  QApplication app(argc, argv);
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  ShotApplication application(app);
+  BriskPDFMainWindow* window = application.start();
+  return window ? check(window, folder) : 1;
+}
 
 }  // namespace apptest

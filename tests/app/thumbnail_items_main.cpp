@@ -4,10 +4,12 @@
 // saved to "<folder>/thumbnail-items.png" and its pixels checked (the selection frame's blue, the
 // delete button drawn on the hovered item only); then a click on the hovered item's turn-left
 // button turns that image and a click on its delete button removes it; last, a drag moves a
-// thumbnail to the front with no item showing its buttons meanwhile. Prints one line per check and
-// exits 1 when one fails.
+// thumbnail to the front with no item showing its buttons meanwhile, and a drag into the gap between
+// two thumbnails shows an insertion mark there and lands the thumbnail in it. Prints one line per
+// check and exits 1 when one fails.
 #include <QApplication>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QProcess>
 #include <QScreen>
@@ -56,16 +58,7 @@ QString WritePng(const QString& folder, const char* name, int w, int h, unsigned
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-    return 2;
-  }
-  QApplication app(argc, argv);
-  const QString folder = QString::fromLocal8Bit(argv[1]);
-  {
-    apptest::ShotApplication application(app);
-    BriskPDFMainWindow* window = application.start();
-    if (!window) return 1;
+  return apptest::RunWindowCheck(argc, argv, [](BriskPDFMainWindow* window, const QString& folder) {
     MainWndView* view = window->mainView();
     view->clickFromImage();
     auto* screen = qobject_cast<ImageToPDFView*>(view->screen(MainWndView::kImageToPDF));
@@ -138,7 +131,67 @@ int main(int argc, char** argv) {
     Check(screen->itemCount() == 2 && screen->itemAt(0).name == "three.png" && screen->itemAt(1).name == "two.png",
           "a drag moves the thumbnail");
     Check(dragSeen && !buttonsDuringDrag, "no buttons show during the drag");
+
+    // Five thumbnails; the first dragged into the gap between the third and the fourth. While the
+    // pointer rests there, an insertion mark stands in that gap (sampled below the dragged picture,
+    // which hangs on the pointer near the gap's top); dropped there, the thumbnail lands in it.
+    const QStringList more{WritePng(folder, "four.png", 30, 60, 90), WritePng(folder, "five.png", 60, 30, 60),
+                           WritePng(folder, "six.png", 40, 40, 30)};
+    screen->addFilesInBackground(more, screen->itemCount());
+    (void)QTest::qWaitFor([screen] { return !screen->isLoading() && screen->itemCount() == 5; }, 20000);
+    Check(screen->itemCount() == 5, "five images listed");
+    if (screen->itemCount() != 5) return 1;
+    QListWidget* grid = screen->grid();
+    const auto cell = [grid](int row) { return grid->visualRect(grid->model()->index(row, 0)); };
+    // The gap's middle column, in the viewport.
+    const int gapX = (cell(2).right() + cell(3).left() + 1) / 2;
+    const QPoint gapFrom = grid->viewport()->mapToGlobal(cell(0).center());
+    const QPoint gapTo = grid->viewport()->mapToGlobal(QPoint(gapX, cell(3).top() + 3));
+    QStringList toGap{"mousemove", "--sync", QString::number(gapFrom.x()), QString::number(gapFrom.y()), "mousedown",
+                      "1"};
+    for (int step = 1; step <= 10; ++step) {
+      const QPoint at = gapFrom + (gapTo - gapFrom) * step / 10;
+      toGap << "sleep" << "0.08" << "mousemove" << QString::number(at.x()) << QString::number(at.y());
+    }
+    QProcess press, release;
+    QImage during;
+    QTimer markWatch;
+    QElapsedTimer dragClock;
+    QObject::connect(&markWatch, &QTimer::timeout, [&] {
+      if (!during.isNull() || press.state() != QProcess::NotRunning) return;
+      QWidget* mark = grid->viewport()->findChild<QWidget*>("ThumbnailInsertionMark");
+      // The pointer rests in the gap once the mark stands there (or, without one, once the move is
+      // done); then the window as the X server shows it, and the button let go.
+      // (The button is let go after 15 s in any case: the drag holds the program until it is.)
+      if (mark && !(mark->isVisible() && mark->geometry().contains(gapX, cell(3).center().y())) &&
+          dragClock.elapsed() < 15000)
+        return;
+      QCoreApplication::processEvents();
+      during = window->screen()->grabWindow(window->winId()).toImage();
+      release.start("xdotool", {"mouseup", "1"});
+    });
+    dragClock.start();
+    markWatch.start(20);
+    press.start("xdotool", toGap);
+    (void)QTest::qWaitFor([&] { return !during.isNull() && release.state() == QProcess::NotRunning; }, 20000);
+    (void)QTest::qWaitFor([screen] { return screen->itemAt(2).name == "three.png"; }, 5000);
+    markWatch.stop();
+    if (!during.isNull()) during.save(folder + "/thumbnail-drag-mark.png");
+    int blue = 0, rows = 0;
+    for (int y = cell(3).top() + 100; y < cell(3).bottom() - 4; ++y, ++rows) {
+      const QRgb c = during.isNull() ? 0 : during.pixel(window->mapFromGlobal(grid->viewport()->mapToGlobal(QPoint(gapX, y))));
+      if (qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) > 215) ++blue;
+    }
+    std::printf("  insertion mark: %d of %d pixels of the gap blue during the drag\n", blue, rows);
+    Check(rows > 20 && blue == rows, "an insertion mark stands in the gap during the drag");
+    QStringList order;
+    for (int i = 0; i < screen->itemCount(); ++i) order << screen->itemAt(i).name;
+    std::printf("  order after the drop: %s\n", qPrintable(order.join(", ")));
+    Check(order == QStringList({"two.png", "four.png", "three.png", "five.png", "six.png"}),
+          "the thumbnail dropped in the gap lands there");
+    QWidget* markAfter = grid->viewport()->findChild<QWidget*>("ThumbnailInsertionMark");
+    Check(!markAfter || !markAfter->isVisible(), "the mark goes with the drop");
     view->gobackHome();
-  }
-  return g_failures == 0 ? 0 : 1;
+    return g_failures == 0 ? 0 : 1;
+  });
 }

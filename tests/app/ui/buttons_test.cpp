@@ -259,7 +259,11 @@ TEST(BriskPDFImageButton, TileLayoutAndImages) {
   tile.setImage(icon, "PDF to Word", "Ignored", 16, true, 74, 22, 105, 174);
   EXPECT_EQ(tile.normalImage().size(), QSize(244, 84));
   EXPECT_EQ(tile.normalImage().pixelColor(230, 5), QColor(22, 105, 174));
-  EXPECT_NEAR(tile.mouseOnImage().pixelColor(230, 5).alphaF(), 0.7, 0.01);
+  // Under the pointer the plate stays opaque and deepens: darker, so the white title gains contrast.
+  const QColor on = tile.mouseOnImage().pixelColor(230, 5);
+  EXPECT_EQ(on.rgb(), TilePointerPlate(QColor(22, 105, 174)).rgb());
+  EXPECT_EQ(on.alpha(), 255);
+  EXPECT_LT(on.lightness(), QColor(22, 105, 174).lightness() - 10);
   EXPECT_NEAR(tile.mouseDownImage().pixelColor(230, 5).alphaF(), 0.8, 0.01);
   EXPECT_NEAR(tile.disableImage().pixelColor(230, 5).alphaF(), 0.5, 0.01);
   // The icon's top-left pixel: (28, 84 - 26 - 32) = (28, 26) normal, (29, 27) pressed.

@@ -16,6 +16,7 @@
 #include "app/MainWndView.h"
 #include "app/ui/PlaceholderScreen.h"
 #include "app/ui/AppTestSupport.h"
+#include "app/ContrastRatio.h"
 #include "app/widgets/StateImageButton.h"
 #include "support/TestDirs.h"
 
@@ -186,15 +187,7 @@ TEST_F(NavigationTest, ATileClickOpensItsTool) {
   EXPECT_EQ(view->currentView(), view->screen(MainWndView::kRotate));
 }
 
-// WCAG contrast ratio of two opaque colours.
-double Contrast(QColor a, QColor b) {
-  const auto luminance = [](QColor c) {
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using apptest::Contrast;
 
 // Every tile, focused from the keyboard: its edge as drawn holds a frame that stands out from the
 // tile's own colour (contrast 4.5 or more); without the focus the edge is the tile's colour.
@@ -202,10 +195,13 @@ TEST_F(NavigationTest, TheFocusedTileShowsAFrameOnEveryTileColour) {
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   HomepageView* home = window.mainView()->homepageView();
+  // The pointer rests on the page's margin, off every tile (the window may have opened under it).
+  QCursor::setPos(home->mapToGlobal(QPoint(30, 300)));
   for (const HomepageView::Tile& t : HomepageView::tiles()) {
     SCOPED_TRACE(t.name);
     BriskPDFImageButton* tile = home->tile(t.name);
     ASSERT_NE(tile, nullptr);
+    tile->syncPointerLook();
     const QColor plate(t.red, t.green, t.blue);
     const int midY = tile->height() / 2;
     tile->clearFocus();

@@ -4,8 +4,11 @@
 // empty list.
 #include <gtest/gtest.h>
 
+#include <QDragEnterEvent>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProgressBar>
+#include <functional>
 #include <sstream>
 
 #include "app/tools/ThumbnailToolViews.h"
@@ -197,6 +200,119 @@ TEST_F(RearrangeScreen, AFailedWriteIsReportedAndLeavesNoFile) {
   EXPECT_EQ(screen->lastAlert()->informativeText(), LoadQString("IDS_OUTPUT_NOT_WRITTEN"));
   EXPECT_TRUE(screen->convertButton()->isVisible());
   EXPECT_EQ(screen->itemCount(), 3);
+}
+
+// A page dragged over the grid lands where it is dropped: in the gap between two thumbnails, before
+// or after the thumbnail under the pointer (by its half), after the last one of a row, or at the end
+// below the rows. While it is dragged, an insertion mark stands in the gap it would land in.
+TEST_F(RearrangeScreen, ADraggedPageLandsInTheGapItIsDroppedIn) {
+  RearrangePDFView* screen = OpenScreen();
+  ASSERT_NE(screen, nullptr);
+  const QString source = Source("Six.pdf", 6);
+  QListWidget* grid = screen->grid();
+  QWidget* viewport = grid->viewport();
+  const auto cell = [grid](int row) { return grid->visualRect(grid->model()->index(row, 0)); };
+  const auto mark = [viewport]() { return viewport->findChild<QWidget*>("ThumbnailInsertionMark"); };
+
+  struct Case {
+    const char* where;
+    int from;
+    std::function<QPoint()> at;
+    QStringList order;
+    int markBefore;  // the thumbnail the mark stands before (6: after the last)
+  };
+  const Case cases[] = {
+      {"the gap between thumbnails 4 and 5", 0,
+       [&] { return QPoint((cell(3).right() + cell(4).left()) / 2 + 1, cell(3).center().y()); },
+       {"2", "3", "4", "1", "5", "6"}, 4},
+      {"the gap between thumbnails 1 and 2", 5,
+       [&] { return QPoint((cell(0).right() + cell(1).left()) / 2 + 1, cell(0).top() + 10); },
+       {"1", "6", "2", "3", "4", "5"}, 1},
+      {"the left half of thumbnail 3", 0, [&] { return QPoint(cell(2).left() + 20, cell(2).center().y()); },
+       {"2", "1", "3", "4", "5", "6"}, 2},
+      {"the right half of thumbnail 3", 5, [&] { return QPoint(cell(2).right() - 20, cell(2).center().y()); },
+       {"1", "2", "3", "6", "4", "5"}, 3},
+      {"the room right of the last thumbnail", 1,
+       [&] { return QPoint(cell(5).right() + 40, cell(5).center().y()); }, {"1", "3", "4", "5", "6", "2"}, 6},
+      {"the room below the thumbnails", 2, [&] { return QPoint(cell(0).center().x(), cell(0).bottom() + 60); },
+       {"1", "2", "4", "5", "6", "3"}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    screen->clickClear();
+    screen->addFilesInBackground({source}, 0);
+    ASSERT_TRUE(WaitLoaded(screen));
+    ASSERT_EQ(Names(screen), (QStringList{"1", "2", "3", "4", "5", "6"}));
+    // All six in one row.
+    ASSERT_EQ(cell(5).top(), cell(0).top());
+    const QPoint at = c.at();
+    ASSERT_TRUE(viewport->rect().contains(at));
+
+    QMimeData data;
+    data.setData("BriskPDFDragPDFPage", QByteArray::number(c.from));
+    QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    EXPECT_TRUE(move.isAccepted());
+    // The mark: shown, upright, in the gap before the thumbnail it names (or after the last).
+    ASSERT_NE(mark(), nullptr);
+    EXPECT_TRUE(mark()->isVisible());
+    const QRect m = mark()->geometry();
+    EXPECT_GT(m.height(), m.width() * 10);
+    const int gapX = c.markBefore < 6 ? cell(c.markBefore).left() : cell(5).right() + 1;
+    EXPECT_LE(m.left(), gapX);
+    EXPECT_GE(m.right() + 1, gapX);
+    if (c.markBefore > 0) EXPECT_GE(m.left(), cell(c.markBefore - 1).right() - 3);
+    if (c.markBefore < 6) EXPECT_LE(m.right(), cell(c.markBefore).left() + 3);
+
+    QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(Names(screen), c.order);
+    EXPECT_FALSE(mark()->isVisible());
+  }
+
+  // Two rows: the end of the first row and the start of the second are the same position, each
+  // marked beside the pointer.
+  screen->clickClear();
+  screen->addFilesInBackground({Source("Ten.pdf", 10)}, 0);
+  ASSERT_TRUE(WaitLoaded(screen));
+  ASSERT_EQ(screen->itemCount(), 10);
+  int perRow = 1;
+  while (perRow < 10 && cell(perRow).top() == cell(0).top()) ++perRow;
+  ASSERT_LT(perRow, 10);
+  const QRect last = cell(perRow - 1), next = cell(perRow);
+  for (const QPoint& at : {QPoint(last.right() + 2, last.center().y()), QPoint(next.left() - 2, next.center().y())}) {
+    QMimeData data;
+    data.setData("BriskPDFDragPDFPage", QByteArray::number(0));
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    ASSERT_TRUE(mark() && mark()->isVisible());
+    EXPECT_TRUE(mark()->geometry().adjusted(-3, 0, 3, 0).contains(at)) << at.x() << "," << at.y();
+  }
+  QMimeData toRowEnd;
+  toRowEnd.setData("BriskPDFDragPDFPage", QByteArray::number(0));
+  QDropEvent drop(QPoint(next.left() - 2, next.center().y()), Qt::MoveAction, &toRowEnd, Qt::LeftButton,
+                  Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &drop);
+  EXPECT_EQ(screen->itemAt(perRow - 1).name, "1");
+  EXPECT_EQ(screen->itemAt(0).name, "2");
+
+  // A drag that leaves the grid takes its mark away.
+  QMimeData data;
+  data.setData("BriskPDFDragPDFPage", QByteArray::number(0));
+  const QPoint at((cell(1).right() + cell(2).left()) / 2, cell(1).center().y());
+  QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &enter);
+  QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &move);
+  ASSERT_TRUE(mark() && mark()->isVisible());
+  QDragLeaveEvent leave;
+  QCoreApplication::sendEvent(viewport, &leave);
+  EXPECT_FALSE(mark()->isVisible());
 }
 
 }  // namespace
