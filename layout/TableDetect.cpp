@@ -629,7 +629,10 @@ CLayout SnapAreaToRules(const CLayout& area, const std::list<CLineObject*>& hori
     });
   };
   // The nearest rule inside the side at `edge` that runs along at least half of the side (from `lo`
-  // to `hi`) and not past it by more than d, or the edge.
+  // to `hi`) and not past it by more than d, or the edge; the edge too when such a rule lies on it
+  // or just outside it (the side stands on a rule of the page, whatever lies inside: the same
+  // distance makes a rule the area's border when its lines are built).
+  constexpr float kOnEdge = 4;
   auto nearest = [&](const std::list<CLineObject*>& lines, bool horizontal, float edge, float lo, float hi,
                      float inward) {
     float best = edge;
@@ -638,7 +641,8 @@ CLayout SnapAreaToRules(const CLayout& area, const std::list<CLineObject*>& hori
       const float at = horizontal ? r.pos.y + 0.5f * r.siz.sy : r.pos.x + 0.5f * r.siz.sx;
       const float from = horizontal ? r.pos.x : r.pos.y, to = horizontal ? RightOf(r) : BottomOf(r);
       const float in = (at - edge) * inward;
-      if (in <= 0 || from < lo - d || to > hi + d || to - from < 0.5f * (hi - lo)) continue;
+      if (in < -kOnEdge || from < lo - d || to > hi + d || to - from < 0.5f * (hi - lo)) continue;
+      if (in <= 0) return edge;
       if (best == edge || std::fabs(at - edge) < std::fabs(best - edge)) best = at;
     }
     return best == edge || textBetween(horizontal, edge, best) ? edge : best;

@@ -247,6 +247,20 @@ TEST(TableStructure, AreasDrawnAroundTheRulesAddNoEmptyRing) {
     c.area = {{67, 70}, {308 + 5 + 60, 120 + 30 + 18}};
     cases.push_back(c);
   }
+  // A ruled row left empty at the foot of the table is the table's own: it stays whether the area
+  // was drawn on the rules, a little inside them or far outside.
+  static const std::vector<std::string> emptyRowNames = {"emptyrowon", "emptyrowinside", "emptyrow40"};
+  const float emptyRowOuts[] = {0, -3, 40};
+  for (size_t i = 0; i < emptyRowNames.size(); ++i) {
+    const float out = emptyRowOuts[i];
+    Content page = RuledStats();
+    page.hrule(72, 380, 240);
+    for (float x : {72.f, 190.f, 250.f, 310.f, 380.f}) page.vrule(x, 220, 240);
+    Case c{emptyRowNames[i].c_str(), page.str(), kStats, {}};
+    c.cells.push_back(std::vector<std::string>(4, ""));
+    c.area = {{72 - out, 100 - out}, {308 + 2 * out, 140 + 2 * out}};
+    cases.push_back(c);
+  }
   {
     // 70 points above and 80 below: the table's column rules run along less than half of the drawn
     // height, and along more than half of it once the top and bottom stand on the table.
