@@ -2,6 +2,7 @@
 // text it shows on the page, its lines as paragraphs with nothing empty before or between them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "job/ImageCheck.h"
@@ -39,6 +40,23 @@ std::string SpaceBeforeInCell(const std::string& docx, const std::string& text) 
       "                    sys.exit(0)\n"
       "print('none')\n";
   return jobtest::RunCommand("/usr/bin/python3 -c \"" + script + "\" '" + docx + "' '" + text + "' 2>&1");
+}
+
+// Converts page 1 of the file to Word with one table area over `rect` analysed by the data: the
+// Word file's path, empty when the conversion failed.
+std::string ConvertWithDataArea(CJobHarness& h, const std::filesystem::path& pdf, const nsPDFData::CLayout& rect) {
+  PDFFileInfo* rec = h.Add(pdf, kDestDocx);
+  nsPDFData::CGrid* area = rec->allocGrid();
+  area->m_pageNum = 1;
+  area->m_layout = rect;
+  if (!rec->addGrid(area)) {
+    delete area;
+    return std::string();
+  }
+  rec->detectTableArea(area, true, false);
+  h.Run();
+  EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->failReason();
+  return rec->stateIndex() == kStateDone ? rec->destFilePathName() : std::string();
 }
 
 }  // namespace
@@ -98,19 +116,12 @@ TEST(TableAreaCells, LinesOfADataCellAreParagraphsWithSpacing) {
   pdf.page(s.str());
   ASSERT_TRUE(pdf.save(src / "t.pdf"));
   CJobHarness h;
-  PDFFileInfo* rec = h.Add(src / "t.pdf", kDestDocx);
-  nsPDFData::CGrid* area = rec->allocGrid();
-  area->m_pageNum = 1;
-  area->m_layout = {{90, 85}, {280, 100}};
-  ASSERT_TRUE(rec->addGrid(area));
-  rec->detectTableArea(area, true, false);
-  h.Run();
-  ASSERT_EQ(rec->stateIndex(), kStateDone) << rec->failReason();
-  EXPECT_EQ(CellParagraphs(rec->destFilePathName()),
-            "\n2016\n(all amounts in EUR)|Class A|Net value\n5,111\nUnits\n49,136\n");
+  const std::string docx = ConvertWithDataArea(h, src / "t.pdf", {{90, 85}, {280, 100}});
+  ASSERT_FALSE(docx.empty());
+  EXPECT_EQ(CellParagraphs(docx), "\n2016\n(all amounts in EUR)|Class A|Net value\n5,111\nUnits\n49,136\n");
   // The room between the lines stays as spacing: the lines are 25 points apart.
   for (const char* line : {"Class A", "Net value"}) {
-    const std::string before = SpaceBeforeInCell(rec->destFilePathName(), line);
+    const std::string before = SpaceBeforeInCell(docx, line);
     ASSERT_NE(before, "none\n") << line;
     EXPECT_GT(std::stof(before), 8.f) << line;
     EXPECT_LT(std::stof(before), 25.f) << line;
@@ -124,15 +135,9 @@ TEST(TableAreaCells, CorpusDataCellsHoldNoEmptyParagraphs) {
   const std::filesystem::path corpus = brisktest::CorpusDir();
   if (corpus.empty() || !std::filesystem::exists(corpus / "tables/edge_tol.pdf")) GTEST_SKIP() << "no corpus";
   CJobHarness h;
-  PDFFileInfo* rec = h.Add(corpus / "tables/edge_tol.pdf", kDestDocx);
-  nsPDFData::CGrid* area = rec->allocGrid();
-  area->m_pageNum = 1;
-  area->m_layout = {{65, 135}, {480, 470}};
-  ASSERT_TRUE(rec->addGrid(area));
-  rec->detectTableArea(area, true, false);
-  h.Run();
-  ASSERT_EQ(rec->stateIndex(), kStateDone) << rec->failReason();
-  const std::string cells = CellParagraphs(rec->destFilePathName());
+  const std::string docx = ConvertWithDataArea(h, corpus / "tables/edge_tol.pdf", {{65, 135}, {480, 470}});
+  ASSERT_FALSE(docx.empty());
+  const std::string cells = CellParagraphs(docx);
   EXPECT_NE(cells.find("\n(all amounts in EUR)|Class A\n"), std::string::npos) << cells;
   std::istringstream in(cells);
   for (std::string cell; std::getline(in, cell);) {
