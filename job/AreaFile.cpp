@@ -358,10 +358,10 @@ int PDFFileInfo::FileAreas(CAreaFileAreas&& areas) {
   for (auto& [page, grids] : areas.pages) {
     if (page < 1 || page > areaPages() || grids.empty()) continue;
     // Areas given to a page are what its conversion uses, as for areas drawn by hand: the page keeps
-    // none of its own and no longer finds tables by itself.
-    setAutoDetectTable(page, false);
+    // none of its own and no longer finds tables by itself while it has them.
     ++replaced;
     clearGrid(page);
+    setAutoDetectTable(page, kAutoDetectOffForAreas);
     std::list<CGrid*>& target = m_vecGrids[static_cast<size_t>(page) - 1];
     for (auto& g : grids) {
       g->m_pageNum = page;

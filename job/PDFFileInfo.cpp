@@ -221,7 +221,7 @@ void PDFFileInfo::setPageCount(int n) {
   try {
     if (m_vecPageImageRotation.size() < count) m_vecPageImageRotation.resize(count, 0);
     if (m_vecGrids.size() < count) m_vecGrids.resize(count);
-    if (m_vecAutoDetectTable.size() < count) m_vecAutoDetectTable.resize(count, 1);
+    if (m_vecAutoDetectTable.size() < count) m_vecAutoDetectTable.resize(count, kAutoDetectOn);
   } catch (const std::bad_alloc&) {
     // The file fails alone: it keeps the pages its lists could take.
     m_pageCount = static_cast<int>(std::min({m_vecPageImageRotation.size(), m_vecGrids.size(),
@@ -335,16 +335,31 @@ CGrid* PDFFileInfo::allocGrid() { return CMuInterface::AllocGrid(); }
 bool PDFFileInfo::addGrid(CGrid* area) {
   if (!area || area->m_pageNum < 1 || static_cast<size_t>(area->m_pageNum) > m_vecGrids.size()) return false;
   m_vecGrids[static_cast<size_t>(area->m_pageNum) - 1].push_back(area);
-  if (area->m_gridType == 1) setAutoDetectTable(area->m_pageNum, false);
+  // A page that had stopped detecting for another reason keeps that reason.
+  if (area->m_gridType == 1 && autoDetectTable(area->m_pageNum))
+    setAutoDetectTable(area->m_pageNum, kAutoDetectOffForAreas);
   return true;
 }
 
-void PDFFileInfo::deleteGrid(CGrid* area) {
-  if (!area || area->m_pageNum < 1 || static_cast<size_t>(area->m_pageNum) > m_vecGrids.size()) return;
-  std::list<CGrid*>& grids = m_vecGrids[static_cast<size_t>(area->m_pageNum) - 1];
+bool PDFFileInfo::deleteGrid(CGrid* area) {
+  if (!area || area->m_pageNum < 1 || static_cast<size_t>(area->m_pageNum) > m_vecGrids.size()) return false;
+  const int page = area->m_pageNum;
+  std::list<CGrid*>& grids = m_vecGrids[static_cast<size_t>(page) - 1];
   const size_t before = grids.size();
   grids.remove(area);
-  if (grids.size() != before) CMuInterface::DeleteGrid(area);
+  if (grids.size() == before) return false;
+  CMuInterface::DeleteGrid(area);
+  return resumeAutoDetectWithoutAreas(page);
+}
+
+bool PDFFileInfo::resumeAutoDetectWithoutAreas(int page) {
+  if (page < 1 || static_cast<size_t>(page) > m_vecAutoDetectTable.size() ||
+      m_vecAutoDetectTable[static_cast<size_t>(page) - 1] != kAutoDetectOffForAreas)
+    return false;
+  for (const CGrid* g : getGrids(page))
+    if (g && g->m_gridType == 1) return false;
+  setAutoDetectTable(page, kAutoDetectOn);
+  return true;
 }
 
 template <class Pred>
@@ -361,13 +376,16 @@ void PDFFileInfo::removeGrids(int page, Pred which) {
   }
 }
 
-void PDFFileInfo::clearGrid(int page) {
+int PDFFileInfo::clearGrid(int page) {
   auto all = [](const CGrid*) { return true; };
-  if (page >= 1) {
-    removeGrids(page, all);
-    return;
+  const int first = page >= 1 ? page : 1;
+  const int last = page >= 1 ? page : static_cast<int>(m_vecGrids.size());
+  int resumed = 0;
+  for (int p = first; p <= last; ++p) {
+    removeGrids(p, all);
+    if (resumeAutoDetectWithoutAreas(p)) ++resumed;
   }
-  for (size_t i = 0; i < m_vecGrids.size(); ++i) removeGrids(static_cast<int>(i) + 1, all);
+  return resumed;
 }
 
 std::list<CGrid*>& PDFFileInfo::getGrids(int page) {
@@ -377,13 +395,13 @@ std::list<CGrid*>& PDFFileInfo::getGrids(int page) {
 
 bool PDFFileInfo::autoDetectTable(int page) const {
   if (page >= 1 && static_cast<size_t>(page) <= m_vecAutoDetectTable.size())
-    return m_vecAutoDetectTable[static_cast<size_t>(page) - 1] != 0;
+    return m_vecAutoDetectTable[static_cast<size_t>(page) - 1] == kAutoDetectOn;
   return true;
 }
 
-void PDFFileInfo::setAutoDetectTable(int page, bool value) {
+void PDFFileInfo::setAutoDetectTable(int page, AutoDetect value) {
   if (page >= 1 && static_cast<size_t>(page) <= m_vecAutoDetectTable.size())
-    m_vecAutoDetectTable[static_cast<size_t>(page) - 1] = value ? 1 : 0;
+    m_vecAutoDetectTable[static_cast<size_t>(page) - 1] = value;
 }
 
 void PDFFileInfo::AddGridLine(CGrid* area, const nsPDFData::CLayout& r) {
@@ -474,7 +492,8 @@ void PDFFileInfo::fileDetectedTables(CPageTables& reading) {
     g->m_pageNum = page;
     grids.push_back(g);
   }
-  setAutoDetectTable(page, false);
+  // The user asked for the page's tables: what was found (or that nothing was) is what it keeps.
+  setAutoDetectTable(page, kAutoDetectOff);
 }
 
 void PDFFileInfo::analyseTableAreas(const CPageTables& reading, bool baseOnData, bool minimunDivide) {
@@ -542,9 +561,13 @@ void PDFFileInfo::addColumnToAll(float offset, int) {
 void PDFFileInfo::copyLayout(int page) {
   const int pages = areaPages();
   if (page < 1 || page > pages) return;
+  bool tables = false;
+  for (const CGrid* g : m_vecGrids[static_cast<size_t>(page) - 1]) tables = tables || g->m_gridType == 1;
   for (int q = 1; q <= pages; ++q) {
     if (q == page) continue;
-    setAutoDetectTable(q, false);
+    // Copied areas stand for areas drawn on the page; a layout without tables is the user's word
+    // that the pages hold none.
+    setAutoDetectTable(q, tables ? kAutoDetectOffForAreas : kAutoDetectOff);
     removeGrids(q, [](const CGrid* g) { return g->m_gridType == 1; });
     std::list<CGrid*>& target = m_vecGrids[static_cast<size_t>(q) - 1];
     for (const CGrid* g : m_vecGrids[static_cast<size_t>(page) - 1])

@@ -212,15 +212,19 @@ class PDFFileInfo : public IPasswordRecord {
   // ---- areas of the pages (1-based pages)
   // A new table area (page -1, type 1, no lines, no table) for the caller to fill and addGrid.
   nsPDFData::CGrid* allocGrid();
-  // Appends the area to the list of its m_pageNum and takes it over; a table area sets the page's
-  // auto-detect flag to 0. False (the caller keeps the area) for a null area or a page the record
-  // does not have.
+  // Appends the area to the list of its m_pageNum and takes it over; a table area turns the page's
+  // automatic detection off, for that area's sake. False (the caller keeps the area) for a null
+  // area or a page the record does not have.
   bool addGrid(nsPDFData::CGrid* area);
   // Removes every occurrence of the area from its page's list and destroys it; an area the record
-  // does not hold is left alone. The page's flag is unchanged.
-  void deleteGrid(nsPDFData::CGrid* area);
-  // Destroys every area of the page, or of every page when page < 1; flags unchanged.
-  void clearGrid(int page);
+  // does not hold is left alone. A page whose automatic detection was off only for the areas put on
+  // it (drawn, copied or loaded from an area file) detects again once it has no table area left;
+  // true when this deletion did that. A page whose detection a command turned off (detection on
+  // the page, a copied layout without tables) stays off.
+  bool deleteGrid(nsPDFData::CGrid* area);
+  // Destroys every area of the page, or of every page when page < 1, turning detection back on as
+  // deleteGrid does. Returns how many pages it turned back on.
+  int clearGrid(int page);
   // The areas of the page in the order they were added. Add and remove areas only through the
   // operations here. A page the record does not have gives an empty list.
   std::list<nsPDFData::CGrid*>& getGrids(int page);
@@ -317,7 +321,10 @@ class PDFFileInfo : public IPasswordRecord {
   mutable std::mutex m_mutex;
 
   std::vector<std::list<nsPDFData::CGrid*>> m_vecGrids;  // entry page - 1; owns its areas
-  std::vector<signed char> m_vecAutoDetectTable;         // entry page - 1
+  // Per page (entry page - 1): whether the conversion detects the page's tables by itself, and if
+  // not, why.
+  enum AutoDetect : signed char { kAutoDetectOff = 0, kAutoDetectOn = 1, kAutoDetectOffForAreas = 2 };
+  std::vector<signed char> m_vecAutoDetectTable;
   bool m_bEnableAutoDetect = true;
   std::list<nsPDFData::CGrid*> m_noGrids;  // handed out for pages the record does not have
   std::unique_ptr<CMuInterface> m_pMuInterface;  // the record's own reader, made on first use
@@ -327,7 +334,10 @@ class PDFFileInfo : public IPasswordRecord {
   // Pages 1 .. areaPages() have area lists and flags: the page count, or fewer lists.
   int areaPages() const;
   // Sets the page's flag (no effect for a page the record does not have).
-  void setAutoDetectTable(int page, bool value);
+  void setAutoDetectTable(int page, AutoDetect value);
+  // After areas left the page: detection back on when it was off only for areas and no table area
+  // is left. True when it was turned back on.
+  bool resumeAutoDetectWithoutAreas(int page);
   // Destroys and removes the areas of the page for which `which` is true.
   template <class Pred>
   void removeGrids(int page, Pred which);

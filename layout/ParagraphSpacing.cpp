@@ -278,6 +278,25 @@ float SpaceBelowDataRowTop(CTextLine* P, CNodeList& parent, CNodeList::iterator 
   return x - P->m_fSpaceBefore;
 }
 
+// Between two paragraphs of such a cell the room is spacing before the lower one as well: the spacer
+// paragraphs laid out before it (empty lines of the cell in Word) become its spacing before. A nested
+// table keeps its spacers.
+void SpacersToSpaceBefore(CTextLine* P, CNodeList& parent, CNodeList::iterator pos) {
+  if (P->m_lstChildren.empty() || IsTable(P->m_lstChildren.front())) return;
+  float room = 0;
+  bool any = false;
+  while (pos != parent.begin()) {
+    const auto prev = std::prev(pos);
+    CTextLine* spacer = Container(*prev);
+    if (!spacer || !spacer->m_bSpaceLine) break;
+    room += spacer->m_fLineSpacing;
+    any = true;
+    delete spacer;
+    parent.erase(prev);
+  }
+  if (any) P->m_fSpaceBefore = RoundDownTo05(room);
+}
+
 }  // namespace
 
 float LayoutParagraphSpacing(CTextLine* P, CNodeList& parent, CNodeList::iterator pos, float& textRight,
@@ -350,6 +369,8 @@ float LayoutTableCellParagraphs(CLogicTable* table, CMismatchFontList& list, boo
       if (i == 0)
         bottom -= table->m_bDataRows ? SpaceBelowDataRowTop(P, C->m_lstChildren, groups[i], top)
                                      : ApplySpaceBefore(P, C->m_lstChildren, groups[i], top);
+      else if (table->m_bDataRows)
+        SpacersToSpaceBefore(P, C->m_lstChildren, groups[i]);
       P->m_fTextRight = textRight;
       if (P->m_fLeftIndent > 0)
         for (CTextBase* l : P->m_lstChildren)

@@ -676,11 +676,13 @@ void PageWords(CTextPage* page, std::vector<const CTextBase*>& words) {
   for (CTextBase* obj : page->m_lstObjects) CollectWords(obj, words);
 }
 
-// A user's table area drawn a little outside the table it covers: each side of the area whose
-// nearest ruling line inside it (one along at least half of the side, not past it by more than the
-// distance) lies within 1.5 times the text height, with no text between, moves onto that line. Rows and
-// columns that only the area's border made (empty rings around the table) are then not written;
-// text in a margin drawn on purpose keeps its side where it was. The rectangle to use is returned.
+// A user's table area drawn outside the table it covers: each side of the area moves onto its
+// nearest ruling line inside the area (one along at least half of the side and not past its ends by
+// more than 1.5 times the text height), however far in that line lies, when no text lies between
+// the two. Rows and columns that only the area's border made (empty rings around the table) are then
+// not written; text in a margin drawn on purpose keeps its side where it was. The sides are taken
+// again from the rectangle found, so a side drawn far enough out that the rules along it were too
+// short for the drawn side still comes in. The rectangle to use is returned.
 CLayout SnapAreaToRules(const CLayout& area, const std::list<CLineObject*>& hori, const std::list<CLineObject*>& vert,
                         const std::vector<const CTextBase*>& words) {
   const float x0 = area.pos.x, y0 = area.pos.y, x1 = RightOf(area), y1 = BottomOf(area);
@@ -707,8 +709,11 @@ CLayout SnapAreaToRules(const CLayout& area, const std::list<CLineObject*>& hori
       return c > std::min(a, b) && c < std::max(a, b);
     });
   };
-  // The nearest rule within d inside the side at `edge` that runs along at least half of the side
-  // (from `lo` to `hi`) and not past it, or the edge.
+  // The nearest rule inside the side at `edge` that runs along at least half of the side (from `lo`
+  // to `hi`) and not past it by more than d, or the edge; the edge too when such a rule lies on it
+  // or just outside it (the side stands on a rule of the page, whatever lies inside: the same
+  // distance makes a rule the area's border when its lines are built).
+  constexpr float kOnEdge = 4;
   auto nearest = [&](const std::list<CLineObject*>& lines, bool horizontal, float edge, float lo, float hi,
                      float inward) {
     float best = edge;
@@ -717,15 +722,23 @@ CLayout SnapAreaToRules(const CLayout& area, const std::list<CLineObject*>& hori
       const float at = horizontal ? r.pos.y + 0.5f * r.siz.sy : r.pos.x + 0.5f * r.siz.sx;
       const float from = horizontal ? r.pos.x : r.pos.y, to = horizontal ? RightOf(r) : BottomOf(r);
       const float in = (at - edge) * inward;
-      if (in <= 0 || in > d || from < lo - d || to > hi + d || to - from < 0.5f * (hi - lo)) continue;
+      if (in < -kOnEdge || from < lo - d || to > hi + d || to - from < 0.5f * (hi - lo)) continue;
+      if (in <= 0) return edge;
       if (best == edge || std::fabs(at - edge) < std::fabs(best - edge)) best = at;
     }
     return best == edge || textBetween(horizontal, edge, best) ? edge : best;
   };
-  const float top = nearest(hori, true, y0, x0, x1, 1), bottom = nearest(hori, true, y1, x0, x1, -1);
-  const float left = nearest(vert, false, x0, y0, y1, 1), right = nearest(vert, false, x1, y0, y1, -1);
-  if (!(right - left > 20 && bottom - top > 20)) return area;
-  return MakeRect(left, top, right - left, bottom - top);
+  CLayout r = area;
+  for (int pass = 0; pass < 2; ++pass) {
+    const float a0 = r.pos.x, b0 = r.pos.y, a1 = RightOf(r), b1 = BottomOf(r);
+    const float top = nearest(hori, true, b0, a0, a1, 1), bottom = nearest(hori, true, b1, a0, a1, -1);
+    const float left = nearest(vert, false, a0, b0, b1, 1), right = nearest(vert, false, a1, b0, b1, -1);
+    if (!(right - left > 20 && bottom - top > 20)) break;
+    const CLayout next = MakeRect(left, top, right - left, bottom - top);
+    if (next.pos.x == r.pos.x && next.pos.y == r.pos.y && next.siz.sx == r.siz.sx && next.siz.sy == r.siz.sy) break;
+    r = next;
+  }
+  return r;
 }
 
 // Cuts the grid's lines to the rectangle: lines outside it or on its edges go, the others are cut

@@ -148,6 +148,8 @@ const Entry kEnglish[] = {
     {"IDS_NO_TABLE_ON_PAGE", "No table was found on page %1."},
     {"IDS_NO_TABLE_IN_FILE", "No table was found on any page of this file."},
     {"IDS_AREA_ENDS_DETECTION", "Other tables on page %1 now come only from the areas you draw."},
+    {"IDS_AREA_DELETE_RESUMES_DETECTION", "Page %1 has no table area left: its tables are found automatically again."},
+    {"IDS_AREAS_CLEARED_RESUME_DETECTION", "Pages without table areas find their tables automatically again."},
     {"IDS_ANALYZING", "Analysing table areas on page *** of xxx..."},
     {"IDS_LABEL_IMAGE_AREAS", "Image Areas"},
     {"IDS_LABEL_SHEET", "Sheets"},

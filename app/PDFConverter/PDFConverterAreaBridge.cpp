@@ -52,12 +52,25 @@ bool PDFConverterView::addGrid(CGrid* area) {
   return false;
 }
 
+// A page that stopped detecting its tables only for the areas drawn on it detects them again once
+// its last table area goes; the status line says so, as it said when the first one came.
 void PDFConverterView::deleteGrid(CGrid* area) {
-  if (PDFFileInfo* item = selectedFileInfo()) item->deleteGrid(area);
+  PDFFileInfo* item = selectedFileInfo();
+  if (!item || !area) return;
+  const int page = area->m_pageNum;
+  if (item->deleteGrid(area) && item->enableAutoDetect())
+    showPreviewStatus(LoadQString("IDS_AREA_DELETE_RESUMES_DETECTION").arg(page));
 }
 
 void PDFConverterView::clearGrid(int page) {
-  if (PDFFileInfo* item = selectedFileInfo()) item->clearGrid(page);
+  PDFFileInfo* item = selectedFileInfo();
+  if (!item) return;
+  const int resumed = item->clearGrid(page);
+  if (resumed == 0 || !item->enableAutoDetect()) return;
+  if (page >= 1)
+    showPreviewStatus(LoadQString("IDS_AREA_DELETE_RESUMES_DETECTION").arg(page));
+  else
+    showPreviewStatus(LoadQString("IDS_AREAS_CLEARED_RESUME_DETECTION"));
 }
 
 const std::list<CGrid*>& PDFConverterView::getGrids(int fileIndex, int page) {

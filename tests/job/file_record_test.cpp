@@ -2,6 +2,7 @@
 // with their auto-detect flags.
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
 #include <vector>
 
 #include "shell/Settings.h"
@@ -222,16 +223,62 @@ TEST(TableAreas, FlagsFollowTableAreasOnly) {
   CGrid* t = TableArea(r, 2, 0, 0, 50, 50, {0, 50});
   ASSERT_TRUE(r.addGrid(t));
   EXPECT_FALSE(r.autoDetectTable(2));
-  r.deleteGrid(t);
-  EXPECT_FALSE(r.autoDetectTable(2));
+  // The page stopped detecting only for that area: without it, it detects again (its image area
+  // stays and changes nothing).
+  EXPECT_TRUE(r.deleteGrid(t));
+  EXPECT_TRUE(r.autoDetectTable(2));
   EXPECT_EQ(r.getGrids(2).size(), 1u);
 
   ASSERT_TRUE(r.addGrid(TableArea(r, 1, 0, 0, 50, 50, {0, 50})));
   ASSERT_TRUE(r.addGrid(ImageArea(r, 3)));
-  r.clearGrid(0);
+  EXPECT_EQ(r.clearGrid(0), 1);
   for (int p = 1; p <= 3; ++p) EXPECT_TRUE(r.getGrids(p).empty());
+  for (int p = 1; p <= 3; ++p) EXPECT_TRUE(r.autoDetectTable(p)) << p;
+}
+
+// Why a page stopped detecting decides whether deleting its last table area brings detection back:
+// areas drawn, copied from another page or loaded from an area file stand for the page's tables
+// only while they are there; a layout without tables copied onto the page keeps it off.
+TEST(TableAreas, DeletingTheLastAreaRestoresDetectionOnlyWhereAreasEndedIt) {
+  PDFFileInfo r;
+  r.setPageCount(4);
+  CGrid* first = TableArea(r, 1, 0, 0, 50, 50, {0, 50});
+  CGrid* second = TableArea(r, 1, 60, 0, 50, 50, {0, 50});
+  ASSERT_TRUE(r.addGrid(first));
+  ASSERT_TRUE(r.addGrid(second));
+  EXPECT_FALSE(r.deleteGrid(first));  // one table area is left
   EXPECT_FALSE(r.autoDetectTable(1));
+  EXPECT_TRUE(r.deleteGrid(second));
+  EXPECT_TRUE(r.autoDetectTable(1));
+
+  // Copied areas: page 2's table copied onto 1, 3 and 4.
+  ASSERT_TRUE(r.addGrid(TableArea(r, 2, 0, 0, 50, 50, {0, 50})));
+  r.copyLayout(2);
+  for (int p : {1, 3, 4}) {
+    ASSERT_EQ(r.getGrids(p).size(), 1u);
+    EXPECT_FALSE(r.autoDetectTable(p));
+  }
+  EXPECT_TRUE(r.deleteGrid(r.getGrids(3).front()));
   EXPECT_TRUE(r.autoDetectTable(3));
+  EXPECT_EQ(r.clearGrid(4), 1);
+  EXPECT_TRUE(r.autoDetectTable(4));
+
+  // Loaded areas: page 2's areas saved and loaded onto page 4.
+  const auto saved = r.SaveArea(2);
+  ASSERT_TRUE(r.LoadArea(4, *saved));
+  ASSERT_EQ(r.getGrids(4).size(), 1u);
+  EXPECT_FALSE(r.autoDetectTable(4));
+  EXPECT_TRUE(r.deleteGrid(r.getGrids(4).front()));
+  EXPECT_TRUE(r.autoDetectTable(4));
+
+  // A layout without tables (page 3's, now empty) copied onto the others turns them off for good.
+  r.copyLayout(3);
+  for (int p : {1, 2, 4}) EXPECT_FALSE(r.autoDetectTable(p)) << p;
+  ASSERT_TRUE(r.addGrid(TableArea(r, 1, 0, 0, 50, 50, {0, 50})));
+  EXPECT_FALSE(r.deleteGrid(r.getGrids(1).front()));
+  EXPECT_FALSE(r.autoDetectTable(1));
+  EXPECT_EQ(r.clearGrid(0), 0);
+  for (int p : {1, 2, 4}) EXPECT_FALSE(r.autoDetectTable(p)) << p;
 }
 
 TEST(TableAreas, AddRowToAllKeepsRoomAroundLines) {

@@ -69,6 +69,15 @@ TEST(RecordTableDetection, DetectedTablesReplaceTableAreasOnly) {
   rec.detectTable(2, nullptr, true, false);
   EXPECT_TRUE(rec.getGrids(2).empty());
   EXPECT_FALSE(rec.autoDetectTable(2));
+
+  // Detection asked for on a page decides its tables: deleting what it found, or an area drawn
+  // after it, leaves the page without automatic detection.
+  CGrid* drawn = Area(rec, 2, 1, 10, 10, 20, 20);
+  ASSERT_TRUE(rec.addGrid(drawn));
+  EXPECT_FALSE(rec.deleteGrid(drawn));
+  EXPECT_FALSE(rec.autoDetectTable(2));
+  EXPECT_FALSE(rec.deleteGrid(rec.getGrids(1).back()));
+  EXPECT_FALSE(rec.autoDetectTable(1));
 }
 
 TEST(RecordTableDetection, AreaDivisionAndEditingForwards) {

@@ -53,13 +53,44 @@ TEST(TableStructure, CaptionsAboveTheTableStayParagraphs) {
   RunCases(cases);
 }
 
-// A table area drawn a few points outside the table's outer rules gives the table as ruled, no
-// empty rows or columns around it; an area drawn larger on purpose keeps the text in its margin.
+// A table area drawn outside the table's outer rules gives the table as ruled, no empty rows or
+// columns around it however far out it was drawn; an area drawn larger over text keeps the text in
+// its margin.
 TEST(TableStructure, AreasDrawnAroundTheRulesAddNoEmptyRing) {
   std::vector<Case> cases;
-  for (float out : {3.f, 12.f}) {
-    Case c{out < 5 ? "area3" : "area12", RuledStats().str(), kStats, {}};
+  static const std::vector<std::string> names = {"area3", "area12", "area18", "area40"};
+  const float outs[] = {3, 12, 18, 40};
+  for (size_t i = 0; i < names.size(); ++i) {
+    const float out = outs[i];
+    Case c{names[i].c_str(), RuledStats().str(), kStats, {}};
     c.area = {{72 - out, 100 - out}, {308 + 2 * out, 120 + 2 * out}};
+    cases.push_back(c);
+  }
+  {
+    // Each side at its own distance: 5 left, 30 above, 60 right, 18 below.
+    Case c{"arealopsided", RuledStats().str(), kStats, {}};
+    c.area = {{67, 70}, {308 + 5 + 60, 120 + 30 + 18}};
+    cases.push_back(c);
+  }
+  // A ruled row left empty at the foot of the table is the table's own: it stays whether the area
+  // was drawn on the rules, a little inside them or far outside.
+  static const std::vector<std::string> emptyRowNames = {"emptyrowon", "emptyrowinside", "emptyrow40"};
+  const float emptyRowOuts[] = {0, -3, 40};
+  for (size_t i = 0; i < emptyRowNames.size(); ++i) {
+    const float out = emptyRowOuts[i];
+    Content page = RuledStats();
+    page.hrule(72, 380, 240);
+    for (float x : {72.f, 190.f, 250.f, 310.f, 380.f}) page.vrule(x, 220, 240);
+    Case c{emptyRowNames[i].c_str(), page.str(), kStats, {}};
+    c.cells.push_back(std::vector<std::string>(4, ""));
+    c.area = {{72 - out, 100 - out}, {308 + 2 * out, 140 + 2 * out}};
+    cases.push_back(c);
+  }
+  {
+    // 70 points above and 80 below: the table's column rules run along less than half of the drawn
+    // height, and along more than half of it once the top and bottom stand on the table.
+    Case c{"areatall", RuledStats().str(), kStats, {}};
+    c.area = {{52, 30}, {348, 270}};
     cases.push_back(c);
   }
   {
@@ -235,4 +266,45 @@ TEST(TableStructure, TextThatIsNoTableGivesNoTable) {
     negatives.push_back({"leaders", c.str()});
   }
   ExpectNoTables(negatives);
+}
+
+// The first table of multiple_tables.pdf with a table area drawn round it 18 points outside its
+// rules, or 40 points outside on every side but the foot (the paragraph under the table stays
+// outside the area): Word has the table's 7 rows and 4 columns, no ring of empty cells round them.
+TEST(TableStructure, LooseAreaRoundACorpusTableGivesItsCells) {
+  const fs::path corpus = brisktest::CorpusDir();
+  if (corpus.empty() || !fs::exists(corpus / "tables/multiple_tables.pdf")) GTEST_SKIP() << "no corpus";
+  const fs::path pdf = corpus / "tables/multiple_tables.pdf";
+  const Rows want = {{"1", "Ghfhbdhj", "1", "Hgfdhgjsdhjdsf"}, {"Vgvhgh", "Hj", "Hj", "Hj"},
+                     {"Hj", "Hj", "Hj", "Hj"},                   {"Hj", "Hj", "J", "Hj"},
+                     {"V", "C", "D", "Gfhj"},                     {"Hjb", "B", "Jhbh", "Hj"},
+                     {"Hjdhshj", "Hjhjhh", "Ddnj", "dsxv"}};
+  CJobHarness h;
+  std::vector<PDFFileInfo*> recs;
+  for (const float out : {18.f, 40.f}) {
+    const float below = 18;
+    PDFFileInfo* rec = h.Add(pdf, kDestDocx);
+    // The table's frame as detection finds it: the topmost table of the page.
+    rec->detectTable(1, nullptr, false, false);
+    const nsPDFData::CGrid* first = nullptr;
+    for (const nsPDFData::CGrid* g : rec->getGrids(1))
+      if (!first || g->m_layout.pos.y < first->m_layout.pos.y) first = g;
+    ASSERT_NE(first, nullptr);
+    const nsPDFData::CLayout frame = first->m_layout;
+    rec->clearGrid(1);
+    nsPDFData::CGrid* area = rec->allocGrid();
+    area->m_pageNum = 1;
+    area->m_layout = {{frame.pos.x - out, frame.pos.y - out}, {frame.siz.sx + 2 * out, frame.siz.sy + out + below}};
+    ASSERT_TRUE(rec->addGrid(area));
+    rec->detectTableArea(area, false, false);
+    recs.push_back(rec);
+  }
+  h.Run();
+  for (PDFFileInfo* rec : recs) {
+    ASSERT_EQ(rec->stateIndex(), kStateDone) << rec->failReason();
+    const std::string word = ReadBack("docx", rec->destFilePathName());
+    const std::vector<Rows> tables = WordTables(word);
+    ASSERT_EQ(tables.size(), 1u) << word;
+    EXPECT_EQ(tables.front(), want) << word;
+  }
 }

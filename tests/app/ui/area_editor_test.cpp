@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -27,11 +28,11 @@ namespace {
 class AreaEditor : public ConverterFixture {
  protected:
   // Opens the converter for `type` with one file whose first page holds the ruled table at (100,
-  // 100); the file is selected and shown.
-  void OpenWithTable(int type, int rotate) {
+  // 100) and then `more`; the file is selected and shown.
+  void OpenWithTable(int type, int rotate, const std::string& more = std::string()) {
     Open(type);
     brisktest::PdfFixture pdf;
-    pdf.page(RuledTable(100, 100, rotate), 612, 792, rotate);
+    pdf.page(RuledTable(100, 100, rotate) + more, 612, 792, rotate);
     const fs::path path = dir / "table.pdf";
     ASSERT_TRUE(pdf.save(path));
     screen->addFiles({QString::fromStdString(path.string())}, -1);
@@ -295,6 +296,88 @@ TEST_F(AreaEditor, TheFirstTableAreaOnAPageSaysItTakesOverThatPagesTables) {
   Drag({100, 400}, {300, 500});
   ASSERT_EQ(Areas().size(), 3u);
   EXPECT_FALSE(status->isVisible()) << "detection was already off on this page";
+}
+
+// The Word tables of a package as python-docx reads them: each row's cells joined by " | ", "--"
+// after each table.
+std::string WordTables(const std::string& docx) {
+  const std::string command = "/usr/bin/python3 '" BRISK_SOURCE_DIR "/tests/job/table_cells.py' docx '" + docx + "'";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  std::string tables;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("P ", 0) != 0) tables += line + "\n";
+  return tables;
+}
+
+// A page with two ruled tables: a stray area drawn round the first and deleted again gives the page
+// back to automatic detection, the status line says so, and Word has both tables. With detection
+// switched off by its command, or with the page's tables found by the detect command, deleting the
+// areas leaves the page without automatic detection and the status line says nothing of it.
+TEST_F(AreaEditor, DeletingTheLastDrawnAreaGivesThePageItsDetectedTablesBack) {
+  OpenWithTable(1, 0, RuledTable(100, 400, 0));
+  QLabel* status = screen->previewStatus();
+  const std::string table =
+      "R1C1 | R1C2 | R1C3\nR2C1 | R2C2 | R2C3\nR3C1 | R3C2 | R3C3\n--\n";
+  const auto convert = [this] {
+    screen->clickConvert();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !screen->isConverting(); }, 120000));
+    EXPECT_EQ(record->stateIndex(), kStateDone) << record->failReason();
+    return WordTables(record->destFilePathName());
+  };
+
+  Drag({90, 90}, {410, 200});
+  ASSERT_EQ(Areas().size(), 1u);
+  EXPECT_FALSE(record->autoDetectTable(1));
+  EXPECT_EQ(status->text().toStdString(), "Other tables on page 1 now come only from the areas you draw.");
+  ASSERT_NE(preview->selectedGrid(), nullptr);
+  QTest::keyClick(preview, Qt::Key_Delete);
+  EXPECT_TRUE(Areas().empty());
+  EXPECT_TRUE(record->autoDetectTable(1));
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_EQ(status->text().toStdString(), "Page 1 has no table area left: its tables are found automatically again.");
+  EXPECT_EQ(convert(), table + table);
+
+  // Removing every area with the clear command does the same.
+  Drag({90, 90}, {410, 200});
+  ASSERT_EQ(Areas().size(), 1u);
+  EXPECT_FALSE(record->autoDetectTable(1));
+  preview->clickClearGrid();
+  EXPECT_TRUE(Areas().empty());
+  EXPECT_TRUE(record->autoDetectTable(1));
+  EXPECT_EQ(status->text().toStdString(), "Pages without table areas find their tables automatically again.");
+
+  // Detection switched off with its command: the page stays without it.
+  QTest::mouseClick(status, Qt::LeftButton);
+  preview->clickDisableAutoDetect();
+  EXPECT_FALSE(screen->enableAutoDetection());
+  Drag({90, 90}, {410, 200});
+  ASSERT_EQ(Areas().size(), 1u);
+  QTest::keyClick(preview, Qt::Key_Delete);
+  EXPECT_TRUE(Areas().empty());
+  EXPECT_FALSE(status->isVisible());
+  EXPECT_EQ(convert(), "");
+
+  // The page's tables found with the detect command (key "6") and both deleted: none is left.
+  preview->clickEnableAutoDetect();
+  QTest::keyClick(preview, Qt::Key_6);
+  ASSERT_EQ(Areas().size(), 2u);
+  QTest::mouseClick(status, Qt::LeftButton);
+  for (int i = 0; i < 2; ++i) {
+    const CGrid* area = Areas().front();
+    Click(area->m_layout.pos.x + 2, area->m_layout.pos.y + 2);
+    ASSERT_EQ(preview->selectedGrid(), area);
+    QTest::keyClick(preview, Qt::Key_Delete);
+  }
+  EXPECT_TRUE(Areas().empty());
+  EXPECT_FALSE(record->autoDetectTable(1));
+  EXPECT_FALSE(status->isVisible());
+  EXPECT_EQ(convert(), "");
 }
 
 // A merged cell's middle lies on the row and column lines it hides: one click anywhere inside it,
