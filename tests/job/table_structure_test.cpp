@@ -279,7 +279,7 @@ TEST(TableStructure, LooseAreaRoundACorpusTableGivesItsCells) {
                      {"Hj", "Hj", "Hj", "Hj"},                   {"Hj", "Hj", "J", "Hj"},
                      {"V", "C", "D", "Gfhj"},                     {"Hjb", "B", "Jhbh", "Hj"},
                      {"Hjdhshj", "Hjhjhh", "Ddnj", "dsxv"}};
-  CJobHarness h;
+  jobtest::CJobHarness h;
   std::vector<PDFFileInfo*> recs;
   for (const float out : {18.f, 40.f}) {
     const float below = 18;
