@@ -42,11 +42,11 @@ struct JobResult {
 
 // Converts one file to destType in this process, into a temporary folder removed afterwards; for
 // Excel, detectMethod 1 or 2 chooses how tables are found, for page images imageFormat the format
-// (0 keeps the default); for Numbers, numbersSheets 1 puts every page on a sheet of its own and 2
-// all pages on one sheet (0 keeps the default). With `keepIn` the output goes to that folder and
-// stays there.
+// (0 keeps the default); `layout` 1 gives Numbers a sheet per page and Pages flowing text, 2 gives
+// Numbers one sheet for all pages and Pages text boxes (0 keeps the default). With `keepIn` the
+// output goes to that folder and stays there.
 inline JobResult ConvertWithJob(const std::string& path, int destType, int detectMethod = 0, int imageFormat = 0,
-                                int numbersSheets = 0, const std::string& keepIn = std::string()) {
+                                int layout = 0, const std::string& keepIn = std::string()) {
   JobResult r;
   char templ[] = "/tmp/brisk_bench_XXXXXX";
   if (keepIn.empty() && !mkdtemp(templ)) return r;
@@ -69,10 +69,11 @@ inline JobResult ConvertWithJob(const std::string& path, int destType, int detec
     excel.m_detectMethod = detectMethod;
     rec.setExcelOption(excel);
   }
-  if (numbersSheets != 0) {
+  if (layout != 0) {
     NumbersOption numbers = rec.numbersOption();
-    numbers.bOnePageOneSheet = numbersSheets == 1;
+    numbers.bOnePageOneSheet = layout == 1;
     rec.setNumbersOption(numbers);
+    rec.setPagesUseTextbox(layout == 2);
   }
   CBenchDelegate delegate;
   delegate.m_files.push_back(&rec);

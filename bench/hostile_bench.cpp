@@ -24,12 +24,13 @@
 // The iWork page-count cases: a 250-page and a 1,000-page document made of the shared corpus's pages
 // (its documents one after another, over again; the generated many-page document when the corpus is
 // absent), each to Pages and to Numbers with a sheet per page and with one sheet for all pages,
-// every conversion in a process of its own, runs of the two sizes alternated; prints each peak and
+// Pages in both its layouts, every conversion in a process of its own, runs of the two sizes alternated; prints each peak and
 // the ratio of the 1,000-page peak to the 250-page one (the writers keep what a page has finished
 // on disk, so it stays within 1.2).
 //   hostile_bench --iwork-pages [RUNS]      these cases only, RUNS rounds (default 1)
-//   hostile_bench --iwork KIND SHEETS FILE [FOLDER]  converts one file to Pages (KIND 11) or Numbers
-//                                 (12; SHEETS 1 a sheet per page, 2 one sheet); FOLDER keeps the output
+//   hostile_bench --iwork KIND LAYOUT FILE [FOLDER]  converts one file to Pages (KIND 11; LAYOUT 1
+//                                 flowing text, 2 text boxes) or Numbers (12; LAYOUT 1 a sheet per
+//                                 page, 2 one sheet); FOLDER keeps the output
 //   hostile_bench --corpus-pages N PATH     writes the corpus document of N pages alone
 //
 // Build with -DBRISK_BENCH=ON in a release build without sanitizers; not run by ctest.
@@ -162,8 +163,9 @@ fs::path CorpusFolder() {
   return env && *env ? fs::path(env) : fs::path(BRISK_CORPUS_DEFAULT);
 }
 
-// A document of `pages` pages made of the corpus's documents, in name order, over again; false
-// when the corpus is absent or the document cannot be written.
+// A document of `pages` pages made of the corpus's documents, in name order, over again (the
+// repeated pages share their resources, as pages of one document do); false when the corpus is
+// absent or the document cannot be written.
 bool WriteCorpusPagesPdf(int pages, const fs::path& out) {
   std::vector<fs::path> files;
   std::error_code ec;
@@ -172,30 +174,30 @@ bool WriteCorpusPagesPdf(int pages, const fs::path& out) {
          it.increment(ec))
       if (it->path().extension() == ".pdf") files.push_back(it->path());
   std::sort(files.begin(), files.end());
-  std::vector<std::pair<std::wstring, int>> usable;
+  // Every readable corpus document once, then that document's pages over again.
+  const fs::path once = out.string() + ".once.pdf";
+  auto wide = [](const fs::path& p) {
+    std::wstring w;
+    LocaleMbsToWString(p.string(), w);
+    return w;
+  };
+  if (!StartMergeFile()) return false;
+  int cycle = 0;
   for (const fs::path& f : files) {
-    std::wstring wide;
-    LocaleMbsToWString(f.string(), wide);
-    const int count = CMuInterface::CheckPassword(wide, "", "");
-    if (count > 0) usable.push_back({wide, count});
+    const int count = CMuInterface::CheckPassword(wide(f), "", "");
+    if (count > 0 && AddPDFFile(wide(f), "1-N")) cycle += count;
   }
-  if (usable.empty() || !StartMergeFile()) return false;
-  int left = pages;
-  for (size_t i = 0; left > 0; i = (i + 1) % usable.size()) {
-    const int take = std::min(left, usable[i].second);
-    if (!AddPDFFile(usable[i].first, "1-" + std::to_string(take))) {
-      CancelCreate();
-      return false;
-    }
-    left -= take;
-  }
-  std::wstring wideOut;
-  LocaleMbsToWString(out.string(), wideOut);
-  return EndMergeFile(wideOut);
+  if (cycle == 0 || !EndMergeFile(wide(once))) return false;
+  std::string list;
+  for (int left = pages; left > 0; left -= cycle)
+    list += (list.empty() ? "" : ",") + std::string("1-") + std::to_string(std::min(left, cycle));
+  const bool ok = StartMergeFile() && AddPDFFile(wide(once), list) && EndMergeFile(wide(out));
+  fs::remove(once, ec);
+  return ok;
 }
 
-int ConvertOne(int destType, int sheets, const std::string& path, const std::string& keepIn) {
-  const benchsupport::JobResult r = benchsupport::ConvertWithJob(path, destType, 0, 0, sheets, keepIn);
+int ConvertOne(int destType, int layout, const std::string& path, const std::string& keepIn) {
+  const benchsupport::JobResult r = benchsupport::ConvertWithJob(path, destType, 0, 0, layout, keepIn);
   std::printf("%s", r.state == kStateDone ? "done" : ("failed: " + r.reason).c_str());
   return 0;
 }
@@ -213,23 +215,26 @@ bool PrintCases(const std::string& self, const fs::path& dir, int runs) {
   const struct {
     const char* name;
     int destType;
-    int sheets;
-  } kinds[] = {{"pages", kDestPages, 0}, {"numbers", kDestNumbers, 1}, {"numbers-1", kDestNumbers, 2}};
-  std::printf("\n%-11s %-9s %9s %9s  %s\n", "pages", "kind", "seconds", "peak MB", "end");
+    int layout;
+  } kinds[] = {{"pages", kDestPages, 2},
+               {"pages-flow", kDestPages, 1},
+               {"numbers", kDestNumbers, 1},
+               {"numbers-1", kDestNumbers, 2}};
+  std::printf("\n%-11s %-10s %9s %9s  %s\n", "pages", "kind", "seconds", "peak MB", "end");
   std::fflush(stdout);
   for (const auto& k : kinds) {
     double peak[2] = {0, 0};
     for (int run = 0; run < runs; ++run) {
       for (int i = 0; i < 2; ++i) {
         const benchsupport::ChildResult r = benchsupport::RunChild(
-            {self, "--iwork", std::to_string(k.destType), std::to_string(k.sheets), pdf[i].string()}, true);
+            {self, "--iwork", std::to_string(k.destType), std::to_string(k.layout), pdf[i].string()}, true);
         const std::string end = r.status == 0 ? r.out : std::string("the process died");
-        std::printf("%-11d %-9s %9.2f %9.1f  %s\n", sizes[i], k.name, r.seconds, r.peakMb, end.c_str());
+        std::printf("%-11d %-10s %9.2f %9.1f  %s\n", sizes[i], k.name, r.seconds, r.peakMb, end.c_str());
         std::fflush(stdout);
         peak[i] = std::max(peak[i], r.peakMb);
       }
     }
-    std::printf("%-11s %-9s peak ratio 1000/250 = %.2f (%s)\n", "iwork", k.name, peak[0] > 0 ? peak[1] / peak[0] : 0.0,
+    std::printf("%-11s %-10s peak ratio 1000/250 = %.2f (%s)\n", "iwork", k.name, peak[0] > 0 ? peak[1] / peak[0] : 0.0,
                 peak[0] > 0 && peak[1] <= 1.2 * peak[0] ? "within 1.2" : "ABOVE 1.2");
     std::fflush(stdout);
   }
