@@ -163,7 +163,8 @@ bool CNumbersWriter::SpillCharacterStyles() {
 bool CNumbersWriter::SpillDocumentParts() {
   bool ok = IWorkMoveToSpill(m_paraStyleSpill, m_pageAnnonParaStyleStr);
   ok = IWorkMoveToSpill(m_emptyParaStyleSpill, m_pageAnnonEmptyParaStyleStr) && ok;
-  if (!m_convertOption.m_bIsConvertOnePageInOneSheet) ok = IWorkMoveToSpill(m_orderSpill, m_curPageZOrderContentStr) && ok;
+  if (!m_convertOption.m_bIsConvertOnePageInOneSheet)
+    ok = IWorkMoveToSpill(m_orderSpill, m_curPageZOrderContentStr) && ok;
   return ok;
 }
 

@@ -93,7 +93,8 @@ void CPagesWriter::SpillLargeParts() {
     ok = IWorkMoveToSpill(m_charaSpill, m_pageAnnonCharaStyleStr) && ok;
   }
   if (m_pageGroupDrawStr.size() >= m_nSpillPieceChars) AppendDrawables({});
-  if (m_pageAnnonParaStyleStr.size() >= m_nSpillPieceChars) ok = IWorkMoveToSpill(m_paraSpill, m_pageAnnonParaStyleStr) && ok;
+  if (m_pageAnnonParaStyleStr.size() >= m_nSpillPieceChars)
+    ok = IWorkMoveToSpill(m_paraSpill, m_pageAnnonParaStyleStr) && ok;
   if (!ok) m_bFailed = true;
 }
 
