@@ -23,10 +23,10 @@
 //
 // The iWork page-count cases: a 250-page and a 1,000-page document made of the shared corpus's pages
 // (its documents one after another, over again; the generated many-page document when the corpus is
-// absent), each to Pages and to Numbers with a sheet per page and with one sheet for all pages,
-// Pages in both its layouts, every conversion in a process of its own, runs of the two sizes alternated; prints each peak and
-// the ratio of the 1,000-page peak to the 250-page one (the writers keep what a page has finished
-// on disk, so it stays within 1.2).
+// absent), each to Pages with text boxes and with flowing text and to Numbers with a sheet per page
+// and with one sheet for all pages, every conversion in a process of its own, runs of the two sizes
+// alternated; prints each peak and the ratio of the 1,000-page peak to the 250-page one (the
+// writers keep what a page has finished on disk, so it stays within 1.2).
 //   hostile_bench --iwork-pages [RUNS]      these cases only, RUNS rounds (default 1)
 //   hostile_bench --iwork KIND LAYOUT FILE [FOLDER]  converts one file to Pages (KIND 11; LAYOUT 1
 //                                 flowing text, 2 text boxes) or Numbers (12; LAYOUT 1 a sheet per
