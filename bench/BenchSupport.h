@@ -42,12 +42,15 @@ struct JobResult {
 
 // Converts one file to destType in this process, into a temporary folder removed afterwards; for
 // Excel, detectMethod 1 or 2 chooses how tables are found, for page images imageFormat the format
-// (0 keeps the default).
-inline JobResult ConvertWithJob(const std::string& path, int destType, int detectMethod = 0, int imageFormat = 0) {
+// (0 keeps the default); `layout` 1 gives Numbers a sheet per page and Pages flowing text, 2 gives
+// Numbers one sheet for all pages and Pages text boxes (0 keeps the default). With `keepIn` the
+// output goes to that folder and stays there.
+inline JobResult ConvertWithJob(const std::string& path, int destType, int detectMethod = 0, int imageFormat = 0,
+                                int layout = 0, const std::string& keepIn = std::string()) {
   JobResult r;
   char templ[] = "/tmp/brisk_bench_XXXXXX";
-  if (!mkdtemp(templ)) return r;
-  SetOutputDirectory(templ);
+  if (keepIn.empty() && !mkdtemp(templ)) return r;
+  SetOutputDirectory(keepIn.empty() ? std::string(templ) : keepIn);
   std::wstring wide;
   LocaleMbsToWString(path, wide);
   const int pages = CMuInterface::CheckPassword(wide, "", "");
@@ -66,6 +69,12 @@ inline JobResult ConvertWithJob(const std::string& path, int destType, int detec
     excel.m_detectMethod = detectMethod;
     rec.setExcelOption(excel);
   }
+  if (layout != 0) {
+    NumbersOption numbers = rec.numbersOption();
+    numbers.bOnePageOneSheet = layout == 1;
+    rec.setNumbersOption(numbers);
+    rec.setPagesUseTextbox(layout == 2);
+  }
   CBenchDelegate delegate;
   delegate.m_files.push_back(&rec);
   CTaskQueue queue;
@@ -81,7 +90,7 @@ inline JobResult ConvertWithJob(const std::string& path, int destType, int detec
   r.state = rec.stateIndex();
   r.reason = rec.failReason();
   std::error_code ec;
-  fs::remove_all(templ, ec);
+  if (keepIn.empty()) fs::remove_all(templ, ec);
   return r;
 }
 

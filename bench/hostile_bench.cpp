@@ -21,6 +21,18 @@
 //   hostile_bench --xlsx METHOD FILE  converts one file to Excel with table method 1 or 2
 //   hostile_bench --area-file FILE loads one area file (used by the above); prints what it filed
 //
+// The iWork page-count cases: a 250-page and a 1,000-page document made of the shared corpus's pages
+// (its documents one after another, over again; the generated many-page document when the corpus is
+// absent), each to Pages with text boxes and with flowing text and to Numbers with a sheet per page
+// and with one sheet for all pages, every conversion in a process of its own, runs of the two sizes
+// alternated; prints each peak and the ratio of the 1,000-page peak to the 250-page one (the
+// writers keep what a page has finished on disk, so it stays within 1.2).
+//   hostile_bench --iwork-pages [RUNS]      these cases only, RUNS rounds (default 1)
+//   hostile_bench --iwork KIND LAYOUT FILE [FOLDER]  converts one file to Pages (KIND 11; LAYOUT 1
+//                                 flowing text, 2 text boxes) or Numbers (12; LAYOUT 1 a sheet per
+//                                 page, 2 one sheet); FOLDER keeps the output
+//   hostile_bench --corpus-pages N PATH     writes the corpus document of N pages alone
+//
 // Build with -DBRISK_BENCH=ON in a release build without sanitizers; not run by ctest.
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +148,101 @@ bool PrintCases(const std::string& self, const std::string& dir) {
 
 }  // namespace gifcases
 
+// ---- iWork page-count cases ---------------------------------------------------------------------
+#include <algorithm>
+#include <vector>
+
+#include "pdftools/BriskPDFLib.h"
+
+namespace iworkpages {
+
+namespace fs = std::filesystem;
+
+fs::path CorpusFolder() {
+  const char* env = std::getenv("BRISK_CORPUS");
+  return env && *env ? fs::path(env) : fs::path(BRISK_CORPUS_DEFAULT);
+}
+
+// A document of `pages` pages made of the corpus's documents, in name order, over again (the
+// repeated pages share their resources, as pages of one document do); false when the corpus is
+// absent or the document cannot be written.
+bool WriteCorpusPagesPdf(int pages, const fs::path& out) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const char* sub : {"docs", "tables"})
+    for (auto it = fs::directory_iterator(CorpusFolder() / sub, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+      if (it->path().extension() == ".pdf") files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  // Every readable corpus document once, then that document's pages over again.
+  const fs::path once = out.string() + ".once.pdf";
+  auto wide = [](const fs::path& p) {
+    std::wstring w;
+    LocaleMbsToWString(p.string(), w);
+    return w;
+  };
+  if (!StartMergeFile()) return false;
+  int cycle = 0;
+  for (const fs::path& f : files) {
+    const int count = CMuInterface::CheckPassword(wide(f), "", "");
+    if (count > 0 && AddPDFFile(wide(f), "1-N")) cycle += count;
+  }
+  if (cycle == 0 || !EndMergeFile(wide(once))) return false;
+  std::string list;
+  for (int left = pages; left > 0; left -= cycle)
+    list += (list.empty() ? "" : ",") + std::string("1-") + std::to_string(std::min(left, cycle));
+  const bool ok = StartMergeFile() && AddPDFFile(wide(once), list) && EndMergeFile(wide(out));
+  fs::remove(once, ec);
+  return ok;
+}
+
+int ConvertOne(int destType, int layout, const std::string& path, const std::string& keepIn) {
+  const benchsupport::JobResult r = benchsupport::ConvertWithJob(path, destType, 0, 0, layout, keepIn);
+  std::printf("%s", r.state == kStateDone ? "done" : ("failed: " + r.reason).c_str());
+  return 0;
+}
+
+// Prints the rows and ratios of the page-count cases, `runs` rounds with the sizes alternated.
+bool PrintCases(const std::string& self, const fs::path& dir, int runs) {
+  const int sizes[] = {250, 1000};
+  fs::path pdf[2];
+  for (int i = 0; i < 2; ++i) {
+    pdf[i] = dir / ("iwork-pages-" + std::to_string(sizes[i]) + ".pdf");
+    if (!fs::exists(pdf[i]) && !WriteCorpusPagesPdf(sizes[i], pdf[i]) &&
+        !brisktest::WriteManyPagesPdf(sizes[i], pdf[i]))
+      return false;
+  }
+  const struct {
+    const char* name;
+    int destType;
+    int layout;
+  } kinds[] = {{"pages", kDestPages, 2},
+               {"pages-flow", kDestPages, 1},
+               {"numbers", kDestNumbers, 1},
+               {"numbers-1", kDestNumbers, 2}};
+  std::printf("\n%-11s %-10s %9s %9s  %s\n", "pages", "kind", "seconds", "peak MB", "end");
+  std::fflush(stdout);
+  for (const auto& k : kinds) {
+    double peak[2] = {0, 0};
+    for (int run = 0; run < runs; ++run) {
+      for (int i = 0; i < 2; ++i) {
+        const benchsupport::ChildResult r = benchsupport::RunChild(
+            {self, "--iwork", std::to_string(k.destType), std::to_string(k.layout), pdf[i].string()}, true);
+        const std::string end = r.status == 0 ? r.out : std::string("the process died");
+        std::printf("%-11d %-10s %9.2f %9.1f  %s\n", sizes[i], k.name, r.seconds, r.peakMb, end.c_str());
+        std::fflush(stdout);
+        peak[i] = std::max(peak[i], r.peakMb);
+      }
+    }
+    std::printf("%-11s %-10s peak ratio 1000/250 = %.2f (%s)\n", "iwork", k.name, peak[0] > 0 ? peak[1] / peak[0] : 0.0,
+                peak[0] > 0 && peak[1] <= 1.2 * peak[0] ? "within 1.2" : "ABOVE 1.2");
+    std::fflush(stdout);
+  }
+  return true;
+}
+
+}  // namespace iworkpages
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -175,6 +282,19 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));
   if (argc == 3 && std::string(argv[1]) == "--area-file") return areafilecase::LoadOne(argv[2]);
+  if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--iwork")
+    return iworkpages::ConvertOne(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argc == 6 ? argv[5] : "");
+  if (argc == 4 && std::string(argv[1]) == "--corpus-pages")
+    return iworkpages::WriteCorpusPagesPdf(std::atoi(argv[2]), argv[3]) ? 0 : 1;
+  if ((argc == 2 || argc == 3) && std::string(argv[1]) == "--iwork-pages") {
+    char pagesDir[] = "/tmp/hostile_iwork_XXXXXX";
+    if (!mkdtemp(pagesDir)) return 1;
+    const bool ok = iworkpages::PrintCases(fs::read_symlink("/proc/self/exe").string(), pagesDir,
+                                           argc == 3 ? std::max(1, std::atoi(argv[2])) : 1);
+    std::error_code ec;
+    fs::remove_all(pagesDir, ec);
+    return ok ? 0 : 1;
+  }
   // Write the numbered grid or the many-page document alone, to time one writer on it by hand.
   if (argc == 4 && std::string(argv[1]) == "--grid-pdf")
     return brisktest::WriteNumberedGridPdf(std::atoi(argv[2]), argv[3]) ? 0 : 1;
@@ -254,8 +374,10 @@ int main(int argc, char** argv) {
                 peak[0] > 0 ? peak[1] / peak[0] : 0.0, peak[0] > 0 && peak[1] <= 1.2 * peak[0] ? "within 1.2" : "ABOVE 1.2");
   }
 
+  const bool iworkOk = iworkpages::PrintCases(self, dir, 1);
+
   areafilecase::Run(self, dir);
   std::error_code ec;
   fs::remove_all(dir, ec);
-  return gifsOk ? 0 : 1;
+  return gifsOk && iworkOk ? 0 : 1;
 }

@@ -36,6 +36,19 @@ bool IWorkAppendFile(FILE* file, const std::string& path) {
   return ok;
 }
 
+bool IWorkMoveToSpill(IWorkSpillFile& spill, std::wstring& text, const std::wstring& head) {
+  if (text.empty()) return true;
+  const std::wstring none;
+  const bool ok = IWorkAppendWideFile(spill.path, !spill.started, {spill.started ? &none : &head, &text});
+  spill.started = true;
+  text.clear();
+  return ok;
+}
+
+bool IWorkAppendSpill(FILE* file, const IWorkSpillFile& spill) {
+  return !spill.started || IWorkAppendFile(file, spill.path);
+}
+
 std::wstring IWorkPackageFolder(const std::wstring& tempRoot) {
   std::wstring folder;
   if (tempRoot.empty()) {

@@ -21,6 +21,19 @@ bool IWorkAppendWideFile(const std::string& path, bool create, std::initializer_
 // Appends the whole file at `path` (UTF-8) to `file`; false when it cannot be read or written.
 bool IWorkAppendFile(FILE* file, const std::string& path);
 
+// A work file that receives a gathered text in pieces, made when the first piece comes.
+struct IWorkSpillFile {
+  std::string path;
+  bool started = false;
+};
+
+// Moves `text` to the end of the spill file (after `head` when the file is made) and empties it;
+// an empty text changes nothing. False when the file cannot be written.
+bool IWorkMoveToSpill(IWorkSpillFile& spill, std::wstring& text, const std::wstring& head = std::wstring());
+
+// Appends what the spill file received to `file`; true when it received nothing.
+bool IWorkAppendSpill(FILE* file, const IWorkSpillFile& spill);
+
 // The package work folder of an iWork writer: "<tempRoot>/TempCreateDir", or the private work
 // folder's "TempCreateDir" when no root is given.
 std::wstring IWorkPackageFolder(const std::wstring& tempRoot);

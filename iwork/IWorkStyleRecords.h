@@ -5,8 +5,8 @@
 
 #include "Common/BaseData/BaseData.h"
 
-// One generated character style, filled from a run. The Pages writer only counts the records (a
-// record's position numbers its style); the Numbers writer compares runs with them to reuse styles.
+// One generated character style, filled from a run. The Numbers and Keynote writers compare runs
+// with them to reuse styles (a record's position numbers its style).
 struct CCharacterStyleRecord {
   CCharacterStyleRecord() { m_underlineColor.m_dAlpha = m_textColor.m_dAlpha = m_highlightColor.m_dAlpha = 1.0; }
 

@@ -65,6 +65,7 @@ bool CNumbersWriter::StartDocument(int pageCount, const std::wstring& dst, const
   m_vecCharaStyleFileName.clear();
   m_vecDrawablesFileName.clear();
   m_charaSpillPath.clear();
+  m_paraStyleSpill = m_emptyParaStyleSpill = m_orderSpill = IWorkSpillFile();
   m_bStarted = true;
   m_bFailed = false;
 
@@ -79,6 +80,9 @@ bool CNumbersWriter::StartDocument(int pageCount, const std::wstring& dst, const
       !ShellMakeDir(m_tempFilePath + L"/tempStyle")) {
     m_bFailed = true;
   }
+  WStringToLocaleMbs(m_tempFilePath + L"/tempStyle/styles.xml", m_paraStyleSpill.path);
+  WStringToLocaleMbs(m_tempFilePath + L"/tempStyle/emptystyles.xml", m_emptyParaStyleSpill.path);
+  WStringToLocaleMbs(m_tempFilePath + L"/tempStyle/order.xml", m_orderSpill.path);
   return !m_bFailed;
 }
 
@@ -156,6 +160,14 @@ bool CNumbersWriter::SpillCharacterStyles() {
   return ok;
 }
 
+bool CNumbersWriter::SpillDocumentParts() {
+  bool ok = IWorkMoveToSpill(m_paraStyleSpill, m_pageAnnonParaStyleStr);
+  ok = IWorkMoveToSpill(m_emptyParaStyleSpill, m_pageAnnonEmptyParaStyleStr) && ok;
+  if (!m_convertOption.m_bIsConvertOnePageInOneSheet)
+    ok = IWorkMoveToSpill(m_orderSpill, m_curPageZOrderContentStr) && ok;
+  return ok;
+}
+
 bool CNumbersWriter::WritePage(CTextPage* page, int pageNumber, bool keepTextAttributes) {
   if (!m_bStarted || !m_styleHelper || !m_infoHelper) return false;
   m_bIsFormateWordStyle = keepTextAttributes;
@@ -196,6 +208,7 @@ bool CNumbersWriter::WritePage(CTextPage* page, int pageNumber, bool keepTextAtt
     m_vecDrawablesFileName.push_back(path);
     m_drawablesStr.clear();
   }
+  ok = SpillDocumentParts() && ok;
   if (!ok) m_bFailed = true;
   return !m_bFailed;
 }
@@ -221,7 +234,8 @@ bool CNumbersWriter::WriteIndexXml() {
   head += workspaceStyle + m_pageAnnonLayoutStyleStr;
   ok = ok && put(head);
   for (const std::string& spill : m_vecCharaStyleFileName) ok = ok && IWorkAppendFile(file, spill);
-  ok = ok && put(m_pageAnnonParaStyleStr) && put(m_pageAnnonEmptyParaStyleStr) &&
+  ok = ok && IWorkAppendSpill(file, m_paraStyleSpill) && put(m_pageAnnonParaStyleStr) &&
+       IWorkAppendSpill(file, m_emptyParaStyleSpill) && put(m_pageAnnonEmptyParaStyleStr) &&
        put(m_styleHelper->WriteTextboxGraphicStyle());
   ok = ok && put(L"</sf:anon-styles></ls:stylesheet><ls:workspace-array sfa:ID=\"ls:workspace-array-0\">");
   if (m_vecDrawablesFileName.empty()) {
@@ -240,7 +254,10 @@ bool CNumbersWriter::WriteIndexXml() {
   } else if (!m_vecDrawablesFileName.empty()) {
     ok = ok && put(m_infoHelper->SingleSheetStart(m_iGeoID));
     for (const std::string& spill : m_vecDrawablesFileName) ok = ok && IWorkAppendFile(file, spill);
-    ok = ok && put(m_infoHelper->SingleSheetEnd(m_curPageZOrderContentStr));
+    // The drawing order of every page goes in where the marker stands.
+    std::wstring open, close;
+    IWorkSplitAtMarker(m_infoHelper->SingleSheetEnd(kIWorkContentMarker), kIWorkContentMarker, open, close);
+    ok = ok && put(open) && IWorkAppendSpill(file, m_orderSpill) && put(m_curPageZOrderContentStr) && put(close);
   }
   ok = ok && put(L"</ls:workspace-array>");
   ok = ok && IWorkWriteAll(file, m_styleHelper->TablePrototypes());

@@ -6,7 +6,10 @@
 // one below the other, 10 points apart, on one sheet. A page's character styles and drawables (or,
 // with one sheet per page, its whole sheet) go to work files in the work folder's "tempStyle"
 // folder when the page is done, the character styles in pieces once they reach m_nSpillPieceChars
-// characters; Finish streams them into index.xml in page order.
+// characters; Finish streams them into index.xml in page order. The styles kept for the whole
+// document (paragraph, shape, table and spacer styles) and, with one sheet for all pages, the
+// drawing order go to work files of their own as each page is done, so that memory does not grow
+// with the number of pages.
 //
 // Work folder: "TempCreateDir" in the temporary folder handed to StartDocument, or in the process's
 // private work folder when none is given. The package is written under a temporary name beside the
@@ -23,6 +26,7 @@
 
 #include "Common/BaseData/BaseData.h"
 #include "Common/MeasureFuncs.h"
+#include "iwork/IWorkFiles.h"
 #include "iwork/numbers/NumbersDrawables.h"
 #include "iwork/numbers/NumbersInfoHelper.h"
 #include "iwork/numbers/NumbersStyleSheetHelper.h"
@@ -135,8 +139,14 @@ class CNumbersWriter {
 
  private:
   std::string m_charaSpillPath;  // the page's character-style file once a piece went there
+  IWorkSpillFile m_paraStyleSpill;       // the document's paragraph, shape and table styles
+  IWorkSpillFile m_emptyParaStyleSpill;  // the document's spacer paragraph styles
+  IWorkSpillFile m_orderSpill;           // the single sheet's drawing order
   // Moves the page's character styles to the end of its file (made by the first piece).
   bool SpillCharacterStyles();
+  // Moves the document's gathered styles (and, with one sheet for all pages, the drawing order) to
+  // their work files; false when one cannot be written.
+  bool SpillDocumentParts();
   void WritePictures(nsPDFData::CTextPage& page, std::vector<CZOrderRef>& order);
   // The page's visible vector paths as shapes; a path without segments is skipped.
   void WriteShapes(nsPDFData::CTextPage& page, std::vector<CZOrderRef>& order);

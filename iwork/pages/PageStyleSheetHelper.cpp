@@ -1,6 +1,8 @@
 #include "iwork/pages/PageStyleSheetHelper.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 #include "Common/TextHelper.h"
 
@@ -15,18 +17,21 @@ std::wstring StyleFontName(const CTextWord& word) {
   return word.m_fontNames.m_strPSName.empty() ? word.m_fontNames.m_strName : word.m_fontNames.m_strPSName;
 }
 
+std::wstring ParagraphStyleIdent(long long index) { return L"paragraph-new-style-" + IWorkIntText(index + 33); }
+
+// A paragraph style as its work file holds it, followed by its tab stops.
+struct SavedParagraphStyle {
+  float values[7];  // page width, space before and after, left, right and first-line indents, line spacing
+  int rule;
+  std::uint32_t tabs;
+};
+
 }  // namespace
 
 // ---- character and paragraph styles ----------------------------------------------------------------
 
-int CPageStyleSheetHelepr::AddCharacterRecord(const CTextWord& word) {
-  m_vecCharaStyles.push_back(MakeCharacterStyleRecord(word, StyleFontName(word)));
-  return static_cast<int>(m_vecCharaStyles.size()) - 1;
-}
-
 std::wstring CPageStyleSheetHelepr::AddCharacterStyle(const CTextWord& word, std::wstring& xml) {
-  const int index = AddCharacterRecord(word);
-  const std::wstring ident = L"character-new-style-" + IWorkIntText(index + 33);
+  const std::wstring ident = L"character-new-style-" + IWorkIntText(m_nCharaStyleCount++ + 33);
   xml = WriteCharacterStyle(word, ident, false, false, false, false, 1);
   return ident;
 }
@@ -71,7 +76,7 @@ std::wstring CPageStyleSheetHelepr::AddParagraphStyle(const std::vector<float>& 
                                                       float leftIndent, float rightIndent, float firstLineIndent,
                                                       float pageWidth) {
   CParagraphStyleRecord record;
-  record.m_strIdent = L"paragraph-new-style-" + IWorkIntText(static_cast<long long>(m_vecParaStyles.size()) + 33);
+  record.m_strIdent = ParagraphStyleIdent(m_nSavedParaStyles + static_cast<long long>(m_vecParaStyles.size()));
   record.m_fPageWidth = pageWidth;
   record.m_fSpaceBefore = spaceBefore;
   record.m_fSpaceAfter = spaceAfter;
@@ -90,6 +95,57 @@ std::wstring CPageStyleSheetHelepr::WriteParagraphStyles(bool flowMode, float do
   for (const CParagraphStyleRecord& record : m_vecParaStyles)
     styles += WriteParagraphStyleRecord(record, flowMode, documentPageWidth);
   return styles;
+}
+
+bool CPageStyleSheetHelepr::SaveParagraphStyles(const std::string& path) {
+  if (m_vecParaStyles.empty()) return true;
+  FILE* file = std::fopen(path.c_str(), m_nSavedParaStyles == 0 ? "wb" : "ab");
+  if (file == nullptr) return false;
+  bool ok = true;
+  for (const CParagraphStyleRecord& r : m_vecParaStyles) {
+    const SavedParagraphStyle saved{{r.m_fPageWidth, r.m_fSpaceBefore, r.m_fSpaceAfter, r.m_fLeftIndent,
+                                     r.m_fRightIndent, r.m_fFirstLineIndent, r.m_fLineSpacing},
+                                    r.m_nLineSpacingRule,
+                                    static_cast<std::uint32_t>(r.m_vecTabStops.size())};
+    ok = ok && std::fwrite(&saved, sizeof saved, 1, file) == 1 &&
+         (r.m_vecTabStops.empty() ||
+          std::fwrite(r.m_vecTabStops.data(), sizeof(float), r.m_vecTabStops.size(), file) == r.m_vecTabStops.size());
+  }
+  ok = std::fclose(file) == 0 && ok;
+  m_nSavedParaStyles += static_cast<long long>(m_vecParaStyles.size());
+  m_vecParaStyles.clear();
+  return ok;
+}
+
+bool CPageStyleSheetHelepr::WriteAllParagraphStyles(const std::string& path, bool flowMode, float documentPageWidth,
+                                                    const std::function<bool(const std::wstring&)>& put) {
+  bool ok = true;
+  if (m_nSavedParaStyles > 0) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    CParagraphStyleRecord r;
+    for (long long k = 0; ok && k < m_nSavedParaStyles; ++k) {
+      SavedParagraphStyle saved;
+      ok = std::fread(&saved, sizeof saved, 1, file) == 1;
+      if (!ok) break;
+      r.m_fPageWidth = saved.values[0];
+      r.m_fSpaceBefore = saved.values[1];
+      r.m_fSpaceAfter = saved.values[2];
+      r.m_fLeftIndent = saved.values[3];
+      r.m_fRightIndent = saved.values[4];
+      r.m_fFirstLineIndent = saved.values[5];
+      r.m_fLineSpacing = saved.values[6];
+      r.m_nLineSpacingRule = saved.rule;
+      r.m_vecTabStops.resize(saved.tabs);
+      r.m_strIdent = ParagraphStyleIdent(k);
+      ok = (saved.tabs == 0 || std::fread(r.m_vecTabStops.data(), sizeof(float), saved.tabs, file) == saved.tabs) &&
+           put(WriteParagraphStyleRecord(r, flowMode, documentPageWidth));
+    }
+    std::fclose(file);
+  }
+  for (const CParagraphStyleRecord& record : m_vecParaStyles)
+    ok = ok && put(WriteParagraphStyleRecord(record, flowMode, documentPageWidth));
+  return ok;
 }
 
 std::wstring CPageStyleSheetHelepr::WriteParagraphStyleRecord(const CParagraphStyleRecord& record, bool flowMode,

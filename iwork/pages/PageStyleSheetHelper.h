@@ -14,12 +14,12 @@
 // "table-cell-style-...". No constant block uses these prefixes or numbers.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Common/BaseData/BaseData.h"
 #include "iwork/IWorkStyleProperties.h"
-#include "iwork/IWorkStyleRecords.h"
 
 // A paragraph style waiting for the end of the document, when its XML is written.
 struct CParagraphStyleRecord {
@@ -43,8 +43,6 @@ class CPageStyleSheetHelepr : public CIWorkStyleProperties {
   CPageStyleSheetHelepr& operator=(const CPageStyleSheetHelepr&) = delete;
 
   // ---- character and paragraph styles ----
-  // Appends a record filled from the run; returns its index.
-  int AddCharacterRecord(const nsPDFData::CTextWord& word);
   // A new style "character-new-style-" (index + 33) for the run; `xml` receives its XML.
   std::wstring AddCharacterStyle(const nsPDFData::CTextWord& word, std::wstring& xml);
   // The sf:characterstyle of a run. With `plain`, strikethrough and underline are left out; the
@@ -56,8 +54,17 @@ class CPageStyleSheetHelepr : public CIWorkStyleProperties {
   std::wstring AddParagraphStyle(const std::vector<float>& tabStops, int lineSpacingRule, float lineSpacing,
                                  float spaceBefore, float spaceAfter, float leftIndent, float rightIndent,
                                  float firstLineIndent, float pageWidth);
-  // The XML of every recorded paragraph style, in creation order.
+  // The XML of the paragraph styles recorded since the last save, in creation order.
   std::wstring WriteParagraphStyles(bool flowMode, float documentPageWidth);
+  // Appends the paragraph styles recorded since the last save to the work file at `path` (made by
+  // the first save) and forgets them; they keep their numbers. False when the file cannot be
+  // written.
+  bool SaveParagraphStyles(const std::string& path);
+  // Hands the XML of every paragraph style to `put` one at a time, in creation order: the saved ones
+  // read back from the file at `path`, then those recorded since. False when the file cannot be read
+  // whole or `put` fails.
+  bool WriteAllParagraphStyles(const std::string& path, bool flowMode, float documentPageWidth,
+                               const std::function<bool(const std::wstring&)>& put);
   // In flow mode a paragraph from a narrower page gets its right indent widened by the difference
   // to the document's page width, so its line length stays.
   std::wstring WriteParagraphStyleRecord(const CParagraphStyleRecord& record, bool flowMode, float documentPageWidth);
@@ -86,7 +93,10 @@ class CPageStyleSheetHelepr : public CIWorkStyleProperties {
   static std::wstring DefaultStyles();
   static std::wstring SectionPrototypes();
 
-  std::vector<CCharacterStyleRecord> m_vecCharaStyles;
+  // Character styles made so far: each run has one of its own, numbered by this count.
+  long long m_nCharaStyleCount = 0;
   std::vector<float> m_vecEmptyParaSpacings;
+  // Paragraph styles recorded since the last save; m_nSavedParaStyles went to the work file before.
   std::vector<CParagraphStyleRecord> m_vecParaStyles;
+  long long m_nSavedParaStyles = 0;
 };

@@ -59,13 +59,16 @@ bool CPagesWriter::StartDocument(int pageCount, int /*destType*/, int /*wordOpti
   m_iCurPageNum = 0;
   m_vecCharaStyleFileName.clear();
   m_vecDrawablesFileName.clear();
-  m_charaSpill = m_drawablesSpill = m_paraSpill = m_bodySpill = CSpillFile();
+  m_charaSpill = m_drawablesSpill = m_paraSpill = m_bodySpill = m_layoutSpill = m_emptyParaSpill = IWorkSpillFile();
   m_lastPageSize = CSize{612, 792};
   m_bStarted = true;
   m_bFailed = false;
 
   m_tempFilePath = IWorkPackageFolder(tempFolder);
   m_filePath = dst;
+  m_paraSpill.path = SpillPath(L"styles");
+  m_layoutSpill.path = SpillPath(L"layouts");
+  m_emptyParaSpill.path = SpillPath(L"emptystyles");
   // What a conversion that did not finish left there goes first.
   if (m_tempFilePath.empty() || !ShellRemoveDir(m_tempFilePath) || !ShellMakeDir(m_tempFilePath) ||
       !ShellMakeDir(m_tempFilePath + L"/tempStyle")) {
@@ -80,15 +83,6 @@ std::string CPagesWriter::SpillPath(const wchar_t* name) const {
   return path;
 }
 
-bool CPagesWriter::MoveToSpill(CSpillFile& spill, std::wstring& text, const std::wstring& head) {
-  if (text.empty()) return true;
-  const std::wstring none;
-  const bool ok = IWorkAppendWideFile(spill.path, !spill.started, {spill.started ? &none : &head, &text});
-  spill.started = true;
-  text.clear();
-  return ok;
-}
-
 void CPagesWriter::SpillLargeParts() {
   bool ok = true;
   if (m_pageAnnonCharaStyleStr.size() >= m_nSpillPieceChars) {
@@ -96,13 +90,11 @@ void CPagesWriter::SpillLargeParts() {
       m_charaSpill.path = SpillPath((L"chara" + IWorkIntText(m_iCurPageNum)).c_str());
       m_vecCharaStyleFileName.push_back(m_charaSpill.path);
     }
-    ok = MoveToSpill(m_charaSpill, m_pageAnnonCharaStyleStr) && ok;
+    ok = IWorkMoveToSpill(m_charaSpill, m_pageAnnonCharaStyleStr) && ok;
   }
   if (m_pageGroupDrawStr.size() >= m_nSpillPieceChars) AppendDrawables({});
-  if (m_pageAnnonParaStyleStr.size() >= m_nSpillPieceChars) {
-    if (!m_paraSpill.started) m_paraSpill.path = SpillPath(L"styles");
-    ok = MoveToSpill(m_paraSpill, m_pageAnnonParaStyleStr) && ok;
-  }
+  if (m_pageAnnonParaStyleStr.size() >= m_nSpillPieceChars)
+    ok = IWorkMoveToSpill(m_paraSpill, m_pageAnnonParaStyleStr) && ok;
   if (!ok) m_bFailed = true;
 }
 
@@ -136,7 +128,7 @@ bool CPagesWriter::FinishPageSpills(int pageNumber) {
     }
     std::wstring open, close;
     IWorkSplitAtContent(m_pageTxtHelper->PageGroup(pageNumber, L""), open, close);
-    ok = MoveToSpill(m_drawablesSpill, m_pageGroupDrawStr, open) && ok;
+    ok = IWorkMoveToSpill(m_drawablesSpill, m_pageGroupDrawStr, open) && ok;
     ok = ok && IWorkAppendWideFile(m_drawablesSpill.path, false, {&close});
   }
   if (!m_pageAnnonCharaStyleStr.empty()) {
@@ -144,11 +136,15 @@ bool CPagesWriter::FinishPageSpills(int pageNumber) {
       m_charaSpill.path = SpillPath((L"chara" + IWorkIntText(pageNumber)).c_str());
       m_vecCharaStyleFileName.push_back(m_charaSpill.path);
     }
-    ok = MoveToSpill(m_charaSpill, m_pageAnnonCharaStyleStr) && ok;
+    ok = IWorkMoveToSpill(m_charaSpill, m_pageAnnonCharaStyleStr) && ok;
   }
   m_pageGroupDrawStr.clear();
   m_pageAnnonCharaStyleStr.clear();
-  m_drawablesSpill = m_charaSpill = CSpillFile();
+  m_drawablesSpill = m_charaSpill = IWorkSpillFile();
+  ok = IWorkMoveToSpill(m_paraSpill, m_pageAnnonParaStyleStr) && ok;
+  ok = IWorkMoveToSpill(m_layoutSpill, m_pageAnnonLayoutStyleStr) && ok;
+  ok = IWorkMoveToSpill(m_emptyParaSpill, m_pageAnnonEmptyParaStyleStr) && ok;
+  ok = m_pageStyleHelper->SaveParagraphStyles(SpillPath(L"parastyles")) && ok;
   return ok;
 }
 
@@ -289,15 +285,12 @@ bool CPagesWriter::WriteIndexXml() {
                  x.Element(true, L"sf:paragraphstyle-ref", L"sfa:IDREF", L"SFWPParagraphStyle-12") +
                  x.Element(true, L"sf:layoutstyle-ref", L"sfa:IDREF", L"SFWPLayoutStyle-16") +
                  x.Element(true, L"sf:layoutstyle-ref", L"sfa:IDREF", L"SFWPLayoutStyle-14"));
-  ok = ok && put(m_pageAnnonLayoutStyleStr);
-  if (m_paraSpill.started) ok = ok && IWorkAppendFile(file, m_paraSpill.path);
-  ok = ok && put(m_pageAnnonParaStyleStr);
+  ok = ok && IWorkAppendSpill(file, m_layoutSpill) && put(m_pageAnnonLayoutStyleStr);
+  ok = ok && IWorkAppendSpill(file, m_paraSpill) && put(m_pageAnnonParaStyleStr);
   // Paragraph styles one at a time: a huge document has hundreds of thousands.
-  const bool flowMode = m_bIs09PagesVersion;
-  const float maxWidth = m_pageInfoHelper->MaxPageWidth();
-  for (const CParagraphStyleRecord& record : m_pageStyleHelper->m_vecParaStyles)
-    ok = ok && put(m_pageStyleHelper->WriteParagraphStyleRecord(record, flowMode, maxWidth));
-  ok = ok && put(m_pageAnnonEmptyParaStyleStr);
+  ok = ok && m_pageStyleHelper->WriteAllParagraphStyles(SpillPath(L"parastyles"), m_bIs09PagesVersion,
+                                                        m_pageInfoHelper->MaxPageWidth(), put);
+  ok = ok && IWorkAppendSpill(file, m_emptyParaSpill) && put(m_pageAnnonEmptyParaStyleStr);
   ok = ok && put(m_pageStyleHelper->WriteTextboxGraphicStyle());
   for (const std::string& spill : m_vecCharaStyleFileName) ok = ok && IWorkAppendFile(file, spill);
   ok = ok && put(L"</sf:anon-styles> </sl:stylesheet>");
@@ -327,7 +320,7 @@ bool CPagesWriter::Finish(const std::wstring& /*folder*/) {
   ShellRemoveDir(m_tempFilePath);
   m_vecCharaStyleFileName.clear();
   m_vecDrawablesFileName.clear();
-  m_charaSpill = m_drawablesSpill = m_paraSpill = m_bodySpill = CSpillFile();
+  m_charaSpill = m_drawablesSpill = m_paraSpill = m_bodySpill = m_layoutSpill = m_emptyParaSpill = IWorkSpillFile();
   m_bStarted = false;
   return ok;
 }

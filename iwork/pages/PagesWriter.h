@@ -12,7 +12,9 @@
 // made and are read back in order when index.xml is assembled: each page's body and drawables
 // when the page is written, each page's character styles and the document's graphic and cell
 // styles in pieces once they reach m_nSpillPieceChars characters, so that a huge page never holds
-// several whole copies of them in memory.
+// several whole copies of them in memory. The document's styles (paragraph styles as records,
+// whose XML waits for the widest page) go to their files as each page is done, so that memory does
+// not grow with the number of pages.
 //
 // Work folder: "TempCreateDir" in the temporary folder handed to StartDocument, or in the process's
 // private work folder when none is given. The package is written under a temporary name beside the
@@ -28,6 +30,7 @@
 #include "Common/BaseData/BaseData.h"
 #include "Common/BaseData/TableData.h"
 #include "Common/MeasureFuncs.h"
+#include "iwork/IWorkFiles.h"
 #include "iwork/pages/PageInfoHelper.h"
 #include "iwork/pages/PageStyleSheetHelper.h"
 #include "iwork/pages/PagesDrawables.h"
@@ -138,19 +141,14 @@ class CPagesWriter {
   size_t m_nSpillPieceChars = size_t{1} << 20;
 
  private:
-  // A work file that receives an append-only text in pieces, made when the first piece comes.
-  struct CSpillFile {
-    std::string path;
-    bool started = false;
-  };
-  CSpillFile m_charaSpill;      // the current page's character styles
-  CSpillFile m_drawablesSpill;  // the current page's page group
-  CSpillFile m_paraSpill;       // the document's graphic, cell and border styles
-  CSpillFile m_bodySpill;       // the page sections of the body, page by page
+  IWorkSpillFile m_charaSpill;      // the current page's character styles
+  IWorkSpillFile m_drawablesSpill;  // the current page's page group
+  IWorkSpillFile m_paraSpill;       // the document's graphic, cell and border styles
+  IWorkSpillFile m_bodySpill;       // the page sections of the body, page by page
+  IWorkSpillFile m_layoutSpill;     // the document's column layouts
+  IWorkSpillFile m_emptyParaSpill;  // the document's spacer paragraph styles
 
   std::string SpillPath(const wchar_t* name) const;
-  // Moves `text` to the end of the spill file (after `head` when the file is made) and empties it.
-  bool MoveToSpill(CSpillFile& spill, std::wstring& text, const std::wstring& head = std::wstring());
   // Appends the texts to the page's drawables; when they would pass the piece size, what was
   // gathered and the texts go straight to the page's drawables file.
   void AppendDrawables(std::initializer_list<const std::wstring*> texts);
@@ -159,7 +157,8 @@ class CPagesWriter {
                              float height, float angle);
   // Moves each gathered text that reached the piece size to its file; a failure fails the document.
   void SpillLargeParts();
-  // The page's character styles and drawables to their files; the spills start anew.
+  // The page's character styles and drawables to their files, the spills starting anew; the
+  // document's styles gathered on the page to theirs.
   bool FinishPageSpills(int pageNumber);
   void WritePictures(nsPDFData::CTextPage& page, bool textBoxMode);
   void WriteShapes(nsPDFData::CTextPage& page, bool textBoxMode);

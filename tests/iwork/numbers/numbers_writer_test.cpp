@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -522,6 +523,54 @@ TEST(NumbersPackage, WritingInPiecesKeepsTheDocumentBytes) {
       EXPECT_TRUE(written[0] == written[run]) << "one sheet per page " << onePagePerSheet << ", pieces of "
                                               << pieceSizes[run];
   }
+}
+
+// What a page has finished leaves memory when the page is written: its paragraph, shape, cell and
+// spacer styles and the single sheet's drawing order go to the work files. index.xml takes them
+// back in page order: the drawing order lists every page's drawables as the sheet holds them, the
+// tables' cell styles come in table order, before the spacer styles and the text-box style.
+TEST(NumbersPackage, FinishedPagesLeaveTheirStylesToTheWorkFiles) {
+  brisktest::TempDir dir;
+  CNumbersWriter writer;
+  writer.SetResourcesFolder(Resources());
+  ASSERT_TRUE(writer.StartDocument(3, (dir / "out.numbers").wstring(), dir.path().wstring(), nullptr, Options(false)));
+  using docxtest::Cell;
+  for (int p = 1; p <= 3; ++p) {
+    auto page = docxtest::Page(612, 792);
+    page->m_vecPaths.push_back(docxtest::RectanglePath(Rect(300, 300, 50, 50), false, 1));
+    page->m_lstObjects.push_back(docxtest::Table(
+        {700, 720}, {72, 200, 300}, {Cell(1, 1, 1, 1, L"page" + std::to_wstring(p)), Cell(1, 2, 1, 2, L"12.5")}));
+    ASSERT_TRUE(writer.WritePage(page.get(), p, true));
+    EXPECT_TRUE(writer.m_pageAnnonParaStyleStr.empty()) << p;
+    EXPECT_TRUE(writer.m_pageAnnonEmptyParaStyleStr.empty()) << p;
+    EXPECT_TRUE(writer.m_curPageZOrderContentStr.empty()) << p;
+  }
+  ASSERT_TRUE(writer.Finish());
+  pugi::xml_document doc;
+  LoadPackage(dir / "out.numbers", doc, 0);
+  std::vector<std::string> drawn, order;
+  for (pugi::xml_node d : doc.select_node("//sf:drawables[@sfa:ID='sf:drawables-1']").node().children())
+    drawn.push_back(d.attribute("sfa:ID").value());
+  for (pugi::xml_node r : doc.select_node("//ls:z-order[@sfa:ID='ls:z-order-0']").node().children())
+    order.push_back(r.attribute("sfa:IDREF").value());
+  EXPECT_EQ(drawn, (std::vector<std::string>{"sf:shape-0", "sf:tabular-info-0", "sf:shape-1", "sf:tabular-info-1",
+                                             "sf:shape-2", "sf:tabular-info-2"}));
+  EXPECT_EQ(order, drawn);
+  std::vector<std::string> styles;
+  for (pugi::xml_node s : doc.select_node("/ls:document/ls:stylesheet/sf:anon-styles").node().children())
+    styles.push_back(s.attribute("sfa:ID").value());
+  auto at = [&](const std::string& id) {
+    return std::find(styles.begin(), styles.end(), id) - styles.begin();
+  };
+  const std::vector<std::string> sequence = {"table-cell-style-0-0", "table-cell-style-1-0", "table-cell-style-2-0",
+                                             "paragraph-style-emptyspace", "textbox-style-1"};
+  for (size_t k = 0; k < sequence.size(); ++k) {
+    EXPECT_LT(at(sequence[k]), static_cast<long>(styles.size())) << sequence[k];
+    if (k > 0) {
+      EXPECT_LT(at(sequence[k - 1]), at(sequence[k])) << sequence[k];
+    }
+  }
+  EXPECT_EQ(styles.back(), "textbox-style-1");
 }
 
 TEST(NumbersPackage, FailuresLeaveNothingUnderTheDestination) {

@@ -35,8 +35,7 @@ TEST(PagesCharacterStyles, NumberingAndProperties) {
   std::wstring xml1, xml2;
   EXPECT_EQ(sheet.AddCharacterStyle(w, xml1), L"character-new-style-33");
   EXPECT_EQ(sheet.AddCharacterStyle(w, xml2), L"character-new-style-34");  // alike, yet a style of its own
-  EXPECT_EQ(sheet.m_vecCharaStyles.size(), 2u);
-  EXPECT_EQ(sheet.m_vecCharaStyles[0].m_strFontName, L"ArialMT");
+  EXPECT_EQ(sheet.m_nCharaStyleCount, 2);
   EXPECT_EQ(Attr(xml1, "//sf:characterstyle", "sf:parent-ident"), "character-style-null");
   EXPECT_EQ(Attr(xml1, "//sf:characterstyle", "sfa:ID"), "character-new-style-33");
   EXPECT_EQ(Attr(xml1, "//sf:fontSize/sf:number", "sfa:number"), "10");  // truncated to whole points

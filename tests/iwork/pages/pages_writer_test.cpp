@@ -521,7 +521,7 @@ std::string IndexWithoutTableIds(const std::filesystem::path& archive) {
 }
 
 // The styles, drawables and text of a page go to the work files in pieces once they reach the
-// piece size. Written with everything gathered in memory, in pieces of one character (every
+// piece size. Written with each page's parts gathered in memory, in pieces of one character (every
 // append straight to its file) or in pieces that leave rests in memory, a document must come out
 // byte for byte the same.
 TEST(PagesPackage, WritingInPiecesKeepsTheDocumentBytes) {
@@ -581,6 +581,52 @@ TEST(PagesPackage, WritingInPiecesKeepsTheDocumentBytes) {
   ASSERT_FALSE(written[0].empty());
   for (int run = 1; run < 3; ++run)
     EXPECT_TRUE(written[0] == written[run]) << "demo-table-nested.pdf, pieces of " << pieceSizes[run];
+}
+
+// What a page has finished leaves memory when the page is written: its paragraph styles (as
+// records), its shape, spacer and layout styles go to the work files. The paragraph styles are
+// still written at the end with the right indent the document's widest page gives them: the
+// narrower first page's paragraphs get the difference of the widths added.
+TEST(PagesPackage, FinishedPagesLeaveTheirStylesToTheWorkFiles) {
+  Fixture f(3, false);
+  auto page1 = docxtest::TextPage(L"a", 2, 2, 2);
+  page1->m_layout = Rect(0, 0, 300, 792);
+  page1->m_vecPaths.push_back(docxtest::RectanglePath(Rect(10, 10, 50, 50), false, 5));
+  auto page2 = docxtest::TextPage(L"b", 2, 2, 2);
+  auto page3 = docxtest::TextPage(L"c", 3, 1, 2);
+  page3->m_layout = Rect(0, 0, 500, 792);
+  int pageNumber = 0;
+  for (CTextPage* page : {page1.get(), page2.get(), page3.get()}) {
+    ASSERT_TRUE(f.writer.WritePage(page, ++pageNumber));
+    EXPECT_TRUE(f.writer.m_pageStyleHelper->m_vecParaStyles.empty()) << pageNumber;
+    EXPECT_TRUE(f.writer.m_pageAnnonParaStyleStr.empty()) << pageNumber;
+    EXPECT_TRUE(f.writer.m_pageAnnonEmptyParaStyleStr.empty()) << pageNumber;
+    EXPECT_TRUE(f.writer.m_pageAnnonLayoutStyleStr.empty()) << pageNumber;
+  }
+  ASSERT_TRUE(f.writer.Finish(L""));
+
+  pugi::xml_document doc;
+  const auto problems = pagestest::CheckPackage(f.dir / "out.pages", doc);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  auto rightIndent = [&](const std::string& word) {
+    const std::string style =
+        doc.select_node(("//sf:text-body//sf:p[contains(., '" + word + "')]").c_str()).node().attribute("sf:style").value();
+    EXPECT_EQ(style.rfind("paragraph-new-style-", 0), 0u) << word;
+    const auto number = doc.select_node(("//sf:paragraphstyle[@sfa:ID='" + style + "']//sf:rightIndent/sf:number").c_str());
+    return std::stof(number.node().attribute("sfa:number").value());
+  };
+  EXPECT_FLOAT_EQ(rightIndent("aw0001") - rightIndent("bw0001"), 312);
+  EXPECT_FLOAT_EQ(rightIndent("cw0001") - rightIndent("bw0001"), 112);
+  // Every paragraph of the three pages has its own style, defined once, in the order of the text.
+  std::vector<std::string> used, defined;
+  for (pugi::xpath_node p : doc.select_nodes("//sf:text-body//sf:p[starts-with(@sf:style, 'paragraph-new-style-')]"))
+    used.push_back(p.node().attribute("sf:style").value());
+  for (pugi::xpath_node s : doc.select_nodes("//sf:anon-styles/sf:paragraphstyle[starts-with(@sfa:ID, 'paragraph-new-')]"))
+    defined.push_back(s.node().attribute("sfa:ID").value());
+  EXPECT_EQ(used.size(), 2u + 2u + 3u);
+  EXPECT_EQ(defined, used);
+  EXPECT_EQ(doc.select_nodes("//sf:anon-styles/sf:graphic-style[@sfa:ID='shape-style-1']").size(), 1u);
+  EXPECT_EQ(doc.select_nodes("//sf:anon-styles/sf:paragraphstyle[@sfa:ID='paragraph-style-emptyspace']").size(), 1u);
 }
 
 TEST(PagesPackage, FailuresLeaveNothingUnderTheDestination) {
