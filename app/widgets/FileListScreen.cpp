@@ -9,12 +9,10 @@
 #include <cmath>
 
 #include "app/AppHelperQt.h"
-#include "app/MainWndView.h"
 #include "app/widgets/BackgroundViews.h"
 #include "app/widgets/FileTableView.h"
 #include "app/widgets/StateImageButton.h"
 #include "shell/AppHelper.h"
-#include "shell/Settings.h"
 
 namespace {
 
