@@ -113,7 +113,6 @@ int main(int argc, char** argv) {
     auto* screen = qobject_cast<PDFConverterView*>(view->screen(MainWndView::kConverter));
     if (!screen) return 1;
     (void)QTest::qWaitFor([&] { return view->size().width() == 1140; }, 5000);
-    QTest::qWait(500);
 
     CountGate gate;
     CFileListController::SetPageCountHook([&gate](const QString&) { gate.hold(); });
@@ -134,7 +133,18 @@ int main(int argc, char** argv) {
     std::thread driver([&] {
       const std::string shots = folder + "/";
       Run("xdotool mousemove --sync 5 5");
+      // The converter as the screen shows it once drawn: two pictures in a row that agree.
       Run("import -window root '" + shots + "before.png'");
+      Check(WaitFor(
+                [&] {
+                  Run("import -window root '" + shots + "settled.png'");
+                  const std::string ae = Run("compare -metric AE '" + shots + "before.png' '" + shots +
+                                             "settled.png' null: 2>&1");
+                  Run("mv '" + shots + "settled.png' '" + shots + "before.png'");
+                  return ae == "0";
+                },
+                10),
+            "the converter is drawn");
       Run("xdotool mousemove --sync " + std::to_string(add.x()) + " " + std::to_string(add.y()) + " click 1");
       const std::string panel = Run("timeout 30 xdotool search --sync --onlyvisible --name '^Add Files$' | head -1");
       Check(!panel.empty(), "the Add panel opens");
