@@ -1,5 +1,7 @@
 #include "app/FileChooser.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -19,9 +21,17 @@ QFileDialog* NewPanel(QWidget* window, const QString& title, const QString& star
   return dialog;
 }
 
+// A panel that has ended takes its name field's completion list with it: left open, the list keeps
+// the pointer, and the next click in the window only closes it.
+void CloseCompletionLists(QFileDialog* dialog) {
+  for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+    if (QAbstractItemView* list = completer->popup(); list && list->isVisible()) list->hide();
+}
+
 // Shows the panel; `done` receives its first chosen path (empty when cancelled).
 void OpenForOnePath(QFileDialog* dialog, std::function<void(QString)> done) {
   QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
+    CloseCompletionLists(dialog);
     const QStringList chosen = dialog->selectedFiles();
     done(result == QDialog::Accepted && !chosen.isEmpty() ? chosen.first() : QString());
   });
@@ -46,6 +56,7 @@ class CDialogFileChooser : public IFileChooser {
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
+      CloseCompletionLists(dialog);
       done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
     });
     dialog->open();

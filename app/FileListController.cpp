@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -190,6 +191,25 @@ QString CFileListController::cellText(int row, int column) const {
   return m_model->data(m_model->index(row, column), Qt::DisplayRole).toString();
 }
 
+namespace {
+
+std::function<void(const QString&)> g_pageCountHook;
+
+// Draws the window at once and hands the picture to the window system: the window, then the inner
+// views of its scroll areas (the tables and their headers), which a repaint of the window leaves
+// as the screen showed them.
+void DrawWindowNow(QWidget* window) {
+  window->repaint();
+  for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>())
+    if (area->isVisible()) area->viewport()->repaint();
+}
+
+}  // namespace
+
+void CFileListController::SetPageCountHook(std::function<void(const QString& path)> hook) {
+  g_pageCountHook = std::move(hook);
+}
+
 // ---- Adding -------------------------------------------------------------------------------------------------
 
 void CFileListController::chooseFiles() {
@@ -227,6 +247,10 @@ void CFileListController::addFiles(const QStringList& paths, int row) {
   // moment, which the pointer shows. Clicks made meanwhile wait in the window's queue and are
   // handled once the files are listed.
   const CBusyCursor busy(!paths.isEmpty());
+  // Before that, the window is drawn and handed to the window system at once, together with the
+  // busy pointer and everything already asked of it: a file panel that closed just now leaves the
+  // screen then, instead of its picture staying over the window during the count.
+  if (!paths.isEmpty() && m_screen->isVisible()) DrawWindowNow(m_screen->window());
   m_bHasEncryptedFile = false;
   QStringList damaged;
   PDFFileInfo* last = nullptr;
@@ -237,6 +261,7 @@ void CFileListController::addFiles(const QStringList& paths, int row) {
     item->setConvertPages("All");
     if (m_hooks.prepare) m_hooks.prepare(*item);
     if (m_setup.pdfFiles) {
+      if (g_pageCountHook) g_pageCountHook(path);
       const int result = checkPassword(item.get(), QString());
       if (result == -4) {
         item->setEncrypted(true);

@@ -134,6 +134,9 @@ class CFileListController : public QObject {
   // The reader's password test (user password, then the same text as owner password): the page
   // count (stored with the password), -1, -4 or -5.
   int checkPassword(PDFFileInfo* item, const QString& password);
+  // Called on the window's thread before each PDF of an add is opened and its pages counted (tests
+  // hold the count there); an empty function removes it.
+  static void SetPageCountHook(std::function<void(const QString& path)> hook);
   // Whether a drop of this data above `row` (-1: after the last row) is taken; adds its files.
   bool acceptDrop(const QMimeData* data, int row);
   // The row a drop at this viewport position goes above.

@@ -99,36 +99,6 @@ QString PageRangePlaceholder(const QString& hint) {
   return hint.mid(open + 1, close - open - 1);
 }
 
-// ---- The job's way onto the main thread --------------------------------------------------------------
-
-// Queues a worker's calls into the screen's event loop, tagged with the number of its run (a job or
-// a table detection): a call arrives only while the screen still listens to that run, and never
-// after the screen is gone.
-class CRunPoster : public IMainThreadPoster {
- public:
-  CRunPoster(QObject* screen, const unsigned& currentRun, unsigned run)
-      : m_screen(screen), m_currentRun(&currentRun), m_run(run) {}
-  void post(std::function<void()> task) override {
-    const unsigned* current = m_currentRun;
-    const unsigned run = m_run;
-    QMetaObject::invokeMethod(
-        m_screen,
-        [current, run, task = std::move(task)] {
-          if (*current == run) task();
-        },
-        Qt::QueuedConnection);
-  }
-
- private:
-  QObject* m_screen;
-  const unsigned* m_currentRun;
-  unsigned m_run;
-};
-
-std::unique_ptr<IMainThreadPoster> PDFConverterView::makeRunPoster(const unsigned& currentRun, unsigned run) {
-  return std::make_unique<CRunPoster>(this, currentRun, run);
-}
-
 // ---- A sheet's window ----------------------------------------------------------------------------------
 
 namespace {
@@ -225,7 +195,7 @@ void PDFPreviewTools::paintEvent(QPaintEvent*) {
 
 // ---- Set-up ------------------------------------------------------------------------------------------------
 
-PDFConverterView::PDFConverterView(QWidget* parent) : CToolScreen(parent) { awakeFromNib(); }
+PDFConverterView::PDFConverterView(QWidget* parent) : FileListScreen(parent) { awakeFromNib(); }
 
 PDFConverterView::~PDFConverterView() {
   // The job and the detection worker read the records: they end before the records go.
@@ -243,37 +213,26 @@ void PDFConverterView::awakeFromNib() {
   resize(1140, 635);
   setAutoFillBackground(false);
 
-  _btnBack = new BriskPDFButton(this);
+  createBackAndTitle();
   _titleImage = new QLabel(this);
   _titleImage->setGeometry(56, 15, 40, 40);
-  _lbTitle = new QLabel(this);
+  _titleImage->stackUnder(_lbTitle);  // the picture before the title, as the screen shows them
   _lbTitle->setFont(SystemFont(20, true));
   _lbTitle->setStyleSheet("color: rgb(55,55,55);");
   _lbTitle->move(106, 22);
 
-  _btnAdd = new BriskPDFColorButton(this);
-  _btnRemove = new BriskPDFColorButton(this);
-  _btnConvert = new BriskPDFColorButton(this);
-  _btnCancel = new BriskPDFColorButton(this);
+  createListButtons();
   _btnOutputSetting = new BriskPDFColorButton(this);
 
-  _tableView = new BriskPDFTableView(this);
   CFileListSetup setup;
   setup.stateWidth = kWideStateColumn;
   setup.narrowStateWidth = kNarrowStateColumn;
   setup.narrowFrom = m_iListCtrlLineCount + 1;
   CFileListHooks hooks;
   hooks.addRefused = [this] { return _bConverting; };
-  hooks.busy = [this] { return _bConverting; };
   hooks.prepare = [this](PDFFileInfo& item) { prepareItem(item); };
   hooks.added = [this](PDFFileInfo* last) { filesAdded(last); };
-  hooks.removed = [this] {
-    if (fileCount() == 0) {
-      _btnRemove->setEnabled(false);
-      _btnConvert->setEnabled(false);
-    }
-  };
-  m_files = new CFileListController(this, _tableView, setup, hooks);
+  createFileTable(setup, std::move(hooks));
   _tableView->setGeometry(kTableX, kTableY, kTableWidth, 276);
   _tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   _tableView->horizontalHeader()->setFixedHeight(51);
@@ -306,12 +265,7 @@ void PDFConverterView::awakeFromNib() {
   _tfPageRangeValid->setStyleSheet("color: rgb(208,2,27);");
   _tfPageRangeValid->move(304, 531);
 
-  _lbOutputFolder = new QLabel(this);
-  _lbOutputFolder->move(kTableX, 572);
-  _tfOutputFolder = new QLineEdit(this);
-  _tfOutputFolder->setReadOnly(true);
-  _btnBrowse = new BriskPDFButton(this);
-  _btnOpen = new BriskPDFButton(this);
+  createOutputRow(572);
 
   _pdfview = new BriskPDFView(this);
   _pdfview->setDelegateObject(this);
@@ -345,14 +299,8 @@ void PDFConverterView::awakeFromNib() {
     sheet->hide();
 
   // Actions.
-  connect(_btnBack, &QAbstractButton::clicked, this, [this] { clickBtnBack(); });
-  connect(_btnAdd, &QAbstractButton::clicked, this, [this] { clickAdd(); });
-  connect(_btnRemove, &QAbstractButton::clicked, this, [this] { clickRemove(); });
-  connect(_btnConvert, &QAbstractButton::clicked, this, [this] { clickConvert(); });
-  connect(_btnCancel, &QAbstractButton::clicked, this, [this] { clickConvert(); });
+  connectListButtons();
   connect(_btnOutputSetting, &QAbstractButton::clicked, this, [this] { clickBtnOutputSetting(); });
-  connect(_btnBrowse, &QAbstractButton::clicked, this, [this] { clickBtnBrowse(false); });
-  connect(_btnOpen, &QAbstractButton::clicked, this, [this] { clickBtnOpen(); });
   connect(_btnAllPages, &QAbstractButton::clicked, this, [this] { clickBtnAllPages(); });
   connect(_btnSelectedPages, &QAbstractButton::clicked, this, [this] { clickBtnSelectedPages(); });
   connect(_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -459,22 +407,8 @@ void PDFConverterView::initView() {
 }
 
 void PDFConverterView::layOutButtons() {
+  layOutListButtons(79, m_buttonColor);
   const bool bold = UseBoldFont();
-  const QString titles[] = {LoadQString("IDS_BTN_ADD"), LoadQString("IDS_BTN_REMOVE"), LoadQString("IDS_BTN_START"),
-                            LoadQString("IDS_CANCEL")};
-  double widest = 0;
-  for (const QString& t : titles)
-    widest = std::max(widest, GetSystemFontTextSize(t, bold, 13, QSizeF(1000, 1000)).width());
-  const double b = widest + 30;
-  const int width = static_cast<int>(std::ceil(b));
-  const int xR = static_cast<int>(32 + b + 30);
-  const int xS = static_cast<int>(xR + b + 30);
-  _btnAdd->setGeometry(32, 79, width, 36);
-  _btnRemove->setGeometry(xR, 79, width, 36);
-  _btnConvert->setGeometry(xS, 79, width, 36);
-  _btnCancel->setGeometry(xS, 79, width, 36);
-  BriskPDFColorButton* buttons[] = {_btnAdd, _btnRemove, _btnConvert, _btnCancel};
-  for (int i = 0; i < 4; ++i) buttons[i]->createImage(titles[i], m_buttonColor, 13, bold);
   const QString setting = LoadQString("IDS_BTN_OUTPUTSETTING");
   const double t = GetSystemFontTextSize(setting, bold, 13, QSizeF(1000, 1000)).width();
   _btnOutputSetting->setGeometry(32, 433, static_cast<int>(std::ceil(t + 30)), 30);
@@ -506,36 +440,16 @@ void PDFConverterView::setUpOnce() {
     _tfSelectedPages->resize(std::max(0, _tfPageRangeValid->x() - 4 - _tfSelectedPages->x()), _tfSelectedPages->height());
   }
   // 8.5 Back button.
-  _btnBack->setGeometry(20, 23, 23, 23);
-  _btnBack->setNormalImage(NamedImage("back-normal"));
-  _btnBack->setMouseOnImage(NamedImage("back-hover"));
-  _btnBack->setMouseDownImage(NamedImage("back-hover"));
-  _btnBack->setDisableImage(NamedImage("back-disable"));
-  _btnBack->setToolTip(LoadQString("IDS_TOOLTIP_GOBACKHOME"));
+  setUpBackButton(23);
   // 8.6 Output folder row.
-  _lbOutputFolder->setText(LoadQString("IDS_OUTPUT_FOLDER"));
-  _lbOutputFolder->adjustSize();
-  _tfOutputFolder->setGeometry(32, 595, 300, 36);
-  _btnBrowse->setGeometry(344, 595, 40, 36);
-  _btnBrowse->setImage(NamedImage("select-folder"));
-  _btnBrowse->setToolTip(LoadQString("IDS_SELECTOUTPUTFOLDER"));
-  _btnOpen->setGeometry(384, 595, 41, 36);
-  _btnOpen->setImage(NamedImage("open-folder"));
-  _btnOpen->setToolTip(LoadQString("IDS_TOOLTIP_OPENFOLDER"));
+  setUpOutputRow(595);
   // 8.7 File table: drops, lock images, columns.
-  _tableView->setAcceptDrops(true);
-  _tableView->viewport()->setAcceptDrops(true);
-  m_files->model()->setLockImages(true, NamedImage("locked"), NamedImage("unlocked"));
-  _tableView->setHasImage(true);
+  setUpTableDrops(true);
   _tableView->setDestinationColumn(2);
   m_files->model()->setTitles({LoadQString("IDS_FILELIST_INDEX"), LoadQString("IDS_FILELIST_FILENAME"),
                                LoadQString("IDS_FILELIST_STATUS")});
   // 8.8 Decoration and progress bar.
-  m_decoration = new BriskPDFFloatingView(this);
-  m_decoration->setGeometry(436, 127, 18, 51);
-  // The table draws the header's end over its scroll bar itself; beside the table this would make
-  // the header band wider than the rows below it.
-  m_decoration->hide();
+  createDecoration(QRect(436, 127, 18, 51));
   _prgConvert->setRange(0, 100);
   _prgConvert->setValue(0);
   _prgConvert->setTextVisible(false);
@@ -650,17 +564,6 @@ void PDFConverterView::paintEvent(QPaintEvent*) {
 
 // ---- File list -----------------------------------------------------------------------------------------------
 
-int PDFConverterView::fileCount() const { return m_files->count(); }
-PDFFileInfo* PDFConverterView::fileAt(int row) const { return m_files->at(row); }
-bool PDFConverterView::hasItem(const PDFFileInfo* item) const { return m_files->contains(item); }
-std::vector<PDFFileInfo*> PDFConverterView::getFileList() { return m_files->items(); }
-int PDFConverterView::stateColumnWidth() const { return m_files->stateColumnWidth(); }
-QMessageBox* PDFConverterView::lastAlert() const { return m_files->lastAlert(); }
-void PDFConverterView::clickAdd() { m_files->chooseFiles(); }
-int PDFConverterView::checkPassword(PDFFileInfo* item, const QString& password) {
-  return m_files->checkPassword(item, password);
-}
-
 // A new record takes the converter's kind and the options of its sheet.
 void PDFConverterView::prepareItem(PDFFileInfo& item) {
   item.setDestType(m_converterType == 1 ? _wordOptionView->fileType() : m_converterType);
@@ -699,14 +602,8 @@ void PDFConverterView::filesAdded(PDFFileInfo* last) {
   setItemInfo(last);
 }
 
-QMessageBox* PDFConverterView::showAlert(const QString& text) { return m_files->showAlert(text); }
-void PDFConverterView::showBadFiles(const QStringList& badFiles) { m_files->showBadFiles(badFiles); }
-void PDFConverterView::showEncryptedFiles() { m_files->showEncryptedFiles(); }
-void PDFConverterView::reindexFiles() { m_files->reindex(); }
-void PDFConverterView::selectRow(int row) { m_files->selectRow(row); }
 int PDFConverterView::selectedRow() const { return m_files->selectedRow(); }
 PDFFileInfo* PDFConverterView::selectedFileInfo() const { return fileAt(selectedRow()); }
-void PDFConverterView::clickedLock(int row) { m_files->clickedLock(row); }
 
 void PDFConverterView::checkPasswordSucceed(IPasswordRecord* record) {
   auto* item = dynamic_cast<PDFFileInfo*>(record);
@@ -763,8 +660,6 @@ void PDFConverterView::clickClear() {
   _btnRemove->setEnabled(false);
   _btnConvert->setEnabled(false);
 }
-
-bool PDFConverterView::acceptDrop(const QMimeData* data, int row) { return m_files->acceptDrop(data, row); }
 
 // ---- Preview and page range --------------------------------------------------------------------------------
 
@@ -893,17 +788,7 @@ void PDFConverterView::clickConvert() {
     m_files->model()->reload();
     return;
   }
-  const QString folder = QString::fromStdString(GetOutputDirectory());
-  if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-    connect(showAlert(LoadQString("IDS_FOLDERNOTEXIST")), &QDialog::finished, this,
-            [this](int) { endShowInvalidOutputFolderWithNil(); });
-    return;
-  }
-  if (!IsWritableFolder(folder)) {
-    connect(showAlert(LoadQString("IDS_FOLDER_READONLY")), &QDialog::finished, this,
-            [this](int) { endShowInvalidOutputFolderWithNil(); });
-    return;
-  }
+  if (!checkOutputFolder()) return;
   if (!m_pPDFConverterImp) {
     m_pPDFConverterImp = std::make_unique<PDFConverterImp>();
     m_pPDFConverterImp->setDelegateObj(this);
@@ -943,27 +828,9 @@ void PDFConverterView::setIdleControls() {
   _bConverting = false;
 }
 
-void PDFConverterView::endShowInvalidOutputFolderWithNil() {
-  QTimer::singleShot(0, this, [this] { clickBtnBrowse(true); });
-}
-
 void PDFConverterView::endShowInvalidOutputFolder() {
   QTimer::singleShot(0, this, [this] { clickBtnBrowse(false); });
 }
-
-void PDFConverterView::clickBtnBrowse(bool startWhenChosen) {
-  m_files->chooseOutputFolder(_tfOutputFolder, [this, startWhenChosen] {
-    if (startWhenChosen) clickConvert();
-  });
-}
-
-void PDFConverterView::showReadonlyDirectoryWarning(bool startWhenChosen) {
-  m_files->showReadonlyDirectoryWarning(_tfOutputFolder, [this, startWhenChosen] {
-    if (startWhenChosen) clickConvert();
-  });
-}
-
-void PDFConverterView::clickBtnOpen() { OpenOutputDirectory(window()); }
 
 void PDFConverterView::updateProgress(const CProgressMessage& message) {
   if (message.m_nValue == kProgressJobEnded) {
@@ -985,8 +852,6 @@ void PDFConverterView::updateProgress(const CProgressMessage& message) {
   _prgConvert->setValue(std::clamp(message.m_nValue, 0, 100));
   _prgConvert->repaint();
 }
-
-void PDFConverterView::clickedDest(int row) { m_files->clickedDest(row); }
 
 // ---- Option sheets -------------------------------------------------------------------------------------------
 

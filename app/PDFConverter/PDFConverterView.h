@@ -28,7 +28,7 @@
 #include "app/PDFConverter/BriskPDFView.h"
 #include "app/PDFConverter/ConverterOptionViews.h"
 #include "app/PDFConverter/TableDetectWndCtrl.h"
-#include "app/ToolScreen.h"
+#include "app/widgets/FileListScreen.h"
 #include "app/widgets/TextFields.h"
 #include "job/ConverterServices.h"
 #include "job/PDFFileInfo.h"
@@ -95,9 +95,7 @@ class PDFPreviewTools : public QWidget {
   CPreviewToolButtons m_buttons;
 };
 
-class PDFConverterView : public CToolScreen,
-                         public ICheckPasswordSucceed,
-                         public IRemoveInvalidFile,
+class PDFConverterView : public FileListScreen,
                          public IPageRangeEditDelegate,
                          public IConverterOptionDelegate,
                          public IConverterDelegate,
@@ -119,31 +117,18 @@ class PDFConverterView : public CToolScreen,
   // Puts every option sheet back to its default and makes the screen its delegate.
   void setFormatOption();
   // Back home; a window in full screen leaves it first.
-  void clickBtnBack();
+  void clickBtnBack() override;
 
   // ---- file list
-  void clickAdd();
   // Adds the paths: appended for a negative row, otherwise inserted from that row on in order.
   void addFiles(const QStringList& paths, int row);
-  void clickRemove();
+  void clickRemove() override;
   void clickClear();
-  void reindexFiles();
-  // The reader's password test of the file: its page count (stored, with the password), -1, -4
-  // (a password is needed or it is wrong) or -5 (unreadable).
-  int checkPassword(PDFFileInfo* item, const QString& password);
-  void clickedLock(int row);
   void checkPasswordSucceed(IPasswordRecord* record) override;
   void removeInvalidFile(IPasswordRecord* record) override;
-  void showBadFiles(const QStringList& badFiles);
-  void showEncryptedFiles();
-  void selectRow(int row);
   PDFFileInfo* selectedFileInfo() const override;
   int selectedRow() const;
-  // Whether a drop of this data above `row` (-1: after the last row) is taken; adds its PDF files.
-  bool acceptDrop(const QMimeData* data, int row);
-  std::vector<PDFFileInfo*> getFileList() override;
-  int fileCount() const;
-  PDFFileInfo* fileAt(int row) const;
+  std::vector<PDFFileInfo*> getFileList() override { return FileListScreen::getFileList(); }
 
   // ---- preview and page range
   void tableViewSelectionDidChange();
@@ -217,16 +202,9 @@ class PDFConverterView : public CToolScreen,
 
   // ---- conversion
   // Start, or Cancel while a job runs.
-  void clickConvert();
-  // The folder chooser; with `startWhenChosen` the job starts once a writable folder is chosen.
-  void clickBtnBrowse(bool startWhenChosen);
-  void showReadonlyDirectoryWarning(bool startWhenChosen);
+  void clickConvert() override;
   void endShowInvalidOutputFolder();
-  void endShowInvalidOutputFolderWithNil();
-  void clickBtnOpen();
   void updateProgress(const CProgressMessage& message) override;
-  void clickedDest(int row);
-  bool isConverting() const { return _bConverting; }
   PDFConverterImp* job() const { return m_pPDFConverterImp.get(); }
   // Called with every new job before it starts (tests watch the job through its hooks).
   void setJobCreatedHook(std::function<void(PDFConverterImp&)> hook) { m_jobCreatedHook = std::move(hook); }
@@ -246,22 +224,12 @@ class PDFConverterView : public CToolScreen,
   QDialog* sheetWindow() const { return m_sheetWindow; }
 
   // ---- controls, for the tests
-  BriskPDFColorButton* addButton() const { return _btnAdd; }
-  BriskPDFColorButton* removeButton() const { return _btnRemove; }
-  BriskPDFColorButton* startButton() const { return _btnConvert; }
-  BriskPDFColorButton* cancelButton() const { return _btnCancel; }
   BriskPDFColorButton* outputSettingButton() const { return _btnOutputSetting; }
-  BriskPDFButton* backButton() const { return _btnBack; }
-  BriskPDFButton* browseButton() const { return _btnBrowse; }
-  BriskPDFButton* openFolderButton() const { return _btnOpen; }
-  QLabel* titleLabel() const { return _lbTitle; }
   QLabel* titleImage() const { return _titleImage; }
-  BriskPDFTableView* tableView() const { return _tableView; }
   QRadioButton* allPagesRadio() const { return _btnAllPages; }
   QRadioButton* selectedPagesRadio() const { return _btnSelectedPages; }
   BriskSyntaxCheckingTextField* pageRangeField() const { return _tfSelectedPages; }
   QLabel* pageRangeMark() const { return _tfPageRangeValid; }
-  QLineEdit* outputFolderField() const { return _tfOutputFolder; }
   QProgressBar* progressBar() const { return _prgConvert; }
   BriskPDFView* preview() const { return _pdfview; }
   DrawToolsView* drawToolsView() const { return _drawToolsView; }
@@ -277,10 +245,7 @@ class PDFConverterView : public CToolScreen,
   QLabel* previewStatus() const { return m_previewStatus; }
   void showPreviewStatus(const QString& text);
   void clearPreviewStatus();
-  // The latest alert the screen showed (null once it is closed).
-  QMessageBox* lastAlert() const;
   int listLineCount() const { return m_iListCtrlLineCount; }
-  int stateColumnWidth() const;
   QColor buttonColor() const { return m_buttonColor; }
 
  protected:
@@ -297,13 +262,10 @@ class PDFConverterView : public CToolScreen,
   void releaseJob();
   void showOptionSheet(ConverterOptionView* sheet);
   void postCloseOptionView(QWidget* optionView);
-  QMessageBox* showAlert(const QString& text);
   void showSelectedItem();
   void updateNavigationButtons();
-  bool hasItem(const PDFFileInfo* item) const;
   void prepareItem(PDFFileInfo& item);
   void filesAdded(PDFFileInfo* last);
-  std::unique_ptr<IMainThreadPoster> makeRunPoster(const unsigned& currentRun, unsigned run);
   // The selected file when area commands may change its areas: not locked, no job, no sheet.
   PDFFileInfo* editableFileInfo() const;
   void beginDetectSheet(bool isDetect, bool baseOnData, bool minimunDivide);
@@ -321,25 +283,13 @@ class PDFConverterView : public CToolScreen,
   void stopAreaLoad();
 
   // Controls (the nib's outlets).
-  BriskPDFColorButton* _btnAdd = nullptr;
-  BriskPDFColorButton* _btnRemove = nullptr;
-  BriskPDFColorButton* _btnConvert = nullptr;
-  BriskPDFColorButton* _btnCancel = nullptr;
   BriskPDFColorButton* _btnOutputSetting = nullptr;
-  BriskPDFButton* _btnBack = nullptr;
   QLabel* _lbPageSetting = nullptr;
   QRadioButton* _btnAllPages = nullptr;
   QRadioButton* _btnSelectedPages = nullptr;
   BriskSyntaxCheckingTextField* _tfSelectedPages = nullptr;
   QLabel* _tfPageRangeValid = nullptr;
-  QLabel* _lbTitle = nullptr;
   QLabel* _titleImage = nullptr;
-  BriskPDFTableView* _tableView = nullptr;
-  CFileListController* m_files = nullptr;
-  BriskPDFButton* _btnBrowse = nullptr;
-  BriskPDFButton* _btnOpen = nullptr;
-  QLabel* _lbOutputFolder = nullptr;
-  QLineEdit* _tfOutputFolder = nullptr;
   QProgressBar* _prgConvert = nullptr;
   DrawToolsView* _drawToolsView = nullptr;
   AreaFileLoadSheet* m_areaLoadSheet = nullptr;
@@ -359,10 +309,8 @@ class PDFConverterView : public CToolScreen,
   EPUBOptionView* _epubOptionView = nullptr;
   NumbersOptionView* _numbersOptionView = nullptr;
   DrawGridTipsView* _drawGridTipsView = nullptr;
-  BriskPDFFloatingView* m_decoration = nullptr;
 
   bool _bLoading = false;
-  bool _bConverting = false;
   bool m_bInitInterface = false;
   std::unique_ptr<PDFConverterImp> m_pPDFConverterImp;
   std::unique_ptr<IMainThreadPoster> m_jobPoster;

@@ -1,33 +1,17 @@
 #include "app/tools/FileListToolView.h"
 
-#include <unistd.h>
-
-#include <QAbstractTableModel>
-#include <QDragMoveEvent>
-#include <QDropEvent>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QMimeData>
 #include <QPainter>
-#include <QTimer>
-#include <QUrl>
-#include <algorithm>
-#include <cmath>
 
 #include "app/AppHelperQt.h"
-#include "app/FileChooser.h"
 #include "app/MainWndView.h"
-#include "app/PlatformServices.h"
 #include "shell/AppHelper.h"
-#include "shell/Settings.h"
 #include "app/widgets/BackgroundViews.h"
 #include "app/widgets/FileTableView.h"
 #include "app/widgets/StateImageButton.h"
 #include "app/widgets/WaterProgress.h"
-#include "reader/MuInterface.h"
 
 namespace {
 
@@ -44,33 +28,10 @@ const QColor kLineGrey(220, 220, 220);
 
 }  // namespace
 
-// ---- The job's way onto the main thread --------------------------------------------------------------
-
-// Queues the worker's calls into the screen's event loop, tagged with the job's number: a call
-// runs only while the screen still follows that job.
-class CToolJobPoster : public IMainThreadPoster {
- public:
-  CToolJobPoster(FileListToolView* screen, unsigned generation) : m_screen(screen), m_generation(generation) {}
-  void post(std::function<void()> task) override {
-    FileListToolView* screen = m_screen;
-    const unsigned generation = m_generation;
-    QMetaObject::invokeMethod(
-        screen,
-        [screen, generation, task = std::move(task)] {
-          if (screen->m_jobGeneration == generation && task) task();
-        },
-        Qt::QueuedConnection);
-  }
-
- private:
-  FileListToolView* m_screen;
-  unsigned m_generation;
-};
-
 // ---- Set-up ------------------------------------------------------------------------------------------------
 
 FileListToolView::FileListToolView(const CFileListToolConfig& config, QWidget* parent)
-    : CToolScreen(parent), m_config(config) {
+    : FileListScreen(parent), m_config(config) {
   awake();
 }
 
@@ -84,14 +45,9 @@ FileListToolView::~FileListToolView() {
 
 void FileListToolView::awake() {
   resize(kScreenWidth, kScreenHeight);
-  _btnBack = new BriskPDFButton(this);
-  _lbTitle = new QLabel(this);
-  _btnAdd = new BriskPDFColorButton(this);
-  _btnRemove = new BriskPDFColorButton(this);
-  _btnConvert = new BriskPDFColorButton(this);
-  _btnCancel = new BriskPDFColorButton(this);
+  createBackAndTitle();
+  createListButtons();
 
-  _tableView = new BriskPDFTableView(this);
   CFileListSetup setup;
   setup.extensions = m_config.extensions;
   setup.pdfFiles = m_config.pdfFiles;
@@ -102,7 +58,6 @@ void FileListToolView::awake() {
   setup.narrowFrom = m_config.narrowFrom;
   CFileListHooks hooks;
   hooks.addRefused = [this] { return _bConverting && m_config.disableAddWhileRunning; };
-  hooks.busy = [this] { return _bConverting; };
   hooks.accepted = [this](PDFFileInfo& item) { fileAdded(item); };
   hooks.added = [this](PDFFileInfo*) {
     if (fileCount() > 0 && !_bConverting) {
@@ -110,14 +65,8 @@ void FileListToolView::awake() {
       _btnConvert->setEnabled(true);
     }
   };
-  hooks.removed = [this] {
-    if (fileCount() == 0) {
-      _btnRemove->setEnabled(false);
-      _btnConvert->setEnabled(false);
-    }
-  };
   hooks.columnText = [this](const PDFFileInfo& item, EFileColumn column) { return columnText(item, column); };
-  m_files = new CFileListController(this, _tableView, setup, hooks);
+  createFileTable(setup, std::move(hooks));
   _tableView->setGeometry(kTableX, kTableY, kTableWidth, kTableHeight);
   _tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   _tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -133,21 +82,10 @@ void FileListToolView::awake() {
   _waterProgress = new WaterProgress(this);
   _waterProgress->setGeometry(kTableX, kTableY + kTableHeight + 3, kTableWidth, _waterProgress->sizeHint().height());
 
-  _lbOutputFolder = new QLabel(this);
-  _lbOutputFolder->move(32, 545);
-  _tfOutputFolder = new QLineEdit(this);
-  _tfOutputFolder->setReadOnly(true);
-  _btnBrowse = new BriskPDFButton(this);
-  _btnOpen = new BriskPDFButton(this);
+  createOutputRow(545);
 
   setDefaultButton(_btnConvert);
-  connect(_btnBack, &QAbstractButton::clicked, this, [this] { clickBtnBack(); });
-  connect(_btnAdd, &QAbstractButton::clicked, this, [this] { clickAdd(); });
-  connect(_btnRemove, &QAbstractButton::clicked, this, [this] { clickRemove(); });
-  connect(_btnConvert, &QAbstractButton::clicked, this, [this] { clickConvert(); });
-  connect(_btnCancel, &QAbstractButton::clicked, this, [this] { clickConvert(); });
-  connect(_btnBrowse, &QAbstractButton::clicked, this, [this] { clickBtnBrowse(false); });
-  connect(_btnOpen, &QAbstractButton::clicked, this, [this] { clickBtnOpen(); });
+  connectListButtons();
 }
 
 void FileListToolView::initView() {
@@ -177,32 +115,11 @@ void FileListToolView::initView() {
 }
 
 void FileListToolView::setUpOnce() {
-  // Button width: the widest of the four labels in the 13-pixel system font, plus 30.
-  const bool bold = UseBoldFont();
-  const QString titles[] = {LoadQString("IDS_BTN_ADD"), LoadQString("IDS_BTN_REMOVE"), LoadQString("IDS_BTN_START"),
-                            LoadQString("IDS_CANCEL")};
-  float widest = 0;
-  for (const QString& t : titles)
-    widest = std::max(widest, static_cast<float>(GetSystemFontTextSize(t, bold, 13, QSizeF(1000, 1000)).width()));
-  const float w = widest + 30;
-  const int width = static_cast<int>(std::ceil(w));
-  const int xR = static_cast<int>(32 + w + 30);
-  const int xS = static_cast<int>(xR + w + 30);
-  _btnAdd->setGeometry(32, 49, width, 36);
-  _btnRemove->setGeometry(xR, 49, width, 36);
-  _btnConvert->setGeometry(xS, 49, width, 36);
-  _btnCancel->setGeometry(xS, 49, width, 36);
-  BriskPDFColorButton* buttons[] = {_btnAdd, _btnRemove, _btnConvert, _btnCancel};
-  for (int i = 0; i < 4; ++i) buttons[i]->createImage(titles[i], m_config.buttonColor, 13, bold);
+  layOutListButtons(49, m_config.buttonColor);
   _btnCancel->hide();
 
   // Back button and title.
-  _btnBack->setGeometry(20, 14, 23, 23);
-  _btnBack->setNormalImage(NamedImage("back-normal"));
-  _btnBack->setMouseOnImage(NamedImage("back-hover"));
-  _btnBack->setMouseDownImage(NamedImage("back-hover"));
-  _btnBack->setDisableImage(NamedImage("back-disable"));
-  _btnBack->setToolTip(LoadQString("IDS_TOOLTIP_GOBACKHOME"));
+  setUpBackButton(14);
   _lbTitle->setFont(SystemFont(16));
   _lbTitle->setStyleSheet("color: rgb(55,55,55);");
   _lbTitle->setText(LoadQString(m_config.titleKey));
@@ -210,21 +127,10 @@ void FileListToolView::setUpOnce() {
   _lbTitle->move(52, 14 + (23 - _lbTitle->height()) / 2);
 
   // Output row.
-  _lbOutputFolder->setText(LoadQString("IDS_OUTPUT_FOLDER"));
-  _lbOutputFolder->adjustSize();
-  _tfOutputFolder->setGeometry(32, 567, 300, 36);
-  _btnBrowse->setGeometry(344, 567, 40, 36);
-  _btnBrowse->setImage(NamedImage("select-folder"));
-  _btnBrowse->setToolTip(LoadQString("IDS_SELECTOUTPUTFOLDER"));
-  _btnOpen->setGeometry(384, 567, 41, 36);
-  _btnOpen->setImage(NamedImage("open-folder"));
-  _btnOpen->setToolTip(LoadQString("IDS_TOOLTIP_OPENFOLDER"));
+  setUpOutputRow(567);
 
   // Table: drops, lock images, columns.
-  _tableView->setAcceptDrops(true);
-  _tableView->viewport()->setAcceptDrops(true);
-  m_files->model()->setLockImages(m_config.pdfFiles, NamedImage("locked"), NamedImage("unlocked"));
-  _tableView->setHasImage(m_config.pdfFiles);
+  setUpTableDrops(m_config.pdfFiles);
   std::vector<EFileColumn> columns;
   QStringList columnTitles;
   for (const auto& [column, key] : m_config.columns) {
@@ -243,11 +149,7 @@ void FileListToolView::setUpOnce() {
                                                                                      : kOtherColumnWidth);
     }
   }
-  m_decoration = new BriskPDFFloatingView(this);
-  m_decoration->setGeometry(838, 99, 18, 57);
-  // The table draws the header's end over its scroll bar itself; beside the table this would make
-  // the header band wider than the rows below it.
-  m_decoration->hide();
+  createDecoration(QRect(838, 99, 18, 57));
   setUpOptionControls();
   m_bInitInterface = true;
 }
@@ -272,33 +174,13 @@ void FileListToolView::paintEvent(QPaintEvent*) {
 
 // ---- The list -----------------------------------------------------------------------------------------------
 
-int FileListToolView::fileCount() const { return m_files->count(); }
-PDFFileInfo* FileListToolView::fileAt(int row) const { return m_files->at(row); }
-bool FileListToolView::hasItem(const PDFFileInfo* item) const { return m_files->contains(item); }
-std::vector<PDFFileInfo*> FileListToolView::getFileList() { return m_files->items(); }
-int FileListToolView::stateColumnWidth() const { return m_files->stateColumnWidth(); }
-
 QString FileListToolView::columnText(const PDFFileInfo& item, EFileColumn column) const {
   return CFileListController::DefaultColumnText(item, column);
 }
 
-QString FileListToolView::cellText(int row, int column) const { return m_files->cellText(row, column); }
-void FileListToolView::clickAdd() { m_files->chooseFiles(); }
-int FileListToolView::checkPassword(PDFFileInfo* item, const QString& password) {
-  return m_files->checkPassword(item, password);
-}
-void FileListToolView::addFiles(const QStringList& paths, int row) { m_files->addFiles(paths, row); }
-QMessageBox* FileListToolView::showAlert(const QString& text) { return m_files->showAlert(text); }
-void FileListToolView::showBadFiles(const QStringList& badFiles) { m_files->showBadFiles(badFiles); }
-void FileListToolView::showEncryptedFiles() { m_files->showEncryptedFiles(); }
 void FileListToolView::checkPasswordSucceed(IPasswordRecord*) { m_files->model()->reload(); }
 void FileListToolView::removeInvalidFile(IPasswordRecord* record) {
   m_files->removeRecord(dynamic_cast<PDFFileInfo*>(record));
-}
-
-void FileListToolView::clickRemove() {
-  if (_bConverting) return;
-  m_files->removeSelected();
 }
 
 void FileListToolView::clickClear() {
@@ -306,11 +188,6 @@ void FileListToolView::clickClear() {
   _btnRemove->setEnabled(false);
   _btnConvert->setEnabled(false);
 }
-
-void FileListToolView::reindexFiles() { m_files->reindex(); }
-void FileListToolView::selectRow(int row) { m_files->selectRow(row); }
-void FileListToolView::clickedLock(int row) { m_files->clickedLock(row); }
-bool FileListToolView::acceptDrop(const QMimeData* data, int row) { return m_files->acceptDrop(data, row); }
 
 // ---- The job ------------------------------------------------------------------------------------------------
 
@@ -321,25 +198,15 @@ void FileListToolView::clickConvert() {
     endJob(false);
     return;
   }
-  const QString folder = QString::fromStdString(GetOutputDirectory());
-  if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-    connect(showAlert(LoadQString("IDS_FOLDERNOTEXIST")), &QDialog::finished, this,
-            [this](int) { endShowInvalidOutputFolderWithNil(); });
-    return;
-  }
-  if (!IsWritableFolder(folder)) {
-    connect(showAlert(LoadQString("IDS_FOLDER_READONLY")), &QDialog::finished, this,
-            [this](int) { endShowInvalidOutputFolderWithNil(); });
-    return;
-  }
-  if (!checkOptions()) return;
+  if (!checkOutputFolder() || !checkOptions()) return;
   startJob();
 }
 
 void FileListToolView::startJob() {
   m_pWorker = createWorker();
   if (!m_pWorker) return;
-  m_jobPoster = std::make_unique<CToolJobPoster>(this, ++m_jobGeneration);
+  const unsigned run = ++m_jobGeneration;
+  m_jobPoster = makeRunPoster(m_jobGeneration, run);
   m_pWorker->setDelegateObj(this);
   m_pWorker->setMainThreadPoster(m_jobPoster.get());
   m_pWorker->setOutputFolder(GetOutputDirectory());
@@ -397,23 +264,3 @@ void FileListToolView::updateProgress(const CProgressMessage& message) {
       break;
   }
 }
-
-void FileListToolView::endShowInvalidOutputFolderWithNil() {
-  QTimer::singleShot(0, this, [this] { clickBtnBrowse(true); });
-}
-
-void FileListToolView::clickBtnBrowse(bool startWhenChosen) {
-  m_files->chooseOutputFolder(_tfOutputFolder, [this, startWhenChosen] {
-    if (startWhenChosen && !_bConverting) clickConvert();
-  });
-}
-
-void FileListToolView::showReadonlyDirectoryWarning(bool startWhenChosen) {
-  m_files->showReadonlyDirectoryWarning(_tfOutputFolder, [this, startWhenChosen] {
-    if (startWhenChosen && !_bConverting) clickConvert();
-  });
-}
-
-void FileListToolView::clickBtnOpen() { OpenOutputDirectory(window()); }
-
-void FileListToolView::clickedDest(int row) { m_files->clickedDest(row); }

@@ -38,26 +38,13 @@
 #pragma once
 
 #include <QColor>
-#include <QImage>
-#include <QMessageBox>
-#include <QPointer>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <vector>
 
-#include "app/FileListController.h"
-#include "app/ToolScreen.h"
+#include "app/widgets/FileListScreen.h"
 #include "pdftools/ToolWorker.h"
-#include "job/PDFFileInfo.h"
 
-class BriskPDFButton;
-class BriskPDFColorButton;
-class BriskPDFFloatingView;
-class BriskPDFTableView;
-class QLabel;
-class QLineEdit;
-class QMimeData;
 class WaterProgress;
 
 struct CFileListToolConfig {
@@ -82,10 +69,7 @@ struct CFileListToolConfig {
   const char* damagedKind = "PDF";
 };
 
-class FileListToolView : public CToolScreen,
-                         public ICheckPasswordSucceed,
-                         public IRemoveInvalidFile,
-                         public IToolWorkerDelegate {
+class FileListToolView : public FileListScreen, public IToolWorkerDelegate {
   Q_OBJECT
  public:
   explicit FileListToolView(const CFileListToolConfig& config, QWidget* parent = nullptr);
@@ -96,63 +80,22 @@ class FileListToolView : public CToolScreen,
   // Stops a running job (waiting for it) and lets the worker go; the list stays until the next
   // opening.
   void releaseView() override;
-  void clickBtnBack() { emit goBackHome(); }
 
   // ---- the list
-  void clickAdd();
-  // Adds the paths: appended for a negative row, else inserted from that row on, in order.
-  void addFiles(const QStringList& paths, int row);
-  // The reader's password test (user password, then the same text as owner password): the page
-  // count (stored with the password), -1, -4 or -5.
-  int checkPassword(PDFFileInfo* item, const QString& password);
-  void showBadFiles(const QStringList& badFiles);
-  void showEncryptedFiles();
   void checkPasswordSucceed(IPasswordRecord* record) override;
   void removeInvalidFile(IPasswordRecord* record) override;
-  void clickRemove();
   void clickClear();
-  void reindexFiles();
-  void selectRow(int row);
-  void clickedLock(int row);
-  // Whether a drop of this data above `row` (-1: after the last row) is taken; adds its files.
-  bool acceptDrop(const QMimeData* data, int row);
-  std::vector<PDFFileInfo*> getFileList() override;
-  int fileCount() const;
-  PDFFileInfo* fileAt(int row) const;
+  std::vector<PDFFileInfo*> getFileList() override { return FileListScreen::getFileList(); }
 
   // ---- the job
   // Start, or Cancel while a job runs.
-  void clickConvert();
-  void clickBtnBrowse(bool startWhenChosen);
-  void showReadonlyDirectoryWarning(bool startWhenChosen);
-  void clickBtnOpen();
+  void clickConvert() override;
   void updateProgress(const CProgressMessage& message) override;
-  void clickedDest(int row);
-  bool isConverting() const { return _bConverting; }
   CFileToolWorker* worker() const { return m_pWorker.get(); }
 
   // ---- controls and state, for the tests and the tools
   const CFileListToolConfig& config() const { return m_config; }
-  BriskPDFColorButton* addButton() const { return _btnAdd; }
-  BriskPDFColorButton* removeButton() const { return _btnRemove; }
-  BriskPDFColorButton* startButton() const { return _btnConvert; }
-  BriskPDFColorButton* cancelButton() const { return _btnCancel; }
-  BriskPDFButton* backButton() const { return _btnBack; }
-  BriskPDFButton* browseButton() const { return _btnBrowse; }
-  BriskPDFButton* openFolderButton() const { return _btnOpen; }
-  BriskPDFTableView* tableView() const { return _tableView; }
-  QLabel* titleLabel() const { return _lbTitle; }
-  QLineEdit* outputFolderField() const { return _tfOutputFolder; }
   WaterProgress* waterProgress() const { return _waterProgress; }
-  int stateColumnWidth() const;
-  // The latest alert the screen showed (null once it is closed).
-  QMessageBox* lastAlert() const { return m_files->lastAlert(); }
-  // Text of a cell as the table shows it.
-  QString cellText(int row, int column) const;
-
-  // The alert of the tool screens: "IDS_NOTICE", one "IDS_OK" button, the text; window-modal,
-  // shown without a nested event loop.
-  QMessageBox* showAlert(const QString& text);
 
  protected:
   virtual void setUpOptionControls() {}
@@ -177,30 +120,12 @@ class FileListToolView : public CToolScreen,
   void startJob();
   void endJob(bool showRate);
   void setRunningControls(bool running);
-  void endShowInvalidOutputFolderWithNil();
-  bool hasItem(const PDFFileInfo* item) const;
 
   CFileListToolConfig m_config;
-  BriskPDFColorButton* _btnAdd = nullptr;
-  BriskPDFColorButton* _btnRemove = nullptr;
-  BriskPDFColorButton* _btnConvert = nullptr;
-  BriskPDFColorButton* _btnCancel = nullptr;
-  BriskPDFButton* _btnBack = nullptr;
-  QLabel* _lbTitle = nullptr;
-  BriskPDFTableView* _tableView = nullptr;
-  CFileListController* m_files = nullptr;
-  QLabel* _lbOutputFolder = nullptr;
-  QLineEdit* _tfOutputFolder = nullptr;
-  BriskPDFButton* _btnBrowse = nullptr;
-  BriskPDFButton* _btnOpen = nullptr;
   WaterProgress* _waterProgress = nullptr;
-  BriskPDFFloatingView* m_decoration = nullptr;
 
-  bool _bConverting = false;
   bool m_bInitInterface = false;
   std::unique_ptr<CFileToolWorker> m_pWorker;
   std::unique_ptr<IMainThreadPoster> m_jobPoster;
   unsigned m_jobGeneration = 0;  // the job whose messages the screen takes
-
-  friend class CToolJobPoster;
 };
