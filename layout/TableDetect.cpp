@@ -282,6 +282,17 @@ CLogicTable* SplitUnruledColumns(CTextPage* page, CGrid*& grid, CLogicTable* tab
       delete v;
       v = moved;
     }
+    // Rules that end at the text's column line (a rule under headings over a group of columns)
+    // end at the drawn rule with it, so the two leave no empty column between them.
+    for (CLineObject*& h : columns->m_lstHoriLines) {
+      float a = TL(h).pos.x, b = RightOf(TL(h));
+      if (a != nearest && b != nearest) continue;
+      a = a == nearest ? x : a;
+      b = b == nearest ? x : b;
+      CLineObject* moved = MakeGridLine(a, TL(h).pos.y, b - a, 1);
+      delete h;
+      h = moved;
+    }
   }
   FreeFlowList(flows);
   if (!kept) {

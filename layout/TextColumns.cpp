@@ -187,6 +187,17 @@ struct LineCell {
   float left = 0, right = 0;
   float firstWidth = 0, height = 0;  // of its first word
   float top = 0, bottom = 0;
+
+  // Takes in the next word of the line (left to right).
+  void add(const CLayout& w) {
+    if (!words++) {
+      *this = {1, w.pos.x, RightOf(w), w.siz.sx, w.siz.sy, w.pos.y, BottomOf(w)};
+      return;
+    }
+    right = std::max(right, RightOf(w));
+    top = std::min(top, w.pos.y);
+    bottom = std::max(bottom, BottomOf(w));
+  }
 };
 
 // Whether the text of a column on a line continues the wrapped text above it (from a to b the
@@ -430,15 +441,22 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
   const size_t columns = xs.size() - 1;
   const auto units = CellsByUnit(table);
   bool added = false;
-  // The first band is the header's: its lines are headings stacked over each other.
-  for (size_t r = 1; r + 1 < ys.size(); ++r) {
-    bool plain = true;
-    for (size_t k = 0; k < columns && plain; ++k) {
+  // Whether every column of band r is a cell of its own.
+  auto plain = [&](size_t r) {
+    for (size_t k = 0; k < columns; ++k) {
       const CLogicUnitCell* c = units[r][k];
-      plain = c && c->m_startUnitCell.m_iRowNum == c->m_endUnitCell.m_iRowNum &&
-              c->m_startUnitCell.m_iColNum == c->m_endUnitCell.m_iColNum;
+      if (!c || c->m_startUnitCell.m_iRowNum != c->m_endUnitCell.m_iRowNum ||
+          c->m_startUnitCell.m_iColNum != c->m_endUnitCell.m_iColNum)
+        return false;
     }
-    if (!plain) continue;
+    return true;
+  };
+  // The header runs down to the first band of plain cells (under a title or headings over
+  // several columns, each one merged cell): its lines are headings stacked over each other.
+  size_t header = 0;
+  while (header + 2 < ys.size() && !plain(header)) ++header;
+  for (size_t r = header + 1; r + 1 < ys.size(); ++r) {
+    if (!plain(r)) continue;
     std::vector<CLayout> inBand = WordsWithin(words, xs.front(), ys[r], xs.back(), ys[r + 1]);
     if (inBand.size() < 4) continue;
     const bool across = std::any_of(inBand.begin(), inBand.end(), [&](const CLayout& w) {
@@ -453,11 +471,7 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
         const float cx = w.pos.x + 0.5f * w.siz.sx;
         const size_t k = static_cast<size_t>(std::upper_bound(xs.begin(), xs.end(), cx) - xs.begin());
         if (k < 1 || k > columns) continue;
-        LineCell& c = cells[i][k - 1];
-        if (!c.words++) c = {1, w.pos.x, RightOf(w), w.siz.sx, w.siz.sy, w.pos.y, BottomOf(w)};
-        c.right = std::max(c.right, RightOf(w));
-        c.top = std::min(c.top, w.pos.y);
-        c.bottom = std::max(c.bottom, BottomOf(w));
+        cells[i][k - 1].add(w);
       }
     // The records hold text in every column that the band's lines of several columns hold text
     // in (one may be empty when there are four or more); every other line continues the record
@@ -561,7 +575,16 @@ bool SplitCellsAtRowBands(CGrid& grid, const CLogicTable& table, const std::vect
     if (lines.size() < 2) continue;
     std::vector<int> held(static_cast<size_t>(r1 - r0 + 1), 0);
     bool apart = true;
+    LineCell above;  // the text of the line above
     for (const TextRow& line : lines) {
+      // A text wrapped over the rows (a note or a long label in a merged cell) stays one cell.
+      LineCell here;
+      for (const CLayout& w : line.words) here.add(w);
+      if (ContinuesWrap(above, here, x0, x1)) {
+        apart = false;
+        break;
+      }
+      above = here;
       // The row band that holds the whole line, one line a band.
       size_t b = 0;
       while (b < held.size() && !(line.top >= ys[static_cast<size_t>(r0 - 1) + b] - 0.5f &&
