@@ -440,7 +440,6 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
   if (ys.size() < 3 || xs.size() < 3) return false;
   const size_t columns = xs.size() - 1;
   const auto units = CellsByUnit(table);
-  bool added = false;
   // Whether every column of band r is a cell of its own.
   auto plain = [&](size_t r) {
     for (size_t k = 0; k < columns; ++k) {
@@ -455,6 +454,10 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
   // several columns, each one merged cell): its lines are headings stacked over each other.
   size_t header = 0;
   while (header + 2 < ys.size() && !plain(header)) ++header;
+  // A band that is one record whose cells go on over several lines side by side shows that the
+  // rules draw the rows one by one: then no band is cut.
+  bool rowsRuled = false;
+  std::vector<CLineObject*> pending;
   for (size_t r = header + 1; r + 1 < ys.size(); ++r) {
     if (!plain(r)) continue;
     std::vector<CLayout> inBand = WordsWithin(words, xs.front(), ys[r], xs.back(), ys[r + 1]);
@@ -497,6 +500,8 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
       sound = filled[i] >= need;
       starts.push_back(i);
     }
+    if (sound && starts.size() == 1)
+      for (size_t i = 1; i < lines.size(); ++i) rowsRuled = rowsRuled || filled[i] >= 2;
     if (!sound || starts.size() < 2) continue;
     // Records of short cells (a few words each), as the columns of a table hold; rows of
     // paragraphs side by side are left whole.
@@ -519,6 +524,11 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
       std::nth_element(mids.begin(), mids.begin() + static_cast<long>(mids.size() / 2), mids.end());
       return dir * (0.5f * (c.top + c.bottom) - mids[mids.size() / 2]) > 0.25f * (c.bottom - c.top);
     };
+    // A label level with the band's first line and none under it, beside lines that hold no label
+    // of their own (a count over its share in every column): one row whose cells hold two lines.
+    bool laterLabel = false;
+    for (size_t i = starts[1]; i < lines.size(); ++i) laterLabel = laterLabel || cells[i][0].words;
+    if (cells[0][0].words && !laterLabel && !leans(0, 0, 1)) continue;
     std::vector<std::pair<float, std::vector<char>>> cuts;  // where, and which columns stay whole
     starts.push_back(lines.size());
     for (size_t n = 0; n + 2 < starts.size() && sound; ++n) {
@@ -550,13 +560,17 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
         }
         size_t b = a;
         while (b < columns && !open[b]) ++b;
-        grid.m_lstHoriLines.push_back(MakeGridLine(xs[a], y, xs[b] - xs[a], 1));
-        added = true;
+        pending.push_back(MakeGridLine(xs[a], y, xs[b] - xs[a], 1));
         a = b;
       }
   }
-  if (added) grid.m_lstHoriLines.sort(CompareLinesByY);
-  return added;
+  if (rowsRuled || pending.empty()) {
+    for (CLineObject* l : pending) delete l;
+    return false;
+  }
+  grid.m_lstHoriLines.insert(grid.m_lstHoriLines.end(), pending.begin(), pending.end());
+  grid.m_lstHoriLines.sort(CompareLinesByY);
+  return true;
 }
 
 bool SplitCellsAtRowBands(CGrid& grid, const CLogicTable& table, const std::vector<const CTextBase*>& words) {
