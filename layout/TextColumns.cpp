@@ -489,15 +489,26 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
       for (size_t k = 0; k < columns; ++k) used[k] = used[k] || (filled[i] >= 2 && cells[i][k].words);
     const int inBandColumns = static_cast<int>(std::count(used.begin(), used.end(), 1));
     const int need = inBandColumns >= 4 ? inBandColumns - 1 : inBandColumns;
-    if (inBandColumns < 2 || filled[0] < need) continue;
+    // A text alone on its line that wraps on into a line of the record's other cells (a long
+    // label with its figures on its last line) starts that record.
+    auto wrapsOn = [&](size_t i) {
+      if (filled[i] != 1 || i + 1 >= lines.size() || filled[i + 1] < need) return false;
+      for (size_t k = 0; k < columns; ++k)
+        if (cells[i][k].words)
+          return ContinuesWrap(cells[i][k], cells[i + 1][k], xs[k], xs[k + 1]) &&
+                 (i == 0 || !ContinuesWrap(cells[i - 1][k], cells[i][k], xs[k], xs[k + 1]));
+      return false;
+    };
+    if (inBandColumns < 2 || (filled[0] < need && !wrapsOn(0))) continue;
     std::vector<size_t> starts{0};
     bool sound = true;
     for (size_t i = 1; i < lines.size() && sound; ++i) {
-      bool continues = filled[i] == 1;
-      for (size_t k = 0; k < columns && !continues; ++k)
+      const bool wraps = wrapsOn(i);
+      bool continues = filled[i] == 1 && !wraps;
+      for (size_t k = 0; k < columns && !continues && !wraps; ++k)
         continues = ContinuesWrap(cells[i - 1][k], cells[i][k], xs[k], xs[k + 1]);
       if (continues) continue;
-      sound = filled[i] >= need;
+      sound = filled[i] >= need || wraps;
       starts.push_back(i);
     }
     if (sound && starts.size() == 1)

@@ -202,7 +202,7 @@ TEST(RuledRows, RowsRuledOneByOneKeepTheirLines) {
 
 // Text that wraps inside a cell stays in its row: descriptions over two and three lines with the
 // other columns empty on those lines, and a description wrapping beside a wrapped unit, whether
-// the rows are ruled or only the header.
+// the rows are ruled or only the header; labels wrapped above their figures' line.
 TEST(RuledRows, WrappedCellsStayOneRow) {
   std::vector<Case> cases{PartsList("partsruled", true), PartsList("partsunruled", false)};
   {
@@ -219,6 +219,29 @@ TEST(RuledRows, WrappedCellsStayOneRow) {
                       {"Two lines set flush left with the first indented.",
                        "Two lines that look set flush but are not"}},
                      {}});
+  }
+  {
+    // Labels wrapped over two lines with their figures on the last line, no rules between the body
+    // rows: each label's lines and its figures make one row.
+    Content c;
+    const std::vector<float> xs = {78, 196, 256, 316};
+    c.row(xs, 114, {"Industry", "2019", "2020", "2021"});
+    const Rows body = {{"Agriculture forestry and fishing", "4.4", "4.6", "4.7"},
+                       {"Mining", "5.5", "5.6", "5.8"},
+                       {"Production of food and drink", "6.1", "6.3", "6.2"},
+                       {"Transport", "3.1", "3.3", "3.2"}};
+    float y = 134;
+    for (const auto& r : body) {
+      const std::vector<std::string> label = Wrap(r[0], 106);
+      for (size_t l = 0; l + 1 < label.size(); ++l, y += 14) c.text(xs[0], y, label[l]);
+      c.row(xs, y, {label.back(), r[1], r[2], r[3]});
+      y += 14;
+    }
+    c.hrule(72, 380, 100).hrule(72, 380, 120).hrule(72, 380, y - 6);
+    for (float x : {72.f, 190.f, 250.f, 310.f, 380.f}) c.vrule(x, 100, y - 6);
+    Rows cells{{"Industry", "2019", "2020", "2021"}};
+    cells.insert(cells.end(), body.begin(), body.end());
+    cases.push_back({"figureslastline", c.str(), cells, {}});
   }
   RunCases(cases);
 }
