@@ -454,11 +454,16 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
   // several columns, each one merged cell): its lines are headings stacked over each other.
   size_t header = 0;
   while (header + 2 < ys.size() && !plain(header)) ++header;
+  // Under a title with no band of plain cells below the first, that band holds the header's line
+  // and the records together.
+  bool bodyBelow = false;
+  for (size_t r = header + 1; r + 1 < ys.size(); ++r) bodyBelow = bodyBelow || plain(r);
+  const size_t firstCut = header > 0 && !bodyBelow ? header : header + 1;
   // A band that is one record whose cells go on over several lines side by side shows that the
   // rules draw the rows one by one: then no band is cut.
   bool rowsRuled = false;
   std::vector<CLineObject*> pending;
-  for (size_t r = header + 1; r + 1 < ys.size(); ++r) {
+  for (size_t r = firstCut; r + 1 < ys.size(); ++r) {
     if (!plain(r)) continue;
     std::vector<CLayout> inBand = WordsWithin(words, xs.front(), ys[r], xs.back(), ys[r + 1]);
     if (inBand.size() < 4) continue;

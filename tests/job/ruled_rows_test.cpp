@@ -128,7 +128,7 @@ TEST(RuledRows, RowsTheRulesLeaveOpenComeFromTheText) {
   }
   {
     // A framed table with a title row over the columns, a header of two lines (each heading over
-    // its unit) and no rules between the body rows: the header stays one row.
+    // its unit) ruled off, and no rules between the body rows: the header stays one row.
     Content c;
     const std::vector<float> xs = {80, 198, 268, 338};
     c.text(80, 114, "Table 3. Residents by age group").row(xs, 134, {"Age group", "Men", "Women", "Total"});
@@ -142,6 +142,23 @@ TEST(RuledRows, RowsTheRulesLeaveOpenComeFromTheText) {
                {"Age group", "Men (thousands)", "Women (thousands)", "Total (thousands)"}};
     cells.insert(cells.end(), body.begin(), body.end());
     cases.push_back({"titleheader", c.str(), cells, {}});
+  }
+  {
+    // The same title row over a band that holds the header's line and the records together.
+    Content c;
+    const std::vector<float> xs = {80, 198, 268, 338};
+    const Rows rows = {{"Age group", "Men", "Women", "Total"},
+                       {"0-14", "410", "392", "802"},
+                       {"15-64", "1650", "1620", "3270"},
+                       {"65+", "480", "560", "1040"}};
+    c.text(80, 114, "Table 3. Residents by age group");
+    for (size_t r = 0; r < rows.size(); ++r) c.row(xs, 136 + 18 * static_cast<float>(r), rows[r]);
+    for (float y : {100.f, 120.f, 212.f}) c.hrule(72, 400, y);
+    c.vrule(72, 100, 212).vrule(400, 100, 212);
+    for (float x : {190.f, 260.f, 330.f}) c.vrule(x, 120, 212);
+    Rows cells{std::vector<std::string>(4, "Table 3. Residents by age group")};
+    cells.insert(cells.end(), rows.begin(), rows.end());
+    cases.push_back({"titleoneband", c.str(), cells, {}});
   }
   RunCases(cases);
 }
