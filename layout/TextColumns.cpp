@@ -456,9 +456,9 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
   while (header + 2 < ys.size() && !plain(header)) ++header;
   // Under a title with no band of plain cells below the first, that band holds the header's line
   // and the records together.
-  bool bodyBelow = false;
-  for (size_t r = header + 1; r + 1 < ys.size(); ++r) bodyBelow = bodyBelow || plain(r);
-  const size_t firstCut = header > 0 && !bodyBelow ? header : header + 1;
+  size_t bodyBands = 0;
+  for (size_t r = header + 1; r + 1 < ys.size(); ++r) bodyBands += plain(r);
+  const size_t firstCut = header > 0 && bodyBands == 0 ? header : header + 1;
   // A band that is one record whose cells go on over several lines side by side shows that the
   // rules draw the rows one by one: then no band is cut.
   bool rowsRuled = false;
@@ -540,11 +540,12 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
       std::nth_element(mids.begin(), mids.begin() + static_cast<long>(mids.size() / 2), mids.end());
       return dir * (0.5f * (c.top + c.bottom) - mids[mids.size() / 2]) > 0.25f * (c.bottom - c.top);
     };
-    // A label level with the band's first line and none under it, beside lines that hold no label
-    // of their own (a count over its share in every column): one row whose cells hold two lines.
+    // Of rows ruled one by one, a band of two records whose label stands level with the first and
+    // none beside the second (a count over its share in every column): one row whose cells hold
+    // two lines.
     bool laterLabel = false;
     for (size_t i = starts[1]; i < lines.size(); ++i) laterLabel = laterLabel || cells[i][0].words;
-    if (cells[0][0].words && !laterLabel && !leans(0, 0, 1)) continue;
+    if (bodyBands > 1 && starts.size() == 2 && cells[0][0].words && !laterLabel && !leans(0, 0, 1)) continue;
     std::vector<std::pair<float, std::vector<char>>> cuts;  // where, and which columns stay whole
     starts.push_back(lines.size());
     for (size_t n = 0; n + 2 < starts.size() && sound; ++n) {

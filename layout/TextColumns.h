@@ -33,8 +33,8 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
 // only (a wrapped description with the other columns empty) stays with the row above, unless its
 // text wraps on into the next line and that line holds the row's other cells (a long label with its
 // figures on its last line). Bands with a merged cell or with a word across a column line are left
-// as they are, and so is a band whose label stands level with its first line alone over lines
-// without labels (a count over its share). Where one band is a single record whose cells go on
+// as they are, and so is a band of rows ruled one by one whose label stands level with the first of
+// its two records alone (a count over its share). Where one band is a single record whose cells go on
 // over several lines side by side, the rules draw the rows one by one and no band is cut. The cuts
 // are added to the grid as lines across the table; true when any was added.
 bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector<const CTextBase*>& words);

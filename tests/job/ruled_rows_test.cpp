@@ -160,6 +160,20 @@ TEST(RuledRows, RowsTheRulesLeaveOpenComeFromTheText) {
     cells.insert(cells.end(), rows.begin(), rows.end());
     cases.push_back({"titleoneband", c.str(), cells, {}});
   }
+  {
+    // A narrow column of note numbers before the labels, a number beside the first record alone.
+    Content c;
+    const std::vector<float> xs = {78, 106, 216, 276, 336};
+    const Rows rows = {{"", "Country", "2019", "2020", "2021"},
+                       {"1", "Denmark", "5.5", "5.6", "5.8"},
+                       {"", "Estonia", "4.4", "4.6", "4.7"},
+                       {"", "Croatia", "6.1", "6.3", "6.2"},
+                       {"", "Greece", "7.0", "7.1", "7.3"}};
+    for (size_t r = 0; r < rows.size(); ++r) c.row(xs, 114 + 18 * static_cast<float>(r), rows[r]);
+    c.hrule(72, 400, 100).hrule(72, 400, 118).hrule(72, 400, 194);
+    for (float x : {72.f, 100.f, 210.f, 270.f, 330.f, 400.f}) c.vrule(x, 100, 194);
+    cases.push_back({"notenumber", c.str(), rows, {}});
+  }
   RunCases(cases);
 }
 
