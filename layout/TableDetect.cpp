@@ -283,6 +283,28 @@ CLogicTable* SplitUnruledColumns(CTextPage* page, CGrid*& grid, CLogicTable* tab
       v = moved;
     }
   }
+  // Rules under headings over a group of columns end at the column lines nearest their ends, the
+  // drawn rules among them, so that no empty column stands between a drawn rule and a rule's end.
+  std::vector<float> xs;
+  for (const CLineObject* v : columns->m_lstVertLines) xs.push_back(TL(v).pos.x);
+  auto nearestX = [&](float x) {
+    return *std::min_element(xs.begin(), xs.end(),
+                             [&](float a, float b) { return std::fabs(a - x) < std::fabs(b - x); });
+  };
+  for (CLineObject*& h : columns->m_lstHoriLines) {
+    const CLayout r = TL(h);
+    if (!kept || xs.empty() || (r.pos.x <= g.pos.x + 1 && RightOf(r) >= RightOf(g) - 1)) continue;
+    const auto drawn = std::find_if(hori.begin(), hori.end(), [&](const CLineObject* l) {
+      const CLayout& o = TL(l);
+      return std::fabs(o.pos.y - r.pos.y) < 0.5f && o.pos.x < RightOf(r) && RightOf(o) > r.pos.x;
+    });
+    if (drawn == hori.end()) continue;
+    const float a = nearestX(std::max(g.pos.x, TL(*drawn).pos.x));
+    const float b = nearestX(std::min(RightOf(g), RightOf(TL(*drawn))));
+    if (b - a < 2 || (a == r.pos.x && b == RightOf(r))) continue;
+    delete h;
+    h = MakeGridLine(a, r.pos.y, b - a, 1);
+  }
   FreeFlowList(flows);
   if (!kept) {
     delete columns;

@@ -187,6 +187,17 @@ struct LineCell {
   float left = 0, right = 0;
   float firstWidth = 0, height = 0;  // of its first word
   float top = 0, bottom = 0;
+
+  // Takes in the next word of the line (left to right).
+  void add(const CLayout& w) {
+    if (!words++) {
+      *this = {1, w.pos.x, RightOf(w), w.siz.sx, w.siz.sy, w.pos.y, BottomOf(w)};
+      return;
+    }
+    right = std::max(right, RightOf(w));
+    top = std::min(top, w.pos.y);
+    bottom = std::max(bottom, BottomOf(w));
+  }
 };
 
 // Whether the text of a column on a line continues the wrapped text above it (from a to b the
@@ -429,16 +440,31 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
   if (ys.size() < 3 || xs.size() < 3) return false;
   const size_t columns = xs.size() - 1;
   const auto units = CellsByUnit(table);
-  bool added = false;
-  // The first band is the header's: its lines are headings stacked over each other.
-  for (size_t r = 1; r + 1 < ys.size(); ++r) {
-    bool plain = true;
-    for (size_t k = 0; k < columns && plain; ++k) {
+  // Whether every column of band r is a cell of its own.
+  auto plain = [&](size_t r) {
+    for (size_t k = 0; k < columns; ++k) {
       const CLogicUnitCell* c = units[r][k];
-      plain = c && c->m_startUnitCell.m_iRowNum == c->m_endUnitCell.m_iRowNum &&
-              c->m_startUnitCell.m_iColNum == c->m_endUnitCell.m_iColNum;
+      if (!c || c->m_startUnitCell.m_iRowNum != c->m_endUnitCell.m_iRowNum ||
+          c->m_startUnitCell.m_iColNum != c->m_endUnitCell.m_iColNum)
+        return false;
     }
-    if (!plain) continue;
+    return true;
+  };
+  // The header runs down to the first band of plain cells (under a title or headings over
+  // several columns, each one merged cell): its lines are headings stacked over each other.
+  size_t header = 0;
+  while (header + 2 < ys.size() && !plain(header)) ++header;
+  // Under a title with no band of plain cells below the first, that band holds the header's line
+  // and the records together.
+  size_t bodyBands = 0;
+  for (size_t r = header + 1; r + 1 < ys.size(); ++r) bodyBands += plain(r);
+  const size_t firstCut = header > 0 && bodyBands == 0 ? header : header + 1;
+  // A band that is one record whose cells go on over several lines side by side shows that the
+  // rules draw the rows one by one: then no band is cut.
+  bool rowsRuled = false;
+  std::vector<CLineObject*> pending;
+  for (size_t r = firstCut; r + 1 < ys.size(); ++r) {
+    if (!plain(r)) continue;
     std::vector<CLayout> inBand = WordsWithin(words, xs.front(), ys[r], xs.back(), ys[r + 1]);
     if (inBand.size() < 4) continue;
     const bool across = std::any_of(inBand.begin(), inBand.end(), [&](const CLayout& w) {
@@ -453,11 +479,7 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
         const float cx = w.pos.x + 0.5f * w.siz.sx;
         const size_t k = static_cast<size_t>(std::upper_bound(xs.begin(), xs.end(), cx) - xs.begin());
         if (k < 1 || k > columns) continue;
-        LineCell& c = cells[i][k - 1];
-        if (!c.words++) c = {1, w.pos.x, RightOf(w), w.siz.sx, w.siz.sy, w.pos.y, BottomOf(w)};
-        c.right = std::max(c.right, RightOf(w));
-        c.top = std::min(c.top, w.pos.y);
-        c.bottom = std::max(c.bottom, BottomOf(w));
+        cells[i][k - 1].add(w);
       }
     // The records hold text in every column that the band's lines of several columns hold text
     // in (one may be empty when there are four or more); every other line continues the record
@@ -472,17 +494,30 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
       for (size_t k = 0; k < columns; ++k) used[k] = used[k] || (filled[i] >= 2 && cells[i][k].words);
     const int inBandColumns = static_cast<int>(std::count(used.begin(), used.end(), 1));
     const int need = inBandColumns >= 4 ? inBandColumns - 1 : inBandColumns;
-    if (inBandColumns < 2 || filled[0] < need) continue;
+    // A text alone on its line that wraps on into a line of the record's other cells (a long
+    // label with its figures on its last line) starts that record.
+    auto wrapsOn = [&](size_t i) {
+      if (filled[i] != 1 || i + 1 >= lines.size() || filled[i + 1] < need) return false;
+      for (size_t k = 0; k < columns; ++k)
+        if (cells[i][k].words)
+          return ContinuesWrap(cells[i][k], cells[i + 1][k], xs[k], xs[k + 1]) &&
+                 (i == 0 || !ContinuesWrap(cells[i - 1][k], cells[i][k], xs[k], xs[k + 1]));
+      return false;
+    };
+    if (inBandColumns < 2 || (filled[0] < need && !wrapsOn(0))) continue;
     std::vector<size_t> starts{0};
     bool sound = true;
     for (size_t i = 1; i < lines.size() && sound; ++i) {
-      bool continues = filled[i] == 1;
-      for (size_t k = 0; k < columns && !continues; ++k)
+      const bool wraps = wrapsOn(i);
+      bool continues = filled[i] == 1 && !wraps;
+      for (size_t k = 0; k < columns && !continues && !wraps; ++k)
         continues = ContinuesWrap(cells[i - 1][k], cells[i][k], xs[k], xs[k + 1]);
       if (continues) continue;
-      sound = filled[i] >= need;
+      sound = filled[i] >= need || wraps;
       starts.push_back(i);
     }
+    if (sound && starts.size() == 1)
+      for (size_t i = 1; i < lines.size(); ++i) rowsRuled = rowsRuled || filled[i] >= 2;
     if (!sound || starts.size() < 2) continue;
     // Records of short cells (a few words each), as the columns of a table hold; rows of
     // paragraphs side by side are left whole.
@@ -505,6 +540,12 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
       std::nth_element(mids.begin(), mids.begin() + static_cast<long>(mids.size() / 2), mids.end());
       return dir * (0.5f * (c.top + c.bottom) - mids[mids.size() / 2]) > 0.25f * (c.bottom - c.top);
     };
+    // Of rows ruled one by one, a band of two records whose label stands level with the first and
+    // none beside the second (a count over its share in every column): one row whose cells hold
+    // two lines.
+    bool laterLabel = false;
+    for (size_t i = starts[1]; i < lines.size(); ++i) laterLabel = laterLabel || cells[i][0].words;
+    if (bodyBands > 1 && starts.size() == 2 && cells[0][0].words && !laterLabel && !leans(0, 0, 1)) continue;
     std::vector<std::pair<float, std::vector<char>>> cuts;  // where, and which columns stay whole
     starts.push_back(lines.size());
     for (size_t n = 0; n + 2 < starts.size() && sound; ++n) {
@@ -536,13 +577,17 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
         }
         size_t b = a;
         while (b < columns && !open[b]) ++b;
-        grid.m_lstHoriLines.push_back(MakeGridLine(xs[a], y, xs[b] - xs[a], 1));
-        added = true;
+        pending.push_back(MakeGridLine(xs[a], y, xs[b] - xs[a], 1));
         a = b;
       }
   }
-  if (added) grid.m_lstHoriLines.sort(CompareLinesByY);
-  return added;
+  if (rowsRuled || pending.empty()) {
+    for (CLineObject* l : pending) delete l;
+    return false;
+  }
+  grid.m_lstHoriLines.insert(grid.m_lstHoriLines.end(), pending.begin(), pending.end());
+  grid.m_lstHoriLines.sort(CompareLinesByY);
+  return true;
 }
 
 bool SplitCellsAtRowBands(CGrid& grid, const CLogicTable& table, const std::vector<const CTextBase*>& words) {
@@ -561,7 +606,16 @@ bool SplitCellsAtRowBands(CGrid& grid, const CLogicTable& table, const std::vect
     if (lines.size() < 2) continue;
     std::vector<int> held(static_cast<size_t>(r1 - r0 + 1), 0);
     bool apart = true;
+    LineCell above;  // the text of the line above
     for (const TextRow& line : lines) {
+      // A text wrapped over the rows (a note or a long label in a merged cell) stays one cell.
+      LineCell here;
+      for (const CLayout& w : line.words) here.add(w);
+      if (ContinuesWrap(above, here, x0, x1)) {
+        apart = false;
+        break;
+      }
+      above = here;
       // The row band that holds the whole line, one line a band.
       size_t b = 0;
       while (b < held.size() && !(line.top >= ys[static_cast<size_t>(r0 - 1) + b] - 0.5f &&

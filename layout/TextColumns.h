@@ -26,19 +26,24 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
                            const std::vector<const CTextBase*>& words);
 
 // Rows of a table whose columns are ruled but whose rows the rules leave undivided, read from its
-// text (the words inside the table): each row band of the table below its first (the header) that
-// holds several lines level across the columns is cut between them. A line starts a row when it holds
-// text in at least two columns and none of its texts continues a wrapped text of the line above; a
-// line with text in one column only (a wrapped description with the other columns empty) stays with
-// the row above. Bands with a merged cell or with a word across a column line are left as they are.
-// The cuts are added to the grid as lines across the table; true when any was added.
+// text (the words inside the table): each row band of the table below its header (the first band of
+// plain cells, with any title or spanning headings above it) that holds several lines level across
+// the columns is cut between them. A line starts a row when it holds text in at least two columns
+// and none of its texts continues a wrapped text of the line above; a line with text in one column
+// only (a wrapped description with the other columns empty) stays with the row above, unless its
+// text wraps on into the next line and that line holds the row's other cells (a long label with its
+// figures on its last line). Bands with a merged cell or with a word across a column line are left
+// as they are, and so is a band of rows ruled one by one whose label stands level with the first of
+// its two records alone (a count over its share). Where one band is a single record whose cells go on
+// over several lines side by side, the rules draw the rows one by one and no band is cut. The cuts
+// are added to the grid as lines across the table; true when any was added.
 bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector<const CTextBase*>& words);
 
 // Cells merged down over row boundaries that no rule marks (a label column without the rules of the
 // figure columns) whose text is one line per row band, each level with the text of the rest of its
 // row: the cell is divided at those boundaries by lines across its columns. A cell that holds a text
-// over the rows (a line across a boundary, a label alone in one band) stays merged. True when any
-// line was added.
+// over the rows (a line across a boundary, a label alone in one band, a text wrapped from line to
+// line) stays merged. True when any line was added.
 bool SplitCellsAtRowBands(CGrid& grid, const CLogicTable& table, const std::vector<const CTextBase*>& words);
 
 }  // namespace nsPDFData
