@@ -347,7 +347,9 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
       if (!g || g->m_pageNum != p) continue;
       if (g->m_gridType == 2 || (g->m_gridType == 1 && !autoDetect)) reader->AddUserGrid(g);
     }
+    reader->m_imageExport.m_bFileFailed = false;
     CTextPage* page = reader->ConvertPage(p, tables, false, false);
+    const bool pictureLost = reader->m_imageExport.m_bFileFailed;
     guard.unlock();
     Yield();
 
@@ -358,6 +360,13 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
     if (stopRequested()) {
       guard.unlock();
       cancelled = true;
+      break;
+    }
+    if (pictureLost) {
+      // A picture of the page could not be written: the output would lack it.
+      m_strReason = kWorkFolderFullReason;
+      failed = true;
+      guard.unlock();
       break;
     }
     if (!page || (destType == kDestImages && page->m_strTempImagePath.empty())) {

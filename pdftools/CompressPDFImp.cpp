@@ -402,7 +402,8 @@ float CompressPDFImp::compressPDF(const std::string& source, const std::string& 
   }
   struct stat st;
   if (::stat(source.c_str(), &st) != 0 || st.st_size <= 0) {
-    reason = "the file cannot be read";
+    reason = InputFileFault(source);
+    if (reason.empty()) reason = "the file is empty";
     return -1;
   }
   const unsigned long long oldSize = static_cast<unsigned long long>(st.st_size);

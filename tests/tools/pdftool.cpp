@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
     w.setPages(order);
     w.setDelegateObj(&delegate);
     RunToEnd(w);
-    return ReportSingle(delegate, path, w.failReason());
+    return ReportSingle(delegate, w.outputFilePath(), w.failReason());
   }
   std::string remembered, shown;
   if (tool == "combine") {
@@ -419,7 +419,7 @@ int main(int argc, char** argv) {
     w.setFiles(inputs);
     w.setDelegateObj(&delegate);
     RunToEnd(w);
-    return ReportSingle(delegate, path, std::string());
+    return ReportSingle(delegate, w.outputFilePath(), w.failReason());
   }
   // images2pdf
   ImageToPDFImp w;
@@ -448,7 +448,7 @@ int main(int argc, char** argv) {
   w.setImages(images);
   w.setDelegateObj(&delegate);
   RunToEnd(w);
-  const int status = ReportSingle(delegate, path, std::string());
+  const int status = ReportSingle(delegate, w.outputFilePath(), w.failReason());
   if (status == 0 && w.skippedCount() > 0) {
     std::fprintf(stderr, "reason 1 %d of the images gave no page\n", w.skippedCount());
     return 1;
