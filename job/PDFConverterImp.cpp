@@ -307,7 +307,9 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
   setProgress(index, kProgressWriterStarted);
 
   if (openResult <= 0 || n == 0 || !writerStarted) {
-    if (openResult < 0)
+    if (openResult < 0 && !InputFileFault(source).empty())
+      m_strReason = "cannot open the document: " + InputFileFault(source);  // gone or unreadable
+    else if (openResult < 0)
       m_strReason = "cannot open the document: " + OpenFailure(openResult);
     else if (openResult == 0)
       m_strReason = "the document has no page that can be read (damaged or not a PDF)";
