@@ -13,6 +13,7 @@
 
 #include "pdftools/ToolWorker.h"
 #include "job/PDFFileInfo.h"
+#include "support/HostilePdfs.h"
 #include "support/PdfFixture.h"
 #include "support/TestDirs.h"
 
@@ -109,21 +110,7 @@ inline bool MarkedPdf(const std::filesystem::path& path, int pages, int rotate =
 // catalogue): inputs with faults that a PDF writer would not make, such as a resource whose object
 // is missing or pages that are equal dictionaries.
 inline bool RawPdf(const std::filesystem::path& path, const std::vector<std::string>& objects) {
-  std::string pdf = "%PDF-1.7\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  char line[32];
-  for (size_t at : offsets) {
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
+  const std::string pdf = brisktest::AssemblePdf(objects);
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   const bool ok = std::fwrite(pdf.data(), 1, pdf.size(), f) == pdf.size();
