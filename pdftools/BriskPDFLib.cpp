@@ -65,15 +65,24 @@ bool Fail(const std::string& reason) {
 template <class Write, class Check>
 bool WriteBeside(const std::string& path, Write&& write, Check&& check) {
   if (path.empty() || path.back() == '/') return Fail("no output name");
-  COutputWriteScope scope;  // the file is finished (or not begun) before a signal's clean-up
-  if (!scope.open()) return Fail(kClosingDownReason);
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
   const size_t dot = path.rfind('.');
   const std::string ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? path.substr(dot) : "";
-  const std::string temp = MakeOutputTempPath(folder, ext);
+  std::string temp;
+  bool begun = false, written = false;
+  {
+    // The file is written whole before a signal's clean-up (which then removes it), or not begun.
+    const COutputWriteScope scope;
+    if (scope.open()) {
+      begun = true;
+      temp = MakeOutputTempPath(folder, ext);
+      written = !temp.empty() && write(temp.c_str());
+    }
+  }
+  if (!begun) return Fail(kClosingDownReason);
   if (temp.empty()) return Fail("the output folder cannot be written");
-  if (!write(temp.c_str())) {
+  if (!written) {
     ::unlink(temp.c_str());
     return Fail("the output could not be written in " + folder);
   }

@@ -732,24 +732,32 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
     fz_strlcpy(opts.opwd_utf8, encryption->m_strOwnerPassword.c_str(), sizeof(opts.opwd_utf8));
   }
   const int expected = PageCount();
-  // Written and checked whole before a signal's clean-up, or not begun.
-  const COutputWriteScope scope;
-  if (!scope.open()) {
+  std::string temporary;
+  bool begun = false, written = false;
+  {
+    // Written whole before a signal's clean-up, or not begun (the clean-up then removes it).
+    const COutputWriteScope scope;
+    if (scope.open()) {
+      begun = true;
+      const size_t slash = destination.rfind('/');
+      const int fd = CreateOutputTempFile(
+          slash == std::string::npos ? std::string(".") : destination.substr(0, slash), ".pdf", temporary);
+      if (fd >= 0) {
+        ::close(fd);
+        written = SaveTo(m_ctx, m_pDoc, temporary.c_str(), &opts);
+      }
+    }
+  }
+  std::memset(opts.upwd_utf8, 0, sizeof(opts.upwd_utf8));
+  std::memset(opts.opwd_utf8, 0, sizeof(opts.opwd_utf8));
+  if (!begun) {
     m_strError = kClosingDownReason;
     return std::string();
   }
-  std::string temporary;
-  const size_t slash = destination.rfind('/');
-  const int fd = CreateOutputTempFile(slash == std::string::npos ? std::string(".") : destination.substr(0, slash),
-                                      ".pdf", temporary);
-  if (fd >= 0) ::close(fd);
-  if (fd < 0) {
+  if (temporary.empty()) {
     m_strError = "the output folder cannot be written";
     return std::string();
   }
-  const bool written = SaveTo(m_ctx, m_pDoc, temporary.c_str(), &opts);
-  std::memset(opts.upwd_utf8, 0, sizeof(opts.upwd_utf8));
-  std::memset(opts.opwd_utf8, 0, sizeof(opts.opwd_utf8));
   if (!written) {
     ::unlink(temporary.c_str());
     m_strError = BlameSourceOrOutput(m_strSource, m_strPassword, "the PDF cannot be written");

@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "Common/FileHelper.h"
 #include "Common/WorkDir.h"
 #include "job/PDFFileInfo.h"
 #include "pdftools/AssemblyWorkers.h"
@@ -382,7 +383,8 @@ int main(int argc, char** argv) {
     const int pages = CountPdfPages(inputs[0], Opt(options, "--password"));
     if (pages <= 0) {
       std::printf("state 1 %d \n", kStateFailed);
-      std::fprintf(stderr, "reason 1 the file cannot be read as a PDF\n");
+      const std::string fault = InputFileFault(inputs[0]);
+      std::fprintf(stderr, "reason 1 %s\n", fault.empty() ? "the file cannot be read as a PDF" : fault.c_str());
       return 1;
     }
     std::vector<CRearrangePage> order;
