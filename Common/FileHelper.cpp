@@ -477,6 +477,20 @@ bool CheckOutputFolder(const std::string& folder, std::string& reason) {
   return true;
 }
 
+std::string InputFileFault(const std::string& path) {
+  if (!IsValidUtf8(path)) return "the file's name is not valid UTF-8 text; rename the file to use it";
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "the file no longer exists";
+    return "the file cannot be reached";
+  }
+  if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == EACCES || errno == EPERM ? "the file may not be read (no permission)" : "the file cannot be opened";
+  ::close(fd);
+  return std::string();
+}
+
 bool IsValidUtf8(const std::string& text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();

@@ -147,5 +147,14 @@ bool CheckOutputFolder(const std::string& folder, std::string& reason);
 // Whether the bytes are valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(const std::string& text);
 
+// Why an input file cannot be opened at all, when that is so: its name is not UTF-8 text, it no
+// longer exists, it is a folder, or this process may not read it. Empty when the file is there and
+// readable (a file that still fails is then judged by its content).
+std::string InputFileFault(const std::string& path);
+
+// The reason a file fails when a work file (a picture, a part of a package) cannot be written to the
+// private work folder.
+inline constexpr const char* kWorkFolderFullReason = "the work folder is full";
+
 // The process's file-creation mask, read without changing it.
 unsigned CurrentUmask();

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <shared_mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -63,6 +64,21 @@ void RemoveTagged(const std::string& folder, const std::string& prefix, long onl
 }
 
 std::atomic<bool> g_closing{false};
+
+// Shared by the open write scopes; the signal clean-up takes it alone and keeps it until the process
+// ends. Never destroyed: a scope may end while the process exits.
+std::shared_mutex& WriteScopes() {
+  static std::shared_mutex* scopes = new std::shared_mutex;
+  return *scopes;
+}
+
+// Held by the signal clean-up from its start until the process ends by the signal: a normal exit
+// that comes meanwhile (the main thread returning once its job stopped) waits for it, so the
+// clean-up is never cut short and the process still ends by the signal.
+std::mutex& CleanupRunning() {
+  static std::mutex* running = new std::mutex;
+  return *running;
+}
 
 struct OutputFolders {
   std::mutex mutex;
@@ -171,6 +187,17 @@ void RemoveWorkDir() {
 
 bool IsClosingDown() { return g_closing.load(); }
 
+COutputWriteScope::COutputWriteScope() {
+  if (g_closing.load()) return;
+  WriteScopes().lock_shared();
+  m_bOpen = !g_closing.load();
+  if (!m_bOpen) WriteScopes().unlock_shared();
+}
+
+COutputWriteScope::~COutputWriteScope() {
+  if (m_bOpen) WriteScopes().unlock_shared();
+}
+
 bool IsProcessRunning(long pid) {
   if (pid <= 0) return false;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
@@ -209,6 +236,11 @@ void InstallCleanupOnSignals() {
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
     if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+    // A normal exit during the clean-up waits for the signal to end the process (CleanupRunning).
+    State();
+    std::atexit([] {
+      if (g_closing.load()) CleanupRunning().lock();  // never given back: the signal ends the process
+    });
     // A child process (a viewer opened for an output, a helper) has no watcher: it gets the
     // signals back as they were.
     pthread_atfork(nullptr, nullptr, [] {
@@ -223,7 +255,10 @@ void InstallCleanupOnSignals() {
       int sig = 0;
       while (sigwait(&set, &sig) != 0) {
       }
+      CleanupRunning().lock();  // kept: the process ends by the signal below
       g_closing = true;
+      // The files being made are finished first; no new one is begun (COutputWriteScope).
+      WriteScopes().lock();
       {
         WorkDirState& s = State();
         std::lock_guard<std::mutex> lock(s.mutex);

@@ -58,6 +58,27 @@ void RemoveStaleOutputTemps(const std::string& folder);
 // True once a signal has begun ending the process: no new work folder or temporary output is made.
 bool IsClosingDown();
 
+// Held by a job while it makes one file among its temporary outputs (a page of a split, an image
+// of an extraction, a whole output): the signal clean-up waits until every open scope has ended
+// before it removes anything, and a scope begun after the clean-up started is not open (open()
+// false: the job makes no file and stops). So nothing is written after the clean-up.
+class COutputWriteScope;
+
+// The reason of a file that a job stopped because the process is ending on a signal.
+inline constexpr const char* kClosingDownReason = "the program is closing";
+
+class COutputWriteScope {
+ public:
+  COutputWriteScope();
+  ~COutputWriteScope();
+  COutputWriteScope(const COutputWriteScope&) = delete;
+  COutputWriteScope& operator=(const COutputWriteScope&) = delete;
+  bool open() const { return m_bOpen; }
+
+ private:
+  bool m_bOpen = false;
+};
+
 // Whether a process with this id exists (of any user).
 bool IsProcessRunning(long pid);
 

@@ -307,7 +307,9 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
   setProgress(index, kProgressWriterStarted);
 
   if (openResult <= 0 || n == 0 || !writerStarted) {
-    if (openResult < 0)
+    if (openResult < 0 && !InputFileFault(source).empty())
+      m_strReason = "cannot open the document: " + InputFileFault(source);  // gone or unreadable
+    else if (openResult < 0)
       m_strReason = "cannot open the document: " + OpenFailure(openResult);
     else if (openResult == 0)
       m_strReason = "the document has no page that can be read (damaged or not a PDF)";
@@ -347,7 +349,9 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
       if (!g || g->m_pageNum != p) continue;
       if (g->m_gridType == 2 || (g->m_gridType == 1 && !autoDetect)) reader->AddUserGrid(g);
     }
+    reader->m_imageExport.m_bFileFailed = false;
     CTextPage* page = reader->ConvertPage(p, tables, false, false);
+    const bool pictureLost = reader->m_imageExport.m_bFileFailed;
     guard.unlock();
     Yield();
 
@@ -358,6 +362,13 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
     if (stopRequested()) {
       guard.unlock();
       cancelled = true;
+      break;
+    }
+    if (pictureLost) {
+      // A picture of the page could not be written: the output would lack it.
+      m_strReason = kWorkFolderFullReason;
+      failed = true;
+      guard.unlock();
       break;
     }
     if (!page || (destType == kDestImages && page->m_strTempImagePath.empty())) {

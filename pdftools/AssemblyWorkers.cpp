@@ -7,9 +7,11 @@
 
 #include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
+#include "Common/WorkDir.h"
 #include "job/PDFFileInfo.h"
 #include "pdftools/BriskPDFLib.h"
 #include "pdftools/ImageFiles.h"
+#include "pdftools/PdfPageDocument.h"
 #include "shell/StringTable.h"
 
 namespace {
@@ -22,7 +24,10 @@ std::wstring Wide(const std::string& path) {
 
 // Makes the output folder (the job's fresh temporary name), mode 0755 less the umask. False when it
 // cannot be made or something is in the way.
-bool MakeOutputFolder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+bool MakeOutputFolder(const std::string& path) {
+  const COutputWriteScope scope;  // never made once a signal's clean-up has begun
+  return scope.open() && ::mkdir(path.c_str(), 0755) == 0;
+}
 
 // The library's reason for the record, or `fallback` when it gave none.
 bool Failed(PDFFileInfo& item, const char* fallback) {
@@ -144,16 +149,36 @@ size_t CombinePDFImp::takeItems() {
 bool CombinePDFImp::prepareOutput() { return StartMergeFile(); }
 
 bool CombinePDFImp::addItem(size_t k) {
-  return k < m_jobFiles.size() && AddPDFFile(Wide(m_jobFiles[k]), "1-N");
+  if (k >= m_jobFiles.size()) return false;
+  const std::string& file = m_jobFiles[k];
+  const std::string fault = InputFileFault(file);
+  if (fault.empty() && AddPDFFile(Wide(file), "1-N")) return true;
+  m_strFailReason = InputReason(file, fault.empty() ? BriskPDFLastError() : fault);
+  return false;
 }
 
 bool CombinePDFImp::writeOutput() {
-  const std::string placed = WriteAndPlaceOutput(
-      m_outputFilePath, [](const std::string& temporary) { return EndMergeFile(Wide(temporary)); });
+  std::string reason;
+  const std::string placed = WriteAndPlaceOutput(m_outputFilePath, [&reason](const std::string& temporary) {
+    const bool ok = EndMergeFile(Wide(temporary));
+    if (!ok) reason = BriskPDFLastError();
+    return ok;
+  });
   CancelCreate();
-  if (placed.empty()) return false;
-  m_outputFilePath = placed;
-  return true;
+  if (!placed.empty()) {
+    m_outputFilePath = placed;
+    return true;
+  }
+  // What the merged pages carried over from a damaged input is that input's fault.
+  for (const std::string& file : m_jobFiles) {
+    const std::string fault = SourcePdfFault(file, std::string());
+    if (!fault.empty()) {
+      m_strFailReason = InputReason(file, fault);
+      return false;
+    }
+  }
+  m_strFailReason = reason.empty() ? "the output could not be written" : reason;
+  return false;
 }
 
 void CombinePDFImp::discardOutput() { CancelCreate(); }

@@ -105,7 +105,7 @@ class CombinePDFImp final : public CSingleOutputToolWorker {
   ~CombinePDFImp() override { stop(); }
 
   void setOutputFilePath(const std::string& path) { m_outputFilePath = path; }
-  const std::string& outputFilePath() const { return m_outputFilePath; }
+  const std::string& outputFilePath() const override { return m_outputFilePath; }
   // The PDFs in list order; the job takes them at start().
   void setFiles(std::vector<std::string> paths) { m_files = std::move(paths); }
 

@@ -19,6 +19,7 @@ extern "C" {
 
 #include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
+#include "Common/WorkDir.h"
 #include "pdftools/ImageFiles.h"
 #include "pdftools/PdfPageDocument.h"
 
@@ -68,9 +69,20 @@ bool WriteBeside(const std::string& path, Write&& write, Check&& check) {
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
   const size_t dot = path.rfind('.');
   const std::string ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? path.substr(dot) : "";
-  const std::string temp = MakeOutputTempPath(folder, ext);
+  std::string temp;
+  bool begun = false, written = false;
+  {
+    // The file is written whole before a signal's clean-up (which then removes it), or not begun.
+    const COutputWriteScope scope;
+    if (scope.open()) {
+      begun = true;
+      temp = MakeOutputTempPath(folder, ext);
+      written = !temp.empty() && write(temp.c_str());
+    }
+  }
+  if (!begun) return Fail(kClosingDownReason);
   if (temp.empty()) return Fail("the output folder cannot be written");
-  if (!write(temp.c_str())) {
+  if (!written) {
     ::unlink(temp.c_str());
     return Fail("the output could not be written in " + folder);
   }
@@ -90,11 +102,13 @@ bool WriteBeside(const std::string& path, Write&& write) {
   return WriteBeside(path, std::forward<Write>(write), [](const std::string&) { return true; });
 }
 
-// A check that the written PDF reopens with `pages` pages.
-auto PdfHasPages(int pages) {
-  return [pages](const std::string& temp) {
+// A check that the written PDF reopens with `pages` pages, every one sound; a PDF made from the
+// file `source` that fails it fails with the source's own fault when it has one.
+auto PdfHasPages(int pages, const std::string& source = std::string(), const std::string& password = std::string()) {
+  return [pages, source, password](const std::string& temp) {
     std::string reason;
-    return CheckPdfOutput(temp, pages, std::string(), reason) || Fail(reason);
+    if (CheckPdfOutput(temp, pages, std::string(), reason)) return true;
+    return Fail(source.empty() ? reason : BlameSourceOrOutput(source, password, reason));
   };
 }
 
@@ -130,6 +144,8 @@ bool OpenOrFail(fz_context* ctx, const std::string& path, const std::string& pas
                 int* pageCount) {
   const int result = OpenPdf(ctx, path.c_str(), password.c_str(), out, pageCount);
   if (result == 1) return true;
+  const std::string fault = InputFileFault(path);
+  if (!fault.empty()) return Fail(fault);
   if (result == 0) return Fail(password.empty() ? "the file needs a password" : "the password does not open the file");
   return Fail("the file cannot be read as a PDF or has no page");
 }
@@ -208,10 +224,13 @@ bool SaveUnlocked(fz_context* ctx, pdf_document* doc, const char* path) {
   return ok;
 }
 
-bool SaveDocumentTo(fz_context* ctx, pdf_document* doc, const std::string& path) {
+// `source` (with its password): the file the pages come from, judged when the output fails.
+bool SaveDocumentTo(fz_context* ctx, pdf_document* doc, const std::string& path,
+                    const std::string& source = std::string(), const std::string& password = std::string()) {
   const int pages = CountPages(ctx, doc);
   if (pages <= 0) return Fail("the document to write has no page");
-  return WriteBeside(path, [&](const char* temp) { return SavePdf(ctx, doc, temp); }, PdfHasPages(pages));
+  return WriteBeside(path, [&](const char* temp) { return SavePdf(ctx, doc, temp); },
+                     PdfHasPages(pages, source, password));
 }
 
 // 1 loaded with MuPDF's resolution, -1 unreadable. `data` holds the file's bytes as
@@ -454,8 +473,9 @@ void WriteOneImage(fz_context* ctx, pdf_document* doc, pdf_obj* obj, CExtractSta
   bool ok = false;
   if (kind == 1 || kind == 2) {
     std::string bytes;
-    ok = BufferBytes(ctx, data, bytes) && WriteBytesFile(ImageFileName(state, kind == 1 ? "jpg" : "jp2"),
-                                                        bytes.data(), bytes.size());
+    const COutputWriteScope scope;  // no file is made once a signal's clean-up has begun
+    ok = scope.open() && BufferBytes(ctx, data, bytes) &&
+         WriteBytesFile(ImageFileName(state, kind == 1 ? "jpg" : "jp2"), bytes.data(), bytes.size());
   } else if (kind == 3) {
     ok = WriteBeside(ImageFileName(state, "png"), [&](const char* temp) { return SavePng(ctx, pix, temp); });
   }
@@ -549,11 +569,13 @@ void WalkResources(fz_context* ctx, pdf_document* doc, pdf_obj* resources, CExtr
 }
 
 // One split output: the pages of `src` (from 1) as a new document written to `path`.
-bool WritePagesAsPdf(fz_context* ctx, pdf_document* src, const std::vector<int>& pages, const std::string& path) {
+bool WritePagesAsPdf(fz_context* ctx, pdf_document* src, const std::vector<int>& pages, const std::string& path,
+                     const std::string& source, const std::string& password) {
   pdf_document* doc = CreatePdf(ctx);
-  if (!doc) return false;
-  bool ok = GraftPages(ctx, doc, src, pages.data(), static_cast<int>(pages.size())) &&
-            SaveDocumentTo(ctx, doc, path);
+  if (!doc) return Fail("MuPDF could not start");
+  bool ok = (GraftPages(ctx, doc, src, pages.data(), static_cast<int>(pages.size())) ||
+             Fail(BlameSourceOrOutput(source, password, "the pages of the file cannot be copied"))) &&
+            SaveDocumentTo(ctx, doc, path, source, password);
   pdf_drop_document(ctx, doc);
   return ok;
 }
@@ -632,17 +654,19 @@ bool StartMergeFile() {
 }
 
 bool AddPDFFile(const std::wstring& path, const std::string& pages) {
+  t_lastError.clear();
   std::lock_guard<std::mutex> guard(g_builderLock);
-  if (g_builder.kind != kBuildMerge) return false;
+  if (g_builder.kind != kBuildMerge) return Fail("no merge was started");
   const std::string file = Utf8Path(path);
   fz_context* ctx = g_builder.ctx;
   pdf_document* src = nullptr;
   int pageCount = 0;
-  bool ok = !file.empty() && OpenPdf(ctx, file.c_str(), "", &src, &pageCount) == 1;
+  bool ok = file.empty() ? Fail("the file name is not text") : OpenOrFail(ctx, file, "", &src, &pageCount);
   if (ok) {
     const std::vector<int> selected = ParsePageList(pages, pageCount);
-    ok = !selected.empty() &&
-         GraftPages(ctx, g_builder.doc, src, selected.data(), static_cast<int>(selected.size()));
+    ok = selected.empty() ? Fail("the file has none of the pages asked for")
+                          : GraftPages(ctx, g_builder.doc, src, selected.data(), static_cast<int>(selected.size())) ||
+                                Fail(BlameSourceOrOutput(file, "", "the pages of the file cannot be copied"));
   }
   pdf_drop_document(ctx, src);
   if (!ok) g_builder.failed = true;
@@ -708,7 +732,8 @@ bool RemovePassword(const std::wstring& source, const std::wstring& destination,
   pdf_document* doc = nullptr;
   int pageCount = 0;
   bool ok = OpenOrFail(ctx, src, password, &doc, &pageCount);
-  ok = ok && WriteBeside(dst, [&](const char* temp) { return SaveUnlocked(ctx, doc, temp); }, PdfHasPages(pageCount));
+  ok = ok && WriteBeside(dst, [&](const char* temp) { return SaveUnlocked(ctx, doc, temp); },
+                         PdfHasPages(pageCount, src, password));
   pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);
   return ok;
@@ -730,14 +755,14 @@ bool SplitFile(const std::wstring& source, const std::wstring& destination, cons
   if (ok && method == kSplitEveryPage) {
     const std::string base = FileBaseName(src);
     for (int p = 1; ok && p <= pageCount; ++p)
-      ok = WritePagesAsPdf(ctx, doc, {p}, dst + "/" + base + "-" + std::to_string(p) + ".pdf");
+      ok = WritePagesAsPdf(ctx, doc, {p}, dst + "/" + base + "-" + std::to_string(p) + ".pdf", src, password);
   } else if (ok) {
     const std::vector<int> pages = SplitMethodPages(method, pageList, pageCount);
     if (pages.empty())
       ok = Fail("the file has no such pages (it has " + std::to_string(pageCount) +
                 (pageCount == 1 ? " page)" : " pages)"));
     else
-      ok = WritePagesAsPdf(ctx, doc, pages, dst);
+      ok = WritePagesAsPdf(ctx, doc, pages, dst, src, password);
   }
   pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);

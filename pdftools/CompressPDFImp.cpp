@@ -382,13 +382,17 @@ bool CompressPDFImp::createCompressDictionary() {
   m_bFilter = false;
   int fd = -1;
   const std::string path = CreateWorkFile("BriskPDFFilter", ".qfilter", std::string(), &fd);
-  if (path.empty() || fd < 0) return false;
+  if (path.empty() || fd < 0) {
+    m_strFilterFailure = "the work folder cannot be made or is full";
+    return false;
+  }
   const std::string text = BuildCompressFilterDescription(m_imageQuality, m_dpi);
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ::close(fd);
-  const std::string loaded = written ? ReadWholeFile(path) : std::string();
+  const bool written = WriteAll(fd, text.data(), text.size());
+  const bool closed = ::close(fd) == 0;
+  const std::string loaded = written && closed ? ReadWholeFile(path) : std::string();
   ::unlink(path.c_str());
   m_bFilter = ParseCompressFilterDescription(loaded, m_jpegQuality, m_filterDpi);
+  if (!m_bFilter) m_strFilterFailure = written && closed ? "the image filter could not be made" : kWorkFolderFullReason;
   return m_bFilter;
 }
 
@@ -397,12 +401,13 @@ void CompressPDFImp::beforeJob() { createCompressDictionary(); }
 float CompressPDFImp::compressPDF(const std::string& source, const std::string& destination,
                                   const std::string& password, std::string& reason) {
   if (!m_bFilter) {
-    reason = "the image filter could not be made";
+    reason = m_strFilterFailure;
     return -1;
   }
   struct stat st;
   if (::stat(source.c_str(), &st) != 0 || st.st_size <= 0) {
-    reason = "the file cannot be read";
+    reason = InputFileFault(source);
+    if (reason.empty()) reason = "the file is empty";
     return -1;
   }
   const unsigned long long oldSize = static_cast<unsigned long long>(st.st_size);

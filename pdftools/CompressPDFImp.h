@@ -79,6 +79,7 @@ class CompressPDFImp final : public CFileToolWorker {
   int m_imageQuality = 60;
   int m_dpi = 144;
   bool m_bFilter = false;  // the filter was built
+  std::string m_strFilterFailure;  // why not
   int m_jpegQuality = 60;  // the filter's values
   int m_filterDpi = 144;
   float m_lastFraction = -1;

@@ -28,16 +28,24 @@ std::string BaseNameOf(const std::string& path) {
   return name;
 }
 
+// Set on this thread when an image was ready but its temporary JPEG could not be written (the work
+// folder is full); cleared by the job before each image.
+thread_local bool t_tempFileFailed = false;
+
 // Writes the bitmap as the source's temporary JPEG; the path, or empty (nothing left) on failure.
 std::string WriteTempJpeg(const std::string& tempDir, const std::string& sourcePath, const CRgbImage& image) {
   if (!IsEncodableImage(image)) return std::string();
   int fd = -1;
   const std::string path = CreateImageTempFile(tempDir, sourcePath, fd);
-  if (path.empty()) return path;
+  if (path.empty()) {
+    t_tempFileFailed = true;
+    return path;
+  }
   bool ok = EncodeImageToFd(image, kImageJpeg, kTempJpegQuality, fd);
   if (::close(fd) != 0) ok = false;
   if (!ok) {
     ::unlink(path.c_str());
+    t_tempFileFailed = true;
     return std::string();
   }
   return path;
@@ -153,27 +161,58 @@ size_t ImageToPDFImp::takeItems() {
 
 bool ImageToPDFImp::prepareOutput() {
   m_skipped = 0;
+  m_firstSkipReason.clear();
   const bool fixedPage = m_pageWidth != 0 || m_pageHeight != 0;
   // Images are redrawn on fixed pages unless their quality is kept, and on pages that follow them
   // when they are scaled.
   m_bRedraw = fixedPage ? !m_retainQuality : m_scale != 100;
   if (m_pageWidth < 0 || m_pageHeight < 0 || m_pageMarginX < 0 || m_pageMarginY < 0) return false;
   m_tempDir = GetWorkSubDir(kWorkDirTempImage);
-  if (m_tempDir.empty()) return false;
+  if (m_tempDir.empty()) {
+    m_strFailReason = "the work folder cannot be made";
+    return false;
+  }
   return StartCreateFromImage(static_cast<unsigned>(m_pageWidth), static_cast<unsigned>(m_pageHeight));
 }
 
 bool ImageToPDFImp::addItem(size_t k) {
-  if (k < m_jobImages.size() && !addImage(m_jobImages[k])) ++m_skipped;
+  if (k >= m_jobImages.size()) return true;
+  t_tempFileFailed = false;
+  if (addImage(m_jobImages[k])) return true;
+  if (t_tempFileFailed) {
+    // Every later image would be lost as well: the job fails rather than leave them out.
+    m_strFailReason = kWorkFolderFullReason;
+    return false;
+  }
+  ++m_skipped;
+  if (m_firstSkipReason.empty()) {
+    const std::string& path = m_jobImages[k].m_path;
+    std::string why = InputFileFault(path);
+    CDecodedImage decoded;
+    if (why.empty() && !LoadImageFile(path, decoded, &why) && why.empty()) why = "it cannot be read as an image";
+    if (why.empty()) why = "it has no room on the page";
+    m_firstSkipReason = InputReason(path, why);
+  }
   return true;
 }
 
 bool ImageToPDFImp::writeOutput() {
-  const std::string placed = WriteAndPlaceOutput(
-      m_outputFilePath, [](const std::string& temporary) { return EndCreateFromImage(Wide(temporary)); });
+  std::string reason;
+  const std::string placed = WriteAndPlaceOutput(m_outputFilePath, [&reason](const std::string& temporary) {
+    const bool ok = EndCreateFromImage(Wide(temporary));
+    if (!ok) reason = BriskPDFLastError();
+    return ok;
+  });
   CancelCreate();  // nothing is left of a document that could not be placed
   removeWorkFolder();
-  if (placed.empty()) return false;
+  if (placed.empty()) {
+    // No image gave a page: the first one that did not says why.
+    if (m_skipped == static_cast<int>(m_jobImages.size()) && !m_firstSkipReason.empty())
+      m_strFailReason = "no image gave a page; " + m_firstSkipReason;
+    else
+      m_strFailReason = reason.empty() ? "the output could not be written" : reason;
+    return false;
+  }
   m_outputFilePath = placed;
   return true;
 }

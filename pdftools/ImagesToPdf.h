@@ -64,7 +64,7 @@ class ImageToPDFImp final : public CSingleOutputToolWorker {
   ~ImageToPDFImp() override { stop(); }
 
   void setOutputFilePath(const std::string& path) { m_outputFilePath = path; }
-  const std::string& outputFilePath() const { return m_outputFilePath; }
+  const std::string& outputFilePath() const override { return m_outputFilePath; }
   void setPageWidth(int value) { m_pageWidth = value; }   // 0 with height 0: pages follow their images
   void setPageHeight(int value) { m_pageHeight = value; }
   void setPageMarginX(int value) { m_pageMarginX = value; }
@@ -99,4 +99,5 @@ class ImageToPDFImp final : public CSingleOutputToolWorker {
   std::string m_tempDir;
   bool m_bRedraw = false;
   int m_skipped = 0;
+  std::string m_firstSkipReason;  // "<name>: <why>" of the first image that gave no page
 };

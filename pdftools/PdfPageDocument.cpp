@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "Common/FileHelper.h"
+#include "Common/WorkDir.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -154,6 +157,146 @@ bool SaveTo(fz_context* ctx, pdf_document* doc, const char* path, const pdf_writ
   return ok;
 }
 
+// ---- Merging equal objects -----------------------------------------------------------------------
+//
+// Objects that are equal (dictionaries and arrays as written, streams by their dictionary and their
+// stored bytes) become one object: the references to the others are turned to the first, and the
+// writer's garbage collection then leaves the others out. Page objects and every other node of a
+// tree (anything with a /Parent, annotations, the catalogue, the page tree) keep their own objects:
+// two equal pages are two pages, and a page tree never lists one object twice.
+
+constexpr int kMaxRefDepth = 64;
+
+bool KeepsOwnObject(fz_context* ctx, pdf_obj* obj) {
+  if (!pdf_is_dict(ctx, obj)) return false;
+  if (pdf_dict_get(ctx, obj, PDF_NAME(Parent)) || pdf_dict_get(ctx, obj, PDF_NAME(Kids)) ||
+      pdf_dict_get(ctx, obj, PDF_NAME(Rect)))
+    return true;
+  pdf_obj* type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
+  return pdf_name_eq(ctx, type, PDF_NAME(Page)) || pdf_name_eq(ctx, type, PDF_NAME(Pages)) ||
+         pdf_name_eq(ctx, type, PDF_NAME(Catalog)) || pdf_name_eq(ctx, type, PDF_NAME(ObjStm)) ||
+         pdf_name_eq(ctx, type, PDF_NAME(XRef)) || pdf_name_eq(ctx, type, PDF_NAME(Annot));
+}
+
+// The text that identifies the object `num` among equal ones into `key` (empty for an object that
+// keeps its own number or cannot be read).
+void ObjectKey(fz_context* ctx, pdf_document* doc, int num, std::string& key) {
+  key.clear();
+  pdf_obj* obj = nullptr;
+  fz_buffer* raw = nullptr;
+  char* printed = nullptr;
+  char small[256];
+  fz_var(obj);
+  fz_var(raw);
+  fz_var(printed);
+  fz_try(ctx) {
+    obj = pdf_load_object(ctx, doc, num);
+    if (obj && !pdf_is_null(ctx, obj) && !KeepsOwnObject(ctx, obj)) {
+      size_t len = 0;
+      printed = pdf_sprint_obj(ctx, small, sizeof(small), &len, obj, 1, 0);
+      key.assign(pdf_obj_num_is_stream(ctx, doc, num) ? "S" : "O");
+      key.append(printed, len);
+      if (key[0] == 'S') {
+        raw = pdf_load_raw_stream_number(ctx, doc, num);
+        unsigned char* data = nullptr;
+        const size_t n = fz_buffer_storage(ctx, raw, &data);
+        fz_md5 md5;
+        unsigned char digest[16];
+        fz_md5_init(&md5);
+        fz_md5_update(&md5, data, n);
+        fz_md5_final(&md5, digest);
+        key.push_back('\n');
+        key.append(std::to_string(n));
+        key.append(reinterpret_cast<const char*>(digest), sizeof(digest));
+      }
+    }
+  }
+  fz_always(ctx) {
+    if (printed != small) fz_free(ctx, printed);
+    fz_drop_buffer(ctx, raw);
+    pdf_drop_obj(ctx, obj);
+  }
+  fz_catch(ctx) key.clear();
+}
+
+// Turns the references inside `obj` (its direct dictionaries and arrays) to the kept objects.
+void TurnReferences(fz_context* ctx, pdf_document* doc, pdf_obj* obj, const std::vector<int>& kept, int depth) {
+  if (depth > kMaxRefDepth) return;
+  if (pdf_is_dict(ctx, obj)) {
+    for (int i = 0, n = pdf_dict_len(ctx, obj); i < n; ++i) {
+      pdf_obj* value = pdf_dict_get_val(ctx, obj, i);
+      if (pdf_is_indirect(ctx, value)) {
+        const int num = pdf_to_num(ctx, value);
+        if (num > 0 && num < static_cast<int>(kept.size()) && kept[num] != num)
+          pdf_dict_put_drop(ctx, obj, pdf_dict_get_key(ctx, obj, i), pdf_new_indirect(ctx, doc, kept[num], 0));
+      } else {
+        TurnReferences(ctx, doc, value, kept, depth + 1);
+      }
+    }
+  } else if (pdf_is_array(ctx, obj)) {
+    for (int i = 0, n = pdf_array_len(ctx, obj); i < n; ++i) {
+      pdf_obj* value = pdf_array_get(ctx, obj, i);
+      if (pdf_is_indirect(ctx, value)) {
+        const int num = pdf_to_num(ctx, value);
+        if (num > 0 && num < static_cast<int>(kept.size()) && kept[num] != num)
+          pdf_array_put_drop(ctx, obj, i, pdf_new_indirect(ctx, doc, kept[num], 0));
+      } else {
+        TurnReferences(ctx, doc, value, kept, depth + 1);
+      }
+    }
+  }
+}
+
+// Turns the references of the object `num` (or of the trailer for 0); false when MuPDF failed.
+bool TurnReferencesOf(fz_context* ctx, pdf_document* doc, int num, const std::vector<int>& kept) {
+  pdf_obj* obj = nullptr;
+  volatile bool ok = true;
+  fz_var(obj);
+  fz_try(ctx) {
+    obj = num == 0 ? pdf_keep_obj(ctx, pdf_trailer(ctx, doc)) : pdf_load_object(ctx, doc, num);
+    TurnReferences(ctx, doc, obj, kept, 0);
+  }
+  fz_always(ctx) pdf_drop_obj(ctx, obj);
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+int XrefLength(fz_context* ctx, pdf_document* doc) {
+  volatile int len = 0;
+  fz_try(ctx) len = pdf_xref_len(ctx, doc);
+  fz_catch(ctx) len = 0;
+  return len;
+}
+
+// Merges equal objects (see above), a few rounds while objects that pointed to equal objects become
+// equal themselves. False when the document could not be changed (it is then as MuPDF left it:
+// every reference still points to an object that exists).
+bool MergeEqualObjects(fz_context* ctx, pdf_document* doc) {
+  for (int round = 0; round < 4; ++round) {
+    const int len = XrefLength(ctx, doc);
+    if (len <= 1) return true;
+    std::vector<int> kept(static_cast<size_t>(len));
+    std::unordered_map<std::string, int> first;
+    std::string key;
+    bool merged = false;
+    for (int num = 1; num < len; ++num) {
+      kept[num] = num;
+      ObjectKey(ctx, doc, num, key);
+      if (key.empty()) continue;
+      const auto [at, added] = first.emplace(key, num);
+      if (!added) {
+        kept[num] = at->second;
+        merged = true;
+      }
+    }
+    if (!merged) return true;
+    for (int num = 0; num < len; ++num)
+      if (num == 0 || kept[num] == num)
+        if (!TurnReferencesOf(ctx, doc, num, kept)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int PdfPermissionBits(bool allowPrinting, bool allowCopying) {
@@ -193,6 +336,7 @@ namespace {
 
 struct COutputWalk {
   unsigned char* seen = nullptr;  // by object number
+  int* pageOf = nullptr;          // by object number: the page (from 1) whose object it is
   int seenLength = 0;
   int page = 0;                   // from 1, for messages
   long long visits = 0;
@@ -354,11 +498,19 @@ bool WalkOutputPages(fz_context* ctx, pdf_document* doc, int pages, COutputWalk*
   fz_try(ctx) {
     w->seenLength = pdf_xref_len(ctx, doc);
     w->seen = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, 1));
+    w->pageOf = static_cast<int*>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, sizeof(int)));
     for (int i = 0; i < pages; ++i) {
       w->page = i + 1;
       fz_try(ctx) page = fz_load_page(ctx, &doc->super, i);
       fz_catch(ctx) fz_throw(ctx, FZ_ERROR_GENERIC, "page %d cannot be loaded", i + 1);
       pdf_obj* obj = pdf_page_from_fz_page(ctx, page)->obj;
+      // Every page is an object of its own: readers refuse a page tree that lists one twice.
+      const int num = pdf_to_num(ctx, obj);
+      if (num > 0 && num < w->seenLength) {
+        if (w->pageOf[num])
+          fz_throw(ctx, FZ_ERROR_GENERIC, "page %d is the object of page %d again", i + 1, w->pageOf[num]);
+        w->pageOf[num] = i + 1;
+      }
       CheckPageContents(ctx, w, pdf_dict_get(ctx, obj, PDF_NAME(Contents)));
       CheckResources(ctx, w, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Resources)), 0);
       fz_drop_page(ctx, page);
@@ -370,6 +522,8 @@ bool WalkOutputPages(fz_context* ctx, pdf_document* doc, int pages, COutputWalk*
     fz_drop_page(ctx, page);
     fz_free(ctx, w->seen);
     w->seen = nullptr;
+    fz_free(ctx, w->pageOf);
+    w->pageOf = nullptr;
   }
   fz_catch(ctx) {
     fz_strlcpy(problem, fz_caught_message(ctx), size);
@@ -380,32 +534,64 @@ bool WalkOutputPages(fz_context* ctx, pdf_document* doc, int pages, COutputWalk*
 
 }  // namespace
 
-bool CheckPdfOutput(const std::string& path, int expectedPages, const std::string& password, std::string& reason) {
+namespace {
+
+// Opens the PDF at `path` and walks its pages (all of them when `expectedPages` is -1, else only
+// when it has that many): 1 sound, 0 not (the problem in `problem`), -1 it cannot be opened or has
+// no page. `count` gets its pages.
+int WalkPdf(const std::string& path, const std::string& password, int expectedPages, int& count,
+            std::string& problem) {
+  count = -1;
   fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
-  if (!ctx) {
-    reason = "the written PDF cannot be read back (no MuPDF context)";
-    return false;
-  }
+  if (!ctx) return -1;
   fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
   fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
   pdf_document* doc = nullptr;
   int encrypted = 0;
-  int count = -1;
+  int result = -1;
   if (OpenPdf(ctx, path.c_str(), password.c_str(), &doc, &encrypted) == kPdfOpenOk) count = CountPages(ctx, doc);
-  bool ok = count == expectedPages && count > 0;
-  if (!ok) {
-    reason = count < 0 ? "the written PDF cannot be read back"
-                       : "the written PDF has " + std::to_string(count) + " pages instead of " +
-                             std::to_string(expectedPages);
-  } else {
+  if (count > 0 && (expectedPages < 0 || count == expectedPages)) {
     COutputWalk walk;
-    char problem[256] = {0};
-    ok = WalkOutputPages(ctx, doc, count, &walk, problem, sizeof(problem));
-    if (!ok) reason = std::string("the written PDF is damaged: ") + problem;
+    char text[256] = {0};
+    result = WalkOutputPages(ctx, doc, count, &walk, text, sizeof(text)) ? 1 : 0;
+    if (!result) problem = text;
   }
   if (doc) pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);
-  return ok;
+  return result;
+}
+
+}  // namespace
+
+bool CheckPdfOutput(const std::string& path, int expectedPages, const std::string& password, std::string& reason) {
+  int count = -1;
+  std::string problem;
+  const int result = WalkPdf(path, password, expectedPages, count, problem);
+  if (result == 1 && count > 0) return true;
+  if (result == 0)
+    reason = "the written PDF is damaged: " + problem;
+  else if (count < 0)
+    reason = "the written PDF cannot be read back";
+  else
+    reason = "the written PDF has " + std::to_string(count) + " pages instead of " + std::to_string(expectedPages);
+  return false;
+}
+
+std::string SourcePdfFault(const std::string& sourcePath, const std::string& password) {
+  const std::string fault = InputFileFault(sourcePath);
+  if (!fault.empty()) return fault;
+  int count = -1;
+  std::string problem;
+  const int result = WalkPdf(sourcePath, password, -1, count, problem);
+  if (result == 0) return "the file is damaged: " + problem;
+  if (result < 0) return "the file cannot be read as a PDF or has no page";
+  return std::string();
+}
+
+std::string BlameSourceOrOutput(const std::string& sourcePath, const std::string& password,
+                                const std::string& outputReason) {
+  const std::string fault = SourcePdfFault(sourcePath, password);
+  return fault.empty() ? outputReason : fault;
 }
 
 // ---- The document --------------------------------------------------------------------------------
@@ -421,6 +607,8 @@ void CPdfPageDocument::Close() {
   if (m_pDoc && m_ctx) pdf_drop_document(m_ctx, m_pDoc);
   m_pDoc = nullptr;
   m_bEncrypted = false;
+  m_strPassword.assign(m_strPassword.size(), '\0');
+  m_strPassword.clear();
 }
 
 int CPdfPageDocument::Open(const std::string& path, const std::string& password) {
@@ -432,8 +620,13 @@ int CPdfPageDocument::Open(const std::string& path, const std::string& password)
   int encrypted = 0;
   const int result = OpenPdf(m_ctx, path.c_str(), password.c_str(), &m_pDoc, &encrypted);
   m_bEncrypted = encrypted != 0;
-  if (result == kPdfOpenWrongPassword)
-    m_strError = "the password does not open the file";
+  m_strSource = path;
+  m_strPassword = password;
+  const std::string fault = result == kPdfOpenOk ? std::string() : InputFileFault(path);
+  if (!fault.empty())
+    m_strError = fault;
+  else if (result == kPdfOpenWrongPassword)
+    m_strError = password.empty() ? "the file needs a password" : "the password does not open the file";
   else if (result == kPdfOpenNoPages)
     m_strError = "the file has no page that can be read (damaged or not a PDF)";
   else if (result != kPdfOpenOk)
@@ -517,7 +710,12 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
   pdf_write_options opts = pdf_default_write_options;
   opts.do_encrypt = PDF_ENCRYPT_NONE;
   if (garbage) {
-    opts.do_garbage = 3;
+    // Equal objects are merged here, never the writer's way, which also merges equal pages.
+    if (!MergeEqualObjects(m_ctx, m_pDoc)) {
+      m_strError = BlameSourceOrOutput(m_strSource, m_strPassword, "the PDF cannot be written");
+      return std::string();
+    }
+    opts.do_garbage = 2;
     opts.do_compress = 1;
     opts.do_compress_fonts = 1;
     opts.do_compress_images = 1;
@@ -535,20 +733,34 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
   }
   const int expected = PageCount();
   std::string temporary;
-  const size_t slash = destination.rfind('/');
-  const int fd = CreateOutputTempFile(slash == std::string::npos ? std::string(".") : destination.substr(0, slash),
-                                      ".pdf", temporary);
-  if (fd >= 0) ::close(fd);
-  if (fd < 0) {
+  bool begun = false, written = false;
+  {
+    // Written whole before a signal's clean-up, or not begun (the clean-up then removes it).
+    const COutputWriteScope scope;
+    if (scope.open()) {
+      begun = true;
+      const size_t slash = destination.rfind('/');
+      const int fd = CreateOutputTempFile(
+          slash == std::string::npos ? std::string(".") : destination.substr(0, slash), ".pdf", temporary);
+      if (fd >= 0) {
+        ::close(fd);
+        written = SaveTo(m_ctx, m_pDoc, temporary.c_str(), &opts);
+      }
+    }
+  }
+  std::memset(opts.upwd_utf8, 0, sizeof(opts.upwd_utf8));
+  std::memset(opts.opwd_utf8, 0, sizeof(opts.opwd_utf8));
+  if (!begun) {
+    m_strError = kClosingDownReason;
+    return std::string();
+  }
+  if (temporary.empty()) {
     m_strError = "the output folder cannot be written";
     return std::string();
   }
-  const bool written = SaveTo(m_ctx, m_pDoc, temporary.c_str(), &opts);
-  std::memset(opts.upwd_utf8, 0, sizeof(opts.upwd_utf8));
-  std::memset(opts.opwd_utf8, 0, sizeof(opts.opwd_utf8));
   if (!written) {
     ::unlink(temporary.c_str());
-    m_strError = "the PDF cannot be written";
+    m_strError = BlameSourceOrOutput(m_strSource, m_strPassword, "the PDF cannot be written");
     return std::string();
   }
   // Done only when the file reads back with every page it should have.
@@ -558,7 +770,7 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
   std::string reason;
   if (!CheckPdfOutput(temporary, expected, reopen, reason)) {
     ::unlink(temporary.c_str());
-    m_strError = reason;
+    m_strError = BlameSourceOrOutput(m_strSource, m_strPassword, reason);
     return std::string();
   }
   return temporary;

@@ -104,6 +104,8 @@ class CPdfPageDocument {
   pdf_document* m_pDoc = nullptr;
   bool m_bEncrypted = false;
   std::string m_strError;
+  std::string m_strSource;    // the file opened and its password: judged when an output fails
+  std::string m_strPassword;
 };
 
 // The page count of the PDF at `path` opened with `password`; -1 when it cannot be opened.
@@ -116,4 +118,15 @@ int CountPdfPages(const std::string& path, const std::string& password);
 // and font programs decoding and image streams opening (images are not decoded whole). Objects
 // shared between pages are checked once. `reason` says what is wrong when not. Every tool checks
 // its output this way before it reports success.
+// Every page must be an object of its own: a page tree that lists one object twice is refused.
 bool CheckPdfOutput(const std::string& path, int expectedPages, const std::string& password, std::string& reason);
+
+// What is wrong with a source PDF, judged as CheckPdfOutput judges an output (every page): the file
+// is gone or cannot be read (InputFileFault), cannot be opened as a PDF, or "the file is damaged:
+// page 1: the resource /Font /F1 is missing". Empty when the source is sound.
+std::string SourcePdfFault(const std::string& sourcePath, const std::string& password);
+
+// The reason for an output that could not be written or failed CheckPdfOutput: the source's fault
+// when it has one (what the tool wrote only carried it over), else `outputReason`.
+std::string BlameSourceOrOutput(const std::string& sourcePath, const std::string& password,
+                                const std::string& outputReason);

@@ -16,7 +16,7 @@ bool RearrangePDFImp::prepareOutput() {
   m_doc = std::make_unique<CPdfPageDocument>();
   m_added.clear();
   if (m_doc->Open(m_source, std::string()) != kPdfOpenOk || !m_doc->SetCreator(kToolPdfCreator)) {
-    m_reason = m_doc->LastError();
+    m_strFailReason = m_doc->LastError();
     return false;
   }
   m_pageCount = m_doc->PageCount();
@@ -26,7 +26,7 @@ bool RearrangePDFImp::prepareOutput() {
 bool RearrangePDFImp::addItem(size_t k) {
   const CRearrangePage& page = m_pages[k];
   if (page.m_nPage < 1 || page.m_nPage > m_pageCount) {
-    m_reason = "a listed page is not in the document";
+    m_strFailReason = "a listed page is not in the document";
     return false;
   }
   m_added.emplace_back(page.m_nPage, page.m_nRotation);
@@ -35,13 +35,13 @@ bool RearrangePDFImp::addItem(size_t k) {
 
 bool RearrangePDFImp::writeOutput() {
   if (!m_doc || m_output.empty() || !m_doc->Rearrange(m_added)) {
-    if (m_doc) m_reason = m_doc->LastError();
+    if (m_doc) m_strFailReason = m_doc->LastError();
     return false;
   }
   const std::string placed =
       WriteAndPlaceOutput(m_output, [this](const std::string& temporary) { return m_doc->Save(temporary); });
   if (placed.empty()) {
-    m_reason = m_doc->LastError().empty() ? "the output could not be put in place" : m_doc->LastError();
+    m_strFailReason = m_doc->LastError().empty() ? "the output could not be put in place" : m_doc->LastError();
     return false;
   }
   m_output = placed;

@@ -30,12 +30,10 @@ class RearrangePDFImp final : public CSingleOutputToolWorker {
   ~RearrangePDFImp() override;
   const std::string& sourceFilePath() const { return m_source; }
   void setSourceFilePath(const std::string& path) { m_source = path; }
-  const std::string& outputFilePath() const { return m_output; }
+  const std::string& outputFilePath() const override { return m_output; }
   void setOutputFilePath(const std::string& path) { m_output = path; }
   // The page list, in output order (set before start).
   void setPages(const std::vector<CRearrangePage>& pages) { m_pages = pages; }
-  // Why the job failed (after kProgressToolFailed).
-  const std::string& failReason() const { return m_reason; }
 
  protected:
   size_t takeItems() override { return m_pages.size(); }
@@ -52,5 +50,4 @@ class RearrangePDFImp final : public CSingleOutputToolWorker {
   std::vector<std::pair<int, int>> m_added;
   std::unique_ptr<CPdfPageDocument> m_doc;
   int m_pageCount = 0;
-  std::string m_reason;
 };

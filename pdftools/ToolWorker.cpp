@@ -6,6 +6,7 @@
 #include <exception>
 #include <set>
 
+#include "Common/TextHelper.h"
 #include "Common/WorkDir.h"
 #include "shell/AppHelper.h"
 #include "job/PDFFileInfo.h"
@@ -80,6 +81,13 @@ std::string ToolBaseName(const std::string& fileName) {
 bool ToolPathExists(const std::string& path) {
   struct stat st;
   return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string InputReason(const std::string& path, const std::string& what) {
+  const size_t slash = path.rfind('/');
+  std::wstring name;
+  LocaleMbsToWString(slash == std::string::npos ? path : path.substr(slash + 1), name);
+  return WStringToUtf8Lossy(name) + ": " + what;
 }
 
 OutputName ToolOutputName(const std::string& folder, const std::string& base, const std::string& suffix,
@@ -181,7 +189,7 @@ void CFileToolWorker::run() {
     std::string reason;
     std::string placed;
     if (!IsValidUtf8(source)) {
-      reason = "the file's name is not valid UTF-8 text; rename the file to use it";
+      reason = InputFileFault(source);  // the name is not text: said before any work is done
     } else if (!CheckOutputFolder(folder, reason)) {
       // reason says why, before any work is done
     } else if (destination.empty()) {

@@ -9,8 +9,9 @@
 //                            unlock, split, extract images, image converter). The job takes the
 //                            delegate's list of PDFFileInfo records once, at its start, and handles
 //                            them in order: password choice (ChooseToolPassword), checks that fail
-//                            an item at once (a name that is not UTF-8 text, an output folder that
-//                            cannot be written), the tool's per-item operation (processItem), which
+//                            an item at once (a name that is not UTF-8 text, an output folder
+//                            that cannot be written), the tool's per-item operation
+//                            (processItem), which
 //                            writes under a temporary name in the output folder, then the output put
 //                            in place under the tool's name (outputName) or the next free "(n)" name
 //                            at that moment, never replacing anything (PlaceOutput), and state 6
@@ -175,6 +176,10 @@ std::string WriteAndPlaceOutput(const std::string& path, const std::function<boo
 // Whether anything (file, folder, link) exists at the path.
 bool ToolPathExists(const std::string& path);
 
+// A reason about one of the many inputs of a single-output job: "<file name>: <what>", the name
+// made valid text (each byte that is not UTF-8 becomes U+FFFD).
+std::string InputReason(const std::string& path, const std::string& what);
+
 // The password a tool opens a record's PDF with: for a record marked encrypted its user password
 // when not empty, else its owner password; `skip` is set when it has neither. A record that is not
 // encrypted gets the empty password.
@@ -224,6 +229,14 @@ class CFileToolWorker : public ToolWorker {
 // ---- The single-output job -----------------------------------------------------------------------
 
 class CSingleOutputToolWorker : public ToolWorker {
+ public:
+  // The output's path: the one planned until the job has written it, then the one written (the
+  // next free "(n)" name when the planned one was taken meanwhile). Read it after the job ended.
+  virtual const std::string& outputFilePath() const = 0;
+  // Why the job failed (after kProgressToolFailed): the input and what is wrong with it, or why the
+  // output could not be written; empty when no step said.
+  const std::string& failReason() const { return m_strFailReason; }
+
  protected:
   void run() override;
 
@@ -244,6 +257,9 @@ class CSingleOutputToolWorker : public ToolWorker {
  public:
   // trunc(k / n x ceiling) computed in single precision, as the progress after item k of n.
   static int ItemProgress(size_t k, size_t n, int ceiling);
+
+ protected:
+  std::string m_strFailReason;  // set by the steps on the job thread
 
  private:
   void takeList() override { m_nItems = takeItems(); }

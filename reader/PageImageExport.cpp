@@ -75,6 +75,7 @@ bool CPageImageExport::ExportOne(const CPageRaster& raster, CImageObject* image,
     }
     return true;
   }
+  if (result == EJpegResult::FileFailed && wantsFile) m_bFileFailed = true;
   // No picture: nothing for a writer to embed or to reference (the EPUB number stays used up).
   image->FreeData();
   image->m_nImageNumber = 0;
@@ -130,5 +131,7 @@ bool CPageImageExport::ExportEpubCover(const CPageRaster& raster) {
   cover.m_layout.siz.sy = static_cast<float>(raster.m_nHeight) / s;
   CJpegWriter writer;
   writer.SetJpegPath(JoinPath(m_strEpubImageDir, "cover.jpg"));
-  return writer.CropAndWriteJpeg(raster, &cover) == EJpegResult::Ok;
+  const EJpegResult result = writer.CropAndWriteJpeg(raster, &cover);
+  if (result == EJpegResult::FileFailed) m_bFileFailed = true;
+  return result == EJpegResult::Ok;
 }

@@ -73,6 +73,10 @@ class CPageImageExport {
   std::string m_strTempDirUtf8;      // folder of the temporary iWork pictures (UTF-8)
   std::list<std::string> m_lstTempImageFiles;
   int32_t m_nPageImageIndex = 0;     // pictures exported for the current page's image objects
+  // Set when a picture (or the cover) was made but its file could not be written (a full work
+  // folder); never cleared here: the conversion job clears it before each page and fails the file
+  // when a page sets it, so that no output is called done without its pictures.
+  bool m_bFileFailed = false;
 
  private:
   enum class ENaming { Epub, IWork, None };

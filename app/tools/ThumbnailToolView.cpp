@@ -851,6 +851,9 @@ void ThumbnailToolView::updateProgress(const CProgressMessage& message) {
   const int value = message.m_nValue;
   if (value == kProgressJobEnded || value == kProgressToolFailed) {
     const QString more = m_pWorker && value == kProgressJobEnded ? jobFinished(*m_pWorker) : QString();
+    // The path written, which is the next free name when the planned one was taken meanwhile.
+    if (m_pWorker && value == kProgressJobEnded) m_outputPath = QString::fromStdString(m_pWorker->outputFilePath());
+    const QString reason = m_pWorker ? QString::fromStdString(m_pWorker->failReason()) : QString();
     endJob();
     // The job ends with a notice either way: where the output went, or that nothing was written.
     if (value == kProgressJobEnded && QFileInfo(m_outputPath).isFile()) {
@@ -859,7 +862,8 @@ void ThumbnailToolView::updateProgress(const CProgressMessage& message) {
       showAlert(text);
       if (auto* main = qobject_cast<MainWndView*>(parentWidget())) main->showRateWnd();
     } else {
-      showAlert(LoadQString("IDS_OUTPUT_NOT_WRITTEN"));
+      // Why, when the job said: an input and what is wrong with it, or what the writing met.
+      showAlert(LoadQString("IDS_OUTPUT_NOT_WRITTEN") + (reason.isEmpty() ? QString() : "\r\n    " + reason));
     }
     return;
   }

@@ -8,8 +8,10 @@
 #include <regex>
 #include <set>
 
+#include "Common/FileHelper.h"
 #include "Common/WorkDir.h"
 #include "support/PdfFixture.h"
+#include "tests/Common/FileTestUtil.h"
 #include "tests/epub/EpubTestSupport.h"
 #include "tests/job/JobHarness.h"
 
@@ -251,4 +253,36 @@ TEST(EpubConversion, CancelLeavesNothing) {
   EXPECT_EQ(rec->stateIndex(), kStateFailed);
   EXPECT_TRUE(h.OutputNames().empty());
   EXPECT_FALSE(fs::exists(GetWorkDir() + "/EPubDir"));
+}
+
+// A work folder that fills up: the pictures of a book cannot be written, and the book fails with
+// that reason instead of ending done without them. Files of the converting process cannot grow
+// beyond 48 KB (a full disk in miniature), which the small XHTML parts pass and the pictures of
+// noise do not.
+TEST(EpubConversion, PicturesThatCannotBeWrittenFailTheBook) {
+  brisktest::TempDir src;
+  std::vector<uint8_t> rgb(static_cast<size_t>(400) * 400 * 3);
+  uint32_t seed = 12345;
+  for (uint8_t& v : rgb) v = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  brisktest::PdfFixture pdf;
+  pdf.image("Im0", 400, 400, rgb);
+  for (int k = 0; k < 3; ++k)
+    pdf.page("q 300 0 0 300 72 300 cm /Im0 Do Q BT /F1 12 Tf 72 250 Td (A picture of noise above) Tj ET");
+  ASSERT_TRUE(pdf.save(src / "pictures.pdf"));
+
+  jobtest::CJobHarness h;
+  PDFFileInfo* rec = h.Add(src / "pictures.pdf", kDestEpub);
+  const int outcome = brisktest::RunWithFileSizeLimit(48 * 1024, [&] {
+    h.Run();
+    if (rec->stateIndex() == kStateDone) std::fprintf(stderr, "done: %s\n", rec->destFilePathName().c_str());
+    else std::fprintf(stderr, "failed: %s\n", rec->failReason().c_str());
+    return rec->stateIndex() == kStateFailed && rec->failReason() == kWorkFolderFullReason && h.OutputNames().empty();
+  });
+  EXPECT_EQ(outcome, 1) << "the book fails with \"" << kWorkFolderFullReason << "\" and leaves nothing";
+  // Without the limit the same book converts with its pictures (the job above ran in a child).
+  h.Run();
+  ASSERT_EQ(rec->stateIndex(), kStateDone) << rec->failReason();
+  CheckedBook book;
+  ReadBook(rec->destFilePathName(), book);
+  EXPECT_GE(book.pictures.size(), 3u);
 }

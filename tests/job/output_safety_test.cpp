@@ -131,6 +131,13 @@ TEST(JobOutputs, FilesWithoutAReadablePageFailWithTheirReason) {
     }
     EXPECT_EQ(h.OutputNames(), (std::vector<std::string>{"garbage.pdf", "noroot.pdf", "zero.pdf"}));
   }
+  // A file that vanished after it was listed is not called damaged.
+  CJobHarness h;
+  PDFFileInfo* gone = h.Add(h.m_out / "gone.pdf", kDestDocx);
+  gone->setPageCount(1);
+  h.Run();
+  EXPECT_EQ(gone->stateIndex(), kStateFailed);
+  EXPECT_EQ(gone->failReason(), "cannot open the document: the file no longer exists");
 }
 
 TEST(JobOutputs, UnusualNamesAndUnwritableFoldersFailAtOnceOrConvert) {

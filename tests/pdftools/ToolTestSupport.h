@@ -13,6 +13,7 @@
 
 #include "pdftools/ToolWorker.h"
 #include "job/PDFFileInfo.h"
+#include "support/HostilePdfs.h"
 #include "support/PdfFixture.h"
 #include "support/TestDirs.h"
 
@@ -103,6 +104,31 @@ inline bool MarkedPdf(const std::filesystem::path& path, int pages, int rotate =
     pdf.page("BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i) + ") Tj ET", w, h, rotate);
   if (!user.empty() || !owner.empty()) pdf.encrypt(user, owner);
   return pdf.save(path);
+}
+
+// Writes a PDF made of the given objects as they are (object k + 1 is objects[k]; object 1 the
+// catalogue): inputs with faults that a PDF writer would not make, such as a resource whose object
+// is missing or pages that are equal dictionaries.
+inline bool RawPdf(const std::filesystem::path& path, const std::vector<std::string>& objects) {
+  const std::string pdf = brisktest::AssemblePdf(objects);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(pdf.data(), 1, pdf.size(), f) == pdf.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// An uncompressed content stream object.
+inline std::string RawStream(const std::string& content) {
+  return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
+// A one-page PDF drawing `content` with the resources `resources` (objects 1 to 4: catalogue,
+// pages, page, content; object 5 a Helvetica font for those that name it).
+inline bool OnePageRawPdf(const std::filesystem::path& path, const std::string& resources, const std::string& content) {
+  return RawPdf(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + resources +
+                           " /Contents 4 0 R >>",
+                       RawStream(content), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
 }
 
 }  // namespace tooltest

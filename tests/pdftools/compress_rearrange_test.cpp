@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "pdftools/CompressPDFImp.h"
 #include "pdftools/PdfPageDocument.h"
@@ -108,6 +109,60 @@ TEST(CompressTool, AResultThatIsNotSmallerFailsWithNoOutput) {
   ASSERT_TRUE(compress2.takeSizeTexts(item2, size, reduction));
   EXPECT_EQ(size, "N/A");
   EXPECT_EQ(reduction, "0%");
+}
+
+// A PDF of `pages` pages whose page objects are equal dictionaries (the same content stream,
+// resources and box), as generators that repeat one "intentionally blank" page write them. The
+// content is long and uncompressed, so that compressing makes the file smaller.
+// With `oneObject` the page tree lists the first page object `pages` times instead.
+bool TwinPagesPdf(const fs::path& path, int pages, bool oneObject = false) {
+  std::string content;
+  for (int i = 0; i < 40; ++i) content += "BT /F1 12 Tf 72 " + std::to_string(700 - 12 * i) + " Td (This page is left blank) Tj ET\n";
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "", RawStream(content),
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  for (int k = 0; k < pages; ++k) {
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+                      "/Contents 3 0 R >>");
+    kids += std::to_string(oneObject ? 5 : objects.size()) + " 0 R ";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  return RawPdf(path, objects);
+}
+
+// Equal pages stay pages of their own: equal objects become one, but never page objects, so the
+// page tree lists every page's own object, which qpdf accepts without a warning and poppler counts
+// and reads.
+TEST(CompressTool, EqualPagesStayDistinctObjects) {
+  brisktest::TempDir dir;
+  const int pages = 300;
+  ASSERT_TRUE(TwinPagesPdf(dir / "twins.pdf", pages));
+  Job job;
+  PDFFileInfo* item = job.Add(dir / "twins.pdf");
+  CompressPDFImp compress;
+  job.RunWith(compress, dir.str());
+  ASSERT_EQ(item->stateIndex(), kStateDone) << item->failReason();
+  const fs::path out = item->destFilePathName();
+
+  int status = -1;
+  const std::string check = RunShell("qpdf --check " + Quote(out.string()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::string list = RunShell("qpdf --show-pages " + Quote(out.string()));
+  std::set<std::string> objects;
+  for (size_t at = list.find("page "); at != std::string::npos; at = list.find("page ", at + 1)) {
+    const size_t colon = list.find(": ", at), end = list.find(" R", colon);
+    if (colon == std::string::npos || end == std::string::npos || colon > list.find('\n', at)) continue;
+    objects.insert(list.substr(colon + 2, end - colon - 2));
+  }
+  EXPECT_EQ(objects.size(), static_cast<size_t>(pages)) << list;
+  EXPECT_EQ(PdfInfoField(out, "Pages"), std::to_string(pages));
+  EXPECT_NE(PdfText(out, pages).find("This page is left blank"), std::string::npos);
+
+  // The output check of every tool refuses a page tree that lists one object twice.
+  ASSERT_TRUE(TwinPagesPdf(dir / "listed-twice.pdf", 3, true));
+  std::string reason;
+  EXPECT_FALSE(CheckPdfOutput((dir / "listed-twice.pdf").string(), 3, "", reason));
+  EXPECT_NE(reason.find("page 2 is the object of page 1 again"), std::string::npos) << reason;
 }
 
 TEST(CompressTool, ImagesAlreadyAtTheResolutionAreNotScaledUp) {

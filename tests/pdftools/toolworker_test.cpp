@@ -262,6 +262,7 @@ class FakeMerge final : public CSingleOutputToolWorker {
   bool written = false, discarded = false;
   bool failWrite = false;
   std::function<void(size_t)> onAdd;
+  const std::string& outputFilePath() const override { return m_path; }
 
  protected:
   size_t takeItems() override { return m_n; }
@@ -282,6 +283,7 @@ class FakeMerge final : public CSingleOutputToolWorker {
  private:
   size_t m_n;
   int m_failAt;
+  std::string m_path;
 };
 
 TEST(SingleOutputJob, ProgressIsTruncatedToTheCeilingThen101) {

@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "Common/FileHelper.h"
 #include "Common/WorkDir.h"
 #include "job/PDFFileInfo.h"
 #include "pdftools/AssemblyWorkers.h"
@@ -382,7 +383,8 @@ int main(int argc, char** argv) {
     const int pages = CountPdfPages(inputs[0], Opt(options, "--password"));
     if (pages <= 0) {
       std::printf("state 1 %d \n", kStateFailed);
-      std::fprintf(stderr, "reason 1 the file cannot be read as a PDF\n");
+      const std::string fault = InputFileFault(inputs[0]);
+      std::fprintf(stderr, "reason 1 %s\n", fault.empty() ? "the file cannot be read as a PDF" : fault.c_str());
       return 1;
     }
     std::vector<CRearrangePage> order;
@@ -408,7 +410,7 @@ int main(int argc, char** argv) {
     w.setPages(order);
     w.setDelegateObj(&delegate);
     RunToEnd(w);
-    return ReportSingle(delegate, path, w.failReason());
+    return ReportSingle(delegate, w.outputFilePath(), w.failReason());
   }
   std::string remembered, shown;
   if (tool == "combine") {
@@ -419,7 +421,7 @@ int main(int argc, char** argv) {
     w.setFiles(inputs);
     w.setDelegateObj(&delegate);
     RunToEnd(w);
-    return ReportSingle(delegate, path, std::string());
+    return ReportSingle(delegate, w.outputFilePath(), w.failReason());
   }
   // images2pdf
   ImageToPDFImp w;
@@ -448,7 +450,7 @@ int main(int argc, char** argv) {
   w.setImages(images);
   w.setDelegateObj(&delegate);
   RunToEnd(w);
-  const int status = ReportSingle(delegate, path, std::string());
+  const int status = ReportSingle(delegate, w.outputFilePath(), w.failReason());
   if (status == 0 && w.skippedCount() > 0) {
     std::fprintf(stderr, "reason 1 %d of the images gave no page\n", w.skippedCount());
     return 1;

@@ -197,7 +197,8 @@ TEST_F(RearrangeScreen, AFailedWriteIsReportedAndLeavesNoFile) {
   ASSERT_TRUE(WaitJob(screen));
   EXPECT_FALSE(fs::exists(outDir / "gone-rearranged.pdf"));
   ASSERT_NE(screen->lastAlert(), nullptr);
-  EXPECT_EQ(screen->lastAlert()->informativeText(), LoadQString("IDS_OUTPUT_NOT_WRITTEN"));
+  EXPECT_EQ(screen->lastAlert()->informativeText(),
+            LoadQString("IDS_OUTPUT_NOT_WRITTEN") + "\r\n    the file no longer exists");
   EXPECT_TRUE(screen->convertButton()->isVisible());
   EXPECT_EQ(screen->itemCount(), 3);
 }

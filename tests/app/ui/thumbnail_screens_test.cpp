@@ -3,6 +3,9 @@
 // a counter on a clash; images to PDF turns images, checks its options at Start and writes the PDF.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -95,6 +98,37 @@ TEST_F(ThumbnailScreens, CombineLoadsMergesAndNamesItsOutput) {
   while (screen->itemCount() > 0) screen->deleteItem(0);
   EXPECT_TRUE(screen->chooseFileButton()->isVisible());
   EXPECT_FALSE(screen->convertButton()->isVisible());
+}
+
+// The output name is taken while the job runs: the output goes to the next free name, the user's
+// file stays as it was, and the finished notice names the file written, not the user's.
+TEST_F(ThumbnailScreens, TheFinishedNoticeNamesTheFileWritten) {
+  auto* screen = Open<CombinePDFView>(&MainWndView::clickCombine, MainWndView::kCombine);
+  ASSERT_NE(screen, nullptr);
+  QStringList files;
+  for (int k = 1; k <= 20; ++k) files << Pdf("part" + std::to_string(k) + ".pdf", 1);
+  screen->addFilesInBackground(files, 0);
+  ASSERT_TRUE(WaitLoaded(screen));
+  CloseAlerts();
+
+  const fs::path planned = outDir / "Merged File.pdf";
+  screen->clickConvert();
+  ASSERT_NE(screen->worker(), nullptr);
+  // Between two of the job's steps (it holds its lock for each one), the user's file appears.
+  screen->worker()->lock();
+  const bool written = fs::exists(planned);
+  if (!written) std::ofstream(planned) << "the user's own file";
+  screen->worker()->unlock();
+  if (written) GTEST_SKIP() << "the job had written its output before its name could be taken";
+  ASSERT_TRUE(WaitJob(screen));
+  std::ifstream mine(planned);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "the user's own file");
+  const fs::path output = outDir / "Merged File(1).pdf";
+  EXPECT_EQ(Pages(output), 20);
+  ASSERT_NE(screen->lastAlert(), nullptr);
+  const QString text = screen->lastAlert()->informativeText();
+  EXPECT_TRUE(text.endsWith("    " + QString::fromStdString(output.string()))) << text.toStdString();
+  CloseAlerts();
 }
 
 TEST_F(ThumbnailScreens, SortingComparesDigitRunsByValue) {
