@@ -73,12 +73,32 @@ inline constexpr float kMaxLoadableImageSide = 65536.0f;
 // fz_try.
 void CapPageResources(fz_context* ctx, fz_document* doc);
 
+// Whether decoding the image XObject (or its soft mask or mask) is refused: a side MuPDF does not
+// load (kMaxLoadableImageSide), a JPEG 2000 codestream whose decoding would take more than
+// kMaxImageDecodeBytes (Common/ImageBudget.h), or a header that cannot be read. Every reader and
+// tool checks an image with it before MuPDF loads it: MuPDF decodes JPEG 2000 when it loads the
+// image, with allocations the bounded context does not see.
+bool ImageDecodeRefused(fz_context* ctx, pdf_obj* image);
+
+// After MuPDF gave up on the rest of a page's content at an object it could not read: replaces, in
+// the open document in memory only, every image XObject below the page's resources that is refused
+// or that MuPDF cannot load by an empty form, and every Type 3 font there whose glyphs can draw
+// text in the font itself by a copy whose glyphs draw nothing (its text stays). Running the page
+// again then leaves out only those objects. The number of objects replaced. For documents that are
+// read, not written back. Call inside no fz_try.
+int LeaveOutUnreadableObjects(fz_context* ctx, fz_page* page);
+
+// Whether the page's own content streams hold a text object (BT); false when they cannot be read.
+// Call inside no fz_try.
+bool PageContentShowsText(fz_context* ctx, fz_page* page);
+
 // The page's /UserUnit (1 when it has none or it is not a positive number).
 float PageUserUnit(fz_context* ctx, fz_page* page);
 
 // Runs the page into dev under ctm through a display list, with cookie (which may be null): an
-// object that cannot be drawn (an image too large to decode) is left out and the rest is drawn,
-// and what was recorded before MuPDF gave up on the page is kept. Throws as MuPDF does when not
+// object that cannot be drawn (an image too large to decode) is left out and the rest is drawn;
+// when MuPDF gave up on the page's content at an object it could not read, that object is left out
+// (LeaveOutUnreadableObjects) and the page is read again. Throws as MuPDF does when not
 // even the list can be made; for use inside fz_try.
 void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie);
 
