@@ -72,7 +72,10 @@ bool ReadJp2(const unsigned char* data, size_t size, CJpeg2000Header& out) {
       length = Be64(data + pos + 8);
       head = 16;
     }
-    if (std::memcmp(type, "jp2c", 4) == 0) return ReadSiz(data + pos + head, size - pos - head, out);
+    if (std::memcmp(type, "jp2c", 4) == 0) {
+      if (ReadSiz(data + pos + head, size - pos - head, out)) return true;
+      break;  // cut within the codestream's header: the image header box tells what it can
+    }
     if (std::memcmp(type, "jp2h", 4) == 0) {
       pos += head;  // enter the superbox
       continue;

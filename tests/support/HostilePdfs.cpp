@@ -120,8 +120,42 @@ const std::vector<HostileCase>& HostileCases() {
       {EHostile::HugeBitImage, "HugeBitImage"},     {EHostile::HugeSoftMask, "HugeSoftMask"},
       {EHostile::FlateBomb, "FlateBomb"},           {EHostile::FarPath, "FarPath"},
       {EHostile::RulingGrid, "RulingGrid"},
+      {EHostile::BrokenJpx, "BrokenJpx"},           {EHostile::Jbig2OwnGlobals, "Jbig2OwnGlobals"},
+      {EHostile::JpxManyComponents, "JpxManyComponents"}, {EHostile::Type3DrawsItself, "Type3DrawsItself"},
+      {EHostile::HugeBoxTextAtOrigin, "HugeBoxTextAtOrigin"},
   };
   return cases;
+}
+
+namespace {
+
+void PutBe(std::string& out, uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::string Segment(uint16_t marker, const std::string& body) {
+  std::string out;
+  PutBe(out, marker, 2);
+  PutBe(out, body.size() + 2, 2);
+  return out + body;
+}
+
+}  // namespace
+
+std::string J2kCodestream(uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight, int components) {
+  std::string siz;
+  PutBe(siz, 0, 2);  // capabilities
+  for (uint32_t v : {width, height, 0u, 0u, tileWidth, tileHeight, 0u, 0u}) PutBe(siz, v, 4);
+  PutBe(siz, static_cast<uint64_t>(components), 2);
+  for (int c = 0; c < components; ++c) siz += std::string("\x07\x01\x01", 3);
+  const std::string cod("\x00\x00\x00\x01\x00\x05\x04\x04\x00\x01", 10);
+  const std::string qcd = "\x40" + std::string(16, '\x40');
+  std::string sot;
+  PutBe(sot, 0, 2);
+  PutBe(sot, 0, 4);
+  sot += std::string("\x00\x01", 2);
+  return std::string("\xFF\x4F", 2) + Segment(0xFF51, siz) + Segment(0xFF52, cod) + Segment(0xFF5C, qcd) +
+         Segment(0xFF90, sot) + std::string("\xFF\x93", 2) + std::string(64, '\0') + std::string("\xFF\xD9", 2);
 }
 
 std::string AssemblePdf(const std::vector<std::string>& bodies) {
@@ -245,6 +279,38 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
       break;
     case EHostile::RulingGrid:
       objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "", GridContent(300), {});
+      break;
+    case EHostile::BrokenJpx: {
+      std::string noise(4096, '\0');
+      uint32_t x = 4;
+      for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+      objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray "
+                                    "/BitsPerComponent 8 /Filter /JPXDecode",
+                                    noise));
+      break;
+    }
+    case EHostile::Jbig2OwnGlobals:
+      objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray "
+                                    "/BitsPerComponent 1 /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 6 0 R >>",
+                                    std::string(200, '\x5a')));
+      break;
+    case EHostile::JpxManyComponents:
+      objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceGray "
+                                    "/BitsPerComponent 8 /Filter /JPXDecode",
+                                    J2kCodestream(1000, 1000, 1000, 1000, 16384)));
+      break;
+    case EHostile::Type3DrawsItself:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "",
+                     "BT /T3 24 Tf 72 600 Td (aaa) Tj ET\n" + std::string(kText),
+                     {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                      "/CharProcs << /a 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+                      "/LastChar 97 /Widths [1000] /Resources << /Font << /T3 6 0 R >> >> >>",
+                      Stream("", "1000 0 d0 BT /T3 1 Tf (a) Tj ET 0 0 500 500 re f")});
+      objs[2].replace(objs[2].find("/F1 4 0 R"), 9, "/F1 4 0 R /T3 6 0 R");
+      break;
+    case EHostile::HugeBoxTextAtOrigin:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 99999999 99999999]", "",
+                     std::string(kText) + "BT /F1 12 Tf 72 400 Td (Second line) Tj ET\n", {});
       break;
   }
   std::ofstream out(path, std::ios::binary);
