@@ -217,14 +217,7 @@ TEST(PageConvertHostile, WhatCannotBeReadIsLeftOutAndTheTextAfterItKept) {
 TEST(PageConvertHostile, AHugePageWhoseTextIsNotReadFailsAsTooLarge) {
   brisktest::TempDir dir;
   const auto file = dir / "huge.pdf";
-  const std::string content = "0 G 2 w 72 99999000 m 72 600 l S\nBT /F1 12 Tf 72 500 Td (Lost words) Tj ET\n";
-  const std::string pdf = brisktest::AssemblePdf(
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 99999999 99999999] /Resources << /Font << /F1 4 0 R >> >> "
-       "/Contents 5 0 R >>",
-       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
-  std::ofstream(file, std::ios::binary) << pdf;
+  ASSERT_TRUE(brisktest::WriteHugePageTextOutsidePdf(file));
   CMuInterface reader;
   Prepare(reader, kDestDocx);
   ASSERT_EQ(reader.Open(W(file), "", ""), 1);

@@ -319,6 +319,15 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
   return static_cast<bool>(out);
 }
 
+bool WriteHugePageTextOutsidePdf(const std::filesystem::path& path) {
+  const std::string bytes =
+      AssemblePdf(OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 99999999 99999999]", "",
+                          "0 G 2 w 72 99999000 m 72 600 l S\nBT /F1 12 Tf 72 500 Td (Lost words) Tj ET\n", {}));
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
 bool WriteNumberedGridPdf(int cells, const std::filesystem::path& path) {
   if (cells < 1) return false;
   const std::string bytes =

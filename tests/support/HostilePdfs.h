@@ -78,6 +78,11 @@ bool WriteNumberedGridPdf(int cells, const std::filesystem::path& path);
 // it cannot be written.
 bool WriteManyPagesPdf(int pages, const std::filesystem::path& path);
 
+// Writes a page 99,999,999 points square whose drawing (a line) spans more than 200 inches and whose
+// text ("Lost words") lies near its origin, outside the page's top left 200 inches; false when it
+// cannot be written.
+bool WriteHugePageTextOutsidePdf(const std::filesystem::path& path);
+
 // A JPEG 2000 codestream declaring an image of width x height samples in tiles of tileWidth x
 // tileHeight, with `components` 8-bit components, and a tile part of 64 zero bytes.
 std::string J2kCodestream(uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight, int components);
