@@ -205,14 +205,17 @@ int CountDocumentPages(fz_context* ctx, fz_document* doc) {
 namespace {
 
 // The page interpreted into a new display list; what was recorded before MuPDF gave up on the page
-// is kept. Throws as MuPDF does when not even the list can be made.
-fz_display_list* RecordPageList(fz_context* ctx, fz_page* page, fz_cookie* cookie) {
+// is kept, and *gaveUp tells so. Throws as MuPDF does when not even the list can be made.
+fz_display_list* RecordPageList(fz_context* ctx, fz_page* page, fz_cookie* cookie, bool* gaveUp) {
   fz_display_list* list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
   fz_device* volatile listDev = nullptr;
+  const int errorsBefore = cookie->errors;
+  *gaveUp = false;
   fz_try(ctx) {
     listDev = fz_new_list_device(ctx, list);
     fz_try(ctx) fz_run_page(ctx, page, listDev, fz_identity, cookie);
-    fz_catch(ctx) {}  // keep what was recorded
+    fz_catch(ctx) *gaveUp = true;  // keep what was recorded
+    if (cookie->errors > errorsBefore) *gaveUp = true;
     fz_close_device(ctx, listDev);
   }
   fz_always(ctx) fz_drop_device(ctx, listDev);
@@ -228,15 +231,15 @@ fz_display_list* RecordPageList(fz_context* ctx, fz_page* page, fz_cookie* cooki
 void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie) {
   fz_cookie own{};
   fz_cookie* const run = cookie ? cookie : &own;
-  const int errorsBefore = run->errors;
-  fz_display_list* volatile list = RecordPageList(ctx, page, run);
+  bool gaveUp = false;
+  fz_display_list* volatile list = RecordPageList(ctx, page, run, &gaveUp);
   fz_try(ctx) {
     // MuPDF gave up on the rest of the content at an object it could not read: that object is
     // left out and the page is read again.
-    if (run->errors > errorsBefore && !run->abort && LeaveOutUnreadableObjects(ctx, page) > 0) {
+    if (gaveUp && !run->abort && LeaveOutUnreadableObjects(ctx, page) > 0) {
       fz_drop_display_list(ctx, list);
       list = nullptr;
-      list = RecordPageList(ctx, page, run);
+      list = RecordPageList(ctx, page, run, &gaveUp);
     }
     fz_run_display_list(ctx, list, dev, ctm, fz_infinite_rect, cookie);
   }

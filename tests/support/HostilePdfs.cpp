@@ -328,6 +328,22 @@ bool WriteHugePageTextOutsidePdf(const std::filesystem::path& path) {
   return static_cast<bool>(out);
 }
 
+bool WriteRefusedJpxBesideImagePdf(const std::filesystem::path& path) {
+  std::string rgb;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 300; ++x) rgb += {static_cast<char>(x * 255 / 299), static_cast<char>(y * 255 / 299), '\x80'};
+  const std::string bytes = AssemblePdf(OnePage(
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 612 792]", "/XObject << /Im 6 0 R /Photo 7 0 R >>",
+      "q 300 0 0 300 72 72 cm /Im Do Q q 72 0 0 72 400 400 cm /Photo Do Q\n" + std::string(kText),
+      {Stream("/Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+              "/Filter /JPXDecode",
+              J2kCodestream(1000, 1000, 1000, 1000, 16384)),
+       Stream("/Type /XObject /Subtype /Image /Width 300 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8", rgb)}));
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
 bool WriteNumberedGridPdf(int cells, const std::filesystem::path& path) {
   if (cells < 1) return false;
   const std::string bytes =

@@ -83,6 +83,11 @@ bool WriteManyPagesPdf(int pages, const std::filesystem::path& path);
 // cannot be written.
 bool WriteHugePageTextOutsidePdf(const std::filesystem::path& path);
 
+// Writes a page that draws the JpxManyComponents image (object 6) beside a 300 x 300 RGB image stored
+// without compression (object 7, a gradient, drawn 72 points wide), then the text; false when it
+// cannot be written.
+bool WriteRefusedJpxBesideImagePdf(const std::filesystem::path& path);
+
 // A JPEG 2000 codestream declaring an image of width x height samples in tiles of tileWidth x
 // tileHeight, with `components` 8-bit components, and a tile part of 64 zero bytes.
 std::string J2kCodestream(uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight, int components);
