@@ -224,30 +224,26 @@ int ConvertOne(int destType, const std::string& path, int detectMethod = 0) {
   return 0;
 }
 
+// Runs one group of cases (self, folder) in a new temporary folder under a table header whose second
+// column is `column`; 0 when every case kept its bounds.
+int RunInTempDir(const char* pattern, const char* column, bool (*cases)(const std::string&, const std::string&)) {
+  std::string dir = pattern;
+  if (!mkdtemp(dir.data())) return 1;
+  std::printf("%-11s %-12s %9s %9s  %s\n", "case", column, "seconds", "peak MB", "end");
+  const bool ok = cases(fs::read_symlink("/proc/self/exe").string(), dir);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--one") return ConvertOne(std::atoi(argv[2]), argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--gif") return gifcases::RunTool(argv[2], argv[3]);
-  if (argc == 2 && std::string(argv[1]) == "--gifs") {
-    char gifDir[] = "/tmp/hostile_gifs_XXXXXX";
-    if (!mkdtemp(gifDir)) return 1;
-    std::printf("%-11s %-12s %9s %9s  %s\n", "case", "tool", "seconds", "peak MB", "end");
-    const bool ok = gifcases::PrintCases(fs::read_symlink("/proc/self/exe").string(), gifDir);
-    std::error_code ec;
-    fs::remove_all(gifDir, ec);
-    return ok ? 0 : 1;
-  }
+  if (argc == 2 && std::string(argv[1]) == "--gifs") return RunInTempDir("/tmp/hostile_gifs_XXXXXX", "tool", gifcases::PrintCases);
   if (argc == 4 && std::string(argv[1]) == "--jpx-tool") return jpxcase::RunTool(argv[2], argv[3]);
-  if (argc == 2 && std::string(argv[1]) == "--jpx") {
-    char jpxDir[] = "/tmp/hostile_jpx_XXXXXX";
-    if (!mkdtemp(jpxDir)) return 1;
-    std::printf("%-11s %-12s %9s %9s  %s\n", "case", "kind", "seconds", "peak MB", "end");
-    const bool ok = jpxcase::PrintCases(fs::read_symlink("/proc/self/exe").string(), jpxDir);
-    std::error_code ec;
-    fs::remove_all(jpxDir, ec);
-    return ok ? 0 : 1;
-  }
+  if (argc == 2 && std::string(argv[1]) == "--jpx") return RunInTempDir("/tmp/hostile_jpx_XXXXXX", "kind", jpxcase::PrintCases);
   if (argc == 4 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));
   if (argc == 3 && std::string(argv[1]) == "--area-file") return areafilecase::LoadOne(argv[2]);
   // Write the numbered grid or the many-page document alone, to time one writer on it by hand.

@@ -35,6 +35,12 @@ std::vector<std::string> OnePage(const std::string& pagesDict, const std::string
 
 const char kText[] = "BT /F1 24 Tf 72 700 Td (Survivor) Tj ET\n";
 
+bool WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
 // `size` zero bytes packed with Flate; empty when zlib fails.
 std::string DeflatedZeros(size_t size) {
   z_stream z{};
@@ -313,19 +319,14 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
                      std::string(kText) + "BT /F1 12 Tf 72 400 Td (Second line) Tj ET\n", {});
       break;
   }
-  std::ofstream out(path, std::ios::binary);
-  const std::string bytes = AssemblePdf(objs);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return WriteFileBytes(path, AssemblePdf(objs));
 }
 
 bool WriteHugePageTextOutsidePdf(const std::filesystem::path& path) {
   const std::string bytes =
       AssemblePdf(OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 99999999 99999999]", "",
                           "0 G 2 w 72 99999000 m 72 600 l S\nBT /F1 12 Tf 72 500 Td (Lost words) Tj ET\n", {}));
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return WriteFileBytes(path, bytes);
 }
 
 bool WriteRefusedJpxBesideImagePdf(const std::filesystem::path& path) {
@@ -339,9 +340,7 @@ bool WriteRefusedJpxBesideImagePdf(const std::filesystem::path& path) {
               "/Filter /JPXDecode",
               J2kCodestream(1000, 1000, 1000, 1000, 16384)),
        Stream("/Type /XObject /Subtype /Image /Width 300 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8", rgb)}));
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return WriteFileBytes(path, bytes);
 }
 
 bool WriteNumberedGridPdf(int cells, const std::filesystem::path& path) {
@@ -349,9 +348,7 @@ bool WriteNumberedGridPdf(int cells, const std::filesystem::path& path) {
   const std::string bytes =
       AssemblePdf(OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 612 792]", "",
                           GridContent(cells, true), {}));
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return WriteFileBytes(path, bytes);
 }
 
 bool WriteManyPagesPdf(int pages, const std::filesystem::path& path) {
@@ -391,10 +388,7 @@ bool WriteManyPagesPdf(int pages, const std::filesystem::path& path) {
                                            "0 R >> >> /Contents " + std::to_string(5 + 2 * k) + " 0 R >>";
     objs[4 + 2 * static_cast<size_t>(k)] = Stream("", c);
   }
-  std::ofstream out(path, std::ios::binary);
-  const std::string bytes = AssemblePdf(objs);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return WriteFileBytes(path, AssemblePdf(objs));
 }
 
 }  // namespace brisktest
