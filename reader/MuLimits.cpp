@@ -523,6 +523,30 @@ void WalkPageForms(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
   DropFormLevels(ctx, w);
 }
 
+// Walks the forms below the resources that the patterns, Type 3 fonts and soft masks of a page's
+// resources draw with (each once in the walk): their images are drawn with the page's.
+void WalkInnerResources(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
+  auto walk = [&](pdf_obj* holder, pdf_obj* res) {
+    if (pdf_is_dict(ctx, res) && FirstVisit(ctx, w, holder)) WalkPageForms(ctx, res, w);
+  };
+  pdf_obj* patterns = pdf_dict_get(ctx, resources, PDF_NAME(Pattern));
+  for (int i = 0, n = pdf_dict_len(ctx, patterns); i < n; ++i) {
+    pdf_obj* pattern = pdf_dict_get_val(ctx, patterns, i);
+    walk(pattern, pdf_dict_get(ctx, pattern, PDF_NAME(Resources)));
+  }
+  pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
+  for (int i = 0, n = pdf_dict_len(ctx, fonts); i < n; ++i) {
+    pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
+    if (pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type3)))
+      walk(font, pdf_dict_get(ctx, font, PDF_NAME(Resources)));
+  }
+  pdf_obj* states = pdf_dict_get(ctx, resources, PDF_NAME(ExtGState));
+  for (int i = 0, n = pdf_dict_len(ctx, states); i < n; ++i) {
+    pdf_obj* group = pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_dict_get_val(ctx, states, i), PDF_NAME(SMask)), PDF_NAME(G));
+    walk(group, pdf_dict_get(ctx, group, PDF_NAME(Resources)));
+  }
+}
+
 // Walks the pages first..last-1; pageObj, when given, stands for the one page to walk.
 void CapForms(fz_context* ctx, pdf_document* doc, int first, int last, FormWalk* w, pdf_obj* pageObj = nullptr) {
   w->doc = doc;
@@ -531,7 +555,9 @@ void CapForms(fz_context* ctx, pdf_document* doc, int first, int last, FormWalk*
     w->seen = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, 1));
     for (int p = first; p < last; ++p) {
       pdf_obj* page = pageObj ? pageObj : pdf_lookup_page_obj(ctx, doc, p);
-      WalkPageForms(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), w);
+      pdf_obj* resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+      WalkPageForms(ctx, resources, w);
+      WalkInnerResources(ctx, resources, w);
     }
   }
   fz_always(ctx) {

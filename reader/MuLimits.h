@@ -58,8 +58,8 @@ int RepairPageTree(fz_context* ctx, pdf_document* doc);
 inline constexpr int kMaxFormNesting = 64;
 
 // Cuts, in the open document in memory only, the forms nested deeper than kMaxFormNesting below
-// any page (the deepest kept form loses its /XObject resources): what lies deeper is left out of
-// the page, the rest stays. For documents that are read, not written back. Call inside no fz_try.
+// any page and below its patterns, Type 3 fonts and soft masks (the deepest kept form loses its
+// /XObject resources): what lies deeper is left out of the page, the rest stays. For documents that are read, not written back. Call inside no fz_try.
 void CapFormNesting(fz_context* ctx, fz_document* doc);
 
 // The largest image side MuPDF loads: an image XObject beyond it (or one whose soft mask or mask is
@@ -67,9 +67,10 @@ void CapFormNesting(fz_context* ctx, fz_document* doc);
 inline constexpr float kMaxLoadableImageSide = 65536.0f;
 
 // CapFormNesting, and in the same walk replaces, in the open document in memory only, every image
-// XObject that MuPDF would refuse to load (a side beyond kMaxLoadableImageSide or not positive, in
-// the image or its masks) by an empty form: the image alone is left out and the text and drawings
-// after it on the page are kept. For documents that are read, not written back. Call inside no
+// XObject that MuPDF would refuse to load or that is refused before decoding (ImageDecodeRefused)
+// by an empty form: the image alone is left out and the text and drawings after it on the page are
+// kept. The walk covers the forms below each page's resources and below those of the page's
+// patterns, Type 3 fonts and soft masks. For documents that are read, not written back. Call inside no
 // fz_try.
 void CapPageResources(fz_context* ctx, fz_document* doc);
 

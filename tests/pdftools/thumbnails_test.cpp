@@ -39,6 +39,7 @@ TEST(ThumbnailsTest, FirstPageOfAPdfFitsTheSquare) {
 TEST(ThumbnailsTest, WhatCannotBeReadIsLeftOutAndTheTextAfterItDrawn) {
   using brisktest::EHostile;
   for (EHostile kind : {EHostile::BrokenJpx, EHostile::Jbig2OwnGlobals, EHostile::JpxManyComponents,
+                        EHostile::JpxInPattern,
                         EHostile::Type3DrawsItself}) {
     SCOPED_TRACE(static_cast<int>(kind));
     brisktest::TempDir dir;

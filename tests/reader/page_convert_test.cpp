@@ -181,6 +181,7 @@ TEST(PageConvert, WordPicturesAreJpegAndARuledTableIsFound) {
 TEST(PageConvertHostile, WhatCannotBeReadIsLeftOutAndTheTextAfterItKept) {
   using brisktest::EHostile;
   for (EHostile kind : {EHostile::BrokenJpx, EHostile::Jbig2OwnGlobals, EHostile::JpxManyComponents,
+                        EHostile::JpxInPattern,
                         EHostile::Type3DrawsItself, EHostile::HugeBoxTextAtOrigin}) {
     SCOPED_TRACE(static_cast<int>(kind));
     brisktest::TempDir dir;

@@ -127,7 +127,8 @@ const std::vector<HostileCase>& HostileCases() {
       {EHostile::FlateBomb, "FlateBomb"},           {EHostile::FarPath, "FarPath"},
       {EHostile::RulingGrid, "RulingGrid"},
       {EHostile::BrokenJpx, "BrokenJpx"},           {EHostile::Jbig2OwnGlobals, "Jbig2OwnGlobals"},
-      {EHostile::JpxManyComponents, "JpxManyComponents"}, {EHostile::Type3DrawsItself, "Type3DrawsItself"},
+      {EHostile::JpxManyComponents, "JpxManyComponents"}, {EHostile::JpxInPattern, "JpxInPattern"},
+      {EHostile::Type3DrawsItself, "Type3DrawsItself"},
       {EHostile::HugeBoxTextAtOrigin, "HugeBoxTextAtOrigin"},
   };
   return cases;
@@ -304,6 +305,16 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
       objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceGray "
                                     "/BitsPerComponent 8 /Filter /JPXDecode",
                                     J2kCodestream(1000, 1000, 1000, 1000, 16384)));
+      break;
+    case EHostile::JpxInPattern:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "/Pattern << /P 7 0 R >>",
+                     "q /Pattern cs /P scn 72 72 300 300 re f Q\n" + std::string(kText),
+                     {Stream("/Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceGray "
+                             "/BitsPerComponent 8 /Filter /JPXDecode",
+                             J2kCodestream(1000, 1000, 1000, 1000, 16384)),
+                      Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 /YStep 100 "
+                             "/Resources << /XObject << /Im 6 0 R >> >>",
+                             "q 100 0 0 100 0 0 cm /Im Do Q")});
       break;
     case EHostile::Type3DrawsItself:
       objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "",

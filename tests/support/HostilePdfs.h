@@ -21,6 +21,8 @@
 //   JpxManyComponents
 //               a 60 KB JPEG 2000 image declaring 16,384 components of 1000 x 1000 samples (64 GB of
 //               decoder memory), drawn before the text
+//   JpxInPattern
+//               the JpxManyComponents image drawn by a tiling pattern that fills a square before the text
 //   Type3DrawsItself
 //               text in a Type 3 font whose glyph shows itself, before the text
 //   HugeBoxTextAtOrigin
@@ -54,6 +56,7 @@ enum class EHostile {
   BrokenJpx,
   Jbig2OwnGlobals,
   JpxManyComponents,
+  JpxInPattern,
   Type3DrawsItself,
   HugeBoxTextAtOrigin,
 };
