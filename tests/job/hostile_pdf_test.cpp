@@ -100,6 +100,12 @@ TEST(HostileJobReason, AHugePageWhoseTextIsNotReadFailsAsTooLarge) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Unreadable, HostileJob,
+                         ::testing::Values(brisktest::HostileCase{EHostile::Jbig2OwnGlobals, "Jbig2OwnGlobals"}),
+                         [](const ::testing::TestParamInfo<brisktest::HostileCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST(HostileJobCancel, StopEndsTheFormFanOutPageUnderWay) {
   brisktest::TempDir in;
   const fs::path pdf = in / "fanout.pdf";

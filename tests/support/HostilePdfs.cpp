@@ -126,7 +126,7 @@ const std::vector<HostileCase>& HostileCases() {
       {EHostile::HugeBitImage, "HugeBitImage"},     {EHostile::HugeSoftMask, "HugeSoftMask"},
       {EHostile::FlateBomb, "FlateBomb"},           {EHostile::FarPath, "FarPath"},
       {EHostile::RulingGrid, "RulingGrid"},
-      {EHostile::BrokenJpx, "BrokenJpx"},           {EHostile::Jbig2OwnGlobals, "Jbig2OwnGlobals"},
+      {EHostile::BrokenJpx, "BrokenJpx"},
       {EHostile::JpxManyComponents, "JpxManyComponents"}, {EHostile::JpxInPattern, "JpxInPattern"},
       {EHostile::Type3DrawsItself, "Type3DrawsItself"},
       {EHostile::HugeBoxTextAtOrigin, "HugeBoxTextAtOrigin"},

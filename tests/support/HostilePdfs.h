@@ -66,7 +66,8 @@ struct HostileCase {
   const char* name;
 };
 
-// Every case, in the order above.
+// Every case, in the order above, but Jbig2OwnGlobals: the page tools check their output by
+// loading its images and refuse the file for that image.
 const std::vector<HostileCase>& HostileCases();
 
 // Writes the case's file; false when it cannot be written.
