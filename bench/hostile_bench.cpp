@@ -18,6 +18,12 @@
 // the 1 x 1 GIF with a 65,535 x 65,535 frame, each through the image converter (to PNG) and
 // images to PDF; and the time Stop takes on an images-to-PDF job over thirty copies of the
 // animation, from the moment the first image is done.
+//   hostile_bench --jpx            the JPEG 2000 case below only
+//   hostile_bench --jpx-tool TOOL FILE  runs compress or extract images over one file (used by it)
+//
+// The JPEG 2000 case: a 60 KB page whose image declares 16,384 components of 1000 x 1000 samples
+// (64 GB for the decoder; tests/support/HostilePdfs.h, JpxManyComponents, here beside an ordinary
+// image) through every output kind, compress and extract images: each within 60 s and 1 GB.
 //   hostile_bench --xlsx METHOD FILE  converts one file to Excel with table method 1 or 2
 //   hostile_bench --area-file FILE loads one area file (used by the above); prints what it filed
 //
@@ -49,6 +55,8 @@
 #include <thread>
 
 #include "pdftools/AssemblyWorkers.h"
+#include "pdftools/BriskPDFLib.h"
+#include "pdftools/CompressPDFImp.h"
 #include "pdftools/ImagesToPdf.h"
 #include "support/GifFixtures.h"
 
@@ -258,6 +266,63 @@ constexpr Kind kKinds[] = {{"docx", kDestDocx},   {"pptx", kDestPptx},       {"x
                            {"doc", kDestDoc},     {"pages", kDestPages},     {"numbers", kDestNumbers},
                            {"key", kDestKeynote}};
 
+// ---- The JPEG 2000 case ---------------------------------------------------------------------------
+
+namespace jpxcase {
+
+// Compress or extract images over one file in this process; prints its end.
+int RunTool(const std::string& tool, const std::string& path) {
+  char dir[] = "/tmp/brisk_jpx_bench_XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  std::string end;
+  if (tool == "compress") {
+    PDFFileInfo rec;
+    rec.setFilePathName(path);
+    rec.setIndex(1);
+    gifcases::CGifDelegate delegate;
+    delegate.files.push_back(&rec);
+    CompressPDFImp w;
+    w.setImageQuality(60);
+    w.setDpi(96);
+    w.setDelegateObj(&delegate);
+    w.setOutputFolder(dir);
+    gifcases::RunToEnd(w);
+    end = rec.stateIndex() == kStateDone ? "done" : "failed: " + rec.failReason();
+  } else {
+    const std::string folder = std::string(dir) + "/";
+    end = ExtractImages(std::wstring(path.begin(), path.end()), std::wstring(folder.begin(), folder.end()), "")
+              ? "done"
+              : "failed: " + BriskPDFLastError();
+  }
+  std::printf("%s", end.c_str());
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}
+
+// Prints each output kind, compress and extract over the case; false when one took more than 60 s
+// or 1 GB, or its process died.
+bool PrintCases(const std::string& self, const std::string& dir) {
+  const fs::path pdf = fs::path(dir) / "JpxManyComponents.pdf";
+  if (!brisktest::WriteRefusedJpxBesideImagePdf(pdf)) return false;
+  bool ok = true;
+  auto print = [&](const std::string& what, const benchsupport::ChildResult& r) {
+    const std::string end = r.status == 0 ? r.out : std::string("the process died");
+    const bool within = r.status == 0 && r.seconds < 60 && r.peakMb < 1024;
+    ok = ok && within;
+    std::printf("%-11s %-12s %9.2f %9.1f  %s%s\n", "JpxComps", what.c_str(), r.seconds, r.peakMb, end.c_str(),
+                within ? "" : "  (BEYOND 60 s / 1 GB)");
+    std::fflush(stdout);
+  };
+  for (const Kind& k : kKinds)
+    print(k.name, benchsupport::RunChild({self, "--one", std::to_string(k.destType), pdf.string()}, true));
+  for (const char* tool : {"compress", "extract"})
+    print(tool, benchsupport::RunChild({self, "--jpx-tool", tool, pdf.string()}, true));
+  return ok;
+}
+
+}  // namespace jpxcase
+
 int ConvertOne(int destType, const std::string& path, int detectMethod = 0) {
   const bool gif = destType == kGifImages;
   const benchsupport::JobResult r =
@@ -266,20 +331,26 @@ int ConvertOne(int destType, const std::string& path, int detectMethod = 0) {
   return 0;
 }
 
+// Runs one group of cases (self, folder) in a new temporary folder under a table header whose second
+// column is `column`; 0 when every case kept its bounds.
+int RunInTempDir(const char* pattern, const char* column, bool (*cases)(const std::string&, const std::string&)) {
+  std::string dir = pattern;
+  if (!mkdtemp(dir.data())) return 1;
+  std::printf("%-11s %-12s %9s %9s  %s\n", "case", column, "seconds", "peak MB", "end");
+  const bool ok = cases(fs::read_symlink("/proc/self/exe").string(), dir);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--one") return ConvertOne(std::atoi(argv[2]), argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--gif") return gifcases::RunTool(argv[2], argv[3]);
-  if (argc == 2 && std::string(argv[1]) == "--gifs") {
-    char gifDir[] = "/tmp/hostile_gifs_XXXXXX";
-    if (!mkdtemp(gifDir)) return 1;
-    std::printf("%-11s %-12s %9s %9s  %s\n", "case", "tool", "seconds", "peak MB", "end");
-    const bool ok = gifcases::PrintCases(fs::read_symlink("/proc/self/exe").string(), gifDir);
-    std::error_code ec;
-    fs::remove_all(gifDir, ec);
-    return ok ? 0 : 1;
-  }
+  if (argc == 2 && std::string(argv[1]) == "--gifs") return RunInTempDir("/tmp/hostile_gifs_XXXXXX", "tool", gifcases::PrintCases);
+  if (argc == 4 && std::string(argv[1]) == "--jpx-tool") return jpxcase::RunTool(argv[2], argv[3]);
+  if (argc == 2 && std::string(argv[1]) == "--jpx") return RunInTempDir("/tmp/hostile_jpx_XXXXXX", "kind", jpxcase::PrintCases);
   if (argc == 4 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));
   if (argc == 3 && std::string(argv[1]) == "--area-file") return areafilecase::LoadOne(argv[2]);
   if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--iwork")
@@ -329,6 +400,7 @@ int main(int argc, char** argv) {
     }
   }
   const bool gifsOk = gifcases::PrintCases(self, dir);
+  const bool jpxOk = jpxcase::PrintCases(self, dir);
   // Page images of a page of 1e8 x 1e8 points: the render is capped at its pixel limit, and the GIF
   // of that bitmap costs no more than the bitmap itself.
   {
@@ -379,5 +451,5 @@ int main(int argc, char** argv) {
   areafilecase::Run(self, dir);
   std::error_code ec;
   fs::remove_all(dir, ec);
-  return gifsOk && iworkOk ? 0 : 1;
+  return gifsOk && iworkOk && jpxOk ? 0 : 1;
 }

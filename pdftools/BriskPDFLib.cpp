@@ -395,6 +395,7 @@ int PrepareImage(fz_context* ctx, pdf_document* doc, pdf_obj* obj, fz_buffer** d
   volatile int result = -1;
   *data = nullptr;
   *pix = nullptr;
+  if (nsMuLimits::ImageDecodeRefused(ctx, obj)) return 0;  // MuPDF would decode it beyond the budget
   fz_try(ctx) {
     image = pdf_load_image(ctx, doc, obj);
     fz_compressed_buffer* cbuf = fz_compressed_image_buffer(ctx, image);

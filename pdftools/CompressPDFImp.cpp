@@ -110,6 +110,7 @@ struct CImageUse {
   int num;           // object number of the image XObject
   float maxDpiX;     // the highest resolution it is drawn at
   float maxDpiY;
+  bool standIn;      // a blank image that MuPDF draws in place of one refused to decode; kept as it is
 };
 
 struct CDpiDevice {
@@ -130,10 +131,26 @@ void RecordImage(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm, fl
   }
 }
 
+bool IsImage(fz_context* ctx, pdf_obj* obj) {
+  return pdf_is_stream(ctx, obj) && pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Image));
+}
+
+// One white pixel.
+fz_image* NewStandIn(fz_context* ctx) {
+  fz_pixmap* pix = fz_new_pixmap(ctx, fz_device_gray(ctx), 1, 1, nullptr, 0);
+  fz_image* volatile image = nullptr;
+  fz_try(ctx) {
+    fz_clear_pixmap_with_value(ctx, pix, 255);
+    image = fz_new_image_from_pixmap(ctx, pix, nullptr);
+  }
+  fz_always(ctx) fz_drop_pixmap(ctx, pix);
+  fz_catch(ctx) fz_rethrow(ctx);
+  return image;
+}
+
 // Whether the image XObject may be re-encoded as JPEG.
 bool IsCandidate(fz_context* ctx, pdf_obj* obj) {
-  if (!pdf_is_stream(ctx, obj)) return false;
-  if (!pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Image))) return false;
+  if (!IsImage(ctx, obj)) return false;
   if (pdf_dict_get_bool(ctx, obj, PDF_NAME(ImageMask))) return false;
   if (pdf_dict_get_int(ctx, obj, PDF_NAME(BitsPerComponent)) == 1) return false;
   if (pdf_is_array(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Mask)))) return false;
@@ -156,7 +173,15 @@ int MeasureImages(fz_context* ctx, pdf_document* doc, nsMuLimits::CRunBudget* bu
     for (int num = 1; num < len; ++num) {
       pdf_obj* ref = pdf_new_indirect(ctx, doc, num, 0);
       fz_try(ctx) {
-        if (IsCandidate(ctx, ref)) {
+        if (IsImage(ctx, ref) && nsMuLimits::ImageDecodeRefused(ctx, ref)) {
+          // The pages must not make MuPDF decode it: a blank stand-in goes into MuPDF's store under
+          // its object, held (so never evicted) until the pages have run.
+          uses[count].image = NewStandIn(ctx);
+          uses[count].num = num;
+          uses[count].standIn = true;
+          count = count + 1;
+          pdf_store_item(ctx, ref, uses[count - 1].image, 1);
+        } else if (IsCandidate(ctx, ref)) {
           fz_image* image = pdf_load_image(ctx, doc, ref);
           uses[count].image = image;
           uses[count].num = num;
@@ -333,7 +358,7 @@ int CompressPdfImages(CPdfPageDocument& document, int jpegQuality, int dpi, cons
       replaced = -1;
       break;
     }
-    if (use.maxDpiX <= 0 && use.maxDpiY <= 0) continue;  // not drawn anywhere
+    if (use.standIn || (use.maxDpiX <= 0 && use.maxDpiY <= 0)) continue;  // refused, or not drawn anywhere
     const float need = std::max(use.maxDpiX, use.maxDpiY);
     const double scale = need > dpi ? static_cast<double>(dpi) / need : 1.0;
     fz_pixmap* pix = DecodeImage(ctx, use.image);

@@ -20,6 +20,7 @@ extern "C" {
 #include <fstream>
 
 #include "Common/FileHelper.h"
+#include "Common/ImageBudget.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int DecodeWithMuPdf(fz_context* ctx, const unsigned char* data, size_t size, fz_
   fz_try(ctx) {
     buffer = fz_new_buffer_from_shared_data(ctx, data, size);
     image = fz_new_image_from_buffer(ctx, buffer);
-    if (image->w < 1 || image->h < 1 || image->w > kMaxImageSide || image->h > kMaxImageSide ||
+    if (!ImageDecodeFits(data, size) || image->w < 1 || image->h < 1 || image->w > kMaxImageSide || image->h > kMaxImageSide ||
         static_cast<long long>(image->w) * image->h > kMaxDecodedPixels) {
       result = 0;
     } else {

@@ -98,6 +98,10 @@ class CMuInterface {
   // analysed for the destination; null when MuPDF cannot load or run the page. The reader owns the
   // result until the next page (or Close, when previous pages are kept).
   nsPDFData::CTextPage* ConvertPage(int pageNumber, bool bTables, bool bBaseOnData, bool bMinimunDivide);
+  // Why the last ConvertPage gave null, when it knows: "the page is too large" (a page beyond the
+  // largest page size whose text lies outside the part of it that is read), "the page's content is
+  // damaged" (MuPDF gave up on the content before any of its text); empty otherwise.
+  const std::string& PageFailure() const { return m_strPageFailure; }
 
   // The page's pictures: image objects from the capture render (or from a render without the
   // consumed shapes when one of them lies on a picture), user image areas, EPUB tables and cover
@@ -151,6 +155,7 @@ class CMuInterface {
   // Capture state of the open document (node numbers, registries, glyph-name decision).
   nsPDFCapture::CCaptureContext m_captureContext;
   const std::atomic<bool>* m_pCancel = nullptr;
+  std::string m_strPageFailure;
   // Grids that table detection made for the current page: owned here until the next page or Close.
   std::vector<nsPDFData::CGrid*> m_vecPageGrids;
 

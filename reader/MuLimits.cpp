@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "Common/ImageBudget.h"
+
 extern "C" {
 #include <mupdf/pdf.h>
 }
@@ -200,20 +202,48 @@ int CountDocumentPages(fz_context* ctx, fz_document* doc) {
   return std::min(claimed, leaves);
 }
 
-void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie) {
-  fz_display_list* volatile list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
+namespace {
+
+// The page interpreted into a new display list; what was recorded before MuPDF gave up on the page
+// is kept, and *gaveUp tells so. Throws as MuPDF does when not even the list can be made.
+fz_display_list* RecordPageList(fz_context* ctx, fz_page* page, fz_cookie* cookie, bool* gaveUp) {
+  fz_display_list* list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
   fz_device* volatile listDev = nullptr;
+  const int errorsBefore = cookie->errors;
+  *gaveUp = false;
   fz_try(ctx) {
     listDev = fz_new_list_device(ctx, list);
     fz_try(ctx) fz_run_page(ctx, page, listDev, fz_identity, cookie);
-    fz_catch(ctx) {}  // keep what was recorded
+    fz_catch(ctx) *gaveUp = true;  // keep what was recorded
+    if (cookie->errors > errorsBefore) *gaveUp = true;
     fz_close_device(ctx, listDev);
+  }
+  fz_always(ctx) fz_drop_device(ctx, listDev);
+  fz_catch(ctx) {
+    fz_drop_display_list(ctx, list);
+    fz_rethrow(ctx);
+  }
+  return list;
+}
+
+}  // namespace
+
+void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie) {
+  fz_cookie own{};
+  fz_cookie* const run = cookie ? cookie : &own;
+  bool gaveUp = false;
+  fz_display_list* volatile list = RecordPageList(ctx, page, run, &gaveUp);
+  fz_try(ctx) {
+    // MuPDF gave up on the rest of the content at an object it could not read: that object is
+    // left out and the page is read again.
+    if (gaveUp && !run->abort && LeaveOutUnreadableObjects(ctx, page) > 0) {
+      fz_drop_display_list(ctx, list);
+      list = nullptr;
+      list = RecordPageList(ctx, page, run, &gaveUp);
+    }
     fz_run_display_list(ctx, list, dev, ctm, fz_infinite_rect, cookie);
   }
-  fz_always(ctx) {
-    fz_drop_device(ctx, listDev);
-    fz_drop_display_list(ctx, list);
-  }
+  fz_always(ctx) fz_drop_display_list(ctx, list);
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
@@ -276,6 +306,8 @@ struct FormWalk {
   bool replaceImages = false;      // images MuPDF refuses become emptyForm
   pdf_obj* emptyForm = nullptr;    // made on first need, dropped at the walk's end
   pdf_document* doc = nullptr;
+  bool testLoad = false;           // images MuPDF cannot load and self-drawing Type 3 fonts are left out too
+  int leftOut = 0;                 // objects replaced
 };
 
 bool SideRefused(fz_context* ctx, pdf_obj* image, pdf_obj* key) {
@@ -283,14 +315,49 @@ bool SideRefused(fz_context* ctx, pdf_obj* image, pdf_obj* key) {
   return !(side > 0) || side > kMaxLoadableImageSide;
 }
 
-bool ImageRefused(fz_context* ctx, pdf_obj* image) {
-  if (SideRefused(ctx, image, PDF_NAME(Width)) || SideRefused(ctx, image, PDF_NAME(Height))) return true;
-  for (pdf_obj* key : {PDF_NAME(SMask), PDF_NAME(Mask)}) {
-    pdf_obj* mask = pdf_dict_get(ctx, image, key);
-    if (pdf_is_stream(ctx, mask) && (SideRefused(ctx, mask, PDF_NAME(Width)) || SideRefused(ctx, mask, PDF_NAME(Height))))
-      return true;
+bool IsJpxImage(fz_context* ctx, pdf_obj* image) {
+  pdf_obj* filter = pdf_dict_get(ctx, image, PDF_NAME(Filter));
+  if (pdf_name_eq(ctx, filter, PDF_NAME(JPXDecode))) return true;
+  const int n = pdf_array_len(ctx, filter);
+  return n > 0 && pdf_name_eq(ctx, pdf_array_get(ctx, filter, n - 1), PDF_NAME(JPXDecode));
+}
+
+// The first bytes of a JPEG 2000 image's codestream (MuPDF's stream filters pass JPXDecode data
+// through) checked against the decoding budget. Throws as MuPDF does.
+bool JpxBeyondBudget(fz_context* ctx, pdf_obj* image) {
+  fz_stream* stm = pdf_open_stream(ctx, image);
+  unsigned char* volatile head = nullptr;
+  volatile bool fits = true;
+  fz_try(ctx) {
+    head = static_cast<unsigned char*>(fz_malloc(ctx, kJpeg2000HeaderBytes));
+    const size_t got = fz_read(ctx, stm, head, kJpeg2000HeaderBytes);
+    fits = ImageDecodeFits(head, got);
   }
-  return false;
+  fz_always(ctx) {
+    fz_free(ctx, head);
+    fz_drop_stream(ctx, stm);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+  return !fits;
+}
+
+bool OneImageRefused(fz_context* ctx, pdf_obj* image) {
+  if (SideRefused(ctx, image, PDF_NAME(Width)) || SideRefused(ctx, image, PDF_NAME(Height))) return true;
+  return IsJpxImage(ctx, image) && JpxBeyondBudget(ctx, image);
+}
+
+// An image whose own or whose masks' header cannot be read is refused too: MuPDF would fail on it.
+bool ImageRefused(fz_context* ctx, pdf_obj* image) {
+  volatile bool refused = false;
+  fz_try(ctx) {
+    refused = OneImageRefused(ctx, image);
+    for (pdf_obj* key : {PDF_NAME(SMask), PDF_NAME(Mask)}) {
+      pdf_obj* mask = pdf_dict_get(ctx, image, key);
+      if (!refused && pdf_is_stream(ctx, mask) && OneImageRefused(ctx, mask)) refused = true;
+    }
+  }
+  fz_catch(ctx) refused = true;
+  return refused;
 }
 
 // A form XObject that draws nothing, added to the document.
@@ -313,6 +380,91 @@ pdf_obj* NewEmptyForm(fz_context* ctx, pdf_document* doc) {
   return form;
 }
 
+bool ImageLoads(fz_context* ctx, pdf_document* doc, pdf_obj* image) {
+  volatile bool ok = true;
+  fz_try(ctx) fz_drop_image(ctx, pdf_load_image(ctx, doc, image));
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+bool SameObject(fz_context* ctx, pdf_obj* a, pdf_obj* b) {
+  if (a == b) return true;
+  const int n = pdf_to_num(ctx, a);
+  return n > 0 && n == pdf_to_num(ctx, b);
+}
+
+bool GlyphSetsFont(fz_context* ctx, pdf_obj* font) {
+  pdf_obj* procs = pdf_dict_get(ctx, font, PDF_NAME(CharProcs));
+  const int n = pdf_dict_len(ctx, procs);
+  for (int i = 0; i < n; ++i) {
+    fz_buffer* buf = pdf_load_stream(ctx, pdf_dict_get_val(ctx, procs, i));
+    unsigned char* data = nullptr;
+    const size_t len = fz_buffer_storage(ctx, buf, &data);
+    bool found = false;
+    for (size_t k = 0; k + 1 < len && !found; ++k) found = data[k] == 'T' && data[k + 1] == 'f';
+    fz_drop_buffer(ctx, buf);
+    if (found) return true;
+  }
+  return false;
+}
+
+// A Type 3 font whose glyphs can show text in the font itself: MuPDF draws such a glyph inside
+// itself until its error stack overflows, and gives up on the page. A font without resources of its
+// own draws with the resources that list it, so any glyph that sets a font counts.
+bool Type3DrawsItself(fz_context* ctx, pdf_obj* font) {
+  if (!pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type3))) return false;
+  pdf_obj* own = pdf_dict_get(ctx, font, PDF_NAME(Resources));
+  if (!pdf_is_dict(ctx, own)) return GlyphSetsFont(ctx, font);
+  constexpr int kMaxFonts = 64;
+  pdf_obj* pending[kMaxFonts];
+  int count = 0, visits = 0;
+  pending[count++] = own;
+  while (count > 0 && visits < 4 * kMaxFonts) {
+    pdf_obj* fonts = pdf_dict_get(ctx, pending[--count], PDF_NAME(Font));
+    const int n = pdf_dict_len(ctx, fonts);
+    for (int i = 0; i < n; ++i, ++visits) {
+      pdf_obj* f = pdf_dict_get_val(ctx, fonts, i);
+      if (SameObject(ctx, f, font)) return true;
+      pdf_obj* res = pdf_dict_get(ctx, f, PDF_NAME(Resources));
+      if (count < kMaxFonts && pdf_is_dict(ctx, res) &&
+          pdf_name_eq(ctx, pdf_dict_get(ctx, f, PDF_NAME(Subtype)), PDF_NAME(Type3)))
+        pending[count++] = res;
+    }
+  }
+  return false;
+}
+
+// A copy of the Type 3 font, added to the document, whose glyphs draw nothing: its text keeps its
+// codes, widths and Unicode values.
+pdf_obj* BlankType3Copy(fz_context* ctx, pdf_document* doc, pdf_obj* font, pdf_obj* emptyStream) {
+  pdf_obj* copy = pdf_copy_dict(ctx, font);
+  pdf_obj* volatile ref = nullptr;
+  fz_try(ctx) {
+    pdf_obj* procs = pdf_dict_get(ctx, font, PDF_NAME(CharProcs));
+    const int n = pdf_dict_len(ctx, procs);
+    pdf_obj* blank = pdf_dict_put_dict(ctx, copy, PDF_NAME(CharProcs), n > 0 ? n : 1);
+    for (int i = 0; i < n; ++i) pdf_dict_put(ctx, blank, pdf_dict_get_key(ctx, procs, i), emptyStream);
+    pdf_dict_del(ctx, copy, PDF_NAME(Resources));
+    ref = pdf_add_object(ctx, doc, copy);
+  }
+  fz_always(ctx) pdf_drop_obj(ctx, copy);
+  fz_catch(ctx) fz_rethrow(ctx);
+  return ref;
+}
+
+void LeaveOutSelfDrawingFonts(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
+  pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
+  const int n = pdf_dict_len(ctx, fonts);
+  for (int i = 0; i < n; ++i) {
+    pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
+    if (!Type3DrawsItself(ctx, font)) continue;
+    if (!w->emptyForm) w->emptyForm = NewEmptyForm(ctx, w->doc);
+    pdf_obj* blank = BlankType3Copy(ctx, w->doc, font, w->emptyForm);
+    pdf_dict_put_drop(ctx, fonts, pdf_dict_get_key(ctx, fonts, i), blank);
+    ++w->leftOut;
+  }
+}
+
 bool FirstVisit(fz_context* ctx, FormWalk* w, pdf_obj* obj) {
   const int num = pdf_to_num(ctx, obj);
   if (num <= 0 || num >= w->seenLength) return true;  // direct objects are walked every time
@@ -328,6 +480,7 @@ void DropFormLevels(fz_context* ctx, FormWalk* w) {
 
 // Walks the forms below one page's resources and cuts the chains that nest too deep.
 void WalkPageForms(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
+  if (w->testLoad) LeaveOutSelfDrawingFonts(ctx, resources, w);
   pdf_obj* top = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
   if (!pdf_is_dict(ctx, top)) return;
   w->dicts[0] = pdf_keep_obj(ctx, top);
@@ -344,15 +497,19 @@ void WalkPageForms(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
     ++w->visits;
     pdf_obj* form = pdf_dict_get_val(ctx, dict, i);
     if (w->replaceImages && pdf_is_stream(ctx, form) &&
-        pdf_name_eq(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype)), PDF_NAME(Image)) && ImageRefused(ctx, form)) {
-      if (!w->emptyForm) w->emptyForm = NewEmptyForm(ctx, w->doc);
-      pdf_dict_put(ctx, dict, pdf_dict_get_key(ctx, dict, i), w->emptyForm);
+        pdf_name_eq(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype)), PDF_NAME(Image))) {
+      if (ImageRefused(ctx, form) || (w->testLoad && !ImageLoads(ctx, w->doc, form))) {
+        if (!w->emptyForm) w->emptyForm = NewEmptyForm(ctx, w->doc);
+        pdf_dict_put(ctx, dict, pdf_dict_get_key(ctx, dict, i), w->emptyForm);
+        ++w->leftOut;
+      }
       continue;
     }
     if (!pdf_is_stream(ctx, form) || !pdf_name_eq(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype)), PDF_NAME(Form)))
       continue;
     if (!FirstVisit(ctx, w, form)) continue;
     pdf_obj* res = pdf_dict_get(ctx, form, PDF_NAME(Resources));
+    if (w->testLoad) LeaveOutSelfDrawingFonts(ctx, res, w);
     pdf_obj* inner = pdf_dict_get(ctx, res, PDF_NAME(XObject));
     if (!pdf_is_dict(ctx, inner) || pdf_dict_len(ctx, inner) == 0) continue;
     if (w->depth >= kMaxFormNesting) {
@@ -366,14 +523,41 @@ void WalkPageForms(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
   DropFormLevels(ctx, w);
 }
 
-void CapForms(fz_context* ctx, pdf_document* doc, int pages, FormWalk* w) {
+// Walks the forms below the resources that the patterns, Type 3 fonts and soft masks of a page's
+// resources draw with (each once in the walk): their images are drawn with the page's.
+void WalkInnerResources(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
+  auto walk = [&](pdf_obj* holder, pdf_obj* res) {
+    if (pdf_is_dict(ctx, res) && FirstVisit(ctx, w, holder)) WalkPageForms(ctx, res, w);
+  };
+  pdf_obj* patterns = pdf_dict_get(ctx, resources, PDF_NAME(Pattern));
+  for (int i = 0, n = pdf_dict_len(ctx, patterns); i < n; ++i) {
+    pdf_obj* pattern = pdf_dict_get_val(ctx, patterns, i);
+    walk(pattern, pdf_dict_get(ctx, pattern, PDF_NAME(Resources)));
+  }
+  pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
+  for (int i = 0, n = pdf_dict_len(ctx, fonts); i < n; ++i) {
+    pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
+    if (pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type3)))
+      walk(font, pdf_dict_get(ctx, font, PDF_NAME(Resources)));
+  }
+  pdf_obj* states = pdf_dict_get(ctx, resources, PDF_NAME(ExtGState));
+  for (int i = 0, n = pdf_dict_len(ctx, states); i < n; ++i) {
+    pdf_obj* group = pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_dict_get_val(ctx, states, i), PDF_NAME(SMask)), PDF_NAME(G));
+    walk(group, pdf_dict_get(ctx, group, PDF_NAME(Resources)));
+  }
+}
+
+// Walks the pages first..last-1; pageObj, when given, stands for the one page to walk.
+void CapForms(fz_context* ctx, pdf_document* doc, int first, int last, FormWalk* w, pdf_obj* pageObj = nullptr) {
   w->doc = doc;
   fz_try(ctx) {
     w->seenLength = pdf_xref_len(ctx, doc);
     w->seen = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, 1));
-    for (int p = 0; p < pages; ++p) {
-      pdf_obj* page = pdf_lookup_page_obj(ctx, doc, p);
-      WalkPageForms(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), w);
+    for (int p = first; p < last; ++p) {
+      pdf_obj* page = pageObj ? pageObj : pdf_lookup_page_obj(ctx, doc, p);
+      pdf_obj* resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+      WalkPageForms(ctx, resources, w);
+      WalkInnerResources(ctx, resources, w);
     }
   }
   fz_always(ctx) {
@@ -394,7 +578,7 @@ void CapFormNesting(fz_context* ctx, fz_document* doc) {
   const int pages = CountDocumentPages(ctx, doc);
   if (pages <= 0) return;
   FormWalk walk;
-  CapForms(ctx, pdf, pages, &walk);
+  CapForms(ctx, pdf, 0, pages, &walk);
 }
 
 void CapPageResources(fz_context* ctx, fz_document* doc) {
@@ -404,7 +588,19 @@ void CapPageResources(fz_context* ctx, fz_document* doc) {
   if (pages <= 0) return;
   FormWalk walk;
   walk.replaceImages = true;
-  CapForms(ctx, pdf, pages, &walk);
+  CapForms(ctx, pdf, 0, pages, &walk);
+}
+
+bool ImageDecodeRefused(fz_context* ctx, pdf_obj* image) { return ctx && image && ImageRefused(ctx, image); }
+
+int LeaveOutUnreadableObjects(fz_context* ctx, fz_page* page) {
+  pdf_page* pdfPage = ctx && page ? pdf_page_from_fz_page(ctx, page) : nullptr;
+  if (!pdfPage || !pdfPage->doc || !pdfPage->obj) return 0;
+  FormWalk walk;
+  walk.replaceImages = true;
+  walk.testLoad = true;
+  CapForms(ctx, pdfPage->doc, 0, 1, &walk, pdfPage->obj);
+  return walk.leftOut;
 }
 
 int RepairPageTree(fz_context* ctx, pdf_document* doc) {
@@ -417,6 +613,36 @@ int RepairPageTree(fz_context* ctx, pdf_document* doc) {
   fz_try(ctx) RebuildTree(ctx, doc, count);
   fz_catch(ctx) result = -1;
   return result;
+}
+
+namespace {
+
+bool StreamHasBT(fz_context* ctx, pdf_obj* stream) {
+  fz_buffer* buf = pdf_load_stream(ctx, stream);
+  unsigned char* data = nullptr;
+  const size_t len = fz_buffer_storage(ctx, buf, &data);
+  bool found = false;
+  for (size_t k = 0; k + 1 < len && !found; ++k) found = data[k] == 'B' && data[k + 1] == 'T';
+  fz_drop_buffer(ctx, buf);
+  return found;
+}
+
+}  // namespace
+
+bool PageContentShowsText(fz_context* ctx, fz_page* page) {
+  pdf_page* pdf = ctx && page ? pdf_page_from_fz_page(ctx, page) : nullptr;
+  if (!pdf) return false;
+  volatile bool found = false;
+  fz_try(ctx) {
+    pdf_obj* contents = pdf_dict_get(ctx, pdf->obj, PDF_NAME(Contents));
+    if (pdf_is_stream(ctx, contents)) found = StreamHasBT(ctx, contents);
+    for (int i = 0; !found && i < pdf_array_len(ctx, contents); ++i) {
+      pdf_obj* part = pdf_array_get(ctx, contents, i);
+      if (pdf_is_stream(ctx, part)) found = StreamHasBT(ctx, part);
+    }
+  }
+  fz_catch(ctx) found = false;
+  return found;
 }
 
 float PageUserUnit(fz_context* ctx, fz_page* page) {

@@ -58,8 +58,8 @@ int RepairPageTree(fz_context* ctx, pdf_document* doc);
 inline constexpr int kMaxFormNesting = 64;
 
 // Cuts, in the open document in memory only, the forms nested deeper than kMaxFormNesting below
-// any page (the deepest kept form loses its /XObject resources): what lies deeper is left out of
-// the page, the rest stays. For documents that are read, not written back. Call inside no fz_try.
+// any page and below its patterns, Type 3 fonts and soft masks (the deepest kept form loses its
+// /XObject resources): what lies deeper is left out of the page, the rest stays. For documents that are read, not written back. Call inside no fz_try.
 void CapFormNesting(fz_context* ctx, fz_document* doc);
 
 // The largest image side MuPDF loads: an image XObject beyond it (or one whose soft mask or mask is
@@ -67,18 +67,39 @@ void CapFormNesting(fz_context* ctx, fz_document* doc);
 inline constexpr float kMaxLoadableImageSide = 65536.0f;
 
 // CapFormNesting, and in the same walk replaces, in the open document in memory only, every image
-// XObject that MuPDF would refuse to load (a side beyond kMaxLoadableImageSide or not positive, in
-// the image or its masks) by an empty form: the image alone is left out and the text and drawings
-// after it on the page are kept. For documents that are read, not written back. Call inside no
+// XObject that MuPDF would refuse to load or that is refused before decoding (ImageDecodeRefused)
+// by an empty form: the image alone is left out and the text and drawings after it on the page are
+// kept. The walk covers the forms below each page's resources and below those of the page's
+// patterns, Type 3 fonts and soft masks. For documents that are read, not written back. Call inside no
 // fz_try.
 void CapPageResources(fz_context* ctx, fz_document* doc);
+
+// Whether decoding the image XObject (or its soft mask or mask) is refused: a side MuPDF does not
+// load (kMaxLoadableImageSide), a JPEG 2000 codestream whose decoding would take more than
+// kMaxImageDecodeBytes (Common/ImageBudget.h), or a header that cannot be read. Every reader and
+// tool checks an image with it before MuPDF loads it: MuPDF decodes JPEG 2000 when it loads the
+// image, with allocations the bounded context does not see.
+bool ImageDecodeRefused(fz_context* ctx, pdf_obj* image);
+
+// After MuPDF gave up on the rest of a page's content at an object it could not read: replaces, in
+// the open document in memory only, every image XObject below the page's resources that is refused
+// or that MuPDF cannot load by an empty form, and every Type 3 font there whose glyphs can draw
+// text in the font itself by a copy whose glyphs draw nothing (its text stays). Running the page
+// again then leaves out only those objects. The number of objects replaced. For documents that are
+// read, not written back. Call inside no fz_try.
+int LeaveOutUnreadableObjects(fz_context* ctx, fz_page* page);
+
+// Whether the page's own content streams hold a text object (BT); false when they cannot be read.
+// Call inside no fz_try.
+bool PageContentShowsText(fz_context* ctx, fz_page* page);
 
 // The page's /UserUnit (1 when it has none or it is not a positive number).
 float PageUserUnit(fz_context* ctx, fz_page* page);
 
 // Runs the page into dev under ctm through a display list, with cookie (which may be null): an
-// object that cannot be drawn (an image too large to decode) is left out and the rest is drawn,
-// and what was recorded before MuPDF gave up on the page is kept. Throws as MuPDF does when not
+// object that cannot be drawn (an image too large to decode) is left out and the rest is drawn;
+// when MuPDF gave up on the page's content at an object it could not read, that object is left out
+// (LeaveOutUnreadableObjects) and the page is read again. Throws as MuPDF does when not
 // even the list can be made; for use inside fz_try.
 void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie);
 

@@ -41,6 +41,7 @@ float ClampPageSide(float side, float userUnit) {
 
 CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnData, bool bMinimunDivide) {
   CCaptureLock lock;  // one page conversion, table analysis or picture render at a time
+  m_strPageFailure.clear();
   CCaptureContext& cc = m_captureContext;
   cc.m_fCaptureDpi = 120.0f;
   cc.m_nPaintMode = 0;
@@ -119,6 +120,13 @@ CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnD
   if (m_pFontMatcher) m_pFontMatcher->ResetPage();
   cc.m_vecClippedGlyphs.clear();
   cc.m_vecFakeBoldNodes.clear();
+  // A page that kept none of its text because of what could not be read is not converted as empty.
+  if (page->m_lstObjects.empty() && page->m_vecTextBoxes.empty()) {
+    if (rec.m_bCropped) m_strPageFailure = "the page is too large";
+    else if (rec.m_bUnreadable && nsMuLimits::PageContentShowsText(m_pContext, loaded.page()))
+      m_strPageFailure = "the page's content is damaged";
+    if (!m_strPageFailure.empty()) return fail();
+  }
 
   CDestinationOptions opt{m_nDestType, m_nWordOption, m_bUseTableAreas, m_bEpubTableToImage, m_bEpubNeedImage};
   std::vector<CConsumedNode> consumed;

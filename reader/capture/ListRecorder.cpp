@@ -1,5 +1,6 @@
 #include "reader/capture/ListRecorder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,8 @@ void CPageRecording::Release() {
   m_pCtx = nullptr;
   m_rcBounds = fz_rect{0, 0, 0, 0};
   m_bPartial = false;
+  m_bUnreadable = false;
+  m_bCropped = false;
 }
 
 bool CPageRecording::IsNamesDecodedFont(const fz_font* font) const {
@@ -364,11 +367,12 @@ bool CloseAfterError(fz_context* ctx, fz_device* recorder, fz_device* listDev) {
   return ok;
 }
 
-// Runs the page through the recorder into a new display list. On success *listOut owns the list.
-// When MuPDF fails part way (an object it cannot read, a run stopped by its budget) the list keeps
-// what was recorded before, as MuPDF's own viewers keep it; *partial tells so.
-int RunPageIntoList(fz_context* ctx, fz_page* page, CRecorderState* st, fz_cookie* cookie, fz_display_list** listOut,
-                    fz_rect* boundsOut, bool* partial) {
+// Runs the page through the recorder into a new display list, under ctm, the list bounded by
+// `bounds`. On success *listOut owns the list. When MuPDF fails part way (an object it cannot read,
+// a run stopped by its budget) the list keeps what was recorded before, as MuPDF's own viewers keep
+// it; *partial tells so.
+int RunPageIntoList(fz_context* ctx, fz_page* page, CRecorderState* st, fz_cookie* cookie, fz_matrix ctm, fz_rect bounds,
+                    fz_display_list** listOut, bool* partial) {
   fz_display_list* volatile list = nullptr;
   fz_device* volatile listDev = nullptr;
   fz_device* volatile recorder = nullptr;
@@ -376,13 +380,11 @@ int RunPageIntoList(fz_context* ctx, fz_page* page, CRecorderState* st, fz_cooki
   volatile bool running = false;
   *partial = false;
   fz_try(ctx) {
-    const fz_rect bounds = fz_bound_page(ctx, page);
-    *boundsOut = bounds;
     list = fz_new_display_list(ctx, bounds);
     listDev = fz_new_list_device(ctx, list);
     recorder = NewRecorderDevice(ctx, listDev, st);
     running = true;
-    fz_run_page(ctx, page, recorder, fz_identity, cookie);
+    fz_run_page(ctx, page, recorder, ctm, cookie);
     running = false;
     fz_close_device(ctx, recorder);
     fz_close_device(ctx, listDev);
@@ -403,28 +405,100 @@ int RunPageIntoList(fz_context* ctx, fz_page* page, CRecorderState* st, fz_cooki
   return rc;
 }
 
+bool BoundPage(fz_context* ctx, fz_page* page, fz_rect* bounds) {
+  volatile bool ok = true;
+  fz_try(ctx) *bounds = fz_bound_page(ctx, page);
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+// The area the list draws on (empty when it draws nothing, or when it cannot be measured).
+fz_rect DrawnArea(fz_context* ctx, fz_display_list* list) {
+  fz_rect area = fz_empty_rect;
+  fz_device* volatile dev = nullptr;
+  fz_try(ctx) {
+    dev = fz_new_bbox_device(ctx, &area);
+    fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, nullptr);
+    fz_close_device(ctx, dev);
+  }
+  fz_always(ctx) fz_drop_device(ctx, dev);
+  fz_catch(ctx) area = fz_empty_rect;
+  return area;
+}
+
+// Start of the window of `side` points, on one axis of a page running from a0 to a1, that keeps
+// what is drawn from c0 to c1: the page's own start when that window holds it, else the window
+// that starts a little before the drawing. False when the drawing is longer than the window.
+bool WindowStart(float a0, float a1, float c0, float c1, float side, float* start) {
+  *start = a0;
+  if (!(c1 > c0)) return true;  // nothing drawn
+  c0 = std::max(c0, a0);
+  c1 = std::min(c1, a1);
+  if (!(c1 > c0) || c1 <= a0 + side) return true;
+  if (c1 - c0 > side) return false;
+  *start = std::max(a0, c0 - std::min(36.0f, side - (c1 - c0)));
+  return true;
+}
+
+// One run of the page into out, its budget's run around it.
+int RecordOnce(fz_context* ctx, fz_page* page, CCaptureContext& cc, fz_matrix ctm, fz_rect bounds, CPageRecording& out,
+               fz_display_list** list, bool* aborted) {
+  out.m_vecNodes.clear();
+  CRecorderState st;
+  st.cc = &cc;
+  st.nodes = &out.m_vecNodes;
+  fz_cookie* cookie = cc.m_pBudget ? cc.m_pBudget->BeginRun() : nullptr;
+  bool partial = false;
+  int rc = RunPageIntoList(ctx, page, &st, cookie, ctm, bounds, list, &partial);
+  *aborted = cookie && cookie->abort;
+  if (cc.m_pBudget) cc.m_pBudget->EndRun();
+  out.m_bPartial = partial;
+  if (rc == kCaptureOk && st.failed) {
+    fz_drop_display_list(ctx, *list);
+    *list = nullptr;
+    rc = kCaptureNoMemory;
+  }
+  return rc;
+}
+
 }  // namespace
 
 int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageRecording& out) {
   out.Release();
   if (!ctx || !page) return kCaptureBadInput;
+  fz_rect bounds{0, 0, 0, 0};
+  if (!BoundPage(ctx, page, &bounds)) return kCaptureMuPdfError;
   // The font descriptors stay loaded (and so keep their rewritten tables) until the page has run.
   CPageFontFix fonts(ctx);
   ApplyPageGlyphNames(ctx, page, cc, fonts);
-  CRecorderState st;
-  st.cc = &cc;
-  st.nodes = &out.m_vecNodes;
   fz_display_list* list = nullptr;
-  fz_rect bounds{0, 0, 0, 0};
-  fz_cookie* cookie = cc.m_pBudget ? cc.m_pBudget->BeginRun() : nullptr;
-  bool partial = false;
-  int rc = RunPageIntoList(ctx, page, &st, cookie, &list, &bounds, &partial);
-  if (cc.m_pBudget) cc.m_pBudget->EndRun();
-  out.m_bPartial = partial;
-  if (rc == kCaptureOk && st.failed) {
+  bool aborted = false;
+  int rc = RecordOnce(ctx, page, cc, fz_identity, bounds, out, &list, &aborted);
+  // MuPDF gave up on the rest of the content at an object it could not read (an image that does
+  // not decode, a glyph that draws itself): that object is left out and the page is read again.
+  if (rc == kCaptureOk && out.m_bPartial && !aborted && nsMuLimits::LeaveOutUnreadableObjects(ctx, page) > 0) {
     fz_drop_display_list(ctx, list);
     list = nullptr;
-    rc = kCaptureNoMemory;
+    rc = RecordOnce(ctx, page, cc, fz_identity, bounds, out, &list, &aborted);
+  }
+  // A page larger than a PDF page can be is read in a window of the largest size that holds what
+  // it draws; its coordinates are taken from the window's corner, so they keep their precision.
+  bool cropped = false;
+  const float side = nsMuLimits::kMaxPageSidePts * std::max(nsMuLimits::PageUserUnit(ctx, page), 1.0f);
+  if (rc == kCaptureOk && !aborted && (bounds.x1 - bounds.x0 > side || bounds.y1 - bounds.y0 > side)) {
+    const fz_rect drawn = DrawnArea(ctx, list);
+    const float w = std::min(bounds.x1 - bounds.x0, side), h = std::min(bounds.y1 - bounds.y0, side);
+    float x0 = bounds.x0, y0 = bounds.y0;
+    fz_drop_display_list(ctx, list);
+    list = nullptr;
+    if (!WindowStart(bounds.x0, bounds.x1, drawn.x0, drawn.x1, w, &x0) ||
+        !WindowStart(bounds.y0, bounds.y1, drawn.y0, drawn.y1, h, &y0)) {
+      x0 = bounds.x0;
+      y0 = bounds.y0;
+      cropped = true;
+    }
+    bounds = fz_rect{0, 0, w, h};
+    rc = RecordOnce(ctx, page, cc, fz_translate(-x0, -y0), bounds, out, &list, &aborted);
   }
   if (rc != kCaptureOk) {
     out.m_vecNodes.clear();
@@ -433,6 +507,8 @@ int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureCont
   out.m_pCtx = ctx;
   out.m_pList = list;
   out.m_rcBounds = bounds;
+  out.m_bUnreadable = out.m_bPartial && !aborted;
+  out.m_bCropped = cropped;
   out.m_vecNamesDecodedFonts.swap(fonts.m_vecDecoded);
   return kCaptureOk;
 }

@@ -90,13 +90,24 @@ class CPageRecording {
   // True when MuPDF could not read all of the page (an object it could not read was left out, or
   // the run was stopped by its budget): the list holds what was read.
   bool m_bPartial = false;
+  // True when MuPDF still gave up on the rest of the content at an object it could not read after
+  // such objects were left out (not when the run was stopped by its budget).
+  bool m_bUnreadable = false;
+  // True when the page is larger than a PDF page can be and what it draws does not fit in a page of
+  // the largest size: the list holds the page's top left corner of that size.
+  bool m_bCropped = false;
 };
 
 // Interprets the page into a new display list (identity matrix, with the cookie of cc's budget when
 // it has one) and fills the node table; before that, gives the page's simple fonts Unicode values
-// from their glyph names where MuPDF has none (see GlyphNames.h). Returns kCaptureOk (objects MuPDF
-// cannot read are left out, see m_bPartial), or kCaptureMuPdfError when MuPDF cannot run the page
-// at all (out is then empty).
+// from their glyph names where MuPDF has none (see GlyphNames.h). When MuPDF gives up on the rest
+// of the content at an object it cannot read, that object is left out of the open document
+// (nsMuLimits::LeaveOutUnreadableObjects) and the page is read again. A page with a side beyond
+// nsMuLimits::kMaxPageSidePts (times its user unit) is read in a window of that size placed over
+// what it draws, with its coordinates taken from the window's corner (m_rcBounds is the window).
+// When what it draws does not fit in that size, the window is the page's top left corner
+// (m_bCropped). Returns kCaptureOk (objects MuPDF cannot read are left out, see m_bPartial and
+// m_bUnreadable), or kCaptureMuPdfError when MuPDF cannot run the page at all (out is then empty).
 int RecordPage(const CCaptureLock& lock, fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageRecording& out);
 
 }  // namespace nsPDFCapture

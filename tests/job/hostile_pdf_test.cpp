@@ -84,6 +84,28 @@ INSTANTIATE_TEST_SUITE_P(Crafted, HostileJob, ::testing::ValuesIn(brisktest::Hos
                            return std::string(info.param.name);
                          });
 
+// A page far beyond the largest page size whose text lies outside the part of it that is read fails
+// the file with the reason in every target that reads text, never as an empty document.
+TEST(HostileJobReason, AHugePageWhoseTextIsNotReadFailsAsTooLarge) {
+  brisktest::TempDir in;
+  const fs::path pdf = in / "huge.pdf";
+  ASSERT_TRUE(brisktest::WriteHugePageTextOutsidePdf(pdf));
+  jobtest::CJobHarness h;
+  for (int target : {kDestDocx, kDestXlsx, kDestPages}) h.Add(pdf, target);
+  h.Run(std::chrono::seconds(300));
+  ASSERT_TRUE(h.m_delegate.m_bEnded);
+  for (const auto& rec : h.m_records) {
+    EXPECT_EQ(rec->stateIndex(), kStateFailed) << rec->destType();
+    EXPECT_EQ(rec->failReason(), "page 1 could not be read: the page is too large") << rec->destType();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Unreadable, HostileJob,
+                         ::testing::Values(brisktest::HostileCase{EHostile::Jbig2OwnGlobals, "Jbig2OwnGlobals"}),
+                         [](const ::testing::TestParamInfo<brisktest::HostileCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST(HostileJobCancel, StopEndsTheFormFanOutPageUnderWay) {
   brisktest::TempDir in;
   const fs::path pdf = in / "fanout.pdf";

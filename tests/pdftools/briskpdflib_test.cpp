@@ -5,9 +5,12 @@
 
 #include <fstream>
 
+#include <sys/resource.h>
+
 #include "AssemblyTestSupport.h"
 #include "pdftools/BriskPDFLib.h"
 #include "pdftools/ImageFiles.h"
+#include "support/HostilePdfs.h"
 
 using namespace assemblytest;
 
@@ -296,6 +299,27 @@ TEST_F(BriskPdfLibTest, ExtractImagesWritesEachImageOnce) {
   EXPECT_EQ(red.m_image.m_vecPixels[0], 255);
   EXPECT_EQ(blue.m_image.m_vecPixels[2], 255);
   EXPECT_EQ(blue.m_image.m_vecPixels[0], 0);
+}
+
+// A JPEG 2000 image whose decoding would take 64 GB is never decoded: like any image too large to
+// write it is not written and the file fails with the reason; the other image is written.
+TEST_F(BriskPdfLibTest, ExtractImagesRefusesAnImageBeyondTheDecodingBudget) {
+  const fs::path src = dir / "jpx.pdf";
+  ASSERT_TRUE(brisktest::WriteRefusedJpxBesideImagePdf(src));
+  const fs::path folder = dir / "images";
+  fs::create_directory(folder);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const long long before = usage.ru_maxrss;
+  EXPECT_FALSE(ExtractImages(W(src), W(folder) + L"/", ""));
+  EXPECT_EQ(BriskPDFLastError(), "an image could not be read or written");
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT((usage.ru_maxrss - before) * 1024, 1LL << 30);
+  const auto names = FolderEntries(folder);
+  ASSERT_EQ(names.size(), 1u);
+  CDecodedImage photo;
+  ASSERT_TRUE(LoadImageFile((folder / names[0]).string(), photo));
+  EXPECT_EQ(photo.m_image.m_nWidth, 300);
 }
 
 TEST_F(BriskPdfLibTest, ExtractImagesKeepsStoredJpegsAsTheyAre) {

@@ -7,10 +7,13 @@
 #include <random>
 #include <set>
 
+#include <sys/resource.h>
+
 #include "pdftools/CompressPDFImp.h"
 #include "pdftools/PdfPageDocument.h"
 #include "pdftools/RearrangePDFImp.h"
 #include "pdftools/ToolTestSupport.h"
+#include "support/HostilePdfs.h"
 
 namespace {
 
@@ -87,6 +90,36 @@ TEST(CompressTool, ImagesComeDownToTheResolutionAsJpegAndTheSizesAreReported) {
 
   // No filter description is left in the work folder, and no temporary file in the output folder.
   for (const auto& e : fs::directory_iterator(dir / "out")) EXPECT_NE(e.path().filename().string()[0], '.');
+}
+
+// Peak resident memory of the process so far, in bytes.
+long long PeakMemory() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+// A JPEG 2000 image whose decoding would take 64 GB is never decoded, neither to re-encode it nor
+// when the pages are measured: it is kept as it is, and the other image is compressed.
+TEST(CompressTool, AnImageBeyondTheDecodingBudgetIsKeptAsItIs) {
+  brisktest::TempDir dir;
+  ASSERT_TRUE(brisktest::WriteRefusedJpxBesideImagePdf(dir / "jpx.pdf"));
+  const long long before = PeakMemory();
+  Job job;
+  PDFFileInfo* item = job.Add(dir / "jpx.pdf");
+  CompressPDFImp compress;
+  compress.setImageQuality(60);
+  compress.setDpi(96);
+  job.RunWith(compress, dir.str());
+  EXPECT_LT(PeakMemory() - before, 1LL << 30);
+  ASSERT_EQ(item->stateIndex(), kStateDone) << item->failReason();
+  const fs::path out = item->destFilePathName();
+  EXPECT_TRUE(QpdfCheck(out));
+  EXPECT_NE(PdfText(out).find("Survivor"), std::string::npos);
+  std::ifstream in(out, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find(brisktest::J2kCodestream(1000, 1000, 1000, 1000, 16384)), std::string::npos);
+  EXPECT_NE(bytes.find("/DCTDecode"), std::string::npos);
 }
 
 TEST(CompressTool, AResultThatIsNotSmallerFailsWithNoOutput) {

@@ -6,6 +6,7 @@
 
 #include "AssemblyTestSupport.h"
 #include "pdftools/Thumbnails.h"
+#include "support/HostilePdfs.h"
 
 using namespace assemblytest;
 
@@ -31,6 +32,27 @@ TEST(ThumbnailsTest, FirstPageOfAPdfFitsTheSquare) {
   std::ofstream(dir / "broken.pdf") << "%PDF-1.4 nothing here";
   EXPECT_EQ(MakePdfThumbnail((dir / "broken.pdf").string(), 122, img), kThumbnailBroken);
   EXPECT_EQ(MakePdfThumbnail((dir / "missing.pdf").string(), 122, img), kThumbnailBroken);
+}
+
+// An object MuPDF cannot read (an image it cannot load, a Type 3 glyph that draws itself) or a JPEG
+// 2000 image beyond the decoding budget is left out, and the text drawn after it is in the picture.
+TEST(ThumbnailsTest, WhatCannotBeReadIsLeftOutAndTheTextAfterItDrawn) {
+  using brisktest::EHostile;
+  for (EHostile kind : {EHostile::BrokenJpx, EHostile::Jbig2OwnGlobals, EHostile::JpxManyComponents,
+                        EHostile::JpxInPattern,
+                        EHostile::Type3DrawsItself}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    brisktest::TempDir dir;
+    ASSERT_TRUE(brisktest::WriteHostilePdf(kind, dir / "h.pdf"));
+    CRgbImage img;
+    ASSERT_EQ(MakePdfThumbnail((dir / "h.pdf").string(), 256, img), kThumbnailDone);
+    ASSERT_EQ(img.m_nHeight, 256);
+    // "Survivor", 24 points at (72, 700): pixels 23 to 60 across, 24 to 30 down at this scale.
+    int dark = 0;
+    for (int y = 20; y < 32; ++y)
+      for (int x = 20; x < 62; ++x) dark += img.m_vecPixels[(static_cast<size_t>(y) * img.m_nWidth + x) * 3] < 128;
+    EXPECT_GT(dark, 20);
+  }
 }
 
 TEST(ThumbnailsTest, ImagesAreShrunkNeverEnlarged) {

@@ -10,6 +10,7 @@
 #include "layout/PageWords.h"
 #include "reader/MuInterface.h"
 #include "support/FakeMeasure.h"
+#include "support/HostilePdfs.h"
 #include "support/PdfFixture.h"
 #include "support/TestDirs.h"
 
@@ -173,6 +174,58 @@ TEST(PageConvert, WordPicturesAreJpegAndARuledTableIsFound) {
 
 // Every page of every corpus file through every destination: no crash, no sanitizer report, and
 // no word of the captured page lost by the analysis (the Word pass without layout is the baseline).
+// What MuPDF cannot read (an image it cannot load, a JPEG 2000 image beyond the decoding budget, a
+// Type 3 glyph that draws itself) is left out of the page, and the text drawn after it is kept; a
+// page far beyond the largest page size keeps the text near its origin, in the order and at the
+// distances the PDF gives it.
+TEST(PageConvertHostile, WhatCannotBeReadIsLeftOutAndTheTextAfterItKept) {
+  using brisktest::EHostile;
+  for (EHostile kind : {EHostile::BrokenJpx, EHostile::Jbig2OwnGlobals, EHostile::JpxManyComponents,
+                        EHostile::JpxInPattern,
+                        EHostile::Type3DrawsItself, EHostile::HugeBoxTextAtOrigin}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    brisktest::TempDir dir;
+    const auto file = dir / "hostile.pdf";
+    ASSERT_TRUE(brisktest::WriteHostilePdf(kind, file));
+    CMuInterface reader;
+    Prepare(reader, kDestDocx);
+    reader.SetDestType(kDestDocx, 0);  // no layout pass: the words as they were read
+    ASSERT_EQ(reader.Open(W(file), "", ""), 1);
+    CTextPage* page = reader.ConvertPage(1, true, false, false);
+    ASSERT_NE(page, nullptr) << reader.PageFailure();
+    const CTextWord* survivor = nullptr;
+    const CTextWord* second = nullptr;
+    for (const CTextWord* w : FlowWords(page)) {
+      if (w->m_strText == L"Survivor") survivor = w;
+      if (w->m_strText == L"Second") second = w;
+    }
+    ASSERT_NE(survivor, nullptr);
+    if (kind != EHostile::HugeBoxTextAtOrigin) continue;
+    ASSERT_NE(second, nullptr);
+    EXPECT_LE(page->m_layout.siz.sy, 14400);
+    EXPECT_GE(survivor->m_layout.pos.y, 0);
+    EXPECT_LE(second->m_layout.pos.y + second->m_layout.siz.sy, page->m_layout.siz.sy);
+    EXPECT_NEAR(second->m_layout.pos.x, survivor->m_layout.pos.x, 0.5);
+    // PDF baselines 700 and 400: 300 points apart, less the difference of their ascents.
+    const float baselineGap = (second->m_layout.pos.y + second->m_layout.siz.sy) -
+                              (survivor->m_layout.pos.y + survivor->m_layout.siz.sy);
+    EXPECT_NEAR(baselineGap, 300, 8);
+  }
+}
+
+// A page far beyond the largest page size whose drawing spans more than that size and whose text
+// lies outside the part that is read fails with the reason, never as an empty page.
+TEST(PageConvertHostile, AHugePageWhoseTextIsNotReadFailsAsTooLarge) {
+  brisktest::TempDir dir;
+  const auto file = dir / "huge.pdf";
+  ASSERT_TRUE(brisktest::WriteHugePageTextOutsidePdf(file));
+  CMuInterface reader;
+  Prepare(reader, kDestDocx);
+  ASSERT_EQ(reader.Open(W(file), "", ""), 1);
+  EXPECT_EQ(reader.ConvertPage(1, true, false, false), nullptr);
+  EXPECT_EQ(reader.PageFailure(), "the page is too large");
+}
+
 TEST(PageConvertCorpus, EveryDestinationKeepsTheWords) {
   auto corpus = brisktest::CorpusDir();
   if (corpus.empty()) GTEST_SKIP() << "shared corpus not present";

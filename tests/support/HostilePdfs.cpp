@@ -35,6 +35,12 @@ std::vector<std::string> OnePage(const std::string& pagesDict, const std::string
 
 const char kText[] = "BT /F1 24 Tf 72 700 Td (Survivor) Tj ET\n";
 
+bool WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
 // `size` zero bytes packed with Flate; empty when zlib fails.
 std::string DeflatedZeros(size_t size) {
   z_stream z{};
@@ -120,8 +126,43 @@ const std::vector<HostileCase>& HostileCases() {
       {EHostile::HugeBitImage, "HugeBitImage"},     {EHostile::HugeSoftMask, "HugeSoftMask"},
       {EHostile::FlateBomb, "FlateBomb"},           {EHostile::FarPath, "FarPath"},
       {EHostile::RulingGrid, "RulingGrid"},
+      {EHostile::BrokenJpx, "BrokenJpx"},
+      {EHostile::JpxManyComponents, "JpxManyComponents"}, {EHostile::JpxInPattern, "JpxInPattern"},
+      {EHostile::Type3DrawsItself, "Type3DrawsItself"},
+      {EHostile::HugeBoxTextAtOrigin, "HugeBoxTextAtOrigin"},
   };
   return cases;
+}
+
+namespace {
+
+void PutBe(std::string& out, uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::string Segment(uint16_t marker, const std::string& body) {
+  std::string out;
+  PutBe(out, marker, 2);
+  PutBe(out, body.size() + 2, 2);
+  return out + body;
+}
+
+}  // namespace
+
+std::string J2kCodestream(uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight, int components) {
+  std::string siz;
+  PutBe(siz, 0, 2);  // capabilities
+  for (uint32_t v : {width, height, 0u, 0u, tileWidth, tileHeight, 0u, 0u}) PutBe(siz, v, 4);
+  PutBe(siz, static_cast<uint64_t>(components), 2);
+  for (int c = 0; c < components; ++c) siz += std::string("\x07\x01\x01", 3);
+  const std::string cod("\x00\x00\x00\x01\x00\x05\x04\x04\x00\x01", 10);
+  const std::string qcd = "\x40" + std::string(16, '\x40');
+  std::string sot;
+  PutBe(sot, 0, 2);
+  PutBe(sot, 0, 4);
+  sot += std::string("\x00\x01", 2);
+  return std::string("\xFF\x4F", 2) + Segment(0xFF51, siz) + Segment(0xFF52, cod) + Segment(0xFF5C, qcd) +
+         Segment(0xFF90, sot) + std::string("\xFF\x93", 2) + std::string(64, '\0') + std::string("\xFF\xD9", 2);
 }
 
 std::string AssemblePdf(const std::vector<std::string>& bodies) {
@@ -246,11 +287,71 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
     case EHostile::RulingGrid:
       objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "", GridContent(300), {});
       break;
+    case EHostile::BrokenJpx: {
+      std::string noise(4096, '\0');
+      uint32_t x = 4;
+      for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+      objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray "
+                                    "/BitsPerComponent 8 /Filter /JPXDecode",
+                                    noise));
+      break;
+    }
+    case EHostile::Jbig2OwnGlobals:
+      objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray "
+                                    "/BitsPerComponent 1 /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 6 0 R >>",
+                                    std::string(200, '\x5a')));
+      break;
+    case EHostile::JpxManyComponents:
+      objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceGray "
+                                    "/BitsPerComponent 8 /Filter /JPXDecode",
+                                    J2kCodestream(1000, 1000, 1000, 1000, 16384)));
+      break;
+    case EHostile::JpxInPattern:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "/Pattern << /P 7 0 R >>",
+                     "q /Pattern cs /P scn 72 72 300 300 re f Q\n" + std::string(kText),
+                     {Stream("/Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceGray "
+                             "/BitsPerComponent 8 /Filter /JPXDecode",
+                             J2kCodestream(1000, 1000, 1000, 1000, 16384)),
+                      Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 /YStep 100 "
+                             "/Resources << /XObject << /Im 6 0 R >> >>",
+                             "q 100 0 0 100 0 0 cm /Im Do Q")});
+      break;
+    case EHostile::Type3DrawsItself:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "",
+                     "BT /T3 24 Tf 72 600 Td (aaa) Tj ET\n" + std::string(kText),
+                     {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                      "/CharProcs << /a 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+                      "/LastChar 97 /Widths [1000] /Resources << /Font << /T3 6 0 R >> >> >>",
+                      Stream("", "1000 0 d0 BT /T3 1 Tf (a) Tj ET 0 0 500 500 re f")});
+      objs[2].replace(objs[2].find("/F1 4 0 R"), 9, "/F1 4 0 R /T3 6 0 R");
+      break;
+    case EHostile::HugeBoxTextAtOrigin:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 99999999 99999999]", "",
+                     std::string(kText) + "BT /F1 12 Tf 72 400 Td (Second line) Tj ET\n", {});
+      break;
   }
-  std::ofstream out(path, std::ios::binary);
-  const std::string bytes = AssemblePdf(objs);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return WriteFileBytes(path, AssemblePdf(objs));
+}
+
+bool WriteHugePageTextOutsidePdf(const std::filesystem::path& path) {
+  const std::string bytes =
+      AssemblePdf(OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 99999999 99999999]", "",
+                          "0 G 2 w 72 99999000 m 72 600 l S\nBT /F1 12 Tf 72 500 Td (Lost words) Tj ET\n", {}));
+  return WriteFileBytes(path, bytes);
+}
+
+bool WriteRefusedJpxBesideImagePdf(const std::filesystem::path& path) {
+  std::string rgb;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 300; ++x) rgb += {static_cast<char>(x * 255 / 299), static_cast<char>(y * 255 / 299), '\x80'};
+  const std::string bytes = AssemblePdf(OnePage(
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 612 792]", "/XObject << /Im 6 0 R /Photo 7 0 R >>",
+      "q 300 0 0 300 72 72 cm /Im Do Q q 72 0 0 72 400 400 cm /Photo Do Q\n" + std::string(kText),
+      {Stream("/Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+              "/Filter /JPXDecode",
+              J2kCodestream(1000, 1000, 1000, 1000, 16384)),
+       Stream("/Type /XObject /Subtype /Image /Width 300 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8", rgb)}));
+  return WriteFileBytes(path, bytes);
 }
 
 bool WriteNumberedGridPdf(int cells, const std::filesystem::path& path) {
@@ -258,9 +359,7 @@ bool WriteNumberedGridPdf(int cells, const std::filesystem::path& path) {
   const std::string bytes =
       AssemblePdf(OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 612 792]", "",
                           GridContent(cells, true), {}));
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return WriteFileBytes(path, bytes);
 }
 
 bool WriteManyPagesPdf(int pages, const std::filesystem::path& path) {
@@ -300,10 +399,7 @@ bool WriteManyPagesPdf(int pages, const std::filesystem::path& path) {
                                            "0 R >> >> /Contents " + std::to_string(5 + 2 * k) + " 0 R >>";
     objs[4 + 2 * static_cast<size_t>(k)] = Stream("", c);
   }
-  std::ofstream out(path, std::ios::binary);
-  const std::string bytes = AssemblePdf(objs);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return WriteFileBytes(path, AssemblePdf(objs));
 }
 
 }  // namespace brisktest

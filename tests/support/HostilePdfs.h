@@ -15,10 +15,23 @@
 //   FarPath     lines whose ends lie near and beyond the range of an int, crossing the page
 //   RulingGrid  a 300 x 300 ruled grid filling the page below the text, numbers in its top row, left
 //               column and diagonal
+//   BrokenJpx, Jbig2OwnGlobals
+//               an image drawn before the text that MuPDF cannot load: JPEG 2000 data that is not
+//               JPEG 2000, a JBIG2 image that names itself as its global segments
+//   JpxManyComponents
+//               a 60 KB JPEG 2000 image declaring 16,384 components of 1000 x 1000 samples (64 GB of
+//               decoder memory), drawn before the text
+//   JpxInPattern
+//               the JpxManyComponents image drawn by a tiling pattern that fills a square before the text
+//   Type3DrawsItself
+//               text in a Type 3 font whose glyph shows itself, before the text
+//   HugeBoxTextAtOrigin
+//               a page 99,999,999 points square whose text lies near its origin (its bottom left)
 //
 // Every page carries the text "Survivor" so that a reader that keeps the rest of a page shows it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +53,12 @@ enum class EHostile {
   FlateBomb,
   FarPath,
   RulingGrid,
+  BrokenJpx,
+  Jbig2OwnGlobals,
+  JpxManyComponents,
+  JpxInPattern,
+  Type3DrawsItself,
+  HugeBoxTextAtOrigin,
 };
 
 struct HostileCase {
@@ -47,7 +66,8 @@ struct HostileCase {
   const char* name;
 };
 
-// Every case, in the order above.
+// Every case, in the order above, but Jbig2OwnGlobals: the page tools check their output by
+// loading its images and refuse the file for that image.
 const std::vector<HostileCase>& HostileCases();
 
 // Writes the case's file; false when it cannot be written.
@@ -61,6 +81,20 @@ bool WriteNumberedGridPdf(int cells, const std::filesystem::path& path);
 // whose texts differ from page to page (what makes a spreadsheet's shared strings grow); false when
 // it cannot be written.
 bool WriteManyPagesPdf(int pages, const std::filesystem::path& path);
+
+// Writes a page 99,999,999 points square whose drawing (a line) spans more than 200 inches and whose
+// text ("Lost words") lies near its origin, outside the page's top left 200 inches; false when it
+// cannot be written.
+bool WriteHugePageTextOutsidePdf(const std::filesystem::path& path);
+
+// Writes a page that draws the JpxManyComponents image (object 6) beside a 300 x 300 RGB image stored
+// without compression (object 7, a gradient, drawn 72 points wide), then the text; false when it
+// cannot be written.
+bool WriteRefusedJpxBesideImagePdf(const std::filesystem::path& path);
+
+// A JPEG 2000 codestream declaring an image of width x height samples in tiles of tileWidth x
+// tileHeight, with `components` 8-bit components, and a tile part of 64 zero bytes.
+std::string J2kCodestream(uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight, int components);
 
 // A PDF from numbered object bodies (object k is bodies[k - 1]; object 1 must be the catalog), with
 // a correct cross-reference table.
