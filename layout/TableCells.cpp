@@ -479,10 +479,13 @@ int CellHolding(const std::vector<CLayout>& cells, float x, float y) {
 }
 
 // Flows whose words stand in cells of different rows (a label set between two rows beside the
-// lines of its neighbours, a flow that gathers the lines of several rows) are cut into one flow per
-// cell, each word going to the cell whose box holds its centre; words outside every cell stay in
-// the flow. Flows within the cells of one row are left to the cutting at each cell's right edge.
-void SplitFlowsAcrossRows(std::list<CTextBase*>& tableFlows, const CLogicTable* table) {
+// lines of its neighbours, a flow that gathers the lines of several rows), and flows with a line
+// that goes back left from one cell into another (a row's texts drawn in another order than they
+// read, which the text gathers into one line in drawing order), are cut into one flow per cell,
+// each word going to the cell whose box holds its centre; words outside every cell stay in the
+// flow. Other flows within the cells of one row, read left to right, are left to the cutting at
+// each cell's right edge.
+void SplitFlowsAcrossCells(std::list<CTextBase*>& tableFlows, const CLogicTable* table) {
   std::vector<CLayout> cells;
   std::vector<std::pair<int, int>> rows;  // first and last row of each cell
   for (const CLogicUnitCell* cell : table->m_vecLogicCells) {
@@ -499,20 +502,26 @@ void SplitFlowsAcrossRows(std::list<CTextBase*>& tableFlows, const CLogicTable* 
       ++it;
       continue;
     }
-    // Whether the words' cells lie in different rows.
+    // Whether the words' cells lie in different rows, or a line steps back left into another cell.
     int first = -1;
     bool across = false;
     for (CTextBase* b : flow->m_lstChildren)
       if (CTextLine* block = AsContainer(b))
         for (CTextBase* ln : block->m_lstChildren)
-          if (CTextLine* line = AsTextLine(ln))
+          if (CTextLine* line = AsTextLine(ln)) {
+            int previous = -1;
+            float previousCentre = 0;
             for (CTextBase* w : line->m_lstWords) {
               const CLayout& r = w->m_layout;
-              const int k = CellHolding(cells, r.pos.x + 0.5f * r.siz.sx, r.pos.y + 0.5f * r.siz.sy);
+              const int k = CellHolding(cells, Centre(w), r.pos.y + 0.5f * r.siz.sy);
               if (k < 0) continue;
               if (first < 0) first = k;
-              across = across || rows[static_cast<size_t>(k)] != rows[static_cast<size_t>(first)];
+              across = across || rows[static_cast<size_t>(k)] != rows[static_cast<size_t>(first)] ||
+                       (previous >= 0 && k != previous && Centre(w) < previousCentre);
+              previous = k;
+              previousCentre = Centre(w);
             }
+          }
     if (!across) {
       ++it;
       continue;
@@ -586,7 +595,7 @@ void SplitFlowsAcrossRows(std::list<CTextBase*>& tableFlows, const CLogicTable* 
 
 void FillLogicTable(std::list<CTextBase*>& tableFlows, CLogicTable* table, const CGrid* grid,
                     std::vector<CPathObject*>& fillRects, const CFillColorMap* fillMap) {
-  SplitFlowsAcrossRows(tableFlows, table);
+  SplitFlowsAcrossCells(tableFlows, table);
   tableFlows.sort(CompareByTop);
   std::list<CTextBase*> cellFlows;
   for (CLogicUnitCell* cell : table->m_vecLogicCells) {

@@ -384,3 +384,71 @@ TEST(RuledRows, FramedTableKeepsItsRuledColumns) {
   for (float x : {72.f, 190.f, 320.f, 440.f}) c.vrule(x, 100, 196);
   RunCases({{"nestedwords", c.str(), {{"9", "8", "7"}, {"6", "5 5 5 5", "4"}, {"3", "2", "1"}}, {}}});
 }
+
+// Fully ruled grids of rows as high as a line whose texts are not drawn as they read (figures
+// before the label, each row from right to left, a row's last figure after the next row's label):
+// each word goes to the cell that holds it, and a cell's words stay together.
+TEST(RuledRows, WordsGoToTheirCellWhateverTheOrderOfTheText) {
+  struct Grid {
+    std::vector<float> rules, xs;
+    Rows cells;  // the header, then the body
+  };
+  const Grid narrow{{72, 152, 232, 292, 352},
+                    {76, 156, 236, 296},
+                    {{"Kind", "Item", "2019", "2020"},
+                     {"Fruit", "Apple", "3", "4"},
+                     {"Fruit", "Pear", "5", "6"},
+                     {"Fruit", "Plum", "2", "3"},
+                     {"Veg", "Bean", "4", "5"},
+                     {"Veg", "Kale", "1", "2"},
+                     {"Veg", "Leek", "6", "7"}}};
+  // A label column a little wider than its labels beside many figures; labels of two words.
+  const Grid wide{{72, 128, 200, 250, 300, 350, 400, 450, 500},
+                  {76, 132, 204, 254, 304, 354, 404, 454},
+                  {{"Kind", "Item", "2015", "2016", "2017", "2018", "2019", "2020"},
+                   {"Soft fruit", "Apple", "3", "4", "5", "6", "7", "8"},
+                   {"Soft fruit", "Green pear", "5", "6", "7", "8", "9", "10"},
+                   {"Root veg", "Bean", "4", "5", "6", "7", "8", "9"},
+                   {"Root veg", "Kale", "1", "2", "3", "4", "5", "6"}}};
+  // The grid's rules and header, then the body's texts in the order given as {row, column}.
+  auto draw = [](const Grid& g, const std::vector<std::pair<size_t, size_t>>& order, float size) {
+    Content c;
+    const size_t rows = g.cells.size();
+    for (size_t k = 0; k < g.xs.size(); ++k) c.text(g.xs[k], 111, g.cells[0][k], size);
+    for (const auto& [r, k] : order) c.text(g.xs[k], 125 + 14 * static_cast<float>(r), g.cells[r + 1][k], size);
+    for (size_t i = 0; i <= rows; ++i) c.hrule(g.rules.front(), g.rules.back(), 100 + 14 * static_cast<float>(i));
+    for (float x : g.rules) c.vrule(x, 100, 100 + 14 * static_cast<float>(rows));
+    return c.str();
+  };
+  auto labelLast = [](const Grid& g) {
+    std::vector<std::pair<size_t, size_t>> order;
+    for (size_t r = 0; r + 1 < g.cells.size(); ++r) {
+      for (size_t k = 1; k < g.xs.size(); ++k) order.emplace_back(r, k);
+      order.emplace_back(r, 0);
+    }
+    return order;
+  };
+  auto reversed = [](const Grid& g) {
+    std::vector<std::pair<size_t, size_t>> order;
+    for (size_t r = 0; r + 1 < g.cells.size(); ++r)
+      for (size_t k = g.xs.size(); k-- > 0;) order.emplace_back(r, k);
+    return order;
+  };
+  auto nextLabel = [](const Grid& g) {
+    std::vector<std::pair<size_t, size_t>> order;
+    const size_t last = g.xs.size() - 1, body = g.cells.size() - 1;
+    for (size_t r = 0; r < body; ++r) {
+      order.emplace_back(r, 0);
+      if (r > 0) order.emplace_back(r - 1, last);
+      for (size_t k = 1; k < last; ++k) order.emplace_back(r, k);
+    }
+    order.emplace_back(body - 1, last);
+    return order;
+  };
+  RunCases({{"labellast", draw(narrow, labelLast(narrow), 10), narrow.cells, {}},
+            {"labellast9", draw(narrow, labelLast(narrow), 9), narrow.cells, {}},
+            {"reversed", draw(narrow, reversed(narrow), 10), narrow.cells, {}},
+            {"nextlabel", draw(narrow, nextLabel(narrow), 10), narrow.cells, {}},
+            {"widelabellast", draw(wide, labelLast(wide), 9), wide.cells, {}},
+            {"widereversed", draw(wide, reversed(wide), 9), wide.cells, {}}});
+}
