@@ -379,6 +379,7 @@ struct CExtractState {
   int page = 0;
   int orderOnPage = 0;
   bool failed = false;
+  std::string reason;            // why the first image that failed was not written
   int written = 0;
 };
 
@@ -387,7 +388,9 @@ std::string ImageFileName(const CExtractState& state, const char* ext) {
 }
 
 // What one image becomes: 1 the stored JPEG, 2 the stored JPEG 2000, 3 a PNG (in `pix`), 0 nothing
-// (too large), -1 failure. `data` gets the stored bytes for 1 and 2 (owned by the caller).
+// (too large), -1 nothing (MuPDF cannot load it), -2 nothing (refused before decoding: its header
+// cannot be read or its decoding would pass the budget). `data` gets the stored bytes for 1 and 2
+// (owned by the caller).
 int PrepareImage(fz_context* ctx, pdf_document* doc, pdf_obj* obj, fz_buffer** data, fz_pixmap** pix) {
   fz_image* volatile image = nullptr;
   fz_pixmap* volatile raw = nullptr;
@@ -395,7 +398,7 @@ int PrepareImage(fz_context* ctx, pdf_document* doc, pdf_obj* obj, fz_buffer** d
   volatile int result = -1;
   *data = nullptr;
   *pix = nullptr;
-  if (nsMuLimits::ImageDecodeRefused(ctx, obj)) return 0;  // MuPDF would decode it beyond the budget
+  if (nsMuLimits::ImageDecodeRefused(ctx, obj)) return -2;
   fz_try(ctx) {
     image = pdf_load_image(ctx, doc, obj);
     fz_compressed_buffer* cbuf = fz_compressed_image_buffer(ctx, image);
@@ -466,26 +469,38 @@ bool BufferBytes(fz_context* ctx, fz_buffer* buffer, std::string& out) {
   return true;
 }
 
-void WriteOneImage(fz_context* ctx, pdf_document* doc, pdf_obj* obj, CExtractState& state) {
+// Writes the image named `name` in the page's resources; a failure is recorded with its reason:
+// the image's own fault (it cannot be read, it is too large) or the writing's.
+void WriteOneImage(fz_context* ctx, pdf_document* doc, pdf_obj* obj, const std::string& name, CExtractState& state) {
   fz_buffer* data = nullptr;
   fz_pixmap* pix = nullptr;
   const int kind = PrepareImage(ctx, doc, obj, &data, &pix);
   ++state.orderOnPage;
   bool ok = false;
+  std::string reason;
+  const std::string image = "page " + std::to_string(state.page) + ": the image /" + name;
   if (kind == 1 || kind == 2) {
     std::string bytes;
     const COutputWriteScope scope;  // no file is made once a signal's clean-up has begun
     ok = scope.open() && BufferBytes(ctx, data, bytes) &&
          WriteBytesFile(ImageFileName(state, kind == 1 ? "jpg" : "jp2"), bytes.data(), bytes.size());
+    if (!ok) reason = scope.open() ? "the output could not be written in " + state.folder : kClosingDownReason;
   } else if (kind == 3) {
     ok = WriteBeside(ImageFileName(state, "png"), [&](const char* temp) { return SavePng(ctx, pix, temp); });
+    if (!ok) reason = t_lastError;
+  } else {
+    reason = kind == 0    ? image + " is too large"
+             : kind == -2 ? image + " cannot be read"
+                          : "the file is damaged: " + image + " cannot be read";
   }
   fz_drop_buffer(ctx, data);
   fz_drop_pixmap(ctx, pix);
-  if (ok)
+  if (ok) {
     ++state.written;
-  else
+  } else if (!state.failed) {
     state.failed = true;
+    state.reason = reason;
+  }
 }
 
 // The entries of a resource dictionary's XObject dictionary: images (with their object numbers;
@@ -494,6 +509,7 @@ struct CXObjectRef {
   pdf_obj* obj;
   int num;
   bool isImage;
+  const char* name;  // its key in the dictionary (owned by the document)
 };
 
 bool ListXObjects(fz_context* ctx, pdf_obj* resources, CXObjectRef* out, int capacity, int* count) {
@@ -512,6 +528,7 @@ bool ListXObjects(fz_context* ctx, pdf_obj* resources, CXObjectRef* out, int cap
       out[n].obj = x;
       out[n].num = pdf_to_num(ctx, x);
       out[n].isImage = image;
+      out[n].name = pdf_to_name(ctx, pdf_dict_get_key(ctx, xobjects, i));
       n = n + 1;
     }
     ok = true;
@@ -551,6 +568,7 @@ void WalkResources(fz_context* ctx, pdf_document* doc, pdf_obj* resources, CExtr
   int count = 0;
   while (true) {
     if (!ListXObjects(ctx, resources, refs.data(), static_cast<int>(refs.size()), &count)) {
+      if (!state.failed) state.reason = "the file is damaged: page " + std::to_string(state.page) + ": its images cannot be listed";
       state.failed = true;
       return;
     }
@@ -561,7 +579,7 @@ void WalkResources(fz_context* ctx, pdf_document* doc, pdf_obj* resources, CExtr
     const CXObjectRef& ref = refs[i];
     if (ref.isImage) {
       if (ref.num > 0 && !state.seen.insert(ref.num).second) continue;
-      WriteOneImage(ctx, doc, ref.obj, state);
+      WriteOneImage(ctx, doc, ref.obj, ref.name, state);
     } else {
       if (ref.num > 0 && !state.visitedForms.insert(ref.num).second) continue;
       WalkResources(ctx, doc, FormResources(ctx, ref.obj), state, depth + 1);
@@ -786,12 +804,14 @@ bool ExtractImages(const std::wstring& source, const std::wstring& destFolder, c
       state.page = i + 1;
       state.orderOnPage = 0;
       pdf_obj* resources = nullptr;
-      if (PageResources(ctx, doc, i, &resources))
+      if (PageResources(ctx, doc, i, &resources)) {
         WalkResources(ctx, doc, resources, state, 0);
-      else
+      } else if (!state.failed) {
         state.failed = true;
+        state.reason = "the file is damaged: page " + std::to_string(i + 1) + " cannot be read";
+      }
     }
-    ok = !state.failed || Fail("an image could not be read or written");
+    ok = !state.failed || Fail(state.reason);
   }
   pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);

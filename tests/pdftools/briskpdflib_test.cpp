@@ -301,8 +301,8 @@ TEST_F(BriskPdfLibTest, ExtractImagesWritesEachImageOnce) {
   EXPECT_EQ(blue.m_image.m_vecPixels[0], 0);
 }
 
-// A JPEG 2000 image whose decoding would take 64 GB is never decoded: like any image too large to
-// write it is not written and the file fails with the reason; the other image is written.
+// A JPEG 2000 image whose decoding would take 64 GB is never decoded: like any image that cannot be
+// read it is not written and the file fails with the reason naming it; the other image is written.
 TEST_F(BriskPdfLibTest, ExtractImagesRefusesAnImageBeyondTheDecodingBudget) {
   const fs::path src = dir / "jpx.pdf";
   ASSERT_TRUE(brisktest::WriteRefusedJpxBesideImagePdf(src));
@@ -312,7 +312,7 @@ TEST_F(BriskPdfLibTest, ExtractImagesRefusesAnImageBeyondTheDecodingBudget) {
   getrusage(RUSAGE_SELF, &usage);
   const long long before = usage.ru_maxrss;
   EXPECT_FALSE(ExtractImages(W(src), W(folder) + L"/", ""));
-  EXPECT_EQ(BriskPDFLastError(), "an image could not be read or written");
+  EXPECT_EQ(BriskPDFLastError(), "page 1: the image /Im cannot be read");
   getrusage(RUSAGE_SELF, &usage);
   EXPECT_LT((usage.ru_maxrss - before) * 1024, 1LL << 30);
   const auto names = FolderEntries(folder);
@@ -320,6 +320,45 @@ TEST_F(BriskPdfLibTest, ExtractImagesRefusesAnImageBeyondTheDecodingBudget) {
   CDecodedImage photo;
   ASSERT_TRUE(LoadImageFile((folder / names[0]).string(), photo));
   EXPECT_EQ(photo.m_image.m_nWidth, 300);
+}
+
+// An image that is not written fails the file with the image's own fault, naming its page and its
+// name in the page's resources, or with the writing's when the image was read.
+TEST_F(BriskPdfLibTest, ExtractImagesTellsWhyAnImageIsNotWritten) {
+  const struct {
+    brisktest::EHostile kind;
+    const char* reason;
+  } cases[] = {
+      {brisktest::EHostile::BrokenJpx, "the file is damaged: page 1: the image /Im cannot be read"},
+      {brisktest::EHostile::JpxManyComponents, "page 1: the image /Im cannot be read"},
+      {brisktest::EHostile::Jbig2OwnGlobals, "the file is damaged: page 1: the image /Im cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const fs::path src = dir / "hostile.pdf";
+    ASSERT_TRUE(brisktest::WriteHostilePdf(c.kind, src));
+    const fs::path folder = dir / "hostile";
+    fs::create_directory(folder);
+    EXPECT_FALSE(ExtractImages(W(src), W(folder) + L"/", ""));
+    EXPECT_EQ(BriskPDFLastError(), c.reason);
+    EXPECT_TRUE(FolderEntries(folder).empty());
+    fs::remove_all(folder);
+  }
+  // A stored JPEG and a PNG read well but not written: the folder is gone.
+  const fs::path jpeg = dir / "photo.jpg";
+  ASSERT_TRUE(WriteImageFile(jpeg.string(), TwoColourImage(64, 48), kImageJpeg, 80));
+  const fs::path pdf = dir / "photo.pdf";
+  ASSERT_TRUE(StartCreateFromImage(0, 0));
+  ASSERT_TRUE(AddImageFile(W(jpeg), 0, 0));
+  ASSERT_TRUE(EndCreateFromImage(W(pdf)));
+  const fs::path gone = dir / "gone";
+  EXPECT_FALSE(ExtractImages(W(pdf), W(gone) + L"/", ""));
+  EXPECT_EQ(BriskPDFLastError(), "the output could not be written in " + gone.string());
+  brisktest::PdfFixture png;
+  png.image("Im1", 8, 8, Solid(8, 8, 0, 255, 0)).page("q 8 0 0 8 72 600 cm /Im1 Do Q");
+  ASSERT_TRUE(png.save(dir / "png.pdf"));
+  EXPECT_FALSE(ExtractImages(W(dir / "png.pdf"), W(gone) + L"/", ""));
+  EXPECT_EQ(BriskPDFLastError(), "the output could not be written in " + gone.string());
 }
 
 TEST_F(BriskPdfLibTest, ExtractImagesKeepsStoredJpegsAsTheyAre) {
