@@ -206,15 +206,52 @@ bool AddZipItem(zip_t* za, const ZipItem& item, bool storeOnly) {
 
 }  // namespace
 
+namespace {
+// The file system that a write of this thread found full, when one did since the last clear.
+thread_local bool t_noRoomNoted = false;
+thread_local dev_t t_noRoomDevice = 0;
+}  // namespace
+
+void NoteWriteFailure(int fd) {
+  if (errno != ENOSPC && errno != EDQUOT) return;
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return;
+  t_noRoomNoted = true;
+  t_noRoomDevice = st.st_dev;
+}
+
+void ClearNoRoomNote() { t_noRoomNoted = false; }
+
+bool NoRoomNotedIn(const std::string& folder) {
+  struct stat st;
+  return t_noRoomNoted && !folder.empty() && ::stat(folder.c_str(), &st) == 0 && st.st_dev == t_noRoomDevice;
+}
+
 bool WriteAll(int fd, const char* data, size_t count) {
   while (count > 0) {
     const ssize_t n = ::write(fd, data, count);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (n < 0) NoteWriteFailure(fd);
+      return false;
+    }
     data += n;
     count -= static_cast<size_t>(n);
   }
   return true;
+}
+
+bool WriteAll(FILE* file, const void* data, size_t count) {
+  if (count == 0) return true;
+  if (std::fwrite(data, 1, count, file) == count) return true;
+  NoteWriteFailure(::fileno(file));
+  return false;
+}
+
+bool CloseWrittenFile(FILE* file) {
+  bool ok = std::fflush(file) == 0;
+  if (!ok) NoteWriteFailure(::fileno(file));
+  return std::fclose(file) == 0 && ok;
 }
 
 // ---- Whole-file writers ------------------------------------------------------------------------

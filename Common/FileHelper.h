@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +42,22 @@ bool WriteBytesFile(const std::string& path, const void* data, size_t count);
 
 // Writes all `count` bytes to the descriptor, retrying after interruptions; false on an error.
 bool WriteAll(int fd, const char* data, size_t count);
+
+// Writes all `count` bytes to the stream; false on an error.
+bool WriteAll(FILE* file, const void* data, size_t count);
+
+// Flushes and closes a stream that was written to; false when either fails (the stream is closed
+// either way).
+bool CloseWrittenFile(FILE* file);
+
+// Writes that fail for lack of room (no space or quota left) are noted for the calling thread with
+// the file system they went to, by WriteAll, CloseWrittenFile and the whole-file writers above:
+// a job that fails after a writer gave up can tell a full work folder from other faults even when
+// the writer has already removed what it had written. ClearNoRoomNote starts afresh (at each file);
+// NoRoomNotedIn says whether such a write went to the file system that holds `folder`.
+void NoteWriteFailure(int fd);
+void ClearNoRoomNote();
+bool NoRoomNotedIn(const std::string& folder);
 
 // Writes a file through `fill`, which receives a descriptor open for writing and returns whether
 // it wrote everything (it must not close the descriptor). The file is made under a temporary name

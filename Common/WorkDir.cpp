@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -177,6 +178,29 @@ std::string CreateWorkFile(const std::string& prefix, const std::string& suffix,
   else
     close(f);
   return name;
+}
+
+bool WorkDirIsFull() {
+  constexpr size_t kProbeBytes = 64 * 1024;
+  int fd = -1;
+  const std::string probe = CreateWorkFile("BriskPDFSpace", ".tmp", std::string(), &fd);
+  if (probe.empty()) return errno == ENOSPC || errno == EDQUOT;
+  static const char zeros[4096] = {};
+  bool full = false;
+  for (size_t done = 0; done < kProbeBytes;) {
+    const ssize_t n = ::write(fd, zeros, std::min(sizeof zeros, kProbeBytes - done));
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      full = n == 0 || errno == ENOSPC || errno == EDQUOT;
+      break;
+    }
+  }
+  if (::close(fd) != 0 && (errno == ENOSPC || errno == EDQUOT)) full = true;
+  ::unlink(probe.c_str());
+  return full;
 }
 
 void RemoveWorkDir() {

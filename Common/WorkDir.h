@@ -35,6 +35,11 @@ std::string GetWorkSubDir(const std::string& name);
 std::string CreateWorkFile(const std::string& prefix, const std::string& suffix,
                            const std::string& folder = std::string(), int* fd = nullptr);
 
+// Whether the private folder's file system has no room now: a work file of 64 KiB cannot be
+// written there (no space or quota left). Asked after a work file failed, to tell a full work
+// folder from other faults. The probe file is removed.
+bool WorkDirIsFull();
+
 // Removes the private folder with everything in it. The next GetWorkDir makes a new folder.
 void RemoveWorkDir();
 

@@ -1,10 +1,11 @@
 #include "iwork/IWorkFiles.h"
 
+#include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
 #include "Common/WorkDir.h"
 
 bool IWorkWriteAll(FILE* file, const std::string& bytes) {
-  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return WriteAll(file, bytes.data(), bytes.size());
 }
 
 bool IWorkWriteWide(FILE* file, const std::wstring& text) {
@@ -20,7 +21,7 @@ bool IWorkAppendWideFile(const std::string& path, bool create, std::initializer_
   if (file == nullptr) return false;
   bool ok = true;
   for (const std::wstring* text : texts) ok = ok && IWorkWriteWide(file, *text);
-  ok = std::fclose(file) == 0 && ok;
+  ok = CloseWrittenFile(file) && ok;
   return ok;
 }
 
@@ -30,7 +31,7 @@ bool IWorkAppendFile(FILE* file, const std::string& path) {
   char buffer[65536];
   bool ok = true;
   size_t n;
-  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, file) == n;
+  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = WriteAll(file, buffer, n);
   ok = ok && !std::ferror(in);
   std::fclose(in);
   return ok;

@@ -226,6 +226,7 @@ void PDFConverterImp::run() {
     rec->setStateIndex(kStateConverting);
     setProgress(index, kProgressFileStarted);
     m_strReason.clear();
+    ClearNoRoomNote();
     bool ok = false;
     if (!IsValidUtf8(rec->filePathName())) {
       // The reader and the output's name need the name as text.
@@ -301,7 +302,10 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
   } else {
     reader->SetEpubTableToImage(false);
   }
-  if (openResult > 0 && n > 0) writerStarted = startWriter(rec, destination, n);
+  if (openResult > 0 && n > 0) {
+    writerStarted = startWriter(rec, destination, n);
+    if (!writerStarted) blameFullWorkFolder();
+  }
   guard.unlock();
   Yield();
   setProgress(index, kProgressWriterStarted);
@@ -383,6 +387,7 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
     DropLinksOutsideSelection(page, pages);
     setProgress(index, PageProgress(2 * k + 1, n));
     if (!writePage(rec, page, k)) {
+      blameFullWorkFolder();
       failed = true;
       guard.unlock();
       break;
@@ -568,8 +573,15 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
   }
 }
 
+void PDFConverterImp::blameFullWorkFolder() {
+  if (NoRoomNotedIn(GetWorkDir()) || WorkDirIsFull()) m_strReason = kWorkFolderFullReason;
+}
+
 bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
-  if (!finishPackage(rec, destination)) return false;
+  if (!finishPackage(rec, destination)) {
+    blameFullWorkFolder();
+    return false;
+  }
   // Placed under the expected name, or the next free "(n)" name when that was taken meanwhile;
   // nothing that is there is ever replaced.
   const std::string placed =

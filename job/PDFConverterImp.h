@@ -156,6 +156,9 @@ class PDFConverterImp {
   // Finishes the writer and puts its output in place; `destination` becomes the name it took.
   bool finishWriter(PDFFileInfo* record, std::string& destination);
   bool finishPackage(PDFFileInfo* record, const std::string& destination);
+  // After a writer failed: when the work folder has no room left, that is the file's reason (the
+  // writers keep their parts and pictures there and cannot tell it from other faults).
+  void blameFullWorkFolder();
   // Leaves nothing of a failed or cancelled file: the image folder and the writer's work folder.
   void discardOutput(int destType);
   bool exportPageImage(const PDFFileInfo* record, nsPDFData::CTextPage* page, int position);

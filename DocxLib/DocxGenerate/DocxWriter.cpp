@@ -74,10 +74,6 @@ std::wstring Relationship(const std::wstring& id, const std::wstring& type, cons
   return text + L" />";
 }
 
-bool WriteAll(FILE* file, const char* data, size_t size) {
-  return size == 0 || std::fwrite(data, 1, size, file) == size;
-}
-
 // Appends the bytes of the file at `path` to `out`.
 bool CopyFileInto(FILE* out, const std::wstring& path) {
   std::string narrow;
@@ -283,9 +279,7 @@ bool CDocxWriter::writeDocumentXml() {
     ok = WriteAll(file, body.data(), body.size());
   }
   ok = ok && WriteAll(file, kDocumentTail, sizeof kDocumentTail - 1);
-  ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  return ok;
+  return CloseWrittenFile(file) && ok;
 }
 
 std::wstring CDocxWriter::relationshipsXml() const {

@@ -224,7 +224,7 @@ bool CKeynoteWriter::WriteIndexApxl() {
   for (const std::string& slide : m_vecSlideFilesName) ok = ok && IWorkAppendFile(file, slide);
   ok = ok && put(L"</key:slide-list>" + m_slideHelper->UiState() + L"</key:presentation>");
   ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
+  ok = CloseWrittenFile(file) && ok;
   return ok;
 }
 

@@ -263,7 +263,7 @@ bool CNumbersWriter::WriteIndexXml() {
   ok = ok && IWorkWriteAll(file, m_styleHelper->TablePrototypes());
   ok = ok && put(L"</ls:document>");
   ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
+  ok = CloseWrittenFile(file) && ok;
   return ok;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
 
 using nsPDFData::CTextWord;
@@ -107,11 +108,10 @@ bool CPageStyleSheetHelepr::SaveParagraphStyles(const std::string& path) {
                                      r.m_fRightIndent, r.m_fFirstLineIndent, r.m_fLineSpacing},
                                     r.m_nLineSpacingRule,
                                     static_cast<std::uint32_t>(r.m_vecTabStops.size())};
-    ok = ok && std::fwrite(&saved, sizeof saved, 1, file) == 1 &&
-         (r.m_vecTabStops.empty() ||
-          std::fwrite(r.m_vecTabStops.data(), sizeof(float), r.m_vecTabStops.size(), file) == r.m_vecTabStops.size());
+    ok = ok && WriteAll(file, &saved, sizeof saved) &&
+         WriteAll(file, r.m_vecTabStops.data(), r.m_vecTabStops.size() * sizeof(float));
   }
-  ok = std::fclose(file) == 0 && ok;
+  ok = CloseWrittenFile(file) && ok;
   m_nSavedParaStyles += static_cast<long long>(m_vecParaStyles.size());
   m_vecParaStyles.clear();
   return ok;

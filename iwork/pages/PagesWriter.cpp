@@ -308,7 +308,7 @@ bool CPagesWriter::WriteIndexXml() {
   ok = ok && put(close);
   ok = ok && put(L"</sl:document>");
   ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
+  ok = CloseWrittenFile(file) && ok;
   return ok;
 }
 

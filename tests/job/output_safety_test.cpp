@@ -3,7 +3,9 @@
 // unwritable folders, modes whatever the umask, and nothing left behind after a signal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +14,10 @@
 #include <fstream>
 #include <mutex>
 
+#include "Common/FileHelper.h"
 #include "Common/WorkDir.h"
 #include "job/JobHarness.h"
+#include "support/HostilePdfs.h"
 #include "support/PdfFixture.h"
 
 namespace fs = std::filesystem;
@@ -138,6 +142,43 @@ TEST(JobOutputs, FilesWithoutAReadablePageFailWithTheirReason) {
   h.Run();
   EXPECT_EQ(gone->stateIndex(), kStateFailed);
   EXPECT_EQ(gone->failReason(), "cannot open the document: the file no longer exists");
+}
+
+// The work folder on a file system of 1 MB (TMPDIR on a small tmpfs, mounted in a private mount
+// namespace of a child process; skipped where that is not permitted) while the output folder has
+// room: every writer that keeps its package there fails the file with the work folder's reason and
+// leaves nothing, also when it has removed what it had written before the job asks why.
+TEST(JobOutputs, AFullWorkFolderIsNamedAsTheReason) {
+  brisktest::TempDir src;
+  ASSERT_TRUE(brisktest::WriteManyPagesPdf(60, src / "long.pdf"));
+  brisktest::TempDir small;
+  const int outcome = [&] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("tmpfs", small.str().c_str(), "tmpfs", 0, "size=1m") != 0)
+        _exit(77);
+      ::setenv("TMPDIR", small.str().c_str(), 1);
+      RemoveWorkDir();
+      int wrong = 0;
+      for (int destType : {kDestDocx, kDestPptx, kDestKeynote, kDestPages, kDestNumbers, kDestXlsx, kDestEpub}) {
+        CJobHarness h;
+        PDFFileInfo* rec = h.Add(src / "long.pdf", destType);
+        h.Run();
+        if (rec->stateIndex() != kStateFailed || rec->failReason() != kWorkFolderFullReason || !h.OutputNames().empty()) {
+          std::fprintf(stderr, "output kind %d: state %d, reason \"%s\", %zu outputs\n", destType, rec->stateIndex(),
+                       rec->failReason().c_str(), h.OutputNames().size());
+          ++wrong;
+        }
+      }
+      _exit(wrong == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }();
+  if (outcome == 77) GTEST_SKIP() << "no private mount of a small file system here";
+  EXPECT_EQ(outcome, 0) << "see the output kinds above";
 }
 
 TEST(JobOutputs, UnusualNamesAndUnwritableFoldersFailAtOnceOrConvert) {
