@@ -322,6 +322,12 @@ TEST_F(BriskPdfLibTest, ExtractImagesRefusesAnImageBeyondTheDecodingBudget) {
   EXPECT_EQ(photo.m_image.m_nWidth, 300);
 }
 
+// Writes a JPEG of two colours and a PDF made of it (which stores the JPEG's bytes).
+bool WriteJpegPdf(const fs::path& jpeg, const fs::path& pdf) {
+  return WriteImageFile(jpeg.string(), TwoColourImage(64, 48), kImageJpeg, 80) && StartCreateFromImage(0, 0) &&
+         AddImageFile(W(jpeg), 0, 0) && EndCreateFromImage(W(pdf));
+}
+
 // An image that is not written fails the file with the image's own fault, naming its page and its
 // name in the page's resources, or with the writing's when the image was read.
 TEST_F(BriskPdfLibTest, ExtractImagesTellsWhyAnImageIsNotWritten) {
@@ -345,12 +351,8 @@ TEST_F(BriskPdfLibTest, ExtractImagesTellsWhyAnImageIsNotWritten) {
     fs::remove_all(folder);
   }
   // A stored JPEG and a PNG read well but not written: the folder is gone.
-  const fs::path jpeg = dir / "photo.jpg";
-  ASSERT_TRUE(WriteImageFile(jpeg.string(), TwoColourImage(64, 48), kImageJpeg, 80));
   const fs::path pdf = dir / "photo.pdf";
-  ASSERT_TRUE(StartCreateFromImage(0, 0));
-  ASSERT_TRUE(AddImageFile(W(jpeg), 0, 0));
-  ASSERT_TRUE(EndCreateFromImage(W(pdf)));
+  ASSERT_TRUE(WriteJpegPdf(dir / "photo.jpg", pdf));
   const fs::path gone = dir / "gone";
   EXPECT_FALSE(ExtractImages(W(pdf), W(gone) + L"/", ""));
   EXPECT_EQ(BriskPDFLastError(), "the output could not be written in " + gone.string());
@@ -364,11 +366,8 @@ TEST_F(BriskPdfLibTest, ExtractImagesTellsWhyAnImageIsNotWritten) {
 TEST_F(BriskPdfLibTest, ExtractImagesKeepsStoredJpegsAsTheyAre) {
   // A PDF made of a JPEG stores its bytes unchanged; extracting gives them back.
   const fs::path jpeg = dir / "photo.jpg";
-  ASSERT_TRUE(WriteImageFile(jpeg.string(), TwoColourImage(64, 48), kImageJpeg, 80));
   const fs::path pdf = dir / "photo.pdf";
-  ASSERT_TRUE(StartCreateFromImage(0, 0));
-  ASSERT_TRUE(AddImageFile(W(jpeg), 0, 0));
-  ASSERT_TRUE(EndCreateFromImage(W(pdf)));
+  ASSERT_TRUE(WriteJpegPdf(jpeg, pdf));
   const fs::path folder = dir / "out";
   fs::create_directory(folder);
   ASSERT_TRUE(ExtractImages(W(pdf), W(folder) + L"/", ""));
