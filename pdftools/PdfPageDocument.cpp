@@ -247,15 +247,22 @@ void TurnReferences(fz_context* ctx, pdf_document* doc, pdf_obj* obj, const std:
   }
 }
 
-// Turns the references of the object `num` (or of the trailer for 0); false when MuPDF failed.
+// The object `num` (the trailer for 0), or null when it cannot be read (a damaged file's xref can
+// list objects that are not there).
+pdf_obj* LoadObjectOrNull(fz_context* ctx, pdf_document* doc, int num) {
+  pdf_obj* volatile obj = nullptr;
+  fz_try(ctx) obj = num == 0 ? pdf_keep_obj(ctx, pdf_trailer(ctx, doc)) : pdf_load_object(ctx, doc, num);
+  fz_catch(ctx) obj = nullptr;
+  return obj;
+}
+
+// Turns the references of the object `num` (or of the trailer for 0); false when MuPDF failed to
+// change it. An object that cannot be read holds no reference to turn: the writer leaves it out.
 bool TurnReferencesOf(fz_context* ctx, pdf_document* doc, int num, const std::vector<int>& kept) {
-  pdf_obj* obj = nullptr;
+  pdf_obj* obj = LoadObjectOrNull(ctx, doc, num);
+  if (!obj) return true;
   volatile bool ok = true;
-  fz_var(obj);
-  fz_try(ctx) {
-    obj = num == 0 ? pdf_keep_obj(ctx, pdf_trailer(ctx, doc)) : pdf_load_object(ctx, doc, num);
-    TurnReferences(ctx, doc, obj, kept, 0);
-  }
+  fz_try(ctx) TurnReferences(ctx, doc, obj, kept, 0);
   fz_always(ctx) pdf_drop_obj(ctx, obj);
   fz_catch(ctx) ok = false;
   return ok;

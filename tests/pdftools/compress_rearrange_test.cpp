@@ -198,6 +198,47 @@ TEST(CompressTool, EqualPagesStayDistinctObjects) {
   EXPECT_NE(reason.find("page 2 is the object of page 1 again"), std::string::npos) << reason;
 }
 
+// A damaged file's cross-reference table can name objects it holds no entry for (numbers inside its
+// size that no section lists, as in files of incremental updates): merging equal objects passes them
+// over, and the file compresses as MuPDF's own writer would compress it.
+TEST(CompressTool, ObjectsTheCrossReferenceListsWithoutAnEntryAreLeftOut) {
+  brisktest::TempDir dir;
+  std::string content;
+  for (int i = 0; i < 40; ++i) {
+    const std::string y = std::to_string(700 - 14 * i);
+    content += "BT /F1 12 Tf 72 " + y + " Td (Listed but missing) Tj ET BT /F2 12 Tf 300 " + y + " Td (twin font) Tj ET\n";
+  }
+  // Two equal fonts to merge; objects 6 and 7 get no entry in the table below.
+  std::string pdf = brisktest::AssemblePdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R /F2 5 0 R >> >> "
+       "/Contents 8 0 R >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "(six)", "(seven)", RawStream(content)});
+  const std::string head = "xref\n0 9\n";
+  const size_t at = pdf.rfind(head);
+  ASSERT_NE(at, std::string::npos);
+  const size_t rows = at + head.size();  // nine rows of 20 bytes: objects 0 to 8
+  pdf = pdf.substr(0, at) + "xref\n0 6\n" + pdf.substr(rows, 6 * 20) + "8 1\n" + pdf.substr(rows + 8 * 20);
+  std::ofstream(dir / "gaps.pdf", std::ios::binary) << pdf;
+  ASSERT_NE(RunShell("mutool show " + Quote((dir / "gaps.pdf").string()) + " xref").find("00006: 0000000000 00000 -"),
+            std::string::npos)
+      << "the fixture's table lists object 6";
+
+  Job job;
+  PDFFileInfo* item = job.Add(dir / "gaps.pdf");
+  CompressPDFImp compress;
+  job.RunWith(compress, dir.str());
+  ASSERT_EQ(item->stateIndex(), kStateDone) << item->failReason();
+  const fs::path out = item->destFilePathName();
+  int status = -1;
+  const std::string check = RunShell("qpdf --check " + Quote(out.string()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::string text = PdfText(out, 1);
+  EXPECT_NE(text.find("Listed but missing"), std::string::npos) << text;
+  EXPECT_NE(text.find("twin font"), std::string::npos) << text;
+}
+
 TEST(CompressTool, ImagesAlreadyAtTheResolutionAreNotScaledUp) {
   brisktest::TempDir dir;
   ASSERT_TRUE(ImagePdf(dir / "low.pdf", 100, 100));  // 72 dpi
