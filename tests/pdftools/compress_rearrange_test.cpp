@@ -163,6 +163,22 @@ bool TwinPagesPdf(const fs::path& path, int pages, bool oneObject = false) {
   return RawPdf(path, objects);
 }
 
+// Compresses the PDF by the tool's job in its own folder and expects a done item whose output passes
+// qpdf --check; the output's path (empty when the job failed).
+fs::path CompressChecked(const brisktest::TempDir& dir, const fs::path& pdf) {
+  Job job;
+  PDFFileInfo* item = job.Add(pdf);
+  CompressPDFImp compress;
+  job.RunWith(compress, dir.str());
+  EXPECT_EQ(item->stateIndex(), kStateDone) << item->failReason();
+  if (item->stateIndex() != kStateDone) return {};
+  const fs::path out = item->destFilePathName();
+  int status = -1;
+  const std::string check = RunShell("qpdf --check " + Quote(out.string()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  return out;
+}
+
 // Equal pages stay pages of their own: equal objects become one, but never page objects, so the
 // page tree lists every page's own object, which qpdf accepts without a warning and poppler counts
 // and reads.
@@ -170,16 +186,8 @@ TEST(CompressTool, EqualPagesStayDistinctObjects) {
   brisktest::TempDir dir;
   const int pages = 300;
   ASSERT_TRUE(TwinPagesPdf(dir / "twins.pdf", pages));
-  Job job;
-  PDFFileInfo* item = job.Add(dir / "twins.pdf");
-  CompressPDFImp compress;
-  job.RunWith(compress, dir.str());
-  ASSERT_EQ(item->stateIndex(), kStateDone) << item->failReason();
-  const fs::path out = item->destFilePathName();
-
-  int status = -1;
-  const std::string check = RunShell("qpdf --check " + Quote(out.string()) + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << check;
+  const fs::path out = CompressChecked(dir, dir / "twins.pdf");
+  ASSERT_FALSE(out.empty());
   const std::string list = RunShell("qpdf --show-pages " + Quote(out.string()));
   std::set<std::string> objects;
   for (size_t at = list.find("page "); at != std::string::npos; at = list.find("page ", at + 1)) {
@@ -225,15 +233,8 @@ TEST(CompressTool, ObjectsTheCrossReferenceListsWithoutAnEntryAreLeftOut) {
             std::string::npos)
       << "the fixture's table lists object 6";
 
-  Job job;
-  PDFFileInfo* item = job.Add(dir / "gaps.pdf");
-  CompressPDFImp compress;
-  job.RunWith(compress, dir.str());
-  ASSERT_EQ(item->stateIndex(), kStateDone) << item->failReason();
-  const fs::path out = item->destFilePathName();
-  int status = -1;
-  const std::string check = RunShell("qpdf --check " + Quote(out.string()) + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << check;
+  const fs::path out = CompressChecked(dir, dir / "gaps.pdf");
+  ASSERT_FALSE(out.empty());
   const std::string text = PdfText(out, 1);
   EXPECT_NE(text.find("Listed but missing"), std::string::npos) << text;
   EXPECT_NE(text.find("twin font"), std::string::npos) << text;
