@@ -67,11 +67,6 @@ bool IsClosingDown();
 // of an extraction, a whole output): the signal clean-up waits until every open scope has ended
 // before it removes anything, and a scope begun after the clean-up started is not open (open()
 // false: the job makes no file and stops). So nothing is written after the clean-up.
-class COutputWriteScope;
-
-// The reason of a file that a job stopped because the process is ending on a signal.
-inline constexpr const char* kClosingDownReason = "the program is closing";
-
 class COutputWriteScope {
  public:
   COutputWriteScope();
@@ -83,6 +78,9 @@ class COutputWriteScope {
  private:
   bool m_bOpen = false;
 };
+
+// The reason of a file that a job stopped because the process is ending on a signal.
+inline constexpr const char* kClosingDownReason = "the program is closing";
 
 // Whether a process with this id exists (of any user).
 bool IsProcessRunning(long pid);
