@@ -98,6 +98,35 @@ bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* ta
   return false;
 }
 
+// For each cell of the table, in the order of its cells, whether it holds the centre of a word of
+// the page's text over the grid.
+std::vector<bool> CellsWithText(CTextPage* page, const CGrid& grid, const CLogicTable* table) {
+  std::list<CTextBase*> flows;
+  CollectTableFlows(flows, page, grid.m_layout);
+  std::vector<const CTextBase*> words;
+  for (CTextBase* f : flows) CollectWords(f, words);
+  std::vector<bool> text;
+  for (const CLogicUnitCell* c : table->m_vecLogicCells) {
+    CLayout r;
+    text.push_back(GetCellRect(table, c, r) && std::any_of(words.begin(), words.end(), [&](const CTextBase* w) {
+                     const CLayout& b = w->m_layout;
+                     const float cx = b.pos.x + 0.5f * b.siz.sx, cy = b.pos.y + 0.5f * b.siz.sy;
+                     return cx > r.pos.x && cx < RightOf(r) && cy > r.pos.y && cy < BottomOf(r);
+                   }));
+  }
+  FreeFlowList(flows);
+  return text;
+}
+
+// Whether a grid with small curved marks in its cells (HasCellMarksInside) reads as a plot rather
+// than a table: fewer than half of its cells hold text. A table with an icon or a status dot has its
+// text in most cells; a plot's markers stand among its grid lines with a label here and there.
+bool IsPlotWithMarks(CTextPage* page, const CGrid& grid, const CLogicTable* table) {
+  if (!HasCellMarksInside(grid, page->m_vecPaths)) return false;
+  const std::vector<bool> text = CellsWithText(page, grid, table);
+  return 2 * std::count(text.begin(), text.end(), true) < static_cast<long>(text.size());
+}
+
 // Divides a candidate plainly (or by the data when asked) and tests it; the table when accepted.
 // With bRuledColumns the table is refused when its text shows columns that no rule separates.
 CLogicTable* AcceptCandidate(CTextPage* page, CGrid* grid, bool bBaseOnData, bool bMinimumDivide,
@@ -857,6 +886,12 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
     const CLayout area = grid->m_layout;
     const bool rowsOnly = !HasInnerColumnRule(*grid);
     CLogicTable* table = AcceptCandidate(page, grid, bBaseOnData, bMinimumDivide, fromShapes);
+    // A plot is no table in any form.
+    if (table && IsPlotWithMarks(page, *grid, table)) {
+      delete table;
+      delete grid;
+      return false;
+    }
     // Rows told apart by filled bands or rules with nothing between the columns: the columns come
     // from the text, and the rows the rules give stay the table's rows (its header rows among them).
     // Shapes may rule a header's cells alone (a header in white cells above the bands).
@@ -968,6 +1003,7 @@ void DetectPageTables(CTextPage* page) {
       accepted = table && AcceptTable(flows, table);
     }
     FreeFlowList(flows);
+    accepted = accepted && !IsPlotWithMarks(page, *grid, table);
     if (!accepted) {
       delete table;
       delete grid;

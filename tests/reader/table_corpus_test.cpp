@@ -137,7 +137,9 @@ TEST(TableCorpus, NoTableIsLostOrShrinks) {
 // the first table's fourteen industries of two unruled lines each are two rows each, the name
 // merged over both (17 rows, now 31); in demo-whisper_2_3.pdf five tables ruled above, under the
 // header and below, some with one column rule, take their columns and body rows from the text
-// (2 x 2 now 6 x 5, 4 x 3 now 16 x 4, 3 x 2 now 6 x 3, 2 x 2 now 8 x 4 and 7 x 15).
+// (2 x 2 now 6 x 5, 4 x 3 now 16 x 4, 3 x 2 now 6 x 3, 2 x 2 now 8 x 4 and 7 x 15). The invoice of
+// demo-table-lattice.pdf, whose total row holds a small drawn circle (a crossed circle before the
+// amount in words), is a table of 4 rows and 11 columns; the circle made it none before.
 TEST(TableCorpus, DocumentTablesKeepTheirRowsAndColumns) {
   const fs::path dir = brisktest::CorpusDir() / "docs";
   if (brisktest::CorpusDir().empty() || !fs::is_directory(dir)) GTEST_SKIP() << "no corpus";
@@ -150,6 +152,7 @@ TEST(TableCorpus, DocumentTablesKeepTheirRowsAndColumns) {
       {"demo-table-close-underline.pdf", {{34, 13}}},
       {"demo-table-empty-cell.pdf", {{31, 7}, {11, 4}, {17, 7}, {8, 5}, {7, 5}}},
       {"demo-table-lattice-one-cell.pdf", {{2, 6}, {5, 4}}},
+      {"demo-table-lattice.pdf", {{4, 11}}},
       {"demo-table-nested.pdf", {{3, 3}, {3, 3}}},
       {"demo-table-shading-highlight.pdf", {{37, 7}}},
       {"demo-table-shading.pdf", {{51, 8}}},
