@@ -98,6 +98,18 @@ bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* ta
   return false;
 }
 
+// Whether a side of a unit cell, from a to b along it at `at` across it, is drawn: one of the page's
+// rules runs along its middle.
+bool SideDrawn(const std::list<CLineObject*>& rules, bool hori, float at, float a, float b) {
+  const float mid = 0.5f * (a + b);
+  return std::any_of(rules.begin(), rules.end(), [&](const CLineObject* l) {
+    const CLayout& t = TL(l);
+    const float pos = hori ? t.pos.y + 0.5f * t.siz.sy : t.pos.x + 0.5f * t.siz.sx;
+    const float from = hori ? t.pos.x : t.pos.y, to = hori ? RightOf(t) : BottomOf(t);
+    return std::fabs(pos - at) <= 4 && from < mid && to > mid;
+  });
+}
+
 // For each cell of the table, in the order of its cells, whether it holds the centre of a word of
 // the page's text over the grid.
 std::vector<bool> CellsWithText(CTextPage* page, const CGrid& grid, const CLogicTable* table) {
@@ -125,6 +137,65 @@ bool IsPlotWithMarks(CTextPage* page, const CGrid& grid, const CLogicTable* tabl
   if (!HasCellMarksInside(grid, page->m_vecPaths)) return false;
   const std::vector<bool> text = CellsWithText(page, grid, table);
   return 2 * std::count(text.begin(), text.end(), true) < static_cast<long>(text.size());
+}
+
+// Whether an accepted table is a diagram of boxes joined by connectors (a flowchart) rather than a
+// table: each cell holding text is a box drawn all round, no two of them touch along a side, empty
+// rows or columns stand between them, and no empty cell is drawn all round (the gaps between the
+// boxes are open, only the connectors run there). A table's cells share their rules: header cells
+// stand side by side, and the blank cells of a sparse table or a form grid are ruled all round.
+bool IsDiagramOfBoxes(CTextPage* page, const CGrid& grid, const CLogicTable* table,
+                      const std::list<CLineObject*>& hori, const std::list<CLineObject*>& vert) {
+  const size_t rows = table->m_vecRowPos.size() - 1, cols = table->m_vecColPos.size() - 1;
+  const std::vector<float>& ys = table->m_vecRowPos;
+  const std::vector<float>& xs = table->m_vecColPos;
+  // Whether every unit of each side of the cell is drawn.
+  auto closed = [&](const CLogicUnitCell* c) {
+    const size_t r0 = c->m_startUnitCell.m_iRowNum - 1, r1 = c->m_endUnitCell.m_iRowNum;
+    const size_t c0 = c->m_startUnitCell.m_iColNum - 1, c1 = c->m_endUnitCell.m_iColNum;
+    for (size_t j = c0; j < c1; ++j)
+      if (!SideDrawn(hori, true, ys[r0], xs[j], xs[j + 1]) || !SideDrawn(hori, true, ys[r1], xs[j], xs[j + 1]))
+        return false;
+    for (size_t i = r0; i < r1; ++i)
+      if (!SideDrawn(vert, false, xs[c0], ys[i], ys[i + 1]) || !SideDrawn(vert, false, xs[c1], ys[i], ys[i + 1]))
+        return false;
+    return true;
+  };
+  // The cell of every unit cell.
+  const std::vector<bool> text = CellsWithText(page, grid, table);
+  std::vector<int> owner(rows * cols, -1);
+  for (size_t n = 0; n < table->m_vecLogicCells.size(); ++n) {
+    const CLogicUnitCell* c = table->m_vecLogicCells[n];
+    const int i0 = c->m_startUnitCell.m_iRowNum, i1 = c->m_endUnitCell.m_iRowNum;
+    const int j0 = c->m_startUnitCell.m_iColNum, j1 = c->m_endUnitCell.m_iColNum;
+    if (i0 < 1 || j0 < 1 || i1 < i0 || j1 < j0 || static_cast<size_t>(i1) > rows || static_cast<size_t>(j1) > cols)
+      return false;
+    for (int i = i0; i <= i1; ++i)
+      for (int j = j0; j <= j1; ++j) owner[(i - 1) * cols + (j - 1)] = static_cast<int>(n);
+  }
+  auto holds = [&](size_t i, size_t j) { return owner[i * cols + j] >= 0 && text[owner[i * cols + j]]; };
+  auto apart = [&](size_t i, size_t j, size_t k, size_t l) {
+    return !holds(k, l) || owner[i * cols + j] == owner[k * cols + l];
+  };
+  // No two cells with text side by side or one above the other.
+  std::vector<bool> rowText(rows, false), colText(cols, false);
+  for (size_t i = 0; i < rows; ++i)
+    for (size_t j = 0; j < cols; ++j) {
+      if (!holds(i, j)) continue;
+      if ((j + 1 < cols && !apart(i, j, i, j + 1)) || (i + 1 < rows && !apart(i, j, i + 1, j))) return false;
+      rowText[i] = colText[j] = true;
+    }
+  // Empty rows or columns between them.
+  auto gapBetween = [](const std::vector<bool>& band) {
+    const auto first = std::find(band.begin(), band.end(), true);
+    const auto last = std::find(band.rbegin(), band.rend(), true).base();
+    return first != band.end() && std::find(first, last, false) != last;
+  };
+  if (!gapBetween(rowText) && !gapBetween(colText)) return false;
+  // Each cell holding text is a box; no empty one is.
+  for (size_t n = 0; n < table->m_vecLogicCells.size(); ++n)
+    if (text[n] != closed(table->m_vecLogicCells[n])) return false;
+  return true;
 }
 
 // Divides a candidate plainly (or by the data when asked) and tests it; the table when accepted.
@@ -886,8 +957,8 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
     const CLayout area = grid->m_layout;
     const bool rowsOnly = !HasInnerColumnRule(*grid);
     CLogicTable* table = AcceptCandidate(page, grid, bBaseOnData, bMinimumDivide, fromShapes);
-    // A plot is no table in any form.
-    if (table && IsPlotWithMarks(page, *grid, table)) {
+    // A flowchart or a plot is no table in any form.
+    if (table && (IsDiagramOfBoxes(page, *grid, table, realH, realV) || IsPlotWithMarks(page, *grid, table))) {
       delete table;
       delete grid;
       return false;
@@ -1003,7 +1074,9 @@ void DetectPageTables(CTextPage* page) {
       accepted = table && AcceptTable(flows, table);
     }
     FreeFlowList(flows);
-    accepted = accepted && !IsPlotWithMarks(page, *grid, table);
+    accepted = accepted &&
+               !IsDiagramOfBoxes(page, *grid, table, page->m_lstHoriRulingLines, page->m_lstVertRulingLines) &&
+               !IsPlotWithMarks(page, *grid, table);
     if (!accepted) {
       delete table;
       delete grid;
