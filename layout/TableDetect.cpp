@@ -899,6 +899,92 @@ void CutGridTo(CGrid* grid, const CLayout& r) {
   grid->m_lstVertLines.sort(CompareLinesByX);
 }
 
+// Candidate grids of tables whose columns are ruled in the header only and whose sides are open: a
+// rule above the header and one under it of the same span, column rules between the two that end
+// there and none at the sides, over a body closed by the next rule of that span below. The header's
+// column rules continue down through the body (its rows are then read from the text, as in a table
+// whose columns alone are ruled), but only where the body's text keeps to them: a word across one of
+// them or across a side, or a body whose text stands in one column only, is no such table's.
+std::list<CGrid*> OpenHeaderCandidates(CTextPage* page, const std::list<CLineObject*>& hori,
+                                       const std::list<CLineObject*>& vert, const std::vector<CLayout>& accepted) {
+  std::list<CGrid*> grids;
+  constexpr float kTol = 4;
+  auto sameSpan = [&](const CLayout& a, const CLayout& b) {
+    return std::fabs(a.pos.x - b.pos.x) <= kTol && std::fabs(RightOf(a) - RightOf(b)) <= kTol;
+  };
+  std::vector<const CTextBase*> words;
+  float below = -1;  // a body already taken ends here
+  for (auto t = hori.begin(); t != hori.end(); ++t) {
+    const CLayout top = TL(*t);
+    if (top.pos.y <= below) continue;
+    const float x0 = top.pos.x, x1 = RightOf(top);
+    // The rule under the header: the nearest one of the same span below, within the header band.
+    auto h = std::next(t);
+    while (h != hori.end() && TL(*h).pos.y < top.pos.y + kHeaderBand &&
+           !(TL(*h).pos.y > top.pos.y + kTol && sameSpan(TL(*h), top)))
+      ++h;
+    if (h == hori.end() || TL(*h).pos.y >= top.pos.y + kHeaderBand) continue;
+    const CLayout head = TL(*h);
+    // Column rules from one to the other, none at the sides, none going on into the body.
+    std::vector<float> columns;
+    bool open = true;
+    for (const CLineObject* v : vert) {
+      const CLayout& r = TL(v);
+      if (r.pos.x < x0 - kTol || r.pos.x > x1 + kTol || BottomOf(r) < top.pos.y - kTol ||
+          r.pos.y > head.pos.y + kTol)
+        continue;
+      const bool side = r.pos.x < x0 + kTol || r.pos.x > x1 - kTol;
+      const bool spans = std::fabs(r.pos.y - top.pos.y) <= kTol && std::fabs(BottomOf(r) - head.pos.y) <= kTol;
+      if (side || !spans) {
+        open = false;
+        break;
+      }
+      columns.push_back(r.pos.x + 0.5f * r.siz.sx);
+    }
+    if (!open || columns.empty()) continue;
+    // The rule closing the body.
+    auto b = std::next(h);
+    while (b != hori.end() && !sameSpan(TL(*b), top)) ++b;
+    if (b == hori.end()) continue;
+    const CLayout bottom = TL(*b);
+    const CLayout area = MakeRect(x0, top.pos.y, x1 - x0, BottomOf(bottom) - top.pos.y);
+    if (Overlaps(accepted, area)) continue;
+    // The body's text keeps to the columns and stands in two of them at least.
+    if (words.empty()) PageWords(page, words);
+    std::vector<float> edges{x0};
+    edges.insert(edges.end(), columns.begin(), columns.end());
+    edges.push_back(x1);
+    std::vector<bool> used(edges.size() - 1, false);
+    bool keeps = true, any = false;
+    for (const CTextBase* w : words) {
+      const CLayout& r = w->m_layout;
+      const float cy = r.pos.y + 0.5f * r.siz.sy;
+      if (cy <= head.pos.y || cy >= bottom.pos.y || RightOf(r) <= x0 || r.pos.x >= x1) continue;
+      for (size_t i = 0; i + 1 < edges.size() && keeps; ++i) {
+        if (r.pos.x < edges[i] - 1 && RightOf(r) > edges[i] + 1) keeps = false;
+        if (r.pos.x >= edges[i] - 1 && RightOf(r) <= edges[i + 1] + 1) used[i] = any = true;
+      }
+      keeps = keeps && RightOf(r) <= x1 + 1;
+      if (!keeps) break;
+    }
+    if (!keeps || !any || std::count(used.begin(), used.end(), true) < 2) continue;
+    auto* grid = new CGrid;
+    grid->m_layout = area;
+    grid->m_pLeftLine = MakeGridLine(x0, area.pos.y, 1, area.siz.sy);
+    grid->m_pRightLine = MakeGridLine(x1, area.pos.y, 1, area.siz.sy);
+    grid->m_pTopLine = MakeGridLine(x0, area.pos.y, x1 - x0, 1);
+    grid->m_pBottomLine = MakeGridLine(x0, BottomOf(area), x1 - x0, 1);
+    grid->m_lstVertLines = {grid->m_pLeftLine, grid->m_pRightLine};
+    grid->m_lstHoriLines = {grid->m_pTopLine, grid->m_pBottomLine,
+                            MakeGridLine(head.pos.x, head.pos.y, head.siz.sx, head.siz.sy)};
+    for (float x : columns) grid->m_lstVertLines.push_back(MakeGridLine(x, area.pos.y, 1, area.siz.sy));
+    SortGridLines(grid);
+    grids.push_back(grid);
+    below = bottom.pos.y;
+  }
+  return grids;
+}
+
 }  // namespace
 
 CLogicTable* DivideTableArea(CGrid* grid, std::list<CTextBase*>& flows, CTextPage* page, bool bBaseOnData,
@@ -1002,6 +1088,8 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
     std::list<CGrid*> candidates;
     ClusterRulingLines(candidates, hori, vert, page->m_vecPaths);
     for (CGrid* grid : candidates) examine(grid, hori, vert, shapes.m_lstHori, shapes.m_lstVert, false);
+    for (CGrid* grid : OpenHeaderCandidates(page, hori, vert, accepted))
+      examine(grid, hori, vert, shapes.m_lstHori, shapes.m_lstVert, false);
   }
   if (shapes.AddsLines()) {
     // The second look: ruling lines and shape rules together, where no table was found yet.
