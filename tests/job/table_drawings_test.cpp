@@ -178,17 +178,27 @@ bool HoldsAnyTable(const fs::path& docx) {
   return out.empty() || out[0] != '0';
 }
 
+// Each page as a PDF of its own in the folder, added to the job for Word; the records in order.
+std::vector<PDFFileInfo*> AddForWord(jobtest::CJobHarness& h, const brisktest::TempDir& dir,
+                                     const std::vector<Negative>& pages) {
+  std::vector<PDFFileInfo*> recs;
+  for (const Negative& n : pages) {
+    brisktest::PdfFixture pdf;
+    pdf.page(n.content);
+    const fs::path file = dir / (std::string(n.name) + ".pdf");
+    EXPECT_TRUE(pdf.save(file)) << n.name;
+    recs.push_back(h.Add(file, kDestDocx));
+  }
+  return recs;
+}
+
 // Converts every page to Word: none holds a table anywhere, and its words are in the document.
 void ExpectNoTableAnywhere(const std::vector<std::pair<Negative, std::vector<std::string>>>& pages) {
   brisktest::TempDir dir;
   jobtest::CJobHarness h;
-  std::vector<PDFFileInfo*> recs;
-  for (const auto& [n, words] : pages) {
-    brisktest::PdfFixture pdf;
-    pdf.page(n.content);
-    ASSERT_TRUE(pdf.save(dir / (std::string(n.name) + ".pdf")));
-    recs.push_back(h.Add(dir / (std::string(n.name) + ".pdf"), kDestDocx));
-  }
+  std::vector<Negative> contents;
+  for (const auto& page : pages) contents.push_back(page.first);
+  const std::vector<PDFFileInfo*> recs = AddForWord(h, dir, contents);
   h.Run();
   for (size_t i = 0; i < pages.size(); ++i) {
     SCOPED_TRACE(pages[i].first.name);
@@ -270,13 +280,9 @@ TEST(TableDrawings, ColumnsRuledInTheHeaderOnlyWithOpenSides) {
   // records' texts stand in their columns in reading order (rows joined or not).
   brisktest::TempDir dir;
   jobtest::CJobHarness h;
-  std::vector<PDFFileInfo*> recs;
-  for (const Case& c : close) {
-    brisktest::PdfFixture pdf;
-    pdf.page(c.content);
-    ASSERT_TRUE(pdf.save(dir / (std::string(c.name) + ".pdf")));
-    recs.push_back(h.Add(dir / (std::string(c.name) + ".pdf"), kDestDocx));
-  }
+  std::vector<Negative> contents;
+  for (const Case& c : close) contents.push_back({c.name, c.content});
+  const std::vector<PDFFileInfo*> recs = AddForWord(h, dir, contents);
   h.Run();
   for (size_t i = 0; i < close.size(); ++i) {
     SCOPED_TRACE(close[i].name);
