@@ -348,6 +348,9 @@ int CompressPdfImages(CPdfPageDocument& document, int jpegQuality, int dpi, cons
   if (!ctx || !doc) return -1;
   CImageUse* uses = nullptr;
   nsMuLimits::CRunBudget budget(cancel);
+  // The walk below visits every page at once: a job stopped meanwhile (while the file opened) ends
+  // here.
+  if (cancel && cancel->load()) return -1;
   // Forms nested beyond what any reader draws are cut before the pages run (and so not written).
   nsMuLimits::CapFormNesting(ctx, &doc->super);
   const int count = MeasureImages(ctx, doc, &budget, &uses);
