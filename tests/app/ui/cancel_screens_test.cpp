@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
+#include "app/AppDelegate.h"
 #include "app/tools/AssemblyFileListViews.h"
 #include "app/tools/CompressPDFView.h"
 #include "app/tools/EncryptPDFView.h"
@@ -126,58 +130,99 @@ TEST_F(CancelScreens, AJobLeftByBackEndsOnItsOwnAndKeepsItsRecords) {
   EXPECT_EQ(Entries(outDir), "");
 }
 
-// The six tools, each on a many-page file with an image on every page: Cancel and Back return
-// before the job has ended (the screen learns of its end from its event loop), the row then says
-// cancelled, and the output folder keeps nothing.
-TEST_F(CancelScreens, EveryToolsCancelAndBackReturnAtOnceAndLeaveNothing) {
-  const fs::path pdf = dir / "images.pdf", locked = dir / "locked.pdf";
-  ASSERT_TRUE(brisktest::WriteImagePagesPdf(300, pdf));
-  ASSERT_TRUE(brisktest::WriteImagePagesPdf(300, locked, "secret"));
+// The six tools, each opened in a main window and given a many-page file with an image on every
+// page (300 pages; BRISK_CANCEL_PAGES asks for another size, to measure a large file by hand).
+struct SixTools {
   struct Tool {
     const char* name;
-    std::function<FileListToolView*()> open;
+    MainWndView::Screen which;
+    void (MainWndView::*click)();
     bool locked;
   };
-  const Tool tools[] = {
-      {"rotate", [&] { return Open<RotatePDFView>(&MainWndView::clickRotate, MainWndView::kRotate); }, false},
-      {"encrypt",
-       [&] {
-         auto* s = Open<EncryptPDFView>(&MainWndView::clickEncrypt, MainWndView::kEncrypt);
-         s->openPasswordBox()->setChecked(true);
-         s->openPasswordField()->setText("open");
-         return s;
-       },
-       false},
-      {"unlock", [&] { return Open<UnlockPDFView>(&MainWndView::clickUnlock, MainWndView::kUnlock); }, true},
-      {"split",
-       [&] {
-         auto* s = Open<SplitPDFView>(&MainWndView::clickSplit, MainWndView::kSplit);
-         s->methodButton(2)->click();  // every page
-         return s;
-       },
-       false},
-      {"extract", [&] { return Open<ExtractImagesView>(&MainWndView::clickExtractImages, MainWndView::kExtractImages); },
-       false},
-      {"compress", [&] { return Open<CompressPDFView>(&MainWndView::clickCompress, MainWndView::kCompress); }, false},
+  static constexpr Tool kTools[] = {
+      {"rotate", MainWndView::kRotate, &MainWndView::clickRotate, false},
+      {"encrypt", MainWndView::kEncrypt, &MainWndView::clickEncrypt, false},
+      {"unlock", MainWndView::kUnlock, &MainWndView::clickUnlock, true},
+      {"split", MainWndView::kSplit, &MainWndView::clickSplit, false},
+      {"extract", MainWndView::kExtractImages, &MainWndView::clickExtractImages, false},
+      {"compress", MainWndView::kCompress, &MainWndView::clickCompress, false},
   };
-  for (const Tool& tool : tools) {
+  static int Pages() {
+    const int n = qEnvironmentVariableIntValue("BRISK_CANCEL_PAGES");
+    return n > 0 ? n : 300;
+  }
+  explicit SixTools(const fs::path& dir) : pdf(dir / "images.pdf"), locked(dir / "locked.pdf") {
+    EXPECT_TRUE(brisktest::WriteImagePagesPdf(Pages(), pdf));
+    EXPECT_TRUE(brisktest::WriteImagePagesPdf(Pages(), locked, "secret"));
+  }
+  // Opens the tool's screen from the home page, with its options and the file, and starts the job;
+  // returns once the file is under way (null when something failed).
+  FileListToolView* Start(MainWndView* view, const Tool& tool) const {
+    if (view->currentView() != view->homepageView()) view->gobackHome();
+    (view->*tool.click)();
+    auto* screen = qobject_cast<FileListToolView*>(view->screen(tool.which));
+    if (!screen) return nullptr;
+    if (auto* encrypt = qobject_cast<EncryptPDFView*>(screen)) {
+      encrypt->openPasswordBox()->setChecked(true);
+      encrypt->openPasswordField()->setText("open");
+    }
+    if (auto* split = qobject_cast<SplitPDFView*>(screen)) split->methodButton(2)->click();  // every page
+    screen->addFiles({QString::fromStdString((tool.locked ? locked : pdf).string())}, -1);
+    for (QWidget* w : QApplication::topLevelWidgets())  // the encrypted-file notice
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->done(0);
+    if (tool.locked && screen->checkPassword(screen->fileAt(0), "secret") != Pages()) return nullptr;
+    PDFFileInfo* item = screen->fileAt(0);
+    screen->clickConvert();
+    if (!screen->isConverting() ||
+        !QTest::qWaitFor([item] { return item->stateIndex() == kStateConverting; }, 60000))
+      return nullptr;
+    return screen;
+  }
+  fs::path pdf, locked;
+};
+
+// The longest the window's event loop went without running a 10 ms timer, from construction on.
+class PauseWatch {
+ public:
+  PauseWatch() {
+    m_clock.start();
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      const qint64 now = m_clock.elapsed();
+      m_longest = std::max(m_longest, now - m_last);
+      m_last = now;
+    });
+    m_timer.start(10);
+  }
+  qint64 longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+  qint64 elapsed() const { return m_clock.elapsed(); }
+
+ private:
+  QTimer m_timer;
+  QElapsedTimer m_clock;
+  qint64 m_last = 0, m_longest = 0;
+};
+
+// Cancel and Back return before the job has ended (the screen learns of its end from its event
+// loop), the row then says cancelled, and the output folder keeps nothing. Prints how long the job
+// took to end and the longest pause of the event loop meanwhile.
+TEST_F(CancelScreens, EveryToolsCancelAndBackReturnAtOnceAndLeaveNothing) {
+  const SixTools six(dir.path());
+  for (const SixTools::Tool& tool : SixTools::kTools) {
     for (const bool back : {false, true}) {
-      SCOPED_TRACE(std::string(tool.name) + (back ? ", Back" : ", Cancel"));
-      FileListToolView* screen = tool.open();
+      const char* action = back ? "Back" : "Cancel";
+      SCOPED_TRACE(std::string(tool.name) + ", " + action);
+      FileListToolView* screen = six.Start(view(), tool);
       ASSERT_NE(screen, nullptr);
-      screen->addFiles({QString::fromStdString((tool.locked ? locked : pdf).string())}, -1);
-      CloseAlerts();
-      if (tool.locked) ASSERT_EQ(screen->checkPassword(screen->fileAt(0), "secret"), 300);
       PDFFileInfo* item = screen->fileAt(0);
-      screen->clickConvert();
-      ASSERT_TRUE(screen->isConverting());
-      ASSERT_TRUE(WaitFor([&] { return item->stateIndex() == kStateConverting; }));
+      const PauseWatch watch;
       if (back)
         view()->gobackHome();
       else
         screen->clickConvert();
       EXPECT_TRUE(screen->isStopping());
       ASSERT_TRUE(WaitFor([&] { return !screen->isConverting(); }));
+      std::printf("  %-8s %-6s ended after %5.2f s, longest pause of the window %4lld ms\n", tool.name, action,
+                  watch.elapsed() / 1000.0, static_cast<long long>(watch.longest()));
       EXPECT_EQ(item->stateIndex(), kStateFailed);
       EXPECT_EQ(item->failReason(), "cancelled");
       EXPECT_EQ(Entries(outDir), "");
@@ -186,32 +231,36 @@ TEST_F(CancelScreens, EveryToolsCancelAndBackReturnAtOnceAndLeaveNothing) {
 }
 
 // Quitting while a job runs: the window goes at once and the job is stopped without waiting; when
-// the application's objects go, the job has ended and left nothing.
+// the application's objects go, the job has ended and left nothing. Prints how long the process
+// still waited for the job once the window had gone.
 TEST_F(CancelScreens, QuittingHidesTheWindowAndStopsTheJob) {
-  auto app = std::make_unique<AppDelegate>();
-  BriskPDFMainWindow* main = app->mainWindow();
-  main->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-  main->mainView()->clickRotate();
-  auto* screen = qobject_cast<RotatePDFView*>(main->mainView()->screen(MainWndView::kRotate));
-  ASSERT_NE(screen, nullptr);
-  ASSERT_TRUE(brisktest::WriteImagePagesPdf(300, dir / "images.pdf"));
-  screen->addFiles({QString::fromStdString((dir / "images.pdf").string())}, -1);
-  PDFFileInfo* item = screen->fileAt(0);
-  screen->clickConvert();
-  ASSERT_TRUE(WaitFor([&] { return item->stateIndex() == kStateConverting; }));
-  bool hiddenAtQuit = false, stoppedAtQuit = false;
-  QTimer::singleShot(0, qApp, [&] { QCoreApplication::quit(); });
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, main, [&] {
-    // Runs after the application's own reaction to quitting.
-    hiddenAtQuit = !main->isVisible();
-    stoppedAtQuit = screen->worker() == nullptr || screen->worker()->isCanceled();
-  });
-  QApplication::exec();
-  EXPECT_TRUE(hiddenAtQuit);
-  EXPECT_TRUE(stoppedAtQuit);
-  app.reset();  // the screens let their jobs end
-  EXPECT_EQ(Entries(outDir), "");
+  const SixTools six(dir.path());
+  for (const SixTools::Tool& tool : SixTools::kTools) {
+    SCOPED_TRACE(tool.name);
+    auto app = std::make_unique<AppDelegate>();
+    BriskPDFMainWindow* main = app->mainWindow();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    FileListToolView* screen = six.Start(main->mainView(), tool);
+    ASSERT_NE(screen, nullptr);
+    bool hiddenAtQuit = false, stoppedAtQuit = false;
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    const QMetaObject::Connection seen = QObject::connect(qApp, &QCoreApplication::aboutToQuit, main, [&] {
+      // Runs after the application's own reaction to quitting.
+      hiddenAtQuit = !main->isVisible();
+      stoppedAtQuit = screen->worker() == nullptr || screen->worker()->isCanceled();
+    });
+    QApplication::exec();
+    QObject::disconnect(seen);
+    EXPECT_TRUE(hiddenAtQuit);
+    EXPECT_TRUE(stoppedAtQuit);
+    QElapsedTimer clock;
+    clock.start();
+    app.reset();  // the screens let their jobs end
+    std::printf("  %-8s Quit   the window went at once; the job ended %5.2f s later\n", tool.name,
+                clock.elapsed() / 1000.0);
+    EXPECT_EQ(Entries(outDir), "");
+  }
 }
 
 }  // namespace
