@@ -76,15 +76,19 @@ class CancelScreens : public ToolScreenFixture {
     return all;
   }
   static bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 60000); }
+  // Shows the screen with one file and starts its job; true once the job holds the file.
+  bool StartHeld(HeldRotateView& screen) {
+    screen.initView();
+    screen.show();
+    screen.addFiles({Pdf("report.pdf", 3)}, -1);
+    screen.clickConvert();
+    return WaitFor([&] { return screen.entered.load(); });
+  }
 };
 
 TEST_F(CancelScreens, TheWindowAnswersWhileACancelledJobWindsDown) {
   HeldRotateView screen;
-  screen.initView();
-  screen.show();
-  screen.addFiles({Pdf("report.pdf", 3)}, -1);
-  screen.clickConvert();
-  ASSERT_TRUE(WaitFor([&] { return screen.entered.load(); }));
+  ASSERT_TRUE(StartHeld(screen));
   int ticks = 0;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
@@ -114,11 +118,7 @@ TEST_F(CancelScreens, TheWindowAnswersWhileACancelledJobWindsDown) {
 // job keeps its record until it has ended, and it leaves nothing.
 TEST_F(CancelScreens, AJobLeftByBackEndsOnItsOwnAndKeepsItsRecords) {
   HeldRotateView screen;
-  screen.initView();
-  screen.show();
-  screen.addFiles({Pdf("report.pdf", 3)}, -1);
-  screen.clickConvert();
-  ASSERT_TRUE(WaitFor([&] { return screen.entered.load(); }));
+  ASSERT_TRUE(StartHeld(screen));
   screen.releaseView();  // Back
   EXPECT_TRUE(screen.isStopping());
   screen.initView();  // opened again
