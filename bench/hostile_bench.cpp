@@ -39,6 +39,15 @@
 //                                 page, 2 one sheet); FOLDER keeps the output
 //   hostile_bench --corpus-pages N PATH     writes the corpus document of N pages alone
 //
+// The cancel case: a 4,600-page PDF with an image of its own on every page (about 44 MB) and an
+// encrypted copy of it. Each of rotate, encrypt, unlock (the copy), split (every page), extract
+// images and compress starts on it and is stopped as soon as its first progress (the file started)
+// arrives. One line per tool: TOOL SECONDS LEFT STATE - the seconds from stop() until the job's
+// thread has ended (stop() itself returns at once), the entries left in the output folder (all
+// levels), and the file's end: cancelled, done or failed (with the reason). Each tool should end
+// within 1 s, leave 0 entries and say cancelled.
+//   hostile_bench --cancel [PAGES]          these cases only (PAGES instead of 4,600)
+//
 // Build with -DBRISK_BENCH=ON in a release build without sanitizers; not run by ctest.
 #include <cstdio>
 #include <cstdlib>
@@ -46,18 +55,22 @@
 #include <string>
 
 #include "Common/ImageCodec/ImageCodec.h"
+#include "Common/WorkDir.h"
 #include "bench/AreaFileCase.h"
 #include "bench/BenchSupport.h"
 #include "support/HostilePdfs.h"
 
 // ---- GIF cases ------------------------------------------------------------------------------------
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "pdftools/AssemblyWorkers.h"
 #include "pdftools/BriskPDFLib.h"
 #include "pdftools/CompressPDFImp.h"
+#include "pdftools/EncryptPDFImp.h"
 #include "pdftools/ImagesToPdf.h"
+#include "pdftools/RotatePDFImp.h"
 #include "support/GifFixtures.h"
 
 namespace gifcases {
@@ -126,7 +139,7 @@ double StopSeconds(const std::string& path) {
   w.start();
   while (delegate.messages.load() == 0 && w.isStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const auto t0 = std::chrono::steady_clock::now();
-  w.stop();
+  w.stopAndWait();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::error_code ec;
   fs::remove_all(dir, ec);
@@ -266,6 +279,94 @@ constexpr Kind kKinds[] = {{"docx", kDestDocx},   {"pptx", kDestPptx},       {"x
                            {"doc", kDestDoc},     {"pages", kDestPages},     {"numbers", kDestNumbers},
                            {"key", kDestKeynote}};
 
+// ---- The cancel case ------------------------------------------------------------------------------
+
+namespace cancelcase {
+
+struct CFirstProgress : IToolWorkerDelegate {
+  std::vector<PDFFileInfo*> files;
+  std::atomic<bool> started{false};
+  std::vector<PDFFileInfo*> getFileList() override { return files; }
+  void updateProgress(const CProgressMessage& m) override {
+    if (m.m_nValue == kProgressFileStarted) started = true;
+  }
+};
+
+size_t EntriesBelow(const fs::path& folder) {
+  size_t n = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++n;
+  return n;
+}
+
+int Run(int pages) {
+  char dir[] = "/tmp/hostile_cancel_XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  const fs::path pdf = fs::path(dir) / "images.pdf", locked = fs::path(dir) / "locked.pdf";
+  const std::string password = "secret";
+  if (!brisktest::WriteImagePagesPdf(pages, pdf) || !brisktest::WriteImagePagesPdf(pages, locked, password)) return 1;
+  std::error_code ec;
+  std::printf("# %d pages, %.1f MB (encrypted copy %.1f MB); stopped at the first progress\n", pages,
+              static_cast<double>(fs::file_size(pdf, ec)) / 1e6, static_cast<double>(fs::file_size(locked, ec)) / 1e6);
+  std::printf("%-9s %7s %5s %s\n", "TOOL", "SECONDS", "LEFT", "STATE");
+  std::fflush(stdout);
+  bool ok = true;
+  for (const char* tool : {"rotate", "encrypt", "unlock", "split", "extract", "compress"}) {
+    const std::string name = tool;
+    std::unique_ptr<CFileToolWorker> worker;
+    if (name == "rotate") {
+      worker = std::make_unique<RotatePDFImp>();
+    } else if (name == "encrypt") {
+      auto w = std::make_unique<EncryptPDFImp>();
+      w->setUserPassword("open");
+      worker = std::move(w);
+    } else if (name == "unlock") {
+      worker = std::make_unique<UnlockPDFImp>();
+    } else if (name == "split") {
+      auto w = std::make_unique<SplitPDFImp>();
+      w->setSplitMethod(kSplitEveryPage);
+      worker = std::move(w);
+    } else if (name == "extract") {
+      worker = std::make_unique<ExtractImagesImp>();
+    } else {
+      auto w = std::make_unique<CompressPDFImp>();
+      w->setImageQuality(60);
+      w->setDpi(96);
+      worker = std::move(w);
+    }
+    const fs::path out = fs::path(dir) / name;
+    fs::create_directories(out, ec);
+    PDFFileInfo rec;
+    rec.setIndex(1);
+    rec.setFilePathName((name == "unlock" ? locked : pdf).string());
+    if (name == "unlock") {
+      rec.setEncrypted(true);
+      rec.setUserPassword(password);
+    }
+    CFirstProgress delegate;
+    delegate.files.push_back(&rec);
+    worker->setDelegateObj(&delegate);
+    worker->setOutputFolder(out.string());
+    worker->start();
+    while (!delegate.started && worker->isStarted()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto t0 = std::chrono::steady_clock::now();
+    worker->stop();
+    worker->wait();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const size_t left = EntriesBelow(out);
+    std::string state = rec.stateIndex() == kStateDone ? "done"
+                        : rec.failReason() == kCancelledReason ? "cancelled"
+                                                               : "failed (" + rec.failReason() + ")";
+    ok = ok && seconds <= 1.0 && left == 0 && state == "cancelled";
+    std::printf("%-9s %7.3f %5zu %s\n", tool, seconds, left, state.c_str());
+    std::fflush(stdout);
+  }
+  fs::remove_all(dir, ec);
+  return ok ? 0 : 1;
+}
+
+}  // namespace cancelcase
+
 // ---- The JPEG 2000 case ---------------------------------------------------------------------------
 
 namespace jpxcase {
@@ -350,6 +451,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--gif") return gifcases::RunTool(argv[2], argv[3]);
   if (argc == 2 && std::string(argv[1]) == "--gifs") return RunInTempDir("/tmp/hostile_gifs_XXXXXX", "tool", gifcases::PrintCases);
   if (argc == 4 && std::string(argv[1]) == "--jpx-tool") return jpxcase::RunTool(argv[2], argv[3]);
+  if ((argc == 2 || argc == 3) && std::string(argv[1]) == "--cancel")
+    return cancelcase::Run(argc == 3 ? std::max(1, std::atoi(argv[2])) : 4600);
   if (argc == 2 && std::string(argv[1]) == "--jpx") return RunInTempDir("/tmp/hostile_jpx_XXXXXX", "kind", jpxcase::PrintCases);
   if (argc == 4 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));
   if (argc == 3 && std::string(argv[1]) == "--area-file") return areafilecase::LoadOne(argv[2]);

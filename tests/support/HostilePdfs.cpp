@@ -1,5 +1,12 @@
 #include "support/HostilePdfs.h"
 
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include "support/PdfFixture.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -400,6 +407,49 @@ bool WriteManyPagesPdf(int pages, const std::filesystem::path& path) {
     objs[4 + 2 * static_cast<size_t>(k)] = Stream("", c);
   }
   return WriteFileBytes(path, AssemblePdf(objs));
+}
+
+bool WriteImagePagesPdf(int pages, const std::filesystem::path& path, const std::string& password) {
+  if (pages < 1) return false;
+  PdfFixture pdf;
+  for (int k = 1; k <= pages; ++k)
+    pdf.page("BT /F1 24 Tf 72 720 Td (Page " + std::to_string(k) + ") Tj ET q 256 0 0 192 72 400 cm /ImP Do Q");
+  // Each page gets resources of its own holding its own image /ImP.
+  pdf.onPage([](fz_context* ctx, pdf_document* doc, pdf_obj* page, int index) {
+    constexpr int kW = 64, kH = 48;
+    pdf_obj* res = pdf_copy_dict(ctx, pdf_dict_get(ctx, page, PDF_NAME(Resources)));
+    pdf_dict_put_drop(ctx, page, PDF_NAME(Resources), res);
+    fz_buffer* samples = fz_new_buffer(ctx, kW * kH * 3);
+    pdf_obj* dict = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(dict);
+    fz_var(ref);
+    fz_try(ctx) {
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          fz_append_byte(ctx, samples, (x * 4 + index) & 0xFF);
+          fz_append_byte(ctx, samples, (y * 5 + index * 3) & 0xFF);
+          fz_append_byte(ctx, samples, (index * 7 + x + y) & 0xFF);
+        }
+      dict = pdf_new_dict(ctx, doc, 6);
+      pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
+      pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Image));
+      pdf_dict_put_int(ctx, dict, PDF_NAME(Width), kW);
+      pdf_dict_put_int(ctx, dict, PDF_NAME(Height), kH);
+      pdf_dict_put(ctx, dict, PDF_NAME(ColorSpace), PDF_NAME(DeviceRGB));
+      pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerComponent), 8);
+      ref = pdf_add_stream(ctx, doc, samples, dict, 0);
+      pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, res, PDF_NAME(XObject), 1), "ImP", ref);
+    }
+    fz_always(ctx) {
+      pdf_drop_obj(ctx, ref);
+      pdf_drop_obj(ctx, dict);
+      fz_drop_buffer(ctx, samples);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+  });
+  if (!password.empty()) pdf.encrypt(password, password);
+  return pdf.save(path);
 }
 
 }  // namespace brisktest

@@ -82,6 +82,11 @@ bool WriteNumberedGridPdf(int cells, const std::filesystem::path& path);
 // it cannot be written.
 bool WriteManyPagesPdf(int pages, const std::filesystem::path& path);
 
+// Writes a document of `pages` pages, each with a line of text and an image of its own (64 x 48 RGB
+// samples stored uncompressed, different on every page: about 9 KB a page), protected with
+// `password` as user and owner password when it is not empty; false when it cannot be written.
+bool WriteImagePagesPdf(int pages, const std::filesystem::path& path, const std::string& password = std::string());
+
 // Writes a page 99,999,999 points square whose drawing (a line) spans more than 200 inches and whose
 // text ("Lost words") lies near its origin, outside the page's top left 200 inches; false when it
 // cannot be written.
