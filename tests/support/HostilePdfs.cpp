@@ -340,6 +340,32 @@ bool WriteHugePageTextOutsidePdf(const std::filesystem::path& path) {
   return WriteFileBytes(path, bytes);
 }
 
+const std::vector<FontWidthsCase>& FontWidthsCases() {
+  static const std::vector<FontWidthsCase> cases = [] {
+    const std::string helvetica =
+        "/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126";
+    return std::vector<FontWidthsCase>{
+        {"MissingObject",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 126 /Widths 99 0 R "
+         "/Encoding /WinAnsiEncoding >>"},
+        {"NameWidths", "<< " + helvetica + " /Widths /W >>"},
+        {"NumberWidths", "<< " + helvetica + " /Widths 500 >>"},
+    };
+  }();
+  return cases;
+}
+
+bool WriteFontWidthsPdf(const FontWidthsCase& c, const std::filesystem::path& path) {
+  std::vector<std::string> objs = OnePage(
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 612 792]", "",
+      "BT /F1 18 Tf 72 700 Td (Plain line in Helvetica) Tj ET\n"
+      "BT /F2 18 Tf 72 650 Td (Annual Health Survey title line) Tj ET\n"
+      "BT /F1 18 Tf 72 600 Td (Closing line) Tj ET\n",
+      {c.font});
+  objs[2].replace(objs[2].find("/F1 4 0 R"), 9, "/F1 4 0 R /F2 6 0 R");
+  return WriteFileBytes(path, AssemblePdf(objs));
+}
+
 bool WriteRefusedJpxBesideImagePdf(const std::filesystem::path& path) {
   std::string rgb;
   for (int y = 0; y < 300; ++y)

@@ -87,6 +87,21 @@ bool WriteManyPagesPdf(int pages, const std::filesystem::path& path);
 // cannot be written.
 bool WriteHugePageTextOutsidePdf(const std::filesystem::path& path);
 
+// Fonts whose /Widths is no array (the text a reader keeps is three lines: "Plain line in
+// Helvetica", "Annual Health Survey title line" in the font, "Closing line"):
+//   MissingObject   a TrueType font (Arial, not embedded) whose /Widths names an object the file lacks
+//   NameWidths      a Type 1 font (Helvetica) whose /Widths is a name
+//   NumberWidths    the same with /Widths a number
+struct FontWidthsCase {
+  const char* name;
+  std::string font;  // the font dictionary
+};
+
+const std::vector<FontWidthsCase>& FontWidthsCases();
+
+// Writes the case's file; false when it cannot be written.
+bool WriteFontWidthsPdf(const FontWidthsCase& c, const std::filesystem::path& path);
+
 // Writes a page that draws the JpxManyComponents image (object 6) beside a 300 x 300 RGB image stored
 // without compression (object 7, a gradient, drawn 72 points wide), then the text; false when it
 // cannot be written.
