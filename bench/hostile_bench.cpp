@@ -24,6 +24,11 @@
 // The JPEG 2000 case: a 60 KB page whose image declares 16,384 components of 1000 x 1000 samples
 // (64 GB for the decoder; tests/support/HostilePdfs.h, JpxManyComponents, here beside an ordinary
 // image) through every output kind, compress and extract images: each within 60 s and 1 GB.
+//   hostile_bench --huge           the huge pages and fonts without widths below only
+//
+// The huge pages (tests/support/HostilePdfs.h, HugePageCases: text spread over pages of 1e6 to 2e9
+// points, a tiny /UserUnit, content scaled by 10,000, text too far out or too dense to keep) and the
+// fonts without widths (FontWidthsCases) through every output kind: each within 60 s and 1 GB.
 //   hostile_bench --xlsx METHOD FILE  converts one file to Excel with table method 1 or 2
 //   hostile_bench --area-file FILE loads one area file (used by the above); prints what it filed
 //
@@ -424,6 +429,42 @@ bool PrintCases(const std::string& self, const std::string& dir) {
 
 }  // namespace jpxcase
 
+// ---- Huge pages and fonts without widths ----------------------------------------------------------
+
+namespace hugecases {
+
+// Prints every huge page (tests/support/HostilePdfs.h, HugePageCases) and every font without widths
+// (FontWidthsCases) through every output kind; false when one took more than 60 s or 1 GB, or its
+// process died.
+bool PrintCases(const std::string& self, const std::string& dir) {
+  bool ok = true;
+  auto run = [&](const char* name, const fs::path& pdf) {
+    for (const Kind& k : kKinds) {
+      const benchsupport::ChildResult r =
+          benchsupport::RunChild({self, "--one", std::to_string(k.destType), pdf.string()}, true);
+      const std::string end = r.status == 0 ? r.out : std::string("the process died");
+      const bool within = r.status == 0 && r.seconds < 60 && r.peakMb < 1024;
+      ok = ok && within;
+      std::printf("%-24s %-7s %9.2f %9.1f  %s%s\n", name, k.name, r.seconds, r.peakMb, end.c_str(),
+                  within ? "" : "  (BEYOND 60 s / 1 GB)");
+      std::fflush(stdout);
+    }
+  };
+  for (const brisktest::HugePageCase& c : brisktest::HugePageCases()) {
+    const fs::path pdf = fs::path(dir) / (std::string(c.name) + ".pdf");
+    if (!brisktest::WriteHugePagePdf(c, pdf)) return false;
+    run(c.name, pdf);
+  }
+  for (const brisktest::FontWidthsCase& c : brisktest::FontWidthsCases()) {
+    const fs::path pdf = fs::path(dir) / (std::string(c.name) + ".pdf");
+    if (!brisktest::WriteFontWidthsPdf(c, pdf)) return false;
+    run(c.name, pdf);
+  }
+  return ok;
+}
+
+}  // namespace hugecases
+
 int ConvertOne(int destType, const std::string& path, int detectMethod = 0) {
   const bool gif = destType == kGifImages;
   const benchsupport::JobResult r =
@@ -454,6 +495,7 @@ int main(int argc, char** argv) {
   if ((argc == 2 || argc == 3) && std::string(argv[1]) == "--cancel")
     return cancelcase::Run(argc == 3 ? std::max(1, std::atoi(argv[2])) : 4600);
   if (argc == 2 && std::string(argv[1]) == "--jpx") return RunInTempDir("/tmp/hostile_jpx_XXXXXX", "kind", jpxcase::PrintCases);
+  if (argc == 2 && std::string(argv[1]) == "--huge") return RunInTempDir("/tmp/hostile_huge_XXXXXX", "kind", hugecases::PrintCases);
   if (argc == 4 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));
   if (argc == 3 && std::string(argv[1]) == "--area-file") return areafilecase::LoadOne(argv[2]);
   if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--iwork")
@@ -504,6 +546,7 @@ int main(int argc, char** argv) {
   }
   const bool gifsOk = gifcases::PrintCases(self, dir);
   const bool jpxOk = jpxcase::PrintCases(self, dir);
+  const bool hugeOk = hugecases::PrintCases(self, dir);
   // Page images of a page of 1e8 x 1e8 points: the render is capped at its pixel limit, and the GIF
   // of that bitmap costs no more than the bitmap itself.
   {
@@ -554,5 +597,5 @@ int main(int argc, char** argv) {
   areafilecase::Run(self, dir);
   std::error_code ec;
   fs::remove_all(dir, ec);
-  return gifsOk && iworkOk && jpxOk ? 0 : 1;
+  return gifsOk && iworkOk && jpxOk && hugeOk ? 0 : 1;
 }

@@ -340,11 +340,74 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
   return WriteFileBytes(path, AssemblePdf(objs));
 }
 
-bool WriteHugePageTextOutsidePdf(const std::filesystem::path& path) {
-  const std::string bytes =
-      AssemblePdf(OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 99999999 99999999]", "",
-                          "0 G 2 w 72 99999000 m 72 600 l S\nBT /F1 12 Tf 72 500 Td (Lost words) Tj ET\n", {}));
-  return WriteFileBytes(path, bytes);
+const std::vector<HugePageCase>& HugePageCases() {
+  static const std::vector<HugePageCase> cases = [] {
+    const std::string hello = "BT /F1 24 Tf 72 700 Td (Hello huge page) Tj ET\n";
+    std::string every10000, dense;
+    std::vector<std::string> lines10000;
+    for (int k = 0; k < 100; ++k) {
+      every10000 +=
+          "BT /F1 24 Tf 72 " + std::to_string(999000 - k * 10000) + " Td (Line " + std::to_string(k) + ") Tj ET\n";
+      lines10000.push_back("Line " + std::to_string(k));
+    }
+    for (int k = 0; k < 5000; ++k)
+      dense += "BT /F1 24 Tf 72 " + std::to_string(999000 - k * 200) + " Td (Row " + std::to_string(k) + ") Tj ET\n";
+    return std::vector<HugePageCase>{
+        {"TextSpreadOver1e6", "/MediaBox [0 0 1000000 1000000]",
+         hello + "BT /F1 24 Tf 72 999000 Td (Top of the huge page) Tj ET\n"
+                 "BT /F1 24 Tf 500000 500000 Td (Middle of the huge page) Tj ET\n",
+         {"Top of the huge page", "Middle of the huge page", "Hello huge page"}},
+        {"LinesEvery10000", "/MediaBox [0 0 1000000 1000000]", every10000, lines10000},
+        {"WideThin", "/MediaBox [0 0 1000000 792]", hello + "BT /F1 24 Tf 900000 700 Td (Right end) Tj ET\n",
+         {"Hello huge page", "Right end"}},
+        {"LineAcrossTextNearOrigin", "/MediaBox [0 0 99999999 99999999]",
+         "0 G 2 w 72 99999000 m 72 600 l S\nBT /F1 12 Tf 90 500 Td (Kept words) Tj ET\n", {"Kept words"}},
+        {"Box1e9", "/MediaBox [0 0 1000000000 1000000000]", hello, {"Hello huge page"}},
+        {"Box2e9", "/MediaBox [0 0 2000000000 2000000000]", hello, {"Hello huge page"}},
+        {"BackgroundFill1e9", "/MediaBox [0 0 1000000000 1000000000]",
+         "0.9 0.9 1 rg 0 0 1000000000 1000000000 re f 0 g\n" + hello, {"Hello huge page"}},
+        {"CentredOrigin1e9", "/MediaBox [-1000000000 -1000000000 1000000000 1000000000]", hello, {"Hello huge page"}},
+        {"TinyUserUnit1e9", "/MediaBox [0 0 1000000000 1000000000] /UserUnit 0.0001", hello, {"Hello huge page"}},
+        {"ScaledContent", "/MediaBox [0 0 10000000 10000000]", "q 10000 0 0 10000 0 0 cm\n" + hello + "Q\n",
+         {"Hello huge page"}},
+        {"TextAtAFarCorner1e9", "/MediaBox [0 0 1000000000 1000000000]",
+         "BT /F1 24 Tf 999999000 999999000 Td (Far corner text) Tj ET\n", {}},
+        {"TextTooDenseToFit", "/MediaBox [0 0 1000000 1000000]", dense, {}},
+        {"DrawingBeyondTheLargestSize", "/MediaBox [0 0 1000000 1000000]", "2 w 10 10 999980 999980 re S\n", {}},
+    };
+  }();
+  return cases;
+}
+
+bool WriteHugePagePdf(const HugePageCase& c, const std::filesystem::path& path) {
+  return WriteFileBytes(
+      path, AssemblePdf(OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", c.pageEntries, "", c.content, {})));
+}
+
+const std::vector<FontWidthsCase>& FontWidthsCases() {
+  static const std::vector<FontWidthsCase> cases = [] {
+    const std::string helvetica =
+        "/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126";
+    return std::vector<FontWidthsCase>{
+        {"MissingObject",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 126 /Widths 99 0 R "
+         "/Encoding /WinAnsiEncoding >>"},
+        {"NameWidths", "<< " + helvetica + " /Widths /W >>"},
+        {"NumberWidths", "<< " + helvetica + " /Widths 500 >>"},
+    };
+  }();
+  return cases;
+}
+
+bool WriteFontWidthsPdf(const FontWidthsCase& c, const std::filesystem::path& path) {
+  std::vector<std::string> objs = OnePage(
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 612 792]", "",
+      "BT /F1 18 Tf 72 700 Td (Plain line in Helvetica) Tj ET\n"
+      "BT /F2 18 Tf 72 650 Td (Annual Health Survey title line) Tj ET\n"
+      "BT /F1 18 Tf 72 600 Td (Closing line) Tj ET\n",
+      {c.font});
+  objs[2].replace(objs[2].find("/F1 4 0 R"), 9, "/F1 4 0 R /F2 6 0 R");
+  return WriteFileBytes(path, AssemblePdf(objs));
 }
 
 bool WriteRefusedJpxBesideImagePdf(const std::filesystem::path& path) {
