@@ -5,12 +5,15 @@
 // is in the Word file as python-docx reads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "job/JobHarness.h"
 #include "support/HostilePdfs.h"
@@ -35,6 +38,26 @@ std::string WordText(const fs::path& docx) {
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   pclose(p);
+  return out;
+}
+
+// The text pdftotext reads in a PDF.
+std::string PdfToText(const fs::path& pdf) {
+  std::string out;
+  FILE* p = popen(("pdftotext -q '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::vector<std::string> SortedWords(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.push_back(w);
+  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -84,19 +107,55 @@ INSTANTIATE_TEST_SUITE_P(Crafted, HostileJob, ::testing::ValuesIn(brisktest::Hos
                            return std::string(info.param.name);
                          });
 
-// A page far beyond the largest page size whose text lies outside the part of it that is read fails
-// the file with the reason in every target that reads text, never as an empty document.
-TEST(HostileJobReason, AHugePageWhoseTextIsNotReadFailsAsTooLarge) {
-  brisktest::TempDir in;
-  const fs::path pdf = in / "huge.pdf";
-  ASSERT_TRUE(brisktest::WriteHugePageTextOutsidePdf(pdf));
-  jobtest::CJobHarness h;
-  for (int target : {kDestDocx, kDestXlsx, kDestPages}) h.Add(pdf, target);
-  h.Run(std::chrono::seconds(300));
-  ASSERT_TRUE(h.m_delegate.m_bEnded);
-  for (const auto& rec : h.m_records) {
-    EXPECT_EQ(rec->stateIndex(), kStateFailed) << rec->destType();
-    EXPECT_EQ(rec->failReason(), "page 1 could not be read: the page is too large") << rec->destType();
+// Every target that reads text, for the tables of huge pages and fonts without widths.
+constexpr int kTextTargets[] = {kDestDocx, kDestPptx,  kDestXlsx,    kDestEpub,
+                                kDestDoc,  kDestPages, kDestNumbers, kDestKeynote};
+
+// Pages far beyond the largest page size through every target that reads text: each file is done
+// with a Word document holding pdftotext's words, or, where the page cannot be kept whole, fails with
+// the reason in every target, never as an empty or partial document.
+TEST(HostileJobText, HugePagesKeepTheirTextOrFailAsTooLarge) {
+  for (const brisktest::HugePageCase& c : brisktest::HugePageCases()) {
+    SCOPED_TRACE(c.name);
+    brisktest::TempDir in;
+    const fs::path pdf = in / (std::string(c.name) + ".pdf");
+    ASSERT_TRUE(brisktest::WriteHugePagePdf(c, pdf));
+    jobtest::CJobHarness h;
+    for (int target : kTextTargets) h.Add(pdf, target);
+    h.Run(std::chrono::seconds(600));
+    ASSERT_TRUE(h.m_delegate.m_bEnded);
+    for (const auto& rec : h.m_records) {
+      if (c.lines.empty()) {
+        EXPECT_EQ(rec->stateIndex(), kStateFailed) << rec->destType();
+        EXPECT_EQ(rec->failReason(), "page 1 could not be read: the page is too large") << rec->destType();
+        EXPECT_FALSE(fs::exists(rec->destFilePathName())) << rec->destType();
+      } else {
+        EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->destType() << ": " << rec->failReason();
+      }
+    }
+    if (!c.lines.empty() && h.m_records[0]->stateIndex() == kStateDone)
+      EXPECT_EQ(SortedWords(WordText(h.m_records[0]->destFilePathName())), SortedWords(PdfToText(pdf)));
+  }
+}
+
+// A font whose /Widths is no array: every target is done and the Word document holds pdftotext's
+// words ("Annual Health Survey title line", not "AnualethSrvyi H").
+TEST(HostileJobText, FontsWithoutWidthsKeepEveryLetter) {
+  for (const brisktest::FontWidthsCase& c : brisktest::FontWidthsCases()) {
+    SCOPED_TRACE(c.name);
+    brisktest::TempDir in;
+    const fs::path pdf = in / (std::string(c.name) + ".pdf");
+    ASSERT_TRUE(brisktest::WriteFontWidthsPdf(c, pdf));
+    jobtest::CJobHarness h;
+    for (int target : kTextTargets) h.Add(pdf, target);
+    h.Run(std::chrono::seconds(600));
+    ASSERT_TRUE(h.m_delegate.m_bEnded);
+    for (const auto& rec : h.m_records)
+      EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->destType() << ": " << rec->failReason();
+    if (h.m_records[0]->stateIndex() != kStateDone) continue;
+    const std::vector<std::string> words = SortedWords(WordText(h.m_records[0]->destFilePathName()));
+    EXPECT_EQ(words, SortedWords(PdfToText(pdf)));
+    EXPECT_EQ(words, SortedWords("Plain line in Helvetica Annual Health Survey title line Closing line"));
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "Common/BaseData/TableData.h"
 #include "Common/TextHelper.h"
@@ -45,6 +46,24 @@ std::vector<const CTextWord*> FlowWords(const CTextPage* page) {
     }
   };
   for (const CTextBase* o : page->m_lstObjects) walk(o);
+  return out;
+}
+
+std::string Utf8(const std::wstring& w) { return WStringToUtf8Lossy(w); }
+
+std::vector<std::string> TextOf(const std::vector<const CTextWord*>& words) {
+  std::vector<std::string> out;
+  for (const CTextWord* w : words) out.push_back(Utf8(w->m_strText));
+  return out;
+}
+
+// The words of the lines, in order.
+std::vector<std::string> SplitWords(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    std::istringstream in(line);
+    for (std::string w; in >> w;) out.push_back(w);
+  }
   return out;
 }
 
@@ -213,17 +232,59 @@ TEST(PageConvertHostile, WhatCannotBeReadIsLeftOutAndTheTextAfterItKept) {
   }
 }
 
-// A page far beyond the largest page size whose drawing spans more than that size and whose text
-// lies outside the part that is read fails with the reason, never as an empty page.
-TEST(PageConvertHostile, AHugePageWhoseTextIsNotReadFailsAsTooLarge) {
-  brisktest::TempDir dir;
-  const auto file = dir / "huge.pdf";
-  ASSERT_TRUE(brisktest::WriteHugePageTextOutsidePdf(file));
-  CMuInterface reader;
-  Prepare(reader, kDestDocx);
-  ASSERT_EQ(reader.Open(W(file), "", ""), 1);
-  EXPECT_EQ(reader.ConvertPage(1, true, false, false), nullptr);
-  EXPECT_EQ(reader.PageFailure(), "the page is too large");
+// A page far beyond the largest page size keeps every line of its text, in a page of at most that
+// size, top of the page first; a page whose text cannot all be kept so (or, without text, whose
+// drawing does not fit) fails with the reason, never as a page with part of it.
+TEST(PageConvertHostile, AHugePageKeepsAllItsTextOrFailsAsTooLarge) {
+  for (const brisktest::HugePageCase& c : brisktest::HugePageCases()) {
+    SCOPED_TRACE(c.name);
+    brisktest::TempDir dir;
+    const auto file = dir / "huge.pdf";
+    ASSERT_TRUE(brisktest::WriteHugePagePdf(c, file));
+    CMuInterface reader;
+    Prepare(reader, kDestDocx);
+    reader.SetDestType(kDestDocx, 0);  // no layout pass: the words as they were read
+    ASSERT_EQ(reader.Open(W(file), "", ""), 1);
+    CTextPage* page = reader.ConvertPage(1, true, false, false);
+    if (c.lines.empty()) {
+      EXPECT_EQ(page, nullptr);
+      EXPECT_EQ(reader.PageFailure(), "the page is too large");
+      continue;
+    }
+    if (!page) {
+      ADD_FAILURE() << "no page: " << reader.PageFailure();
+      continue;
+    }
+    EXPECT_EQ(TextOf(FlowWords(page)), SplitWords(c.lines));
+    EXPECT_LE(page->m_layout.siz.sx, 14400);
+    EXPECT_LE(page->m_layout.siz.sy, 14400);
+    for (const CTextWord* w : FlowWords(page)) {
+      EXPECT_GE(w->m_layout.pos.x, 0) << Utf8(w->m_strText);
+      EXPECT_GE(w->m_layout.pos.y, 0) << Utf8(w->m_strText);
+      EXPECT_LE(w->m_layout.pos.x + w->m_layout.siz.sx, page->m_layout.siz.sx) << Utf8(w->m_strText);
+      EXPECT_LE(w->m_layout.pos.y + w->m_layout.siz.sy, page->m_layout.siz.sy) << Utf8(w->m_strText);
+    }
+  }
+}
+
+// A font whose /Widths is no array takes its widths from its font program: its line keeps every
+// letter in its place, where glyphs all drawn at one point lost their repeated letters
+// ("AnualethSrvyi H").
+TEST(PageConvertHostile, AFontWithoutWidthsTakesThemFromItsProgram) {
+  const std::vector<std::string> lines = {"Plain line in Helvetica", "Annual Health Survey title line", "Closing line"};
+  for (const brisktest::FontWidthsCase& c : brisktest::FontWidthsCases()) {
+    SCOPED_TRACE(c.name);
+    brisktest::TempDir dir;
+    const auto file = dir / "widths.pdf";
+    ASSERT_TRUE(brisktest::WriteFontWidthsPdf(c, file));
+    CMuInterface reader;
+    Prepare(reader, kDestDocx);
+    reader.SetDestType(kDestDocx, 0);
+    ASSERT_EQ(reader.Open(W(file), "", ""), 1);
+    CTextPage* page = reader.ConvertPage(1, true, false, false);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(TextOf(FlowWords(page)), SplitWords(lines));
+  }
 }
 
 TEST(PageConvertCorpus, EveryDestinationKeepsTheWords) {

@@ -1,5 +1,12 @@
 #include "support/HostilePdfs.h"
 
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include "support/PdfFixture.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -333,11 +340,74 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
   return WriteFileBytes(path, AssemblePdf(objs));
 }
 
-bool WriteHugePageTextOutsidePdf(const std::filesystem::path& path) {
-  const std::string bytes =
-      AssemblePdf(OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 99999999 99999999]", "",
-                          "0 G 2 w 72 99999000 m 72 600 l S\nBT /F1 12 Tf 72 500 Td (Lost words) Tj ET\n", {}));
-  return WriteFileBytes(path, bytes);
+const std::vector<HugePageCase>& HugePageCases() {
+  static const std::vector<HugePageCase> cases = [] {
+    const std::string hello = "BT /F1 24 Tf 72 700 Td (Hello huge page) Tj ET\n";
+    std::string every10000, dense;
+    std::vector<std::string> lines10000;
+    for (int k = 0; k < 100; ++k) {
+      every10000 +=
+          "BT /F1 24 Tf 72 " + std::to_string(999000 - k * 10000) + " Td (Line " + std::to_string(k) + ") Tj ET\n";
+      lines10000.push_back("Line " + std::to_string(k));
+    }
+    for (int k = 0; k < 5000; ++k)
+      dense += "BT /F1 24 Tf 72 " + std::to_string(999000 - k * 200) + " Td (Row " + std::to_string(k) + ") Tj ET\n";
+    return std::vector<HugePageCase>{
+        {"TextSpreadOver1e6", "/MediaBox [0 0 1000000 1000000]",
+         hello + "BT /F1 24 Tf 72 999000 Td (Top of the huge page) Tj ET\n"
+                 "BT /F1 24 Tf 500000 500000 Td (Middle of the huge page) Tj ET\n",
+         {"Top of the huge page", "Middle of the huge page", "Hello huge page"}},
+        {"LinesEvery10000", "/MediaBox [0 0 1000000 1000000]", every10000, lines10000},
+        {"WideThin", "/MediaBox [0 0 1000000 792]", hello + "BT /F1 24 Tf 900000 700 Td (Right end) Tj ET\n",
+         {"Hello huge page", "Right end"}},
+        {"LineAcrossTextNearOrigin", "/MediaBox [0 0 99999999 99999999]",
+         "0 G 2 w 72 99999000 m 72 600 l S\nBT /F1 12 Tf 90 500 Td (Kept words) Tj ET\n", {"Kept words"}},
+        {"Box1e9", "/MediaBox [0 0 1000000000 1000000000]", hello, {"Hello huge page"}},
+        {"Box2e9", "/MediaBox [0 0 2000000000 2000000000]", hello, {"Hello huge page"}},
+        {"BackgroundFill1e9", "/MediaBox [0 0 1000000000 1000000000]",
+         "0.9 0.9 1 rg 0 0 1000000000 1000000000 re f 0 g\n" + hello, {"Hello huge page"}},
+        {"CentredOrigin1e9", "/MediaBox [-1000000000 -1000000000 1000000000 1000000000]", hello, {"Hello huge page"}},
+        {"TinyUserUnit1e9", "/MediaBox [0 0 1000000000 1000000000] /UserUnit 0.0001", hello, {"Hello huge page"}},
+        {"ScaledContent", "/MediaBox [0 0 10000000 10000000]", "q 10000 0 0 10000 0 0 cm\n" + hello + "Q\n",
+         {"Hello huge page"}},
+        {"TextAtAFarCorner1e9", "/MediaBox [0 0 1000000000 1000000000]",
+         "BT /F1 24 Tf 999999000 999999000 Td (Far corner text) Tj ET\n", {}},
+        {"TextTooDenseToFit", "/MediaBox [0 0 1000000 1000000]", dense, {}},
+        {"DrawingBeyondTheLargestSize", "/MediaBox [0 0 1000000 1000000]", "2 w 10 10 999980 999980 re S\n", {}},
+    };
+  }();
+  return cases;
+}
+
+bool WriteHugePagePdf(const HugePageCase& c, const std::filesystem::path& path) {
+  return WriteFileBytes(
+      path, AssemblePdf(OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", c.pageEntries, "", c.content, {})));
+}
+
+const std::vector<FontWidthsCase>& FontWidthsCases() {
+  static const std::vector<FontWidthsCase> cases = [] {
+    const std::string helvetica =
+        "/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126";
+    return std::vector<FontWidthsCase>{
+        {"MissingObject",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 126 /Widths 99 0 R "
+         "/Encoding /WinAnsiEncoding >>"},
+        {"NameWidths", "<< " + helvetica + " /Widths /W >>"},
+        {"NumberWidths", "<< " + helvetica + " /Widths 500 >>"},
+    };
+  }();
+  return cases;
+}
+
+bool WriteFontWidthsPdf(const FontWidthsCase& c, const std::filesystem::path& path) {
+  std::vector<std::string> objs = OnePage(
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 612 792]", "",
+      "BT /F1 18 Tf 72 700 Td (Plain line in Helvetica) Tj ET\n"
+      "BT /F2 18 Tf 72 650 Td (Annual Health Survey title line) Tj ET\n"
+      "BT /F1 18 Tf 72 600 Td (Closing line) Tj ET\n",
+      {c.font});
+  objs[2].replace(objs[2].find("/F1 4 0 R"), 9, "/F1 4 0 R /F2 6 0 R");
+  return WriteFileBytes(path, AssemblePdf(objs));
 }
 
 bool WriteRefusedJpxBesideImagePdf(const std::filesystem::path& path) {
@@ -400,6 +470,49 @@ bool WriteManyPagesPdf(int pages, const std::filesystem::path& path) {
     objs[4 + 2 * static_cast<size_t>(k)] = Stream("", c);
   }
   return WriteFileBytes(path, AssemblePdf(objs));
+}
+
+bool WriteImagePagesPdf(int pages, const std::filesystem::path& path, const std::string& password) {
+  if (pages < 1) return false;
+  PdfFixture pdf;
+  for (int k = 1; k <= pages; ++k)
+    pdf.page("BT /F1 24 Tf 72 720 Td (Page " + std::to_string(k) + ") Tj ET q 256 0 0 192 72 400 cm /ImP Do Q");
+  // Each page gets resources of its own holding its own image /ImP.
+  pdf.onPage([](fz_context* ctx, pdf_document* doc, pdf_obj* page, int index) {
+    constexpr int kW = 64, kH = 48;
+    pdf_obj* res = pdf_copy_dict(ctx, pdf_dict_get(ctx, page, PDF_NAME(Resources)));
+    pdf_dict_put_drop(ctx, page, PDF_NAME(Resources), res);
+    fz_buffer* samples = fz_new_buffer(ctx, kW * kH * 3);
+    pdf_obj* dict = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(dict);
+    fz_var(ref);
+    fz_try(ctx) {
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          fz_append_byte(ctx, samples, (x * 4 + index) & 0xFF);
+          fz_append_byte(ctx, samples, (y * 5 + index * 3) & 0xFF);
+          fz_append_byte(ctx, samples, (index * 7 + x + y) & 0xFF);
+        }
+      dict = pdf_new_dict(ctx, doc, 6);
+      pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
+      pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Image));
+      pdf_dict_put_int(ctx, dict, PDF_NAME(Width), kW);
+      pdf_dict_put_int(ctx, dict, PDF_NAME(Height), kH);
+      pdf_dict_put(ctx, dict, PDF_NAME(ColorSpace), PDF_NAME(DeviceRGB));
+      pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerComponent), 8);
+      ref = pdf_add_stream(ctx, doc, samples, dict, 0);
+      pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, res, PDF_NAME(XObject), 1), "ImP", ref);
+    }
+    fz_always(ctx) {
+      pdf_drop_obj(ctx, ref);
+      pdf_drop_obj(ctx, dict);
+      fz_drop_buffer(ctx, samples);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+  });
+  if (!password.empty()) pdf.encrypt(password, password);
+  return pdf.save(path);
 }
 
 }  // namespace brisktest
