@@ -18,12 +18,15 @@
 // the 1 x 1 GIF with a 65,535 x 65,535 frame, each through the image converter (to PNG) and
 // images to PDF; and the time Stop takes on an images-to-PDF job over thirty copies of the
 // animation, from the moment the first image is done.
-//   hostile_bench --jpx            the JPEG 2000 case below only
+//   hostile_bench --jpx            the JPEG 2000 cases below only
 //   hostile_bench --jpx-tool TOOL FILE  runs compress or extract images over one file (used by it)
 //
-// The JPEG 2000 case: a 60 KB page whose image declares 16,384 components of 1000 x 1000 samples
+// The JPEG 2000 cases: a 60 KB page whose image declares 16,384 components of 1000 x 1000 samples
 // (64 GB for the decoder; tests/support/HostilePdfs.h, JpxManyComponents, here beside an ordinary
-// image) through every output kind, compress and extract images: each within 60 s and 1 GB.
+// image), the same image in a JP2 file whose header follows a 70 KB box (JpxAfterLongBox), drawn
+// only by a stamp annotation (JpxInAnnotation) and by a check box in every state
+// (JpxInWidgetStates), each through every output kind, compress and extract images, in a process
+// limited to 4 GB of address space: each within 60 s and 1 GB.
 //   hostile_bench --huge           the huge pages and fonts without widths below only
 //
 // The huge pages (tests/support/HostilePdfs.h, HugePageCases: text spread over pages of 1e6 to 2e9
@@ -406,24 +409,38 @@ int RunTool(const std::string& tool, const std::string& path) {
   return 0;
 }
 
-// Prints each output kind, compress and extract over the case; false when one took more than 60 s
-// or 1 GB, or its process died.
+// Prints each output kind, compress and extract over each case, every process limited to 4 GB of
+// address space; false when one took more than 60 s or 1 GB, or its process died.
 bool PrintCases(const std::string& self, const std::string& dir) {
-  const fs::path pdf = fs::path(dir) / "JpxManyComponents.pdf";
-  if (!brisktest::WriteRefusedJpxBesideImagePdf(pdf)) return false;
+  using brisktest::EHostile;
+  const struct {
+    const char* name;
+    EHostile kind;  // JpxManyComponents: beside an ordinary image (WriteRefusedJpxBesideImagePdf)
+  } cases[] = {{"JpxComps", EHostile::JpxManyComponents},
+               {"JpxLongBox", EHostile::JpxAfterLongBox},
+               {"JpxAnnot", EHostile::JpxInAnnotation},
+               {"JpxWidget", EHostile::JpxInWidgetStates}};
+  constexpr size_t kAddressSpaceMb = 4096;
   bool ok = true;
-  auto print = [&](const std::string& what, const benchsupport::ChildResult& r) {
-    const std::string end = r.status == 0 ? r.out : std::string("the process died");
-    const bool within = r.status == 0 && r.seconds < 60 && r.peakMb < 1024;
-    ok = ok && within;
-    std::printf("%-11s %-12s %9.2f %9.1f  %s%s\n", "JpxComps", what.c_str(), r.seconds, r.peakMb, end.c_str(),
-                within ? "" : "  (BEYOND 60 s / 1 GB)");
-    std::fflush(stdout);
-  };
-  for (const Kind& k : kKinds)
-    print(k.name, benchsupport::RunChild({self, "--one", std::to_string(k.destType), pdf.string()}, true));
-  for (const char* tool : {"compress", "extract"})
-    print(tool, benchsupport::RunChild({self, "--jpx-tool", tool, pdf.string()}, true));
+  for (const auto& c : cases) {
+    const fs::path pdf = fs::path(dir) / (std::string(c.name) + ".pdf");
+    if (!(c.kind == EHostile::JpxManyComponents ? brisktest::WriteRefusedJpxBesideImagePdf(pdf)
+                                                 : brisktest::WriteHostilePdf(c.kind, pdf)))
+      return false;
+    auto print = [&](const std::string& what, const benchsupport::ChildResult& r) {
+      const std::string end = r.status == 0 ? r.out : std::string("the process died");
+      const bool within = r.status == 0 && r.seconds < 60 && r.peakMb < 1024;
+      ok = ok && within;
+      std::printf("%-11s %-12s %9.2f %9.1f  %s%s\n", c.name, what.c_str(), r.seconds, r.peakMb, end.c_str(),
+                  within ? "" : "  (BEYOND 60 s / 1 GB)");
+      std::fflush(stdout);
+    };
+    for (const Kind& k : kKinds)
+      print(k.name,
+            benchsupport::RunChild({self, "--one", std::to_string(k.destType), pdf.string()}, true, kAddressSpaceMb));
+    for (const char* tool : {"compress", "extract"})
+      print(tool, benchsupport::RunChild({self, "--jpx-tool", tool, pdf.string()}, true, kAddressSpaceMb));
+  }
   return ok;
 }
 

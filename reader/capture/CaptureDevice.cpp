@@ -500,10 +500,17 @@ void CapIgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matr
   FORWARD(fz_ignore_text(ctx, d->draw, text, ctm));
 }
 
+// A mesh shading without vertex data paints nothing (the reader puts one in place of a shading it
+// cannot load).
+bool MeshWithoutTriangles(const fz_shade* shade) {
+  if (shade->type < FZ_MESH_TYPE4 || shade->type > FZ_MESH_TYPE7) return false;
+  return !shade->buffer || !shade->buffer->buffer || shade->buffer->buffer->len == 0;
+}
+
 void CapFillShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float alpha, fz_color_params cp) {
   CCaptureDev* d = Cap(dev);
   FORWARD(fz_fill_shade(ctx, d->draw, shade, ctm, alpha, cp));
-  if (Recording(d))
+  if (Recording(d) && !MeshWithoutTriangles(shade))
     RecordArea(d, fz_intersect_irect(ShadePixels(ctx, shade, ctm), ClipBox(d->st)));
 }
 

@@ -1,20 +1,23 @@
 // Crafted PDFs (tests/support/HostilePdfs.h) through the conversion job for every output kind:
 // each file ends, within a bound generous for a sanitizer build, with a real output or a failure
 // that says why, and the process survives. Objects MuPDF cannot read (an image it refuses to load,
-// drawn before the text) are left out of the page and the rest of the page is kept: the page's text
-// is in the Word file as python-docx reads it.
+// a shading it cannot load, drawn before the text or in an annotation's appearance) are left out of
+// the page and the rest of the page is kept: every word pdftotext reads is in the Word file as
+// python-docx reads it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "job/ImageCheck.h"
 #include "job/JobHarness.h"
 #include "support/HostilePdfs.h"
 
@@ -29,36 +32,51 @@ constexpr int kAllTargets[] = {kDestDocx, kDestPptx, kDestXlsx, kDestEpub,   kDe
 
 // What a user reads in the Word file: its paragraphs, tables and text boxes as python-docx gives them.
 std::string WordText(const fs::path& docx) {
-  std::string out;
-  const std::string command =
-      "/usr/bin/python3 '" + std::string(BRISK_SOURCE_DIR) + "/tests/job/output_words.py' docx '" + docx.string() + "' 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+  const std::string script = std::string(BRISK_SOURCE_DIR) + "/tests/job/output_words.py";
+  return jobtest::RunCommand("/usr/bin/python3 " + jobtest::Quote(script) + " docx " + jobtest::Quote(docx.string()) +
+                             " 2>&1");
 }
 
-// The text pdftotext reads in a PDF.
-std::string PdfToText(const fs::path& pdf) {
-  std::string out;
-  FILE* p = popen(("pdftotext -q '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
+// The words of a text: its runs of letters and digits, sorted.
 std::vector<std::string> SortedWords(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) out.push_back(w);
-  std::sort(out.begin(), out.end());
-  return out;
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text + " ") {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+// What pdftotext reads in the PDF.
+std::string PdfText(const fs::path& pdf) {
+  return jobtest::RunCommand("pdftotext -q " + jobtest::Quote(pdf.string()) + " - 2>/dev/null");
+}
+
+// The cases whose page holds an object MuPDF cannot read or refuses to decode beside its text.
+bool LeavesOutWhatCannotBeRead(EHostile kind) {
+  switch (kind) {
+    case EHostile::BrokenJpx:
+    case EHostile::Jbig2OwnGlobals:
+    case EHostile::JpxManyComponents:
+    case EHostile::JpxInPattern:
+    case EHostile::Type3DrawsItself:
+    case EHostile::JpxAfterLongBox:
+    case EHostile::JpxInAnnotation:
+    case EHostile::JpxInWidgetStates:
+    case EHostile::BrokenJpxInAnnotation:
+    case EHostile::BadShading:
+    case EHostile::BadShadingPattern:
+    case EHostile::TwoFailures:
+      return true;
+    default:
+      return false;
+  }
 }
 
 class HostileJob : public ::testing::TestWithParam<brisktest::HostileCase> {};
@@ -100,6 +118,14 @@ TEST_P(HostileJob, EveryTargetEndsWithAnOutputOrAReason) {
   ASSERT_EQ(word.stateIndex(), kStateDone) << c.name << ": " << word.failReason();
   const std::string text = WordText(word.destFilePathName());
   EXPECT_NE(text.find("Survivor"), std::string::npos) << c.name << ": " << text;
+  // Where an object that cannot be read is left out, every word that pdftotext reads in the PDF is
+  // in the Word file.
+  if (!LeavesOutWhatCannotBeRead(c.kind)) return;
+  const std::vector<std::string> expected = SortedWords(PdfText(pdf)), got = SortedWords(text);
+  std::vector<std::string> missing;
+  std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(missing));
+  EXPECT_TRUE(missing.empty()) << c.name << ": " << missing.size() << " of pdftotext's " << expected.size()
+                               << " words missing, first " << missing.front() << "; Word: " << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, HostileJob, ::testing::ValuesIn(brisktest::HostileCases()),
@@ -134,7 +160,7 @@ TEST(HostileJobText, HugePagesKeepTheirTextOrFailAsTooLarge) {
       }
     }
     if (!c.lines.empty() && h.m_records[0]->stateIndex() == kStateDone)
-      EXPECT_EQ(SortedWords(WordText(h.m_records[0]->destFilePathName())), SortedWords(PdfToText(pdf)));
+      EXPECT_EQ(SortedWords(WordText(h.m_records[0]->destFilePathName())), SortedWords(PdfText(pdf)));
   }
 }
 
@@ -154,7 +180,7 @@ TEST(HostileJobText, FontsWithoutWidthsKeepEveryLetter) {
       EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->destType() << ": " << rec->failReason();
     if (h.m_records[0]->stateIndex() != kStateDone) continue;
     const std::vector<std::string> words = SortedWords(WordText(h.m_records[0]->destFilePathName()));
-    EXPECT_EQ(words, SortedWords(PdfToText(pdf)));
+    EXPECT_EQ(words, SortedWords(PdfText(pdf)));
     EXPECT_EQ(words, SortedWords("Plain line in Helvetica Annual Health Survey title line Closing line"));
   }
 }

@@ -1,6 +1,7 @@
 // Page conversion end to end: a page of a generated or real PDF becomes an analysed page model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -194,14 +195,32 @@ TEST(PageConvert, WordPicturesAreJpegAndARuledTableIsFound) {
 // Every page of every corpus file through every destination: no crash, no sanitizer report, and
 // no word of the captured page lost by the analysis (the Word pass without layout is the baseline).
 // What MuPDF cannot read (an image it cannot load, a JPEG 2000 image beyond the decoding budget, a
-// Type 3 glyph that draws itself) is left out of the page, and the text drawn after it is kept; a
-// page far beyond the largest page size keeps the text near its origin, in the order and at the
-// distances the PDF gives it.
+// Type 3 glyph that draws itself, a shading whose function it cannot load), on the page or in an
+// annotation's appearance, is left out of the page, and the text drawn after it is kept; a page far
+// beyond the largest page size keeps the text near its origin, in the order and at the distances
+// the PDF gives it.
 TEST(PageConvertHostile, WhatCannotBeReadIsLeftOutAndTheTextAfterItKept) {
   using brisktest::EHostile;
-  for (EHostile kind : {EHostile::BrokenJpx, EHostile::Jbig2OwnGlobals, EHostile::JpxManyComponents,
-                        EHostile::JpxInPattern,
-                        EHostile::Type3DrawsItself, EHostile::HugeBoxTextAtOrigin}) {
+  const struct {
+    EHostile kind;
+    std::vector<std::wstring> words;  // besides "Survivor"
+  } cases[] = {
+      {EHostile::BrokenJpx, {}},
+      {EHostile::Jbig2OwnGlobals, {}},
+      {EHostile::JpxManyComponents, {}},
+      {EHostile::JpxInPattern, {}},
+      {EHostile::Type3DrawsItself, {}},
+      {EHostile::HugeBoxTextAtOrigin, {L"Second"}},
+      {EHostile::JpxAfterLongBox, {}},
+      {EHostile::JpxInAnnotation, {}},
+      {EHostile::JpxInWidgetStates, {}},
+      {EHostile::BrokenJpxInAnnotation, {L"Stamp"}},
+      {EHostile::BadShading, {}},
+      {EHostile::BadShadingPattern, {L"Painted"}},
+      {EHostile::TwoFailures, {L"Between"}},
+  };
+  for (const auto& c : cases) {
+    const EHostile kind = c.kind;
     SCOPED_TRACE(static_cast<int>(kind));
     brisktest::TempDir dir;
     const auto file = dir / "hostile.pdf";
@@ -214,11 +233,17 @@ TEST(PageConvertHostile, WhatCannotBeReadIsLeftOutAndTheTextAfterItKept) {
     ASSERT_NE(page, nullptr) << reader.PageFailure();
     const CTextWord* survivor = nullptr;
     const CTextWord* second = nullptr;
+    std::vector<std::wstring> read;
     for (const CTextWord* w : FlowWords(page)) {
+      read.push_back(w->m_strText);
       if (w->m_strText == L"Survivor") survivor = w;
       if (w->m_strText == L"Second") second = w;
     }
     ASSERT_NE(survivor, nullptr);
+    for (const std::wstring& w : c.words)
+      EXPECT_NE(std::find(read.begin(), read.end(), w), read.end()) << std::string(w.begin(), w.end());
+    // What was left out leaves no picture behind.
+    if (kind == EHostile::BadShading || kind == EHostile::BadShadingPattern) EXPECT_TRUE(page->m_lstImages.empty());
     if (kind != EHostile::HugeBoxTextAtOrigin) continue;
     ASSERT_NE(second, nullptr);
     EXPECT_LE(page->m_layout.siz.sy, 14400);

@@ -87,6 +87,28 @@ std::vector<std::string> ImageBeforeText(const std::string& image, const std::ve
                  "q 300 0 0 300 72 72 cm /Im Do Q\n" + std::string(kText), more);
 }
 
+// An image of JPEG 2000 data that is not JPEG 2000: MuPDF cannot load it.
+std::string BrokenJpxImage() {
+  std::string noise(4096, '\0');
+  uint32_t x = 4;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  return Stream("/Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                "/Filter /JPXDecode",
+                noise);
+}
+
+// An axial shading whose function is object `function` (SampledFunction).
+std::string UnloadableShading(int function) {
+  return "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 600 0] /Function " + std::to_string(function) +
+         " 0 R >>";
+}
+
+// A sampled function declaring 1,000,000,000 samples over 16 bytes: MuPDF cannot load it.
+std::string SampledFunction() {
+  return Stream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [1000000000] /BitsPerSample 8",
+                std::string(16, '\0'));
+}
+
 // Horizontal and vertical rules, `cells` by `cells`, over the page below the text, with a number in
 // each cell of the top row, the left column and the diagonal, or in every cell row by row from the
 // top when `everyCell`.
@@ -137,6 +159,11 @@ const std::vector<HostileCase>& HostileCases() {
       {EHostile::JpxManyComponents, "JpxManyComponents"}, {EHostile::JpxInPattern, "JpxInPattern"},
       {EHostile::Type3DrawsItself, "Type3DrawsItself"},
       {EHostile::HugeBoxTextAtOrigin, "HugeBoxTextAtOrigin"},
+      {EHostile::JpxAfterLongBox, "JpxAfterLongBox"}, {EHostile::JpxInAnnotation, "JpxInAnnotation"},
+      {EHostile::JpxInWidgetStates, "JpxInWidgetStates"},
+      {EHostile::BrokenJpxInAnnotation, "BrokenJpxInAnnotation"},
+      {EHostile::BadShading, "BadShading"},         {EHostile::BadShadingPattern, "BadShadingPattern"},
+      {EHostile::TwoFailures, "TwoFailures"},
   };
   return cases;
 }
@@ -170,6 +197,22 @@ std::string J2kCodestream(uint32_t width, uint32_t height, uint32_t tileWidth, u
   sot += std::string("\x00\x01", 2);
   return std::string("\xFF\x4F", 2) + Segment(0xFF51, siz) + Segment(0xFF52, cod) + Segment(0xFF5C, qcd) +
          Segment(0xFF90, sot) + std::string("\xFF\x93", 2) + std::string(64, '\0') + std::string("\xFF\xD9", 2);
+}
+
+std::string Jp2File(const std::string& codestream, uint32_t width, uint32_t height, int components, size_t padding) {
+  auto box = [](const char* type, const std::string& body) {
+    std::string out;
+    PutBe(out, body.size() + 8, 4);
+    return out + type + body;
+  };
+  std::string ihdr;
+  for (uint32_t v : {height, width}) PutBe(ihdr, v, 4);
+  PutBe(ihdr, static_cast<uint64_t>(components), 2);
+  ihdr += std::string("\x07\x07\x00\x00", 4);
+  std::string out = box("jP  ", "\x0D\x0A\x87\x0A") + box("ftyp", std::string("jp2 \0\0\0\0jp2 ", 12));
+  if (padding > 0) out += box("uuid", std::string(16 + padding, '\0'));
+  return out + box("jp2h", box("ihdr", ihdr) + box("colr", std::string("\x01\x00\x00\x00\x00\x00\x11", 7))) +
+         box("jp2c", codestream);
 }
 
 std::string AssemblePdf(const std::vector<std::string>& bodies) {
@@ -294,15 +337,9 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
     case EHostile::RulingGrid:
       objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "", GridContent(300), {});
       break;
-    case EHostile::BrokenJpx: {
-      std::string noise(4096, '\0');
-      uint32_t x = 4;
-      for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-      objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray "
-                                    "/BitsPerComponent 8 /Filter /JPXDecode",
-                                    noise));
+    case EHostile::BrokenJpx:
+      objs = ImageBeforeText(BrokenJpxImage());
       break;
-    }
     case EHostile::Jbig2OwnGlobals:
       objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray "
                                     "/BitsPerComponent 1 /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 6 0 R >>",
@@ -331,6 +368,55 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
                       "/LastChar 97 /Widths [1000] /Resources << /Font << /T3 6 0 R >> >> >>",
                       Stream("", "1000 0 d0 BT /T3 1 Tf (a) Tj ET 0 0 500 500 re f")});
       objs[2].replace(objs[2].find("/F1 4 0 R"), 9, "/F1 4 0 R /T3 6 0 R");
+      break;
+    case EHostile::JpxAfterLongBox:
+      objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceGray "
+                                    "/BitsPerComponent 8 /Filter /JPXDecode",
+                                    Jp2File(J2kCodestream(1000, 1000, 1000, 1000, 16384), 1000, 1000, 16384, 70000)));
+      break;
+    case EHostile::JpxInAnnotation:
+    case EHostile::JpxInWidgetStates:
+    case EHostile::BrokenJpxInAnnotation: {
+      const bool broken = kind == EHostile::BrokenJpxInAnnotation;
+      const std::string image =
+          broken ? BrokenJpxImage()
+                 : Stream("/Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceGray "
+                          "/BitsPerComponent 8 /Filter /JPXDecode",
+                          J2kCodestream(1000, 1000, 1000, 1000, 16384));
+      // Image 6, appearance 7 (its resources name the page's font for the stamp's text), annotation
+      // 8; the widget's off state 9 draws nothing.
+      const std::string appearance =
+          Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 130] /Resources << /Font << /F1 4 0 R >> "
+                 "/XObject << /Im 6 0 R >> >>",
+                 std::string("q 100 0 0 100 0 0 cm /Im Do Q") + (broken ? " BT /F1 14 Tf 0 110 Td (Stamp) Tj ET" : ""));
+      const std::string annot =
+          kind == EHostile::JpxInWidgetStates
+              ? "<< /Type /Annot /Subtype /Widget /FT /Btn /T (box) /Rect [300 500 500 630] /F 4 /AS /On "
+                "/AP << /N << /On 7 0 R /Off 9 0 R >> /D << /On 7 0 R /Off 7 0 R >> >> >>"
+              : "<< /Type /Annot /Subtype /Stamp /Rect [300 500 500 630] /F 4 /AP << /N 7 0 R >> >>";
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media + " /Annots [8 0 R]", "", kText,
+                     {image, appearance, annot, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 130]", "")});
+      if (kind == EHostile::JpxInWidgetStates)
+        objs[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R] >> >>";
+      break;
+    }
+    case EHostile::BadShading:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "/Shading << /Sh 6 0 R >>",
+                     "q 72 72 300 300 re W n /Sh sh Q\n" + std::string(kText),
+                     {UnloadableShading(7), SampledFunction()});
+      break;
+    case EHostile::BadShadingPattern:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "/Pattern << /P 8 0 R >>",
+                     "/Pattern cs /P scn 72 72 300 300 re f BT /F1 24 Tf 72 600 Td (Painted) Tj ET 0 g\n" +
+                         std::string(kText),
+                     {UnloadableShading(7), SampledFunction(), "<< /PatternType 2 /Shading 6 0 R >>"});
+      break;
+    case EHostile::TwoFailures:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media,
+                     "/XObject << /Im 6 0 R >> /Shading << /Sh 7 0 R >>",
+                     "q 300 0 0 300 72 72 cm /Im Do Q BT /F1 24 Tf 72 600 Td (Between) Tj ET /Sh sh\n" +
+                         std::string(kText),
+                     {BrokenJpxImage(), UnloadableShading(8), SampledFunction()});
       break;
     case EHostile::HugeBoxTextAtOrigin:
       objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 99999999 99999999]", "",

@@ -27,6 +27,24 @@
 //               text in a Type 3 font whose glyph shows itself, before the text
 //   HugeBoxTextAtOrigin
 //               a page 99,999,999 points square whose text lies near its origin (its bottom left)
+//   JpxAfterLongBox
+//               the JpxManyComponents codestream in a JP2 file whose header box follows a 70 KB box
+//               (beyond the first 64 KB), drawn before the text
+//   JpxInAnnotation
+//               the JpxManyComponents image drawn only by the normal appearance of a stamp annotation
+//   JpxInWidgetStates
+//               the JpxManyComponents image drawn by a check box's appearances in every state (normal
+//               and down, on and off; the box is on)
+//   BrokenJpxInAnnotation
+//               the BrokenJpx image drawn by a stamp annotation's appearance before the stamp's own
+//               text ("Stamp")
+//   BadShading  an axial shading whose sampled function declares 1,000,000,000 samples (MuPDF cannot
+//               load it), painted before the text
+//   BadShadingPattern
+//               the same shading as the pattern that fills a square and then a line of text
+//               ("Painted"), before the text in black
+//   TwoFailures an image MuPDF cannot load (BrokenJpx), a line of text ("Between"), then the
+//               BadShading shading, before the text
 //
 // Every page carries the text "Survivor" so that a reader that keeps the rest of a page shows it.
 #pragma once
@@ -59,6 +77,13 @@ enum class EHostile {
   JpxInPattern,
   Type3DrawsItself,
   HugeBoxTextAtOrigin,
+  JpxAfterLongBox,
+  JpxInAnnotation,
+  JpxInWidgetStates,
+  BrokenJpxInAnnotation,
+  BadShading,
+  BadShadingPattern,
+  TwoFailures,
 };
 
 struct HostileCase {
@@ -86,7 +111,6 @@ bool WriteManyPagesPdf(int pages, const std::filesystem::path& path);
 // samples stored uncompressed, different on every page: about 9 KB a page), protected with
 // `password` as user and owner password when it is not empty; false when it cannot be written.
 bool WriteImagePagesPdf(int pages, const std::filesystem::path& path, const std::string& password = std::string());
-
 
 // Pages far beyond the largest page size (200 inches), with the lines of text a reader keeps:
 //   TextSpreadOver1e6       a 1,000,000-point square with a line at its top, its middle and its
@@ -144,6 +168,12 @@ bool WriteRefusedJpxBesideImagePdf(const std::filesystem::path& path);
 // A JPEG 2000 codestream declaring an image of width x height samples in tiles of tileWidth x
 // tileHeight, with `components` 8-bit components, and a tile part of 64 zero bytes.
 std::string J2kCodestream(uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight, int components);
+
+// A JP2 file around `codestream`: signature, file type, a box of `padding` bytes when it is not 0,
+// the header box (its image header declaring width x height samples of `components` components)
+// and the codestream box.
+std::string Jp2File(const std::string& codestream, uint32_t width, uint32_t height, int components,
+                    size_t padding = 0);
 
 // A PDF from numbered object bodies (object k is bodies[k - 1]; object 1 must be the catalog), with
 // a correct cross-reference table.
