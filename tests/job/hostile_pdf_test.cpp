@@ -25,18 +25,7 @@ constexpr int kAllTargets[] = {kDestDocx, kDestPptx, kDestXlsx, kDestEpub,   kDe
                                kDestDoc,  kDestPages, kDestNumbers, kDestKeynote};
 
 // What a user reads in the Word file: its paragraphs, tables and text boxes as python-docx gives them.
-std::string WordText(const fs::path& docx) {
-  std::string out;
-  const std::string command =
-      "/usr/bin/python3 '" + std::string(BRISK_SOURCE_DIR) + "/tests/job/output_words.py' docx '" + docx.string() + "' 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string WordText(const fs::path& docx) { return jobtest::OutputText("docx", docx); }
 
 class HostileJob : public ::testing::TestWithParam<brisktest::HostileCase> {};
 
