@@ -12,6 +12,7 @@
 
 #include "Common/FileHelper.h"
 #include "Common/WorkDir.h"
+#include "pdftools/PdfWriter.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -149,13 +150,50 @@ void GetCreator(fz_context* ctx, pdf_document* doc, char* buf, size_t size) {
   fz_catch(ctx) buf[0] = 0;
 }
 
-bool SaveOnce(fz_context* ctx, pdf_document* doc, const char* path, const pdf_write_options* opts) {
+// The file of a written PDF and the flag that stops the writing (plain data: MuPDF calls the
+// functions below inside its error handling).
+struct CFileOutput {
+  int fd;
+  const std::atomic<bool>* cancel;
+};
+
+void FileOutputWrite(fz_context* ctx, void* opaque, const void* data, size_t n) {
+  const CFileOutput* out = static_cast<const CFileOutput*>(opaque);
+  if (CancelRaised(out->cancel)) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t written = ::write(out->fd, p, n);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) fz_throw(ctx, FZ_ERROR_GENERIC, "the output cannot be written");
+    p += written;
+    n -= static_cast<size_t>(written);
+  }
+}
+
+void FileOutputSeek(fz_context* ctx, void* opaque, int64_t offset, int whence) {
+  if (::lseek(static_cast<const CFileOutput*>(opaque)->fd, static_cast<off_t>(offset), whence) < 0)
+    fz_throw(ctx, FZ_ERROR_GENERIC, "the output cannot be positioned");
+}
+
+int64_t FileOutputTell(fz_context* ctx, void* opaque) {
+  const off_t at = ::lseek(static_cast<const CFileOutput*>(opaque)->fd, 0, SEEK_CUR);
+  if (at < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "the output cannot be positioned");
+  return at;
+}
+
+bool WriteToOutput(fz_context* ctx, pdf_document* doc, CFileOutput* file, const pdf_write_options* opts) {
+  fz_output* volatile out = nullptr;
   volatile bool ok = false;
   fz_try(ctx) {
+    out = fz_new_output(ctx, 64 * 1024, file, FileOutputWrite, nullptr, nullptr);
+    out->seek = FileOutputSeek;
+    out->tell = FileOutputTell;
     pdf_write_options copy = *opts;
-    pdf_save_document(ctx, doc, path, &copy);
+    pdf_write_document(ctx, doc, out, &copy);
+    fz_close_output(ctx, out);
     ok = true;
   }
+  fz_always(ctx) fz_drop_output(ctx, out);
   fz_catch(ctx) ok = false;
   return ok;
 }
@@ -173,12 +211,6 @@ bool PutNull(fz_context* ctx, pdf_document* doc, int num) {
   fz_try(ctx) pdf_update_object(ctx, doc, num, PDF_NULL);
   fz_catch(ctx) ok = false;
   return ok;
-}
-
-// MuPDF's writer stops at an object it cannot read: a document whose writing failed is written
-// again once those objects are null.
-bool SaveTo(fz_context* ctx, pdf_document* doc, const char* path, const pdf_write_options* opts) {
-  return SaveOnce(ctx, doc, path, opts) || (NullUnreadableObjects(ctx, doc) > 0 && SaveOnce(ctx, doc, path, opts));
 }
 
 // ---- Merging equal objects -----------------------------------------------------------------------
@@ -330,6 +362,29 @@ bool MergeEqualObjects(fz_context* ctx, pdf_document* doc) {
 
 }  // namespace
 
+bool WritePdfToFile(fz_context* ctx, pdf_document* doc, int fd, const pdf_write_options& opts,
+                    const std::atomic<bool>* cancel) {
+  if (fd < 0 || CancelRaised(cancel)) return false;
+  CFileOutput file{fd, cancel};
+  if (WriteToOutput(ctx, doc, &file, &opts)) return true;
+  // MuPDF's writer stops at an object it cannot read (one in a damaged object stream, say), which
+  // no reader can use either: the document is written again once those objects are null.
+  if (CancelRaised(cancel) || NullUnreadableObjects(ctx, doc) == 0) return false;
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return false;
+  return WriteToOutput(ctx, doc, &file, &opts);
+}
+
+bool WritePdfToPath(fz_context* ctx, pdf_document* doc, const char* path, const pdf_write_options& opts,
+                    const std::atomic<bool>* cancel) {
+  if (CancelRaised(cancel)) return false;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = WritePdfToFile(ctx, doc, fd, opts, cancel);
+  if (::close(fd) != 0) ok = false;
+  if (!ok) ::unlink(path);
+  return ok;
+}
+
 int PdfPermissionBits(bool allowPrinting, bool allowCopying) {
   // All bits set (the reserved ones included), as a signed 32-bit value.
   int bits = ~0;
@@ -395,6 +450,7 @@ struct COutputWalk {
   int seenLength = 0;
   int page = 0;                   // from 1, for messages
   long long visits = 0;
+  const std::atomic<bool>* cancel = nullptr;  // looked at before each page
 };
 
 constexpr int kMaxCheckDepth = 32;
@@ -555,6 +611,7 @@ bool WalkOutputPages(fz_context* ctx, pdf_document* doc, int pages, COutputWalk*
     w->seen = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, 1));
     w->pageOf = static_cast<int*>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, sizeof(int)));
     for (int i = 0; i < pages; ++i) {
+      if (CancelRaised(w->cancel)) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
       w->page = i + 1;
       fz_try(ctx) page = fz_load_page(ctx, &doc->super, i);
       fz_catch(ctx) fz_throw(ctx, FZ_ERROR_GENERIC, "page %d cannot be loaded", i + 1);
@@ -595,9 +652,9 @@ namespace {
 // when it has that many): 1 sound, 0 not (the problem in `problem`), -1 it cannot be opened or has
 // no page. `count` gets its pages, `tree` what the walk of its page tree noted. A written PDF (an
 // expected count) must have a page tree that readers number as it is: one that had to be rebuilt
-// to be read is not sound.
+// to be read is not sound. A raised `cancel` (may be null) stops the walk (0).
 int WalkPdf(const std::string& path, const std::string& password, int expectedPages, int& count,
-            std::string& problem, std::string* tree = nullptr) {
+            std::string& problem, const std::atomic<bool>* cancel = nullptr, std::string* tree = nullptr) {
   count = -1;
   fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
   if (!ctx) return -1;
@@ -615,6 +672,7 @@ int WalkPdf(const std::string& path, const std::string& password, int expectedPa
                            : "its page tree does not count its pages as it lists them";
   } else if (count > 0 && (expectedPages < 0 || count == expectedPages)) {
     COutputWalk walk;
+    walk.cancel = cancel;
     char text[256] = {0};
     result = WalkOutputPages(ctx, doc, count, &walk, text, sizeof(text)) ? 1 : 0;
     if (!result) problem = text;
@@ -626,12 +684,15 @@ int WalkPdf(const std::string& path, const std::string& password, int expectedPa
 
 }  // namespace
 
-bool CheckPdfOutput(const std::string& path, int expectedPages, const std::string& password, std::string& reason) {
+bool CheckPdfOutput(const std::string& path, int expectedPages, const std::string& password, std::string& reason,
+                    const std::atomic<bool>* cancel) {
   int count = -1;
   std::string problem;
-  const int result = WalkPdf(path, password, expectedPages, count, problem);
+  const int result = WalkPdf(path, password, expectedPages, count, problem, cancel);
   if (result == 1 && count > 0) return true;
-  if (result == 0)
+  if (CancelRaised(cancel))
+    reason = kCancelledReason;
+  else if (result == 0)
     reason = "the written PDF is damaged: " + problem;
   else if (count < 0)
     reason = "the written PDF cannot be read back";
@@ -645,7 +706,7 @@ std::string SourcePdfFault(const std::string& sourcePath, const std::string& pas
   if (!fault.empty()) return fault;
   int count = -1;
   std::string problem, tree;
-  const int result = WalkPdf(sourcePath, password, -1, count, problem, &tree);
+  const int result = WalkPdf(sourcePath, password, -1, count, problem, nullptr, &tree);
   if (result == 0) return "the file is damaged: " + problem;
   if (result < 0 && !tree.empty()) return "the file has no page that can be read: " + tree;
   if (result < 0) return "the file cannot be read as a PDF or has no page";
@@ -716,11 +777,16 @@ bool CPdfPageDocument::SetPageRotation(int index, int degrees) {
 bool CPdfPageDocument::RotateAllPages(int degrees) {
   const int n = PageCount();
   if (n < 0) return false;
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n; ++i) {
+    if (CancelRaised(m_pCancel)) {
+      m_strError = kCancelledReason;
+      return false;
+    }
     if (!PutRotation(m_ctx, m_pDoc, i, degrees, true)) {
       m_strError = "a page cannot be turned";
       return false;
     }
+  }
   return true;
 }
 
@@ -776,6 +842,10 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
   }
   pdf_write_options opts = pdf_default_write_options;
   opts.do_encrypt = PDF_ENCRYPT_NONE;
+  if (CancelRaised(m_pCancel)) {
+    m_strError = kCancelledReason;
+    return std::string();
+  }
   if (garbage) {
     // Equal objects are merged here, never the writer's way, which also merges equal pages.
     if (!MergeEqualObjects(m_ctx, m_pDoc)) {
@@ -810,8 +880,8 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
       const int fd = CreateOutputTempFile(
           slash == std::string::npos ? std::string(".") : destination.substr(0, slash), ".pdf", temporary);
       if (fd >= 0) {
-        ::close(fd);
-        written = SaveTo(m_ctx, m_pDoc, temporary.c_str(), &opts);
+        written = WritePdfToFile(m_ctx, m_pDoc, fd, opts, m_pCancel);
+        if (::close(fd) != 0) written = false;
       }
     }
   }
@@ -827,7 +897,8 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
   }
   if (!written) {
     ::unlink(temporary.c_str());
-    m_strError = BlameSourceOrOutput(m_strSource, m_strPassword, "the PDF cannot be written");
+    m_strError = CancelRaised(m_pCancel) ? kCancelledReason
+                                         : BlameSourceOrOutput(m_strSource, m_strPassword, "the PDF cannot be written");
     return std::string();
   }
   // Done only when the file reads back with every page it should have.
@@ -835,9 +906,9 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
   if (encryption)
     reopen = encryption->m_strUserPassword.empty() ? encryption->m_strOwnerPassword : encryption->m_strUserPassword;
   std::string reason;
-  if (!CheckPdfOutput(temporary, expected, reopen, reason)) {
+  if (!CheckPdfOutput(temporary, expected, reopen, reason, m_pCancel)) {
     ::unlink(temporary.c_str());
-    m_strError = BlameSourceOrOutput(m_strSource, m_strPassword, reason);
+    m_strError = CancelRaised(m_pCancel) ? kCancelledReason : BlameSourceOrOutput(m_strSource, m_strPassword, reason);
     return std::string();
   }
   return temporary;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <thread>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "Common/TextHelper.h"
 #include "shell/AppHelper.h"
 #include "job/ConverterServices.h"
+#include "job/ImageCheck.h"
 #include "job/PDFConverterImp.h"
 #include "job/PDFFileInfo.h"
 #include "reader/MuInterface.h"
@@ -106,24 +106,11 @@ class CJobHarness {
   }
 };
 
-// The standard output of a shell command (with its standard error when `withErrors`).
-inline std::string ShellOutput(const std::string& command, bool withErrors = false) {
-  std::string out;
-  FILE* p = popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 // What a user reads in an output as its client shows it (tests/job/output_words.py `kind`: docx
 // through python-docx, xlsx through openpyxl, epub, ...), with any error the reading printed.
 inline std::string OutputText(const std::string& kind, const std::filesystem::path& output) {
-  return ShellOutput("/usr/bin/python3 '" + std::string(BRISK_SOURCE_DIR) + "/tests/job/output_words.py' " + kind +
-                         " '" + output.string() + "'",
-                     true);
+  const std::string script = std::string(BRISK_SOURCE_DIR) + "/tests/job/output_words.py";
+  return RunCommand("/usr/bin/python3 " + Quote(script) + " " + kind + " " + Quote(output.string()) + " 2>&1");
 }
 
 // Every PDF of the corpus, sorted; empty when the corpus is absent.

@@ -56,7 +56,7 @@ TEST_P(PageTreeJob, EveryTargetKeepsEveryReadablePageOnce) {
   EXPECT_TRUE(brisktest::LinesInOrder(word, c.pages, missing)) << "missing or out of order: " << missing << "\n" << word;
   for (const std::string& line : c.pages) EXPECT_EQ(word.find(line), word.rfind(line)) << line << " twice";
   const std::map<std::string, int> got = WordCounts(word);
-  for (const auto& [w, n] : WordCounts(jobtest::ShellOutput("pdftotext -enc UTF-8 '" + pdf.string() + "' -"))) {
+  for (const auto& [w, n] : WordCounts(jobtest::RunCommand("pdftotext -q -enc UTF-8 " + jobtest::Quote(pdf.string()) + " - 2>/dev/null"))) {
     const auto it = got.find(w);
     EXPECT_GE(it == got.end() ? 0 : it->second, n) << w;
   }
