@@ -506,7 +506,9 @@ bool CheckOutputFolder(const std::string& folder, std::string& reason) {
   std::string probe;
   const int fd = CreateOutputTempFile(folder, ".tmp", probe);
   if (fd < 0) {
-    reason = "the output folder is not writable: " + folder;
+    // No temporary output is made once a signal has begun ending the process: the folder is not
+    // to blame.
+    reason = IsClosingDown() ? std::string(kClosingDownReason) : "the output folder is not writable: " + folder;
     return false;
   }
   ::close(fd);

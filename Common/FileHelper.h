@@ -158,7 +158,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 std::string PlaceOutput(const std::string& from, const OutputName& name);
 
 // Whether this process can create files in `folder` (an existing, searchable, writable folder):
-// checked before converting, so that a read-only folder fails at once. `reason` says why not.
+// checked before converting, so that a read-only folder fails at once. `reason` says why not (the
+// program is closing when a signal has begun ending it).
 bool CheckOutputFolder(const std::string& folder, std::string& reason);
 
 // Whether the bytes are valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).

@@ -25,8 +25,10 @@ namespace {
 
 // ---- MuPDF steps (no C++ objects with destructors across a try) --------------------------------
 
-// 0 opened, -4 wrong password, -5 failed. *encrypted tells whether the file carries encryption.
-int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* encrypted) {
+// 0 opened, -4 wrong password, -5 failed. *encrypted tells whether the file carries encryption;
+// `tree` (when given) what the page-tree walk found.
+int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* encrypted,
+            nsMuLimits::CPageTreeNote* tree = nullptr) {
   pdf_document* volatile doc = nullptr;
   volatile int result = kPdfOpenFailed;
   fz_try(ctx) {
@@ -36,9 +38,10 @@ int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_documen
       result = kPdfOpenWrongPassword;
     } else {
       // The page tree must be readable and hold a page for any tool to work (MuPDF's repair makes
-      // an empty document of most broken files, and of a file without a catalogue); one that claims
-      // pages it does not hold is rebuilt from those it holds, so that what the tools write is sound.
-      const int pages = nsMuLimits::RepairPageTree(ctx, doc);
+      // an empty document of most broken files, and of a file without a catalogue); one that MuPDF
+      // would number otherwise (a kid that is no page, a wrong count) is rebuilt from the pages it
+      // holds, so that what the tools write is sound.
+      const int pages = nsMuLimits::CountDocumentPages(ctx, &doc->super, tree);
       if (pages < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
       result = pages > 0 ? kPdfOpenOk : kPdfOpenNoPages;
     }
@@ -191,6 +194,21 @@ bool WriteToOutput(fz_context* ctx, pdf_document* doc, CFileOutput* file, const 
     ok = true;
   }
   fz_always(ctx) fz_drop_output(ctx, out);
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+// 1 the object `num` reads (or is free), 0 it cannot be read, -1 MuPDF failed otherwise.
+int ObjectReads(fz_context* ctx, pdf_document* doc, int num) {
+  volatile int reads = 1;
+  fz_try(ctx) pdf_drop_obj(ctx, pdf_load_object(ctx, doc, num));
+  fz_catch(ctx) reads = fz_caught(ctx) == FZ_ERROR_MEMORY ? -1 : 0;
+  return reads;
+}
+
+bool PutNull(fz_context* ctx, pdf_document* doc, int num) {
+  volatile bool ok = true;
+  fz_try(ctx) pdf_update_object(ctx, doc, num, PDF_NULL);
   fz_catch(ctx) ok = false;
   return ok;
 }
@@ -348,6 +366,11 @@ bool WritePdfToFile(fz_context* ctx, pdf_document* doc, int fd, const pdf_write_
                     const std::atomic<bool>* cancel) {
   if (fd < 0 || CancelRaised(cancel)) return false;
   CFileOutput file{fd, cancel};
+  if (WriteToOutput(ctx, doc, &file, &opts)) return true;
+  // MuPDF's writer stops at an object it cannot read (one in a damaged object stream, say), which
+  // no reader can use either: the document is written again once those objects are null.
+  if (CancelRaised(cancel) || NullUnreadableObjects(ctx, doc) == 0) return false;
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return false;
   return WriteToOutput(ctx, doc, &file, &opts);
 }
 
@@ -384,6 +407,30 @@ int CountPdfPages(const std::string& path, const std::string& password) {
   if (doc) pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);
   return count;
+}
+
+int NullUnreadableObjects(fz_context* ctx, pdf_document* doc) {
+  int replaced = 0;
+  for (int num = 1; num < XrefLength(ctx, doc); ++num) {
+    const int reads = ObjectReads(ctx, doc, num);
+    if (reads < 0) break;
+    if (reads == 0 && PutNull(ctx, doc, num)) ++replaced;
+  }
+  return replaced;
+}
+
+std::string PdfPageTreeNote(const std::string& path, const std::string& password) {
+  fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
+  if (!ctx) return std::string();
+  fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+  fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+  pdf_document* doc = nullptr;
+  int encrypted = 0;
+  nsMuLimits::CPageTreeNote note;
+  OpenPdf(ctx, path.c_str(), password.c_str(), &doc, &encrypted, &note);
+  if (doc) pdf_drop_document(ctx, doc);
+  fz_drop_context(ctx);
+  return note.text;
 }
 
 namespace {
@@ -603,9 +650,11 @@ namespace {
 
 // Opens the PDF at `path` and walks its pages (all of them when `expectedPages` is -1, else only
 // when it has that many): 1 sound, 0 not (the problem in `problem`), -1 it cannot be opened or has
-// no page. `count` gets its pages. A raised `cancel` (may be null) stops the walk (0).
+// no page. `count` gets its pages, `tree` what the walk of its page tree noted. A written PDF (an
+// expected count) must have a page tree that readers number as it is: one that had to be rebuilt
+// to be read is not sound. A raised `cancel` (may be null) stops the walk (0).
 int WalkPdf(const std::string& path, const std::string& password, int expectedPages, int& count,
-            std::string& problem, const std::atomic<bool>* cancel = nullptr) {
+            std::string& problem, const std::atomic<bool>* cancel = nullptr, std::string* tree = nullptr) {
   count = -1;
   fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
   if (!ctx) return -1;
@@ -614,8 +663,14 @@ int WalkPdf(const std::string& path, const std::string& password, int expectedPa
   pdf_document* doc = nullptr;
   int encrypted = 0;
   int result = -1;
-  if (OpenPdf(ctx, path.c_str(), password.c_str(), &doc, &encrypted) == kPdfOpenOk) count = CountPages(ctx, doc);
-  if (count > 0 && (expectedPages < 0 || count == expectedPages)) {
+  nsMuLimits::CPageTreeNote note;
+  if (OpenPdf(ctx, path.c_str(), password.c_str(), &doc, &encrypted, &note) == kPdfOpenOk) count = CountPages(ctx, doc);
+  if (tree) *tree = note.text;
+  if (count > 0 && expectedPages >= 0 && !note.regular) {
+    result = 0;
+    problem = note.text[0] ? std::string("its page tree is damaged: ") + note.text
+                           : "its page tree does not count its pages as it lists them";
+  } else if (count > 0 && (expectedPages < 0 || count == expectedPages)) {
     COutputWalk walk;
     walk.cancel = cancel;
     char text[256] = {0};
@@ -650,9 +705,10 @@ std::string SourcePdfFault(const std::string& sourcePath, const std::string& pas
   const std::string fault = InputFileFault(sourcePath);
   if (!fault.empty()) return fault;
   int count = -1;
-  std::string problem;
-  const int result = WalkPdf(sourcePath, password, -1, count, problem);
+  std::string problem, tree;
+  const int result = WalkPdf(sourcePath, password, -1, count, problem, nullptr, &tree);
   if (result == 0) return "the file is damaged: " + problem;
+  if (result < 0 && !tree.empty()) return "the file has no page that can be read: " + tree;
   if (result < 0) return "the file cannot be read as a PDF or has no page";
   return std::string();
 }
@@ -687,7 +743,8 @@ int CPdfPageDocument::Open(const std::string& path, const std::string& password)
     return kPdfOpenNoContext;
   }
   int encrypted = 0;
-  const int result = OpenPdf(m_ctx, path.c_str(), password.c_str(), &m_pDoc, &encrypted);
+  nsMuLimits::CPageTreeNote tree;
+  const int result = OpenPdf(m_ctx, path.c_str(), password.c_str(), &m_pDoc, &encrypted, &tree);
   m_bEncrypted = encrypted != 0;
   m_strSource = path;
   m_strPassword = password;
@@ -696,6 +753,8 @@ int CPdfPageDocument::Open(const std::string& path, const std::string& password)
     m_strError = fault;
   else if (result == kPdfOpenWrongPassword)
     m_strError = password.empty() ? "the file needs a password" : "the password does not open the file";
+  else if (result == kPdfOpenNoPages && tree.text[0])
+    m_strError = std::string("the file has no page that can be read: ") + tree.text;
   else if (result == kPdfOpenNoPages)
     m_strError = "the file has no page that can be read (damaged or not a PDF)";
   else if (result != kPdfOpenOk)

@@ -119,6 +119,16 @@ class CPdfPageDocument {
 // The page count of the PDF at `path` opened with `password`; -1 when it cannot be opened.
 int CountPdfPages(const std::string& path, const std::string& password);
 
+// Replaces, in the open document, every object that MuPDF cannot read (one in a damaged object
+// stream, say) by null: MuPDF's writer stops at such an object, which no reader can use either. The
+// number replaced. For a document whose writing failed.
+int NullUnreadableObjects(fz_context* ctx, pdf_document* doc);
+
+// What the tools leave out of the page tree of the PDF at `path` opened with `password`, or find
+// through it (a kid that is no page, pages below a node that cannot be read), for the user; empty
+// when nothing or when it cannot be opened.
+std::string PdfPageTreeNote(const std::string& path, const std::string& password);
+
 // Whether the written PDF at `path` is sound: it reopens with MuPDF (with `password`), has exactly
 // `expectedPages` pages (at least one), and every page holds what a reader needs to draw it - the
 // page loads, its content streams resolve and decode, and its resources (and those of the forms,

@@ -10,6 +10,7 @@
 #include "Common/WorkDir.h"
 #include "shell/AppHelper.h"
 #include "job/PDFFileInfo.h"
+#include "pdftools/PdfPageDocument.h"
 
 namespace {
 
@@ -211,6 +212,8 @@ void CFileToolWorker::run() {
     if (!placed.empty()) {
       item->setDestFilePathName(placed);
       item->setStateIndex(kStateDone);
+      // What the tool left out of the file's page tree, and why.
+      if (usesPassword()) item->setNote(PdfPageTreeNote(source, password));
       afterItem(*item, true);
     } else {
       item->setStateIndex(kStateFailed);

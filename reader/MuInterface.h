@@ -72,6 +72,9 @@ class CMuInterface {
 
   // Opens a PDF with the user password when it is not empty, else the owner password.
   int Open(const std::wstring& path, const std::string& userPassword, const std::string& ownerPassword);
+  // What the last Open left out of the page tree or found through it (kids that are no page, pages
+  // below a node that cannot be read), for the user; empty when nothing.
+  const std::string& PageTreeNote() const;
   // Releases everything that belongs to the open file; harmless on a closed reader.
   void Close();
   // Stand-alone password test; touches no member of the reader.
@@ -156,6 +159,7 @@ class CMuInterface {
   nsPDFCapture::CCaptureContext m_captureContext;
   const std::atomic<bool>* m_pCancel = nullptr;
   std::string m_strPageFailure;
+  std::string m_strPageTreeNote;
   // Grids that table detection made for the current page: owned here until the next page or Close.
   std::vector<nsPDFData::CGrid*> m_vecPageGrids;
 

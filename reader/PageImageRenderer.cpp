@@ -181,7 +181,9 @@ CPageImageRenderer::CPageImageRenderer(const std::string& path, const std::strin
     m_nStatus = auth == 0 ? -4 : -5;
     return;
   }
-  const int count = nsMuLimits::CountDocumentPages(m_pContext, m_pDocument);
+  nsMuLimits::CPageTreeNote tree;
+  const int count = nsMuLimits::CountDocumentPages(m_pContext, m_pDocument, &tree);
+  m_strPageTreeNote = tree.text;
   if (count > 0) nsMuLimits::CapPageResources(m_pContext, m_pDocument);
   m_nStatus = count >= 0 ? count : -5;
 }

@@ -68,6 +68,8 @@ class CPageImageRenderer {
   // The page count (0 or more); -1 when no MuPDF context could be made, -4 when the document needs
   // a password and the stored one is wrong, -5 when the file cannot be opened as a PDF.
   int GetPageCount() const { return m_nStatus; }
+  // What opening left out of the page tree or found through it (see MuInterface.h).
+  const std::string& PageTreeNote() const { return m_strPageTreeNote; }
   // A flag that another thread raises to cancel the render in hand (which then fails); null: none.
   void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
 
@@ -109,6 +111,7 @@ class CPageImageRenderer {
   std::string m_strTiffDir;
   std::string m_strDocPassword;
   int m_nStatus = -1;
+  std::string m_strPageTreeNote;
 };
 
 // Writes packed RGB rows (3 bytes per pixel) as an 8-bit RGB TIFF (contiguous samples, LZW) with
