@@ -251,6 +251,8 @@ void PDFConverterImp::run() {
       rec->setDestFilePathName(destination);
       rec->setStateIndex(kStateDone);
     } else {
+      // A write refused for its size failed the file, whatever the writer made of it.
+      if (TooLargeNoted() && !canceled()) m_strReason = kFileTooLargeReason;
       rec->setFailReason(m_strReason.empty() ? "the output was not written" : m_strReason);
       rec->setStateIndex(kStateFailed);
     }
@@ -574,7 +576,10 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
 }
 
 void PDFConverterImp::blameFullWorkFolder() {
-  if (NoRoomNotedIn(GetWorkDir()) || WorkDirIsFull()) m_strReason = kWorkFolderFullReason;
+  if (TooLargeNoted())
+    m_strReason = kFileTooLargeReason;
+  else if (NoRoomNotedIn(GetWorkDir()) || WorkDirIsFull())
+    m_strReason = kWorkFolderFullReason;
 }
 
 bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
