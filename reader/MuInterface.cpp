@@ -176,6 +176,7 @@ int CMuInterface::Open(const std::wstring& path, const std::string& userPassword
   WStringToLocaleMbs(path, narrow);
   fz_document* doc = nullptr;
   m_captureContext.ResetForDocument();
+  m_storeTrim = nsMuLimits::CStoreTrim();
   int result = OpenInContext(m_pContext, narrow.c_str(), m_strPassword.c_str(), &doc);
   m_pDocument = doc;
   if (result < 0) return result;
