@@ -200,8 +200,7 @@ int MeasureImages(fz_context* ctx, pdf_document* doc, nsMuLimits::CRunBudget* bu
     d->super.fill_image = RecordImage;
     d->uses = uses;
     d->count = count;
-    // With no image to measure the pages are not run.
-    const int pages = count > 0 ? nsMuLimits::CountDocumentPages(ctx, &doc->super) : 0;
+    const int pages = nsMuLimits::CountDocumentPages(ctx, &doc->super);
     for (int i = 0; i < pages; ++i) {
       if (budget->Cancelled()) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
       store.Trim(ctx);
