@@ -253,6 +253,8 @@ void PDFConverterImp::run() {
       rec->setStateIndex(kStateDone);
       if (!m_strNote.empty()) rec->setNote(m_strNote);
     } else {
+      // A write refused for its size failed the file, whatever the writer made of it.
+      if (TooLargeNoted() && !canceled()) m_strReason = kFileTooLargeReason;
       rec->setFailReason(m_strReason.empty() ? "the output was not written" : m_strReason);
       rec->setStateIndex(kStateFailed);
     }
@@ -579,7 +581,10 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
 }
 
 void PDFConverterImp::blameFullWorkFolder() {
-  if (NoRoomNotedIn(GetWorkDir()) || WorkDirIsFull()) m_strReason = kWorkFolderFullReason;
+  if (TooLargeNoted())
+    m_strReason = kFileTooLargeReason;
+  else if (NoRoomNotedIn(GetWorkDir()) || WorkDirIsFull())
+    m_strReason = kWorkFolderFullReason;
 }
 
 bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {

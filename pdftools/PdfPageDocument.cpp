@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -220,8 +221,14 @@ bool PutNull(fz_context* ctx, pdf_document* doc, int num) {
 // writer's garbage collection then leaves the others out. Page objects and every other node of a
 // tree (anything with a /Parent, annotations, the catalogue, the page tree) keep their own objects:
 // two equal pages are two pages, and a page tree never lists one object twice.
+//
+// Each object is known by a digest of what it holds (MD5 of its printed form and of a stream's
+// stored bytes, read in pieces) and is compared whole only with the objects of its digest: what is
+// kept per object is a digest and a number, and two objects become one only when they are equal
+// byte for byte, never for sharing a digest.
 
 constexpr int kMaxRefDepth = 64;
+constexpr size_t kStreamPiece = 16384;
 
 bool KeepsOwnObject(fz_context* ctx, pdf_obj* obj) {
   if (!pdf_is_dict(ctx, obj)) return false;
@@ -234,45 +241,132 @@ bool KeepsOwnObject(fz_context* ctx, pdf_obj* obj) {
          pdf_name_eq(ctx, type, PDF_NAME(XRef)) || pdf_name_eq(ctx, type, PDF_NAME(Annot));
 }
 
-// The text that identifies the object `num` among equal ones into `key` (empty for an object that
-// keeps its own number or cannot be read).
-void ObjectKey(fz_context* ctx, pdf_document* doc, int num, std::string& key) {
-  key.clear();
+struct CObjectDigest {
+  uint64_t high = 0, low = 0;
+  bool operator==(const CObjectDigest& o) const { return high == o.high && low == o.low; }
+};
+struct CObjectDigestHash {
+  size_t operator()(const CObjectDigest& d) const { return static_cast<size_t>(d.low ^ (d.high * 31)); }
+};
+
+// Feeds the stored bytes of the stream `num` to md5.
+void DigestStoredBytes(fz_context* ctx, pdf_document* doc, int num, fz_md5* md5) {
+  fz_stream* stm = pdf_open_raw_stream_number(ctx, doc, num);
+  fz_try(ctx) {
+    unsigned char piece[kStreamPiece];
+    for (size_t n; (n = fz_read(ctx, stm, piece, sizeof(piece))) > 0;) fz_md5_update(md5, piece, n);
+  }
+  fz_always(ctx) fz_drop_stream(ctx, stm);
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// The digest of the object `num`, its first `bits` bits kept (the others zero); false for an object
+// that keeps its own number or cannot be read.
+bool DigestObject(fz_context* ctx, pdf_document* doc, int num, int bits, CObjectDigest* out) {
   pdf_obj* obj = nullptr;
-  fz_buffer* raw = nullptr;
   char* printed = nullptr;
   char small[256];
+  volatile bool found = false;
   fz_var(obj);
-  fz_var(raw);
   fz_var(printed);
   fz_try(ctx) {
     obj = pdf_load_object(ctx, doc, num);
     if (obj && !pdf_is_null(ctx, obj) && !KeepsOwnObject(ctx, obj)) {
       size_t len = 0;
       printed = pdf_sprint_obj(ctx, small, sizeof(small), &len, obj, 1, 0);
-      key.assign(pdf_obj_num_is_stream(ctx, doc, num) ? "S" : "O");
-      key.append(printed, len);
-      if (key[0] == 'S') {
-        raw = pdf_load_raw_stream_number(ctx, doc, num);
-        unsigned char* data = nullptr;
-        const size_t n = fz_buffer_storage(ctx, raw, &data);
-        fz_md5 md5;
-        unsigned char digest[16];
-        fz_md5_init(&md5);
-        fz_md5_update(&md5, data, n);
-        fz_md5_final(&md5, digest);
-        key.push_back('\n');
-        key.append(std::to_string(n));
-        key.append(reinterpret_cast<const char*>(digest), sizeof(digest));
+      const bool stream = pdf_obj_num_is_stream(ctx, doc, num);
+      fz_md5 md5;
+      fz_md5_init(&md5);
+      fz_md5_update(&md5, reinterpret_cast<const unsigned char*>(stream ? "S" : "O"), 1);
+      fz_md5_update(&md5, reinterpret_cast<const unsigned char*>(printed), len);
+      if (stream) DigestStoredBytes(ctx, doc, num, &md5);
+      unsigned char digest[16];
+      fz_md5_final(&md5, digest);
+      uint64_t high = 0, low = 0;
+      for (int i = 0; i < 8; ++i) {
+        high = (high << 8) | digest[i];
+        low = (low << 8) | digest[8 + i];
       }
+      if (bits < 64) {
+        high = bits <= 0 ? 0 : high & ~(~uint64_t{0} >> bits);
+        low = 0;
+      } else if (bits < 128) {
+        low &= ~(~uint64_t{0} >> (bits - 64));
+      }
+      out->high = high;
+      out->low = low;
+      found = true;
     }
   }
   fz_always(ctx) {
     if (printed != small) fz_free(ctx, printed);
-    fz_drop_buffer(ctx, raw);
     pdf_drop_obj(ctx, obj);
   }
-  fz_catch(ctx) key.clear();
+  fz_catch(ctx) found = false;
+  return found;
+}
+
+// Whether the stored bytes of the streams `a` and `b` are the same.
+bool SameStoredBytes(fz_context* ctx, pdf_document* doc, int a, int b) {
+  fz_stream* sa = nullptr;
+  fz_stream* sb = nullptr;
+  volatile bool same = true;
+  fz_var(sa);
+  fz_var(sb);
+  fz_try(ctx) {
+    sa = pdf_open_raw_stream_number(ctx, doc, a);
+    sb = pdf_open_raw_stream_number(ctx, doc, b);
+    unsigned char pa[kStreamPiece], pb[kStreamPiece];
+    for (;;) {
+      const size_t na = fz_read(ctx, sa, pa, sizeof(pa));
+      const size_t nb = fz_read(ctx, sb, pb, sizeof(pb));
+      if (na != nb || std::memcmp(pa, pb, na) != 0) {
+        same = false;
+        break;
+      }
+      if (na == 0) break;
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_stream(ctx, sb);
+    fz_drop_stream(ctx, sa);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+  return same;
+}
+
+// Whether the objects `a` and `b` are equal: the same kind, the same printed form and, for streams,
+// the same stored bytes. False when either cannot be read.
+bool SameObjects(fz_context* ctx, pdf_document* doc, int a, int b) {
+  pdf_obj* oa = nullptr;
+  pdf_obj* ob = nullptr;
+  char* pa = nullptr;
+  char* pb = nullptr;
+  char smallA[256], smallB[256];
+  volatile bool same = false;
+  fz_var(oa);
+  fz_var(ob);
+  fz_var(pa);
+  fz_var(pb);
+  fz_try(ctx) {
+    oa = pdf_load_object(ctx, doc, a);
+    ob = pdf_load_object(ctx, doc, b);
+    const bool stream = pdf_obj_num_is_stream(ctx, doc, a);
+    if (stream == static_cast<bool>(pdf_obj_num_is_stream(ctx, doc, b))) {
+      size_t la = 0, lb = 0;
+      pa = pdf_sprint_obj(ctx, smallA, sizeof(smallA), &la, oa, 1, 0);
+      pb = pdf_sprint_obj(ctx, smallB, sizeof(smallB), &lb, ob, 1, 0);
+      same = la == lb && std::memcmp(pa, pb, la) == 0 && (!stream || SameStoredBytes(ctx, doc, a, b));
+    }
+  }
+  fz_always(ctx) {
+    if (pb != smallB) fz_free(ctx, pb);
+    if (pa != smallA) fz_free(ctx, pa);
+    pdf_drop_obj(ctx, ob);
+    pdf_drop_obj(ctx, oa);
+  }
+  fz_catch(ctx) same = false;
+  return same;
 }
 
 // Turns the references inside `obj` (its direct dictionaries and arrays) to the kept objects.
@@ -331,26 +425,29 @@ int XrefLength(fz_context* ctx, pdf_document* doc) {
   return len;
 }
 
-// Merges equal objects (see above), a few rounds while objects that pointed to equal objects become
-// equal themselves. False when the document could not be changed (it is then as MuPDF left it:
-// every reference still points to an object that exists).
-bool MergeEqualObjects(fz_context* ctx, pdf_document* doc) {
+}  // namespace
+
+bool MergeEqualObjects(fz_context* ctx, pdf_document* doc, int digestBits) {
   for (int round = 0; round < 4; ++round) {
     const int len = XrefLength(ctx, doc);
     if (len <= 1) return true;
     std::vector<int> kept(static_cast<size_t>(len));
-    std::unordered_map<std::string, int> first;
-    std::string key;
+    // The first object of each set of equal ones, by digest (unequal objects can share one).
+    std::unordered_multimap<CObjectDigest, int, CObjectDigestHash> first;
     bool merged = false;
     for (int num = 1; num < len; ++num) {
       kept[num] = num;
-      ObjectKey(ctx, doc, num, key);
-      if (key.empty()) continue;
-      const auto [at, added] = first.emplace(key, num);
-      if (!added) {
-        kept[num] = at->second;
-        merged = true;
+      CObjectDigest digest;
+      if (!DigestObject(ctx, doc, num, digestBits, &digest)) continue;
+      const auto range = first.equal_range(digest);
+      for (auto it = range.first; it != range.second; ++it) {
+        if (SameObjects(ctx, doc, it->second, num)) {
+          kept[num] = it->second;
+          merged = true;
+          break;
+        }
       }
+      if (kept[num] == num) first.emplace(digest, num);
     }
     if (!merged) return true;
     for (int num = 0; num < len; ++num)
@@ -359,8 +456,6 @@ bool MergeEqualObjects(fz_context* ctx, pdf_document* doc) {
   }
   return true;
 }
-
-}  // namespace
 
 bool WritePdfToFile(fz_context* ctx, pdf_document* doc, int fd, const pdf_write_options& opts,
                     const std::atomic<bool>* cancel) {

@@ -116,6 +116,14 @@ class CPdfPageDocument {
   std::string m_strPassword;
 };
 
+// Makes equal objects of the open document one object, as the compress tool does before writing
+// with garbage collection: dictionaries and arrays equal as written, streams equal in dictionary and
+// stored bytes; never page objects or other nodes of a tree (anything with a /Parent or /Kids,
+// annotations, the catalogue). Objects are sorted by digests of `digestBits` bits of what they hold
+// (fewer bits make unequal objects share digests, as a test of the whole comparison needs) and
+// become one only when equal compared whole. False when MuPDF failed to change the document.
+bool MergeEqualObjects(fz_context* ctx, pdf_document* doc, int digestBits = 128);
+
 // The page count of the PDF at `path` opened with `password`; -1 when it cannot be opened.
 int CountPdfPages(const std::string& path, const std::string& password);
 

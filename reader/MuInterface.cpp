@@ -179,6 +179,7 @@ int CMuInterface::Open(const std::wstring& path, const std::string& userPassword
   fz_document* doc = nullptr;
   m_captureContext.ResetForDocument();
   nsMuLimits::CPageTreeNote tree;
+  m_storeTrim = nsMuLimits::CStoreTrim();
   int result = OpenInContext(m_pContext, narrow.c_str(), m_strPassword.c_str(), &doc, &tree);
   m_pDocument = doc;
   m_strPageTreeNote = tree.text;

@@ -16,6 +16,7 @@
 #include "Common/BaseData/TableData.h"
 #include "Common/MeasureFuncs.h"
 #include "reader/PageImageExport.h"
+#include "reader/StoreTrim.h"
 #include "reader/capture/CaptureContext.h"
 
 extern "C" {
@@ -140,6 +141,7 @@ class CMuInterface {
   int m_nImageDpi = 0;
   fz_context* m_pContext = nullptr;
   fz_document* m_pDocument = nullptr;
+  nsMuLimits::CStoreTrim m_storeTrim;  // keeps earlier pages' resources from filling the store
   bool m_bDeletePrevPage = true;
   std::list<nsPDFData::CTextPage*> m_lstKeptPages;
   std::vector<nsPDFData::CGrid*> m_vecImageAreas;

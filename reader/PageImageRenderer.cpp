@@ -396,6 +396,7 @@ bool CPageImageRenderer::RenderPage(int pageNumber, float dpi, CPageBitmap& out)
     out = CPageBitmap();
     return false;
   }
+  m_storeTrim.Trim(m_pContext);
   return RenderInto(m_pContext, m_pDocument, m_nStatus, pageNumber, dpi, m_pCancel, out);
 }
 
@@ -403,6 +404,7 @@ std::string CPageImageRenderer::RenderToTiffIn(const std::string& folder, int pa
                                                int& width, int& height) {
   CPageBitmap bitmap;
   if (!thumbnail && !(dpi > 0)) return {};
+  m_storeTrim.Trim(m_pContext);
   if (!RenderInto(m_pContext, m_pDocument, m_nStatus, pageNumber, thumbnail ? 0.0f : dpi, m_pCancel, bitmap)) return {};
   width = bitmap.m_nWidth;
   height = bitmap.m_nHeight;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "reader/PageRaster.h"
+#include "reader/StoreTrim.h"
 
 extern "C" {
 typedef struct fz_document fz_document;
@@ -108,6 +109,7 @@ class CPageImageRenderer {
   fz_context* m_pContext = nullptr;
   const std::atomic<bool>* m_pCancel = nullptr;
   fz_document* m_pDocument = nullptr;
+  nsMuLimits::CStoreTrim m_storeTrim;  // before each render: earlier pages' resources give way
   std::string m_strTiffDir;
   std::string m_strDocPassword;
   int m_nStatus = -1;
