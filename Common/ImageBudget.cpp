@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -55,33 +57,65 @@ bool ReadSiz(const unsigned char* p, size_t size, CJpeg2000Header& out) {
   return true;
 }
 
-// A JP2 file: walks its top-level boxes for the codestream, or failing that the image header box.
-bool ReadJp2(const unsigned char* data, size_t size, CJpeg2000Header& out) {
-  static const unsigned char kSignature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
-  if (size < 12 || std::memcmp(data, kSignature, 12) != 0) return false;
+// Bytes read in order from a reader, with the position reached.
+struct CSequence {
+  ImageByteReader read;
+  void* source;
+  uint64_t pos = 0;
+
+  // Reads n bytes, fewer when the bytes end first; how many were read.
+  size_t Take(unsigned char* out, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+      const size_t r = read(source, out + got, n - got);
+      if (r == 0) break;
+      got += std::min(r, n - got);
+    }
+    pos += got;
+    return got;
+  }
+
+  // Reads through n bytes; false when the bytes end first.
+  bool Skip(uint64_t n) {
+    unsigned char scratch[4096];
+    while (n > 0) {
+      const size_t want = n < sizeof scratch ? static_cast<size_t>(n) : sizeof scratch;
+      if (Take(scratch, want) < want) return false;
+      n -= want;
+    }
+    return true;
+  }
+};
+
+// The boxes of a JP2 file after its signature box, followed to the codestream, whose header is read
+// into `buffer` (kJpeg2000HeaderBytes). The boxes inside the header superbox (jp2h) are walked like
+// top-level ones: the image header box sits in it.
+EJpeg2000Header ReadJp2Boxes(CSequence& in, unsigned char* buffer, CJpeg2000Header& out) {
   bool haveIhdr = false;
   CJpeg2000Header ihdr;
-  // Boxes inside a superbox are walked like top-level ones (the image header sits in jp2h).
-  size_t pos = 12;
-  while (pos + 8 <= size) {
-    uint64_t length = Be32(data + pos);
-    const unsigned char* type = data + pos + 4;
-    size_t head = 8;
+  while (true) {
+    unsigned char box[16];
+    if (in.Take(box, 8) < 8) break;  // the file ends
+    uint64_t length = Be32(box);
+    uint64_t head = 8;
     if (length == 1) {
-      if (pos + 16 > size) break;
-      length = Be64(data + pos + 8);
+      if (in.Take(box + 8, 8) < 8) break;
+      length = Be64(box + 8);
       head = 16;
     }
+    const unsigned char* type = box + 4;
     if (std::memcmp(type, "jp2c", 4) == 0) {
-      if (ReadSiz(data + pos + head, size - pos - head, out)) return true;
+      if (ReadSiz(buffer, in.Take(buffer, kJpeg2000HeaderBytes), out)) return EJpeg2000Header::Found;
       break;  // cut within the codestream's header: the image header box tells what it can
     }
-    if (std::memcmp(type, "jp2h", 4) == 0) {
-      pos += head;  // enter the superbox
-      continue;
-    }
-    if (std::memcmp(type, "ihdr", 4) == 0 && pos + head + 10 <= size) {
-      const unsigned char* h = data + pos + head;
+    if (std::memcmp(type, "jp2h", 4) == 0) continue;  // enter the superbox
+    if (length == 0) break;  // the last box runs to the end of the file: no codestream follows
+    if (length < head) break;
+    uint64_t body = length - head;
+    if (std::memcmp(type, "ihdr", 4) == 0 && body >= 10) {
+      unsigned char h[10];
+      if (in.Take(h, 10) < 10) break;
+      body -= 10;
       ihdr.m_nHeight = Be32(h);
       ihdr.m_nWidth = Be32(h + 4);
       ihdr.m_nComponents = Be16(h + 8);
@@ -89,20 +123,51 @@ bool ReadJp2(const unsigned char* data, size_t size, CJpeg2000Header& out) {
       ihdr.m_bValid = ihdr.m_nWidth > 0 && ihdr.m_nHeight > 0 && ihdr.m_nComponents > 0;
       haveIhdr = true;
     }
-    if (length == 0) break;  // the last box runs to the end of the file
-    if (length < head || length > size - pos) break;
-    pos += static_cast<size_t>(length);
+    // The codestream would start beyond what is followed: its header is not looked for.
+    if (in.pos > kJp2MaxCodestreamOffset || body > kJp2MaxCodestreamOffset - in.pos) return EJpeg2000Header::Missing;
+    if (!in.Skip(body)) break;
   }
-  if (!haveIhdr) return false;
+  if (!haveIhdr) return EJpeg2000Header::Missing;
   out = ihdr;
-  return true;
+  return EJpeg2000Header::Found;
+}
+
+struct CMemorySource {
+  const unsigned char* data;
+  size_t size;
+  size_t pos;
+};
+
+size_t ReadMemory(void* source, unsigned char* out, size_t size) {
+  auto* m = static_cast<CMemorySource*>(source);
+  const size_t n = std::min(size, m->size - m->pos);
+  if (n > 0) std::memcpy(out, m->data + m->pos, n);
+  m->pos += n;
+  return n;
 }
 
 }  // namespace
 
+EJpeg2000Header ReadJpeg2000Header(ImageByteReader read, void* source, CJpeg2000Header& out) {
+  static const unsigned char kSignature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+  if (!read) return EJpeg2000Header::NotJpeg2000;
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kJpeg2000HeaderBytes]);
+  if (!buffer) return EJpeg2000Header::Missing;
+  CSequence in{read, source};
+  const size_t first = in.Take(buffer.get(), sizeof kSignature);
+  if (first >= 2 && Be16(buffer.get()) == 0xFF4F) {
+    const size_t rest = in.Take(buffer.get() + first, kJpeg2000HeaderBytes - first);
+    return ReadSiz(buffer.get(), first + rest, out) ? EJpeg2000Header::Found : EJpeg2000Header::NotJpeg2000;
+  }
+  if (first < sizeof kSignature || std::memcmp(buffer.get(), kSignature, sizeof kSignature) != 0)
+    return EJpeg2000Header::NotJpeg2000;
+  return ReadJp2Boxes(in, buffer.get(), out);
+}
+
 bool ReadJpeg2000Header(const unsigned char* data, size_t size, CJpeg2000Header& out) {
   if (!data) return false;
-  return ReadSiz(data, size, out) || ReadJp2(data, size, out);
+  CMemorySource memory{data, size, 0};
+  return ReadJpeg2000Header(ReadMemory, &memory, out) == EJpeg2000Header::Found;
 }
 
 uint64_t Jpeg2000DecodeBytes(const CJpeg2000Header& h) {
@@ -113,8 +178,21 @@ uint64_t Jpeg2000DecodeBytes(const CJpeg2000Header& h) {
   return SatAdd(bytes, SatMul(h.m_nTiles, 1024));
 }
 
-bool ImageDecodeFits(const unsigned char* data, size_t size) {
+bool ImageDecodeFits(ImageByteReader read, void* source) {
   CJpeg2000Header header;
-  if (!ReadJpeg2000Header(data, size, header)) return true;
+  switch (ReadJpeg2000Header(read, source, header)) {
+    case EJpeg2000Header::NotJpeg2000:
+      return true;
+    case EJpeg2000Header::Missing:
+      return false;
+    case EJpeg2000Header::Found:
+      break;
+  }
   return header.m_bValid && Jpeg2000DecodeBytes(header) <= kMaxImageDecodeBytes;
+}
+
+bool ImageDecodeFits(const unsigned char* data, size_t size) {
+  if (!data) return true;
+  CMemorySource memory{data, size, 0};
+  return ImageDecodeFits(ReadMemory, &memory);
 }

@@ -1,7 +1,8 @@
 // What decoding one image may cost. Image decoders that allocate outside MuPDF's bounded allocator
 // (OpenJPEG for JPEG 2000) are checked from the image's header before they run: an image whose
-// decoding would need more than kMaxImageDecodeBytes is refused, so a small file that declares a
-// huge image (thousands of components, billions of tiles) never reaches the decoder.
+// decoding would need more than kMaxImageDecodeBytes, or whose header cannot be found, is refused,
+// so a small file that declares a huge image (thousands of components, billions of tiles) never
+// reaches the decoder.
 #pragma once
 
 #include <cstddef>
@@ -10,11 +11,15 @@
 // The most memory the decoding of one image may take.
 inline constexpr uint64_t kMaxImageDecodeBytes = uint64_t{1} << 30;
 
-// How many leading bytes of a JPEG 2000 stream JpegDecodeFits reads: its header lies in them.
+// How many bytes of a JPEG 2000 codestream are read for its header (its SIZ segment lies in them).
 inline constexpr size_t kJpeg2000HeaderBytes = 64 * 1024;
 
+// How far into a JP2 file its boxes are followed to the codestream: a file whose codestream starts
+// later is refused, as is one whose header is not found in its bytes.
+inline constexpr uint64_t kJp2MaxCodestreamOffset = uint64_t{64} << 20;
+
 // What a JPEG 2000 header (a raw codestream's SIZ segment, or a JP2 file's image header box when
-// its codestream starts later) declares.
+// its codestream cannot be read) declares.
 struct CJpeg2000Header {
   uint64_t m_nWidth = 0;       // of the image area
   uint64_t m_nHeight = 0;
@@ -24,16 +29,36 @@ struct CJpeg2000Header {
   bool m_bValid = false;       // sides, tiles and components make sense
 };
 
-// Reads the header of a JPEG 2000 image (raw codestream or JP2 file) from its first bytes. False
-// when the bytes are not JPEG 2000 or hold no header.
+// Reads an image's bytes in order: copies up to `size` of the next bytes of `source` to `out` and
+// returns how many; 0 at the end or when no more can be read. It must not throw.
+using ImageByteReader = size_t (*)(void* source, unsigned char* out, size_t size);
+
+// What reading a JPEG 2000 header found.
+enum class EJpeg2000Header {
+  NotJpeg2000,  // the bytes start neither a codestream nor a JP2 file
+  Found,        // the header was read
+  Missing,      // a JP2 file whose header is not in its bytes, or whose codestream starts beyond
+                // kJp2MaxCodestreamOffset
+};
+
+// Reads the header of a JPEG 2000 image from its bytes, read in order from `source`: a raw
+// codestream's SIZ segment from its first kJpeg2000HeaderBytes, or a JP2 file's boxes followed (each
+// box read through) to its codestream's SIZ segment; when the bytes end before that, the image
+// header box (ihdr) read on the way.
+EJpeg2000Header ReadJpeg2000Header(ImageByteReader read, void* source, CJpeg2000Header& out);
+
+// The same over bytes in memory. True when the header was found.
 bool ReadJpeg2000Header(const unsigned char* data, size_t size, CJpeg2000Header& out);
 
 // Bytes the decoder holds for the image: 32-bit samples of every component in the decoded image
 // and in its tile buffers, and the state it keeps per tile and per tile component.
 uint64_t Jpeg2000DecodeBytes(const CJpeg2000Header& header);
 
-// Whether the image in `data` (its first bytes are enough, see kJpeg2000HeaderBytes) can be decoded
-// within kMaxImageDecodeBytes: false for a JPEG 2000 header whose image is beyond it or makes no
-// sense; true for one within it and for bytes that hold no JPEG 2000 header (the decoder then
-// fails on them by itself, or they are another format).
+// Whether the image whose bytes `source` gives (see ReadJpeg2000Header) can be decoded within
+// kMaxImageDecodeBytes: false for a JPEG 2000 header whose image is beyond it or makes no sense and
+// for a JP2 file whose header is missing; true for one within it and for bytes that start no JPEG
+// 2000 image (the decoder then fails on them by itself, or they are another format).
+bool ImageDecodeFits(ImageByteReader read, void* source);
+
+// The same over an image's bytes in memory (the whole file).
 bool ImageDecodeFits(const unsigned char* data, size_t size);

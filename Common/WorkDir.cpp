@@ -42,6 +42,19 @@ long TaggedPid(const std::string& name, const std::string& prefix) {
   return pid;
 }
 
+// Removes `path` with everything below it, also while another thread removes entries of it or adds
+// a last one (a job stopping on a signal removes its own folder as the signal's clean-up does): one
+// pass gives up at an entry that vanished under it, so passes follow until the path is gone (a
+// bounded number of them). Any other fault (no permission) ends the removal at once.
+void RemoveUntilGone(const std::string& path) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    if (!ec || (ec != std::errc::no_such_file_or_directory && ec != std::errc::directory_not_empty)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 // Removes the entries of `folder` named "<prefix><pid>-..." that belong to this user and whose
 // process is gone (any process when `onlyPid` is 0, else that process whatever it is).
 void RemoveTagged(const std::string& folder, const std::string& prefix, long onlyPid) {
@@ -58,10 +71,7 @@ void RemoveTagged(const std::string& folder, const std::string& prefix, long onl
     doomed.push_back(folder + "/" + name);
   }
   ::closedir(dir);
-  for (const std::string& path : doomed) {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
+  for (const std::string& path : doomed) RemoveUntilGone(path);
 }
 
 std::atomic<bool> g_closing{false};
@@ -102,16 +112,8 @@ struct WorkDirState {
   ~WorkDirState() { RemoveLocked(); }
 
   void RemoveLocked() {
-    if (!path.empty() && owner == getpid()) {
-      // A writer may still be adding files (a job being stopped by a signal): try again until the
-      // folder is gone.
-      for (int attempt = 0; attempt < 20; ++attempt) {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-        if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    }
+    // A writer may still be adding files (a job being stopped by a signal).
+    if (!path.empty() && owner == getpid()) RemoveUntilGone(path);
     path.clear();
     owner = 0;
   }

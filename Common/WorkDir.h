@@ -81,6 +81,8 @@ class COutputWriteScope {
 
 // The reason of a file that a job stopped because the process is ending on a signal.
 inline constexpr const char* kClosingDownReason = "the program is closing";
+// The reason of a file whose job was cancelled while the file was under way.
+inline constexpr const char* kCancelledReason = "cancelled";
 
 // Whether a process with this id exists (of any user).
 bool IsProcessRunning(long pid);

@@ -123,6 +123,14 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::awakeFromNib() {
   InitOutputDirectory();
   m_mainWindow = std::make_unique<BriskPDFMainWindow>();
+  // Quitting never leaves the window on screen while a job winds down: the window goes at once and
+  // the open screen is left, which stops its job without waiting; the screens let their jobs end
+  // when they go.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    if (!m_mainWindow) return;
+    m_mainWindow->hide();
+    m_mainWindow->mainView()->gobackHome();
+  });
   setUpMenus();
   // The menu bar is in place: let the content view size the window again.
   m_mainWindow->mainView()->refreshWindowGeometry();

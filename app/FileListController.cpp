@@ -141,6 +141,14 @@ void CFileListModel::clear() {
   endResetModel();
 }
 
+std::vector<std::unique_ptr<PDFFileInfo>> CFileListModel::takeAll() {
+  beginResetModel();
+  std::vector<std::unique_ptr<PDFFileInfo>> taken = std::move(m_items);
+  m_items.clear();
+  endResetModel();
+  return taken;
+}
+
 void CFileListModel::reload() {
   if (!m_items.empty() && columnCount() > 0)
     emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));

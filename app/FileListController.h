@@ -57,6 +57,9 @@ class CFileListModel : public QAbstractTableModel {
   int insert(std::unique_ptr<PDFFileInfo> item, int row);
   void remove(int row);
   void clear();
+  // Empties the list and hands its records over (to keep them alive for a job that still works on
+  // them).
+  std::vector<std::unique_ptr<PDFFileInfo>> takeAll();
   // The rows' texts changed (states, indexes, locks).
   void reload();
 
@@ -148,6 +151,8 @@ class CFileListController : public QObject {
   // Removes a record whose password prompt was cancelled.
   void removeRecord(const PDFFileInfo* item);
   void clear();
+  // Empties the list and hands its records over.
+  std::vector<std::unique_ptr<PDFFileInfo>> takeAll() { return m_model->takeAll(); }
   void reindex();
   void selectRow(int row);
   int selectedRow() const;

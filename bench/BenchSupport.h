@@ -102,14 +102,18 @@ struct ChildResult {
 };
 
 // Runs a program, collecting its standard output, wall time and peak memory; its error output is
-// dropped when `quiet`.
-inline ChildResult RunChild(const std::vector<std::string>& args, bool quiet = false) {
+// dropped when `quiet`; its address space is limited to `addressSpaceMb` when that is not 0.
+inline ChildResult RunChild(const std::vector<std::string>& args, bool quiet = false, size_t addressSpaceMb = 0) {
   ChildResult r;
   int fds[2];
   if (pipe(fds) != 0) return r;
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
+    if (addressSpaceMb > 0) {
+      const rlimit limit{addressSpaceMb << 20, addressSpaceMb << 20};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     dup2(fds[1], 1);
     if (quiet) {
       const int null = open("/dev/null", O_WRONLY);

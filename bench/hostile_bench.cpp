@@ -18,12 +18,20 @@
 // the 1 x 1 GIF with a 65,535 x 65,535 frame, each through the image converter (to PNG) and
 // images to PDF; and the time Stop takes on an images-to-PDF job over thirty copies of the
 // animation, from the moment the first image is done.
-//   hostile_bench --jpx            the JPEG 2000 case below only
+//   hostile_bench --jpx            the JPEG 2000 cases below only
 //   hostile_bench --jpx-tool TOOL FILE  runs compress or extract images over one file (used by it)
 //
-// The JPEG 2000 case: a 60 KB page whose image declares 16,384 components of 1000 x 1000 samples
+// The JPEG 2000 cases: a 60 KB page whose image declares 16,384 components of 1000 x 1000 samples
 // (64 GB for the decoder; tests/support/HostilePdfs.h, JpxManyComponents, here beside an ordinary
-// image) through every output kind, compress and extract images: each within 60 s and 1 GB.
+// image), the same image in a JP2 file whose header follows a 70 KB box (JpxAfterLongBox), drawn
+// only by a stamp annotation (JpxInAnnotation) and by a check box in every state
+// (JpxInWidgetStates), each through every output kind, compress and extract images, in a process
+// limited to 4 GB of address space: each within 60 s and 1 GB.
+//   hostile_bench --huge           the huge pages and fonts without widths below only
+//
+// The huge pages (tests/support/HostilePdfs.h, HugePageCases: text spread over pages of 1e6 to 2e9
+// points, a tiny /UserUnit, content scaled by 10,000, text too far out or too dense to keep) and the
+// fonts without widths (FontWidthsCases) through every output kind: each within 60 s and 1 GB.
 //   hostile_bench --xlsx METHOD FILE  converts one file to Excel with table method 1 or 2
 //   hostile_bench --area-file FILE loads one area file (used by the above); prints what it filed
 //
@@ -39,6 +47,15 @@
 //                                 page, 2 one sheet); FOLDER keeps the output
 //   hostile_bench --corpus-pages N PATH     writes the corpus document of N pages alone
 //
+// The cancel case: a 4,600-page PDF with an image of its own on every page (about 44 MB) and an
+// encrypted copy of it. Each of rotate, encrypt, unlock (the copy), split (every page), extract
+// images and compress starts on it and is stopped as soon as its first progress (the file started)
+// arrives. One line per tool: TOOL SECONDS LEFT STATE - the seconds from stop() until the job's
+// thread has ended (stop() itself returns at once), the entries left in the output folder (all
+// levels), and the file's end: cancelled, done or failed (with the reason). Each tool should end
+// within 1 s, leave 0 entries and say cancelled.
+//   hostile_bench --cancel [PAGES]          these cases only (PAGES instead of 4,600)
+//
 // Build with -DBRISK_BENCH=ON in a release build without sanitizers; not run by ctest.
 #include <cstdio>
 #include <cstdlib>
@@ -46,18 +63,22 @@
 #include <string>
 
 #include "Common/ImageCodec/ImageCodec.h"
+#include "Common/WorkDir.h"
 #include "bench/AreaFileCase.h"
 #include "bench/BenchSupport.h"
 #include "support/HostilePdfs.h"
 
 // ---- GIF cases ------------------------------------------------------------------------------------
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "pdftools/AssemblyWorkers.h"
 #include "pdftools/BriskPDFLib.h"
 #include "pdftools/CompressPDFImp.h"
+#include "pdftools/EncryptPDFImp.h"
 #include "pdftools/ImagesToPdf.h"
+#include "pdftools/RotatePDFImp.h"
 #include "support/GifFixtures.h"
 
 namespace gifcases {
@@ -126,7 +147,7 @@ double StopSeconds(const std::string& path) {
   w.start();
   while (delegate.messages.load() == 0 && w.isStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const auto t0 = std::chrono::steady_clock::now();
-  w.stop();
+  w.stopAndWait();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::error_code ec;
   fs::remove_all(dir, ec);
@@ -266,6 +287,94 @@ constexpr Kind kKinds[] = {{"docx", kDestDocx},   {"pptx", kDestPptx},       {"x
                            {"doc", kDestDoc},     {"pages", kDestPages},     {"numbers", kDestNumbers},
                            {"key", kDestKeynote}};
 
+// ---- The cancel case ------------------------------------------------------------------------------
+
+namespace cancelcase {
+
+struct CFirstProgress : IToolWorkerDelegate {
+  std::vector<PDFFileInfo*> files;
+  std::atomic<bool> started{false};
+  std::vector<PDFFileInfo*> getFileList() override { return files; }
+  void updateProgress(const CProgressMessage& m) override {
+    if (m.m_nValue == kProgressFileStarted) started = true;
+  }
+};
+
+size_t EntriesBelow(const fs::path& folder) {
+  size_t n = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++n;
+  return n;
+}
+
+int Run(int pages) {
+  char dir[] = "/tmp/hostile_cancel_XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  const fs::path pdf = fs::path(dir) / "images.pdf", locked = fs::path(dir) / "locked.pdf";
+  const std::string password = "secret";
+  if (!brisktest::WriteImagePagesPdf(pages, pdf) || !brisktest::WriteImagePagesPdf(pages, locked, password)) return 1;
+  std::error_code ec;
+  std::printf("# %d pages, %.1f MB (encrypted copy %.1f MB); stopped at the first progress\n", pages,
+              static_cast<double>(fs::file_size(pdf, ec)) / 1e6, static_cast<double>(fs::file_size(locked, ec)) / 1e6);
+  std::printf("%-9s %7s %5s %s\n", "TOOL", "SECONDS", "LEFT", "STATE");
+  std::fflush(stdout);
+  bool ok = true;
+  for (const char* tool : {"rotate", "encrypt", "unlock", "split", "extract", "compress"}) {
+    const std::string name = tool;
+    std::unique_ptr<CFileToolWorker> worker;
+    if (name == "rotate") {
+      worker = std::make_unique<RotatePDFImp>();
+    } else if (name == "encrypt") {
+      auto w = std::make_unique<EncryptPDFImp>();
+      w->setUserPassword("open");
+      worker = std::move(w);
+    } else if (name == "unlock") {
+      worker = std::make_unique<UnlockPDFImp>();
+    } else if (name == "split") {
+      auto w = std::make_unique<SplitPDFImp>();
+      w->setSplitMethod(kSplitEveryPage);
+      worker = std::move(w);
+    } else if (name == "extract") {
+      worker = std::make_unique<ExtractImagesImp>();
+    } else {
+      auto w = std::make_unique<CompressPDFImp>();
+      w->setImageQuality(60);
+      w->setDpi(96);
+      worker = std::move(w);
+    }
+    const fs::path out = fs::path(dir) / name;
+    fs::create_directories(out, ec);
+    PDFFileInfo rec;
+    rec.setIndex(1);
+    rec.setFilePathName((name == "unlock" ? locked : pdf).string());
+    if (name == "unlock") {
+      rec.setEncrypted(true);
+      rec.setUserPassword(password);
+    }
+    CFirstProgress delegate;
+    delegate.files.push_back(&rec);
+    worker->setDelegateObj(&delegate);
+    worker->setOutputFolder(out.string());
+    worker->start();
+    while (!delegate.started && worker->isStarted()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto t0 = std::chrono::steady_clock::now();
+    worker->stop();
+    worker->wait();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const size_t left = EntriesBelow(out);
+    std::string state = rec.stateIndex() == kStateDone ? "done"
+                        : rec.failReason() == kCancelledReason ? "cancelled"
+                                                               : "failed (" + rec.failReason() + ")";
+    ok = ok && seconds <= 1.0 && left == 0 && state == "cancelled";
+    std::printf("%-9s %7.3f %5zu %s\n", tool, seconds, left, state.c_str());
+    std::fflush(stdout);
+  }
+  fs::remove_all(dir, ec);
+  return ok ? 0 : 1;
+}
+
+}  // namespace cancelcase
+
 // ---- The JPEG 2000 case ---------------------------------------------------------------------------
 
 namespace jpxcase {
@@ -300,28 +409,78 @@ int RunTool(const std::string& tool, const std::string& path) {
   return 0;
 }
 
-// Prints each output kind, compress and extract over the case; false when one took more than 60 s
-// or 1 GB, or its process died.
+// Prints each output kind, compress and extract over each case, every process limited to 4 GB of
+// address space; false when one took more than 60 s or 1 GB, or its process died.
 bool PrintCases(const std::string& self, const std::string& dir) {
-  const fs::path pdf = fs::path(dir) / "JpxManyComponents.pdf";
-  if (!brisktest::WriteRefusedJpxBesideImagePdf(pdf)) return false;
+  using brisktest::EHostile;
+  const struct {
+    const char* name;
+    EHostile kind;  // JpxManyComponents: beside an ordinary image (WriteRefusedJpxBesideImagePdf)
+  } cases[] = {{"JpxComps", EHostile::JpxManyComponents},
+               {"JpxLongBox", EHostile::JpxAfterLongBox},
+               {"JpxAnnot", EHostile::JpxInAnnotation},
+               {"JpxWidget", EHostile::JpxInWidgetStates}};
+  constexpr size_t kAddressSpaceMb = 4096;
   bool ok = true;
-  auto print = [&](const std::string& what, const benchsupport::ChildResult& r) {
-    const std::string end = r.status == 0 ? r.out : std::string("the process died");
-    const bool within = r.status == 0 && r.seconds < 60 && r.peakMb < 1024;
-    ok = ok && within;
-    std::printf("%-11s %-12s %9.2f %9.1f  %s%s\n", "JpxComps", what.c_str(), r.seconds, r.peakMb, end.c_str(),
-                within ? "" : "  (BEYOND 60 s / 1 GB)");
-    std::fflush(stdout);
-  };
-  for (const Kind& k : kKinds)
-    print(k.name, benchsupport::RunChild({self, "--one", std::to_string(k.destType), pdf.string()}, true));
-  for (const char* tool : {"compress", "extract"})
-    print(tool, benchsupport::RunChild({self, "--jpx-tool", tool, pdf.string()}, true));
+  for (const auto& c : cases) {
+    const fs::path pdf = fs::path(dir) / (std::string(c.name) + ".pdf");
+    if (!(c.kind == EHostile::JpxManyComponents ? brisktest::WriteRefusedJpxBesideImagePdf(pdf)
+                                                 : brisktest::WriteHostilePdf(c.kind, pdf)))
+      return false;
+    auto print = [&](const std::string& what, const benchsupport::ChildResult& r) {
+      const std::string end = r.status == 0 ? r.out : std::string("the process died");
+      const bool within = r.status == 0 && r.seconds < 60 && r.peakMb < 1024;
+      ok = ok && within;
+      std::printf("%-11s %-12s %9.2f %9.1f  %s%s\n", c.name, what.c_str(), r.seconds, r.peakMb, end.c_str(),
+                  within ? "" : "  (BEYOND 60 s / 1 GB)");
+      std::fflush(stdout);
+    };
+    for (const Kind& k : kKinds)
+      print(k.name,
+            benchsupport::RunChild({self, "--one", std::to_string(k.destType), pdf.string()}, true, kAddressSpaceMb));
+    for (const char* tool : {"compress", "extract"})
+      print(tool, benchsupport::RunChild({self, "--jpx-tool", tool, pdf.string()}, true, kAddressSpaceMb));
+  }
   return ok;
 }
 
 }  // namespace jpxcase
+
+// ---- Huge pages and fonts without widths ----------------------------------------------------------
+
+namespace hugecases {
+
+// Prints every huge page (tests/support/HostilePdfs.h, HugePageCases) and every font without widths
+// (FontWidthsCases) through every output kind; false when one took more than 60 s or 1 GB, or its
+// process died.
+bool PrintCases(const std::string& self, const std::string& dir) {
+  bool ok = true;
+  auto run = [&](const char* name, const fs::path& pdf) {
+    for (const Kind& k : kKinds) {
+      const benchsupport::ChildResult r =
+          benchsupport::RunChild({self, "--one", std::to_string(k.destType), pdf.string()}, true);
+      const std::string end = r.status == 0 ? r.out : std::string("the process died");
+      const bool within = r.status == 0 && r.seconds < 60 && r.peakMb < 1024;
+      ok = ok && within;
+      std::printf("%-24s %-7s %9.2f %9.1f  %s%s\n", name, k.name, r.seconds, r.peakMb, end.c_str(),
+                  within ? "" : "  (BEYOND 60 s / 1 GB)");
+      std::fflush(stdout);
+    }
+  };
+  for (const brisktest::HugePageCase& c : brisktest::HugePageCases()) {
+    const fs::path pdf = fs::path(dir) / (std::string(c.name) + ".pdf");
+    if (!brisktest::WriteHugePagePdf(c, pdf)) return false;
+    run(c.name, pdf);
+  }
+  for (const brisktest::FontWidthsCase& c : brisktest::FontWidthsCases()) {
+    const fs::path pdf = fs::path(dir) / (std::string(c.name) + ".pdf");
+    if (!brisktest::WriteFontWidthsPdf(c, pdf)) return false;
+    run(c.name, pdf);
+  }
+  return ok;
+}
+
+}  // namespace hugecases
 
 int ConvertOne(int destType, const std::string& path, int detectMethod = 0) {
   const bool gif = destType == kGifImages;
@@ -350,7 +509,10 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--gif") return gifcases::RunTool(argv[2], argv[3]);
   if (argc == 2 && std::string(argv[1]) == "--gifs") return RunInTempDir("/tmp/hostile_gifs_XXXXXX", "tool", gifcases::PrintCases);
   if (argc == 4 && std::string(argv[1]) == "--jpx-tool") return jpxcase::RunTool(argv[2], argv[3]);
+  if ((argc == 2 || argc == 3) && std::string(argv[1]) == "--cancel")
+    return cancelcase::Run(argc == 3 ? std::max(1, std::atoi(argv[2])) : 4600);
   if (argc == 2 && std::string(argv[1]) == "--jpx") return RunInTempDir("/tmp/hostile_jpx_XXXXXX", "kind", jpxcase::PrintCases);
+  if (argc == 2 && std::string(argv[1]) == "--huge") return RunInTempDir("/tmp/hostile_huge_XXXXXX", "kind", hugecases::PrintCases);
   if (argc == 4 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));
   if (argc == 3 && std::string(argv[1]) == "--area-file") return areafilecase::LoadOne(argv[2]);
   if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--iwork")
@@ -401,6 +563,7 @@ int main(int argc, char** argv) {
   }
   const bool gifsOk = gifcases::PrintCases(self, dir);
   const bool jpxOk = jpxcase::PrintCases(self, dir);
+  const bool hugeOk = hugecases::PrintCases(self, dir);
   // Page images of a page of 1e8 x 1e8 points: the render is capped at its pixel limit, and the GIF
   // of that bitmap costs no more than the bitmap itself.
   {
@@ -451,5 +614,5 @@ int main(int argc, char** argv) {
   areafilecase::Run(self, dir);
   std::error_code ec;
   fs::remove_all(dir, ec);
-  return gifsOk && iworkOk && jpxOk ? 0 : 1;
+  return gifsOk && iworkOk && jpxOk && hugeOk ? 0 : 1;
 }

@@ -52,7 +52,8 @@ OutputName UnlockPDFImp::outputName(const std::string& folder, const std::string
 
 bool UnlockPDFImp::processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
                                const std::string& password) {
-  return RemovePassword(Wide(source), Wide(destination), password) || Failed(item, "the file could not be unlocked");
+  return RemovePassword(Wide(source), Wide(destination), password, cancelFlag()) ||
+         Failed(item, "the file could not be unlocked");
 }
 
 // ---- Split ---------------------------------------------------------------------------------------
@@ -83,13 +84,14 @@ bool SplitPDFImp::processItem(PDFFileInfo& item, const std::string& source, cons
                               const std::string& password) {
   const unsigned method = static_cast<unsigned>(m_splitMethod);
   if (m_splitMethod != kSplitEveryPage)
-    return SplitFile(Wide(source), Wide(destination), password, method, m_pageRange, m_pageList) ||
+    return SplitFile(Wide(source), Wide(destination), password, method, m_pageRange, m_pageList, cancelFlag()) ||
            Failed(item, "the file could not be split");
   if (!MakeOutputFolder(destination)) {
     item.setFailReason("the output folder cannot be written");
     return false;
   }
-  const bool ok = SplitFile(Wide(source), Wide(destination), password, method, m_pageRange, m_pageList) &&
+  const bool ok = SplitFile(Wide(source), Wide(destination), password, method, m_pageRange, m_pageList,
+                            cancelFlag()) &&
                   FolderHasEntries(destination);
   if (!ok) {
     ShellRemoveDir(destination);
@@ -110,7 +112,7 @@ bool ExtractImagesImp::processItem(PDFFileInfo& item, const std::string& source,
     item.setFailReason("the output folder cannot be written");
     return false;
   }
-  bool ok = ExtractImages(Wide(source), Wide(destination + "/"), password);
+  bool ok = ExtractImages(Wide(source), Wide(destination + "/"), password, cancelFlag());
   if (!ok) {
     ShellRemoveDir(destination);
     return Failed(item, "the images could not be extracted");

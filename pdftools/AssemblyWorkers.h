@@ -15,7 +15,7 @@
 // with the password that opened the record (empty for an unprotected file).
 class UnlockPDFImp final : public CFileToolWorker {
  public:
-  ~UnlockPDFImp() override { stop(); }
+  ~UnlockPDFImp() override { stopAndWait(); }
 
  protected:
   OutputName outputName(const std::string& folder, const std::string& base) override;
@@ -35,7 +35,7 @@ std::string CleanSplitPageList(const std::string& specifiedPages);
 // and the output holds pages; a failed record leaves no file or folder behind.
 class SplitPDFImp final : public CFileToolWorker {
  public:
-  ~SplitPDFImp() override { stop(); }
+  ~SplitPDFImp() override { stopAndWait(); }
 
   void setSplitMethod(int method) { m_splitMethod = method; }
   int splitMethod() const { return m_splitMethod; }
@@ -63,7 +63,7 @@ class SplitPDFImp final : public CFileToolWorker {
 // whose images cannot all be written fails, and its folder is removed.
 class ExtractImagesImp final : public CFileToolWorker {
  public:
-  ~ExtractImagesImp() override { stop(); }
+  ~ExtractImagesImp() override { stopAndWait(); }
 
  protected:
   OutputName outputName(const std::string& folder, const std::string& base) override;
@@ -78,7 +78,7 @@ class ExtractImagesImp final : public CFileToolWorker {
 // ("<base>(n).<imageType>"). Images have no passwords.
 class ImageConverterImp final : public CFileToolWorker {
  public:
-  ~ImageConverterImp() override { stop(); }
+  ~ImageConverterImp() override { stopAndWait(); }
 
   void setImageType(const std::string& type) { m_imageType = type; }
   const std::string& imageType() const { return m_imageType; }
@@ -102,7 +102,7 @@ class ImageConverterImp final : public CFileToolWorker {
 // merged fails the job (nothing is written): a merge never silently leaves a file out.
 class CombinePDFImp final : public CSingleOutputToolWorker {
  public:
-  ~CombinePDFImp() override { stop(); }
+  ~CombinePDFImp() override { stopAndWait(); }
 
   void setOutputFilePath(const std::string& path) { m_outputFilePath = path; }
   const std::string& outputFilePath() const override { return m_outputFilePath; }

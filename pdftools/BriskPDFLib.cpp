@@ -22,6 +22,7 @@ extern "C" {
 #include "Common/WorkDir.h"
 #include "pdftools/ImageFiles.h"
 #include "pdftools/PdfPageDocument.h"
+#include "pdftools/PdfWriter.h"
 
 namespace {
 
@@ -59,11 +60,12 @@ bool Fail(const std::string& reason) {
   return false;
 }
 
-// Writes a file through `write(tempPath)`, which must create the file itself (MuPDF's writers open
-// their path exclusively): the temporary name is a fresh hidden name beside `path`; `check(tempPath)`
-// then judges the result, and only a good file is moved to `path`, never replacing anything there.
+// Writes a file through `write(tempPath)`, which must create the file itself (exclusively): the
+// temporary name is a fresh hidden name beside `path`; `check(tempPath)` then judges the result, and
+// only a good file is moved to `path`, never replacing anything there. A write that failed because
+// `cancel` (may be null) was raised fails with the reason "cancelled".
 template <class Write, class Check>
-bool WriteBeside(const std::string& path, Write&& write, Check&& check) {
+bool WriteBeside(const std::string& path, Write&& write, Check&& check, const std::atomic<bool>* cancel = nullptr) {
   if (path.empty() || path.back() == '/') return Fail("no output name");
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -84,7 +86,7 @@ bool WriteBeside(const std::string& path, Write&& write, Check&& check) {
   if (temp.empty()) return Fail("the output folder cannot be written");
   if (!written) {
     ::unlink(temp.c_str());
-    return Fail("the output could not be written in " + folder);
+    return Fail(CancelRaised(cancel) ? std::string(kCancelledReason) : "the output could not be written in " + folder);
   }
   if (!check(temp)) {
     ::unlink(temp.c_str());
@@ -103,11 +105,14 @@ bool WriteBeside(const std::string& path, Write&& write) {
 }
 
 // A check that the written PDF reopens with `pages` pages, every one sound; a PDF made from the
-// file `source` that fails it fails with the source's own fault when it has one.
-auto PdfHasPages(int pages, const std::string& source = std::string(), const std::string& password = std::string()) {
-  return [pages, source, password](const std::string& temp) {
+// file `source` that fails it fails with the source's own fault when it has one. A raised `cancel`
+// stops the check ("cancelled").
+auto PdfHasPages(int pages, const std::string& source = std::string(), const std::string& password = std::string(),
+                 const std::atomic<bool>* cancel = nullptr) {
+  return [pages, source, password, cancel](const std::string& temp) {
     std::string reason;
-    if (CheckPdfOutput(temp, pages, std::string(), reason)) return true;
+    if (CheckPdfOutput(temp, pages, std::string(), reason, cancel)) return true;
+    if (CancelRaised(cancel)) return Fail(kCancelledReason);
     return Fail(source.empty() ? reason : BlameSourceOrOutput(source, password, reason));
   };
 }
@@ -174,15 +179,19 @@ int CountPages(fz_context* ctx, pdf_document* doc) {
 }
 
 // Appends the pages (numbered from 1) of `src` to `dst`; on failure the pages already appended
-// are taken out again, so `dst` is as it was.
-bool GraftPages(fz_context* ctx, pdf_document* dst, pdf_document* src, const int* pages, int count) {
+// are taken out again, so `dst` is as it was. A raised `cancel` (may be null) stops it between pages.
+bool GraftPages(fz_context* ctx, pdf_document* dst, pdf_document* src, const int* pages, int count,
+                const std::atomic<bool>* cancel = nullptr) {
   const int before = CountPages(ctx, dst);
   if (before < 0) return false;
   pdf_graft_map* volatile map = nullptr;
   volatile bool ok = false;
   fz_try(ctx) {
     map = pdf_new_graft_map(ctx, dst);
-    for (int i = 0; i < count; ++i) pdf_graft_mapped_page(ctx, map, -1, src, pages[i] - 1);
+    for (int i = 0; i < count; ++i) {
+      if (CancelRaised(cancel)) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+      pdf_graft_mapped_page(ctx, map, -1, src, pages[i] - 1);
+    }
     ok = true;
   }
   fz_always(ctx) pdf_drop_graft_map(ctx, map);
@@ -197,40 +206,29 @@ bool GraftPages(fz_context* ctx, pdf_document* dst, pdf_document* src, const int
   return ok;
 }
 
-bool SavePdf(fz_context* ctx, pdf_document* doc, const char* path) {
-  volatile bool ok = false;
-  fz_try(ctx) {
-    pdf_write_options opts = pdf_default_write_options;
-    opts.do_garbage = 1;
-    opts.do_compress = 1;
-    opts.do_encrypt = PDF_ENCRYPT_NONE;
-    pdf_save_document(ctx, doc, path, &opts);
-    ok = true;
-  }
-  fz_catch(ctx) ok = false;
-  return ok;
+bool SavePdf(fz_context* ctx, pdf_document* doc, const char* path, const std::atomic<bool>* cancel) {
+  pdf_write_options opts = pdf_default_write_options;
+  opts.do_garbage = 1;
+  opts.do_compress = 1;
+  opts.do_encrypt = PDF_ENCRYPT_NONE;
+  return WritePdfToPath(ctx, doc, path, opts, cancel);
 }
 
 // Saves without encryption, keeping the objects as they are (no garbage collection).
-bool SaveUnlocked(fz_context* ctx, pdf_document* doc, const char* path) {
-  volatile bool ok = false;
-  fz_try(ctx) {
-    pdf_write_options opts = pdf_default_write_options;
-    opts.do_encrypt = PDF_ENCRYPT_NONE;
-    pdf_save_document(ctx, doc, path, &opts);
-    ok = true;
-  }
-  fz_catch(ctx) ok = false;
-  return ok;
+bool SaveUnlocked(fz_context* ctx, pdf_document* doc, const char* path, const std::atomic<bool>* cancel) {
+  pdf_write_options opts = pdf_default_write_options;
+  opts.do_encrypt = PDF_ENCRYPT_NONE;
+  return WritePdfToPath(ctx, doc, path, opts, cancel);
 }
 
 // `source` (with its password): the file the pages come from, judged when the output fails.
 bool SaveDocumentTo(fz_context* ctx, pdf_document* doc, const std::string& path,
-                    const std::string& source = std::string(), const std::string& password = std::string()) {
+                    const std::string& source = std::string(), const std::string& password = std::string(),
+                    const std::atomic<bool>* cancel = nullptr) {
   const int pages = CountPages(ctx, doc);
   if (pages <= 0) return Fail("the document to write has no page");
-  return WriteBeside(path, [&](const char* temp) { return SavePdf(ctx, doc, temp); },
-                     PdfHasPages(pages, source, password));
+  return WriteBeside(path, [&](const char* temp) { return SavePdf(ctx, doc, temp, cancel); },
+                     PdfHasPages(pages, source, password, cancel), cancel);
 }
 
 // 1 loaded with MuPDF's resolution, -1 unreadable. `data` holds the file's bytes as
@@ -373,6 +371,7 @@ long ParseItemNumber(const std::string& text, int pageCount) {
 // ---- Image extraction ----------------------------------------------------------------------------
 
 struct CExtractState {
+  const std::atomic<bool>* cancel = nullptr;  // looked at before each image
   std::set<int> seen;            // object numbers of images already written
   std::set<int> visitedForms;    // object numbers of forms already walked
   std::string folder;
@@ -576,6 +575,12 @@ void WalkResources(fz_context* ctx, pdf_document* doc, pdf_obj* resources, CExtr
     refs.resize(refs.size() * 4);
   }
   for (int i = 0; i < count; ++i) {
+    if (CancelRaised(state.cancel)) {
+      // The images written so far go with the folder; nothing further is read.
+      state.failed = true;
+      state.reason = kCancelledReason;
+      return;
+    }
     const CXObjectRef& ref = refs[i];
     if (ref.isImage) {
       if (ref.num > 0 && !state.seen.insert(ref.num).second) continue;
@@ -589,12 +594,13 @@ void WalkResources(fz_context* ctx, pdf_document* doc, pdf_obj* resources, CExtr
 
 // One split output: the pages of `src` (from 1) as a new document written to `path`.
 bool WritePagesAsPdf(fz_context* ctx, pdf_document* src, const std::vector<int>& pages, const std::string& path,
-                     const std::string& source, const std::string& password) {
+                     const std::string& source, const std::string& password, const std::atomic<bool>* cancel) {
   pdf_document* doc = CreatePdf(ctx);
   if (!doc) return Fail("MuPDF could not start");
-  bool ok = (GraftPages(ctx, doc, src, pages.data(), static_cast<int>(pages.size())) ||
-             Fail(BlameSourceOrOutput(source, password, "the pages of the file cannot be copied"))) &&
-            SaveDocumentTo(ctx, doc, path, source, password);
+  bool ok = (GraftPages(ctx, doc, src, pages.data(), static_cast<int>(pages.size()), cancel) ||
+             Fail(CancelRaised(cancel) ? std::string(kCancelledReason)
+                                       : BlameSourceOrOutput(source, password, "the pages of the file cannot be copied"))) &&
+            SaveDocumentTo(ctx, doc, path, source, password, cancel);
   pdf_drop_document(ctx, doc);
   return ok;
 }
@@ -742,7 +748,8 @@ bool EndCreateFromImage(const std::wstring& outputPath) {
 
 const std::string& BriskPDFLastError() { return t_lastError; }
 
-bool RemovePassword(const std::wstring& source, const std::wstring& destination, const std::string& password) {
+bool RemovePassword(const std::wstring& source, const std::wstring& destination, const std::string& password,
+                    const std::atomic<bool>* cancel) {
   t_lastError.clear();
   const std::string src = Utf8Path(source), dst = Utf8Path(destination);
   if (src.empty() || dst.empty()) return Fail("the file name is not text");
@@ -751,15 +758,15 @@ bool RemovePassword(const std::wstring& source, const std::wstring& destination,
   pdf_document* doc = nullptr;
   int pageCount = 0;
   bool ok = OpenOrFail(ctx, src, password, &doc, &pageCount);
-  ok = ok && WriteBeside(dst, [&](const char* temp) { return SaveUnlocked(ctx, doc, temp); },
-                         PdfHasPages(pageCount, src, password));
+  ok = ok && WriteBeside(dst, [&](const char* temp) { return SaveUnlocked(ctx, doc, temp, cancel); },
+                         PdfHasPages(pageCount, src, password, cancel), cancel);
   pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);
   return ok;
 }
 
 bool SplitFile(const std::wstring& source, const std::wstring& destination, const std::string& password,
-               unsigned method, int /*rangeFlag*/, const std::string& pageList) {
+               unsigned method, int /*rangeFlag*/, const std::string& pageList, const std::atomic<bool>* cancel) {
   t_lastError.clear();
   const std::string src = Utf8Path(source), dst = StripTrailingSlashes(Utf8Path(destination));
   if (src.empty() || dst.empty()) return Fail("the file name is not text");
@@ -773,22 +780,28 @@ bool SplitFile(const std::wstring& source, const std::wstring& destination, cons
   bool ok = OpenOrFail(ctx, src, password, &doc, &pageCount);
   if (ok && method == kSplitEveryPage) {
     const std::string base = FileBaseName(src);
-    for (int p = 1; ok && p <= pageCount; ++p)
-      ok = WritePagesAsPdf(ctx, doc, {p}, dst + "/" + base + "-" + std::to_string(p) + ".pdf", src, password);
+    for (int p = 1; ok && p <= pageCount; ++p) {
+      if (CancelRaised(cancel)) {
+        ok = Fail(kCancelledReason);
+        break;
+      }
+      ok = WritePagesAsPdf(ctx, doc, {p}, dst + "/" + base + "-" + std::to_string(p) + ".pdf", src, password, cancel);
+    }
   } else if (ok) {
     const std::vector<int> pages = SplitMethodPages(method, pageList, pageCount);
     if (pages.empty())
       ok = Fail("the file has no such pages (it has " + std::to_string(pageCount) +
                 (pageCount == 1 ? " page)" : " pages)"));
     else
-      ok = WritePagesAsPdf(ctx, doc, pages, dst, src, password);
+      ok = WritePagesAsPdf(ctx, doc, pages, dst, src, password, cancel);
   }
   pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);
   return ok;
 }
 
-bool ExtractImages(const std::wstring& source, const std::wstring& destFolder, const std::string& password) {
+bool ExtractImages(const std::wstring& source, const std::wstring& destFolder, const std::string& password,
+                   const std::atomic<bool>* cancel) {
   t_lastError.clear();
   const std::string src = Utf8Path(source), folder = StripTrailingSlashes(Utf8Path(destFolder));
   if (src.empty() || folder.empty()) return Fail("the file name is not text");
@@ -800,7 +813,8 @@ bool ExtractImages(const std::wstring& source, const std::wstring& destFolder, c
   if (ok) {
     CExtractState state;
     state.folder = folder;
-    for (int i = 0; i < pageCount; ++i) {
+    state.cancel = cancel;
+    for (int i = 0; i < pageCount && !(state.failed && CancelRaised(cancel)); ++i) {
       state.page = i + 1;
       state.orderOnPage = 0;
       pdf_obj* resources = nullptr;

@@ -17,6 +17,7 @@
 // fails the call (false), never the process.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,10 @@ bool EndCreateFromImage(const std::wstring& outputPath);
 // Writes a copy of `source` without encryption to `destination`. `password` is the user or the
 // owner password (empty for an unprotected file, or one protected by an owner password alone).
 // True when the copy was written; false, leaving nothing at `destination`, for a wrong password, an
-// unreadable source or a failed write.
-bool RemovePassword(const std::wstring& source, const std::wstring& destination, const std::string& password);
+// unreadable source or a failed write. `cancel` (may be null) is looked at while the copy is written
+// and checked: once it is raised the call fails with the reason "cancelled".
+bool RemovePassword(const std::wstring& source, const std::wstring& destination, const std::string& password,
+                    const std::atomic<bool>* cancel = nullptr);
 
 // Split methods.
 enum {
@@ -84,8 +87,11 @@ enum {
 // the callers and has no effect. True when every output was written; false when the source cannot
 // be opened, the selection holds no page (odd or even pages of too short a file, a list entirely
 // beyond the last page), or writing fails; a failed single output leaves nothing at `destination`.
+// `cancel` (may be null) is looked at between pages, output files and blocks of output written: once
+// it is raised the call fails with the reason "cancelled" (the files of method 3 already written
+// stay for the caller to remove with its folder).
 bool SplitFile(const std::wstring& source, const std::wstring& destination, const std::string& password,
-               unsigned method, int rangeFlag, const std::string& pageList);
+               unsigned method, int rangeFlag, const std::string& pageList, const std::atomic<bool>* cancel = nullptr);
 
 // Writes every image of `source` (opened with `password`) into the existing folder `destFolder`:
 // each image object once (images used on several pages, or inside forms, are written once), named
@@ -93,8 +99,11 @@ bool SplitFile(const std::wstring& source, const std::wstring& destination, cons
 // images in gray or RGB are written as they are stored (".jpg"), JPEG 2000 images likewise
 // (".jp2"), every other image is decoded and written as PNG (in gray or RGB). True when every image
 // was written (a PDF without images gives true and an empty folder); false when the source cannot
-// be opened or an image could not be written.
-bool ExtractImages(const std::wstring& source, const std::wstring& destFolder, const std::string& password);
+// be opened or an image could not be written. `cancel` (may be null) is looked at before each image:
+// once it is raised the call fails with the reason "cancelled" (the images already written stay for
+// the caller to remove with its folder).
+bool ExtractImages(const std::wstring& source, const std::wstring& destFolder, const std::string& password,
+                   const std::atomic<bool>* cancel = nullptr);
 
 // ---- Page lists ----------------------------------------------------------------------------------
 

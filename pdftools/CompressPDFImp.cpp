@@ -171,6 +171,7 @@ int MeasureImages(fz_context* ctx, pdf_document* doc, nsMuLimits::CRunBudget* bu
     const int len = pdf_xref_len(ctx, doc);
     uses = static_cast<CImageUse*>(fz_calloc(ctx, static_cast<size_t>(len > 0 ? len : 1), sizeof(CImageUse)));
     for (int num = 1; num < len; ++num) {
+      if (budget->Cancelled()) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
       pdf_obj* ref = pdf_new_indirect(ctx, doc, num, 0);
       fz_try(ctx) {
         if (IsImage(ctx, ref) && nsMuLimits::ImageDecodeRefused(ctx, ref)) {
@@ -347,6 +348,9 @@ int CompressPdfImages(CPdfPageDocument& document, int jpegQuality, int dpi, cons
   if (!ctx || !doc) return -1;
   CImageUse* uses = nullptr;
   nsMuLimits::CRunBudget budget(cancel);
+  // The walk below visits every page at once: a job stopped meanwhile (while the file opened) ends
+  // here.
+  if (cancel && cancel->load()) return -1;
   // Forms nested beyond what any reader draws are cut before the pages run (and so not written).
   nsMuLimits::CapFormNesting(ctx, &doc->super);
   const int count = MeasureImages(ctx, doc, &budget, &uses);
@@ -437,9 +441,13 @@ float CompressPDFImp::compressPDF(const std::string& source, const std::string& 
   }
   const unsigned long long oldSize = static_cast<unsigned long long>(st.st_size);
   CPdfPageDocument doc;
+  doc.SetCancelFlag(cancelFlag());
   if (doc.Open(source, password) != kPdfOpenOk || !doc.SetCreator(kToolPdfCreator) ||
       CompressPdfImages(doc, m_jpegQuality, m_filterDpi, cancelFlag()) < 0) {
-    reason = doc.LastError().empty() ? "the images cannot be read" : doc.LastError();
+    // A cancelled image pass is no fault of the file.
+    reason = isCanceled()                ? kCancelledReason
+             : doc.LastError().empty() ? "the images cannot be read"
+                                         : doc.LastError();
     return -1;
   }
   const std::string temporary = doc.SaveTemporary(destination, true);

@@ -49,7 +49,7 @@ std::string ReductionText(float fraction);
 
 class CompressPDFImp final : public CFileToolWorker {
  public:
-  ~CompressPDFImp() override { stop(); }
+  ~CompressPDFImp() override { stopAndWait(); }
   int imageQuality() const { return m_imageQuality; }
   void setImageQuality(int q) { m_imageQuality = q; }
   int dpi() const { return m_dpi; }

@@ -19,12 +19,14 @@ CPdfEncryption EncryptPDFImp::MakeEncryption(const std::string& userPassword, co
 }
 
 bool EncryptPDFImp::EncryptFile(const std::string& source, const std::string& destination,
-                                const std::string& password, const CPdfEncryption& encryption, std::string& reason) {
+                                const std::string& password, const CPdfEncryption& encryption, std::string& reason,
+                                const std::atomic<bool>* cancel) {
   if (encryption.m_strUserPassword.empty() && encryption.m_strOwnerPassword.empty()) {
     reason = "no password to protect the file with";
     return false;
   }
   CPdfPageDocument doc;
+  doc.SetCancelFlag(cancel);
   const bool ok = doc.Open(source, password) == kPdfOpenOk && doc.SetCreator(kToolPdfCreator) &&
                   doc.Save(destination, &encryption);
   if (!ok) reason = doc.LastError();
@@ -36,7 +38,7 @@ bool EncryptPDFImp::processItem(PDFFileInfo& item, const std::string& source, co
   std::string reason;
   const bool ok = EncryptFile(source, destination, password,
                               MakeEncryption(m_userPassword, m_ownerPassword, m_bEnablePrinting, m_bEnableCopying),
-                              reason);
+                              reason, cancelFlag());
   if (!ok) item.setFailReason(reason);
   return ok;
 }

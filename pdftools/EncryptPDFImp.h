@@ -13,7 +13,7 @@
 
 class EncryptPDFImp final : public CFileToolWorker {
  public:
-  ~EncryptPDFImp() override { stop(); }
+  ~EncryptPDFImp() override { stopAndWait(); }
   const std::string& userPassword() const { return m_userPassword; }
   void setUserPassword(const std::string& p) { m_userPassword = p; }
   const std::string& ownerPassword() const { return m_ownerPassword; }
@@ -26,8 +26,11 @@ class EncryptPDFImp final : public CFileToolWorker {
   // The encryption written for these options (the rules above).
   static CPdfEncryption MakeEncryption(const std::string& userPassword, const std::string& ownerPassword,
                                        bool enablePrinting, bool enableCopying);
+  // The per-item operation; a raised `cancel` (may be null) stops it while the protected copy is
+  // written and checked ("cancelled").
   static bool EncryptFile(const std::string& source, const std::string& destination, const std::string& password,
-                          const CPdfEncryption& encryption, std::string& reason);
+                          const CPdfEncryption& encryption, std::string& reason,
+                          const std::atomic<bool>* cancel = nullptr);
 
  protected:
   OutputName outputName(const std::string& folder, const std::string& base) override {

@@ -37,10 +37,16 @@ int DecodeWithMuPdf(fz_context* ctx, const unsigned char* data, size_t size, fz_
   fz_buffer* volatile buffer = nullptr;
   volatile int result = -1;
   *out = nullptr;
+  // MuPDF decodes a JPEG 2000 image as soon as it makes the image from the bytes: one beyond the
+  // budget is too large, a JP2 file whose header is missing is damaged.
+  if (!ImageDecodeFits(data, size)) {
+    CJpeg2000Header header;
+    return ReadJpeg2000Header(data, size, header) ? 0 : -1;
+  }
   fz_try(ctx) {
     buffer = fz_new_buffer_from_shared_data(ctx, data, size);
     image = fz_new_image_from_buffer(ctx, buffer);
-    if (!ImageDecodeFits(data, size) || image->w < 1 || image->h < 1 || image->w > kMaxImageSide || image->h > kMaxImageSide ||
+    if (image->w < 1 || image->h < 1 || image->w > kMaxImageSide || image->h > kMaxImageSide ||
         static_cast<long long>(image->w) * image->h > kMaxDecodedPixels) {
       result = 0;
     } else {

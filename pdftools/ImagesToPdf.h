@@ -61,7 +61,7 @@ std::string CreateImageTempFile(const std::string& tempDir, const std::string& s
 // document cannot be made, or the PDF cannot be written (an empty list writes nothing).
 class ImageToPDFImp final : public CSingleOutputToolWorker {
  public:
-  ~ImageToPDFImp() override { stop(); }
+  ~ImageToPDFImp() override { stopAndWait(); }
 
   void setOutputFilePath(const std::string& path) { m_outputFilePath = path; }
   const std::string& outputFilePath() const override { return m_outputFilePath; }

@@ -20,6 +20,7 @@ std::vector<BriskPDFPage> PDFPageNumberImp::NumberedPages(int pageCount) const {
 bool PDFPageNumberImp::AddPageNumber(const std::string& source, const std::string& destination,
                                      const std::string& password, std::string& reason) {
   BriskPDFDocument doc;
+  doc.Document().SetCancelFlag(cancelFlag());
   bool ok = doc.Open(source, password) == kPdfOpenOk && doc.Document().SetCreator(kToolPdfCreator);
   const int count = ok ? doc.PageCount() : -1;
   ok = ok && count >= 0 && doc.StampPages(NumberedPages(count), *this) && doc.Document().Save(destination);

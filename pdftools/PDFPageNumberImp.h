@@ -11,7 +11,7 @@
 
 class PDFPageNumberImp final : public CFileToolWorker, public PageStampDelegate {
  public:
-  ~PDFPageNumberImp() override { stop(); }
+  ~PDFPageNumberImp() override { stopAndWait(); }
   bool stampCancelled() const override { return cancelFlag()->load(); }
   std::string fontName() const override { return m_fontName; }
   void setFontName(const std::string& name) { m_fontName = name; }

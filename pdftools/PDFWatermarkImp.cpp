@@ -14,6 +14,7 @@ bool PDFWatermarkImp::AddWatermark(const std::string& source, const std::string&
     return false;
   }
   BriskPDFDocument doc;
+  doc.Document().SetCancelFlag(cancelFlag());
   bool ok = doc.Open(source, password) == kPdfOpenOk && doc.Document().SetCreator(kToolPdfCreator);
   const int count = ok ? doc.PageCount() : -1;
   if (ok && count >= 0) {

@@ -11,7 +11,7 @@
 
 class PDFWatermarkImp final : public CFileToolWorker, public PageStampDelegate {
  public:
-  ~PDFWatermarkImp() override { stop(); }
+  ~PDFWatermarkImp() override { stopAndWait(); }
   bool stampCancelled() const override { return cancelFlag()->load(); }
   // What the watermark is made of; read by createData.
   CWatermarkSource& source() { return m_source; }

@@ -12,6 +12,7 @@
 
 #include "Common/FileHelper.h"
 #include "Common/WorkDir.h"
+#include "pdftools/PdfWriter.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -146,13 +147,50 @@ void GetCreator(fz_context* ctx, pdf_document* doc, char* buf, size_t size) {
   fz_catch(ctx) buf[0] = 0;
 }
 
-bool SaveTo(fz_context* ctx, pdf_document* doc, const char* path, const pdf_write_options* opts) {
+// The file of a written PDF and the flag that stops the writing (plain data: MuPDF calls the
+// functions below inside its error handling).
+struct CFileOutput {
+  int fd;
+  const std::atomic<bool>* cancel;
+};
+
+void FileOutputWrite(fz_context* ctx, void* opaque, const void* data, size_t n) {
+  const CFileOutput* out = static_cast<const CFileOutput*>(opaque);
+  if (CancelRaised(out->cancel)) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t written = ::write(out->fd, p, n);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) fz_throw(ctx, FZ_ERROR_GENERIC, "the output cannot be written");
+    p += written;
+    n -= static_cast<size_t>(written);
+  }
+}
+
+void FileOutputSeek(fz_context* ctx, void* opaque, int64_t offset, int whence) {
+  if (::lseek(static_cast<const CFileOutput*>(opaque)->fd, static_cast<off_t>(offset), whence) < 0)
+    fz_throw(ctx, FZ_ERROR_GENERIC, "the output cannot be positioned");
+}
+
+int64_t FileOutputTell(fz_context* ctx, void* opaque) {
+  const off_t at = ::lseek(static_cast<const CFileOutput*>(opaque)->fd, 0, SEEK_CUR);
+  if (at < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "the output cannot be positioned");
+  return at;
+}
+
+bool WriteToOutput(fz_context* ctx, pdf_document* doc, CFileOutput* file, const pdf_write_options* opts) {
+  fz_output* volatile out = nullptr;
   volatile bool ok = false;
   fz_try(ctx) {
+    out = fz_new_output(ctx, 64 * 1024, file, FileOutputWrite, nullptr, nullptr);
+    out->seek = FileOutputSeek;
+    out->tell = FileOutputTell;
     pdf_write_options copy = *opts;
-    pdf_save_document(ctx, doc, path, &copy);
+    pdf_write_document(ctx, doc, out, &copy);
+    fz_close_output(ctx, out);
     ok = true;
   }
+  fz_always(ctx) fz_drop_output(ctx, out);
   fz_catch(ctx) ok = false;
   return ok;
 }
@@ -306,6 +344,24 @@ bool MergeEqualObjects(fz_context* ctx, pdf_document* doc) {
 
 }  // namespace
 
+bool WritePdfToFile(fz_context* ctx, pdf_document* doc, int fd, const pdf_write_options& opts,
+                    const std::atomic<bool>* cancel) {
+  if (fd < 0 || CancelRaised(cancel)) return false;
+  CFileOutput file{fd, cancel};
+  return WriteToOutput(ctx, doc, &file, &opts);
+}
+
+bool WritePdfToPath(fz_context* ctx, pdf_document* doc, const char* path, const pdf_write_options& opts,
+                    const std::atomic<bool>* cancel) {
+  if (CancelRaised(cancel)) return false;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = WritePdfToFile(ctx, doc, fd, opts, cancel);
+  if (::close(fd) != 0) ok = false;
+  if (!ok) ::unlink(path);
+  return ok;
+}
+
 int PdfPermissionBits(bool allowPrinting, bool allowCopying) {
   // All bits set (the reserved ones included), as a signed 32-bit value.
   int bits = ~0;
@@ -347,6 +403,7 @@ struct COutputWalk {
   int seenLength = 0;
   int page = 0;                   // from 1, for messages
   long long visits = 0;
+  const std::atomic<bool>* cancel = nullptr;  // looked at before each page
 };
 
 constexpr int kMaxCheckDepth = 32;
@@ -507,6 +564,7 @@ bool WalkOutputPages(fz_context* ctx, pdf_document* doc, int pages, COutputWalk*
     w->seen = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, 1));
     w->pageOf = static_cast<int*>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, sizeof(int)));
     for (int i = 0; i < pages; ++i) {
+      if (CancelRaised(w->cancel)) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
       w->page = i + 1;
       fz_try(ctx) page = fz_load_page(ctx, &doc->super, i);
       fz_catch(ctx) fz_throw(ctx, FZ_ERROR_GENERIC, "page %d cannot be loaded", i + 1);
@@ -545,9 +603,9 @@ namespace {
 
 // Opens the PDF at `path` and walks its pages (all of them when `expectedPages` is -1, else only
 // when it has that many): 1 sound, 0 not (the problem in `problem`), -1 it cannot be opened or has
-// no page. `count` gets its pages.
+// no page. `count` gets its pages. A raised `cancel` (may be null) stops the walk (0).
 int WalkPdf(const std::string& path, const std::string& password, int expectedPages, int& count,
-            std::string& problem) {
+            std::string& problem, const std::atomic<bool>* cancel = nullptr) {
   count = -1;
   fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
   if (!ctx) return -1;
@@ -559,6 +617,7 @@ int WalkPdf(const std::string& path, const std::string& password, int expectedPa
   if (OpenPdf(ctx, path.c_str(), password.c_str(), &doc, &encrypted) == kPdfOpenOk) count = CountPages(ctx, doc);
   if (count > 0 && (expectedPages < 0 || count == expectedPages)) {
     COutputWalk walk;
+    walk.cancel = cancel;
     char text[256] = {0};
     result = WalkOutputPages(ctx, doc, count, &walk, text, sizeof(text)) ? 1 : 0;
     if (!result) problem = text;
@@ -570,12 +629,15 @@ int WalkPdf(const std::string& path, const std::string& password, int expectedPa
 
 }  // namespace
 
-bool CheckPdfOutput(const std::string& path, int expectedPages, const std::string& password, std::string& reason) {
+bool CheckPdfOutput(const std::string& path, int expectedPages, const std::string& password, std::string& reason,
+                    const std::atomic<bool>* cancel) {
   int count = -1;
   std::string problem;
-  const int result = WalkPdf(path, password, expectedPages, count, problem);
+  const int result = WalkPdf(path, password, expectedPages, count, problem, cancel);
   if (result == 1 && count > 0) return true;
-  if (result == 0)
+  if (CancelRaised(cancel))
+    reason = kCancelledReason;
+  else if (result == 0)
     reason = "the written PDF is damaged: " + problem;
   else if (count < 0)
     reason = "the written PDF cannot be read back";
@@ -656,11 +718,16 @@ bool CPdfPageDocument::SetPageRotation(int index, int degrees) {
 bool CPdfPageDocument::RotateAllPages(int degrees) {
   const int n = PageCount();
   if (n < 0) return false;
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n; ++i) {
+    if (CancelRaised(m_pCancel)) {
+      m_strError = kCancelledReason;
+      return false;
+    }
     if (!PutRotation(m_ctx, m_pDoc, i, degrees, true)) {
       m_strError = "a page cannot be turned";
       return false;
     }
+  }
   return true;
 }
 
@@ -716,6 +783,10 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
   }
   pdf_write_options opts = pdf_default_write_options;
   opts.do_encrypt = PDF_ENCRYPT_NONE;
+  if (CancelRaised(m_pCancel)) {
+    m_strError = kCancelledReason;
+    return std::string();
+  }
   if (garbage) {
     // Equal objects are merged here, never the writer's way, which also merges equal pages.
     if (!MergeEqualObjects(m_ctx, m_pDoc)) {
@@ -750,8 +821,8 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
       const int fd = CreateOutputTempFile(
           slash == std::string::npos ? std::string(".") : destination.substr(0, slash), ".pdf", temporary);
       if (fd >= 0) {
-        ::close(fd);
-        written = SaveTo(m_ctx, m_pDoc, temporary.c_str(), &opts);
+        written = WritePdfToFile(m_ctx, m_pDoc, fd, opts, m_pCancel);
+        if (::close(fd) != 0) written = false;
       }
     }
   }
@@ -767,7 +838,8 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
   }
   if (!written) {
     ::unlink(temporary.c_str());
-    m_strError = BlameSourceOrOutput(m_strSource, m_strPassword, "the PDF cannot be written");
+    m_strError = CancelRaised(m_pCancel) ? kCancelledReason
+                                         : BlameSourceOrOutput(m_strSource, m_strPassword, "the PDF cannot be written");
     return std::string();
   }
   // Done only when the file reads back with every page it should have.
@@ -775,9 +847,9 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
   if (encryption)
     reopen = encryption->m_strUserPassword.empty() ? encryption->m_strOwnerPassword : encryption->m_strUserPassword;
   std::string reason;
-  if (!CheckPdfOutput(temporary, expected, reopen, reason)) {
+  if (!CheckPdfOutput(temporary, expected, reopen, reason, m_pCancel)) {
     ::unlink(temporary.c_str());
-    m_strError = BlameSourceOrOutput(m_strSource, m_strPassword, reason);
+    m_strError = CancelRaised(m_pCancel) ? kCancelledReason : BlameSourceOrOutput(m_strSource, m_strPassword, reason);
     return std::string();
   }
   return temporary;

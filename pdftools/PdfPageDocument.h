@@ -10,6 +10,7 @@
 // One document per object, with a MuPDF context of its own: use it on one thread at a time.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,12 @@ class CPdfPageDocument {
   std::string SaveTemporary(const std::string& destination, bool garbage = false,
                             const CPdfEncryption* encryption = nullptr);
 
+  // The flag of the job that works on the document (may be null): once it is raised, turning the
+  // pages, writing the document and checking what was written stop at the next page or block of
+  // output and fail with the reason "cancelled" (nothing is left behind).
+  void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
+  const std::atomic<bool>* CancelFlag() const { return m_pCancel; }
+
   // Why the last operation failed (for the record's failure reason).
   const std::string& LastError() const { return m_strError; }
 
@@ -103,6 +110,7 @@ class CPdfPageDocument {
   fz_context* m_ctx = nullptr;
   pdf_document* m_pDoc = nullptr;
   bool m_bEncrypted = false;
+  const std::atomic<bool>* m_pCancel = nullptr;
   std::string m_strError;
   std::string m_strSource;    // the file opened and its password: judged when an output fails
   std::string m_strPassword;
@@ -119,7 +127,9 @@ int CountPdfPages(const std::string& path, const std::string& password);
 // shared between pages are checked once. `reason` says what is wrong when not. Every tool checks
 // its output this way before it reports success.
 // Every page must be an object of its own: a page tree that lists one object twice is refused.
-bool CheckPdfOutput(const std::string& path, int expectedPages, const std::string& password, std::string& reason);
+// A raised `cancel` (may be null) stops the check between pages: false with the reason "cancelled".
+bool CheckPdfOutput(const std::string& path, int expectedPages, const std::string& password, std::string& reason,
+                    const std::atomic<bool>* cancel = nullptr);
 
 // What is wrong with a source PDF, judged as CheckPdfOutput judges an output (every page): the file
 // is gone or cannot be read (InputFileFault), cannot be opened as a PDF, or "the file is damaged:

@@ -10,7 +10,7 @@ std::string RearrangeOutputPath(const std::string& folder, const std::string& so
 
 RearrangePDFImp::RearrangePDFImp() = default;
 
-RearrangePDFImp::~RearrangePDFImp() { stop(); }
+RearrangePDFImp::~RearrangePDFImp() { stopAndWait(); }
 
 bool RearrangePDFImp::prepareOutput() {
   m_doc = std::make_unique<CPdfPageDocument>();

@@ -8,14 +8,15 @@
 
 class RotatePDFImp final : public CFileToolWorker {
  public:
-  ~RotatePDFImp() override { stop(); }
+  ~RotatePDFImp() override { stopAndWait(); }
   int rotateAngle() const { return m_rotateAngle; }
   void setRotateAngle(int degrees) { m_rotateAngle = degrees; }
 
   // The per-item operation: true when the rotated copy was written at `destination`. `reason`
-  // receives why it failed.
+  // receives why it failed. A raised `cancel` (may be null) stops it between pages and while the
+  // copy is written and checked ("cancelled").
   static bool RotateFile(const std::string& source, const std::string& destination, const std::string& password,
-                         int degrees, std::string& reason);
+                         int degrees, std::string& reason, const std::atomic<bool>* cancel = nullptr);
 
  protected:
   OutputName outputName(const std::string& folder, const std::string& base) override {

@@ -14,6 +14,19 @@
 namespace {
 
 void PauseBetweenItems() { std::this_thread::sleep_for(std::chrono::microseconds(1)); }
+
+// Puts a finished output in place, unless a signal's clean-up has begun (which removes it then): a
+// folder of pages is never moved under its final name while the clean-up empties it.
+std::string PlaceFinishedOutput(const std::string& staged, const OutputName& name, std::string& reason) {
+  const COutputWriteScope scope;
+  if (!scope.open()) {
+    reason = kClosingDownReason;
+    return std::string();
+  }
+  const std::string placed = PlaceOutput(staged, name);
+  if (placed.empty()) reason = "the output could not be put in place in " + name.folder;
+  return placed;
+}
 }  // namespace
 
 // ---- ToolWorker ------------------------------------------------------------------------------------
@@ -33,25 +46,11 @@ void ToolWorker::start() {
   });
 }
 
-void ToolWorker::stop() {
-  // Raised before taking the lock, which the item in hand holds: its page runs abort at once.
-  m_cancelFlag.store(true);
-  {
-    std::lock_guard<std::mutex> lock(_locker);
-    _bCanceled = true;
-  }
-  joinThread();
-}
+void ToolWorker::stop() { _bCanceled.store(true); }
 
 void ToolWorker::joinThread() {
   std::lock_guard<std::mutex> guard(m_threadMutex);
   if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
-}
-
-bool ToolWorker::isCanceled() {
-  if (m_cancelFlag.load()) return true;
-  std::lock_guard<std::mutex> lock(_locker);
-  return _bCanceled;
 }
 
 void ToolWorker::postToMain(std::function<void()> task) {
@@ -124,11 +123,10 @@ std::string WriteAndPlaceOutput(const std::string& path, const std::function<boo
   } catch (const std::exception&) {
     written = false;
   }
-  if (!written) {
-    ShellRemoveDir(staged);
-    return std::string();
-  }
-  return PlaceOutput(staged, name);
+  std::string reason;
+  const std::string placed = written ? PlaceFinishedOutput(staged, name, reason) : std::string();
+  if (placed.empty()) ShellRemoveDir(staged);
+  return placed;
 }
 
 std::string ChooseToolPassword(const PDFFileInfo& item, bool& skip) {
@@ -202,12 +200,13 @@ void CFileToolWorker::run() {
         reason = std::string("the tool stopped: ") + e.what();
         ok = false;
       }
-      if (ok && ToolPathExists(staged)) {
-        placed = PlaceOutput(staged, name);
-        if (placed.empty()) reason = "the output could not be put in place in " + folder;
-      } else {
-        ShellRemoveDir(staged);  // file or folder
+      // Stopped while the item was under way: whatever the tool made of it goes.
+      if (stopRequested()) {
+        ok = false;
+        reason = kCancelledReason;
       }
+      if (ok && ToolPathExists(staged)) placed = PlaceFinishedOutput(staged, name, reason);
+      if (placed.empty()) ShellRemoveDir(staged);  // file or folder
     }
     if (!placed.empty()) {
       item->setDestFilePathName(placed);

@@ -15,9 +15,12 @@
 //                            writes under a temporary name in the output folder, then the output put
 //                            in place under the tool's name (outputName) or the next free "(n)" name
 //                            at that moment, never replacing anything (PlaceOutput), and state 6
-//                            (done, with the final path stored); else 7 (failed, nothing left). A locked record without any password is skipped
-//                            (state 3). Progress: {index, 0} when a record starts, {index, 1} when it
-//                            is finished or skipped, {0, 101} when the job ends.
+//                            (done, with the final path stored); else 7 (failed, nothing left). A
+//                            record under way when the job is stopped ends failed with the reason
+//                            "cancelled" (kCancelledReason), whatever the tool made of it. A locked
+//                            record without any password is skipped (state 3). Progress: {index, 0}
+//                            when a record starts, {index, 1} when it is finished or skipped,
+//                            {0, 101} when the job ends.
 //
 //   CSingleOutputToolWorker  tools that build one output from many inputs (rearrange, combine,
 //                            images to PDF): prepareOutput, addItem for k = 1 .. n with progress
@@ -29,19 +32,23 @@
 // Deriving a tool:
 //   class RotatePDFImp final : public CFileToolWorker {
 //    public:
-//     ~RotatePDFImp() override { stop(); }         // every final class stops its job first
+//     ~RotatePDFImp() override { stopAndWait(); }  // every final class ends its job first
 //    protected:
 //     OutputName outputName(const std::string& folder, const std::string& base) override;
 //     bool processItem(PDFFileInfo& item, const std::string& source, const std::string& destination,
 //                      const std::string& password) override;
 //   };
 //
-// Threads and the lock. start() and stop() are called on the main thread; run() and the tool's
-// steps run on the job thread. The worker's lock guards the cancel flag and is held for the whole
-// of one item (per-item loop) or one step (single-output loop), so stop() - which sets the flag
-// under the lock and then waits for the job thread - returns only after the item under way is
-// finished. Progress messages are posted without waiting, so the job never blocks on the main
-// thread while it holds the lock.
+// Threads and stopping. start() is called on the main thread; run() and the tool's steps run on the
+// job thread. stop() only raises the cancel flag and returns at once: the window's thread never
+// waits for work in progress. The tools look at the flag between pages (between images when
+// extracting, between output files when splitting, while writing and checking a PDF), so the item
+// under way ends soon after, removing what it was writing; the job then ends. A screen keeps the
+// worker (and the records it works on) until its thread has ended (isStarted() false) and lets it
+// go then; wait() blocks until then, for destructors and command-line tools. The worker's lock is
+// held for the whole of one item (per-item loop) or one step (single-output loop); stop() does not
+// take it. Progress messages are posted without waiting, so the job never blocks on the main
+// thread.
 //
 // The records. The job writes a record's state and destination (PDFFileInfo guards those with its
 // own lock); any other per-record result a tool has (the compress tool's sizes) is kept in the
@@ -88,8 +95,8 @@ class IToolWorkerDelegate {
 class ToolWorker {
  public:
   ToolWorker() = default;
-  // Final classes call stop() in their own destructors (the job thread runs their code); this one
-  // only waits for a thread that is still there.
+  // Final classes call stopAndWait() in their own destructors (the job thread runs their code);
+  // this one only waits for a thread that is still there.
   virtual ~ToolWorker();
   ToolWorker(const ToolWorker&) = delete;
   ToolWorker& operator=(const ToolWorker&) = delete;
@@ -103,15 +110,23 @@ class ToolWorker {
   // Runs the job on a new thread and returns at once. A worker runs one job: a second start, or a
   // start after stop, does nothing.
   void start();
-  // Raises the cancel flag that the tools' page loops and MuPDF runs look at, then sets the flag
-  // under the lock and returns when the job thread has ended (at once for a worker that never
-  // started): the item under way stops at its next page. Not from the job thread.
+  // Raises the cancel flag that the tools' page loops and MuPDF runs look at and returns at once,
+  // never waiting for the job: the item under way stops at its next page, image or output file.
+  // From any thread, also on a worker that never started.
   void stop();
+  // Returns when the job's thread has ended (at once for a worker that never started). Not from
+  // the job thread.
+  void wait() { joinThread(); }
+  // stop(), then wait().
+  void stopAndWait() {
+    stop();
+    wait();
+  }
   // True from start() until the job's last act.
   bool isStarted() const { return _bStarted.load(); }
-  bool isCanceled();
-  // The flag stop() raises before it takes the lock: the tools' page loops and MuPDF runs look at it.
-  const std::atomic<bool>* cancelFlag() const { return &m_cancelFlag; }
+  bool isCanceled() const { return _bCanceled.load(); }
+  // The flag stop() raises: the tools' page loops and MuPDF runs look at it.
+  const std::atomic<bool>* cancelFlag() const { return &_bCanceled; }
 
   void lock() { _locker.lock(); }
   void unlock() { _locker.unlock(); }
@@ -131,13 +146,11 @@ class ToolWorker {
   // Waits for the job thread (for destructors).
   void joinThread();
 
-  // Under the lock: the job is being stopped. The raised flag counts too, so that a job thread that
-  // takes the lock again at once after each step still ends when stop() is waiting for the lock.
-  bool stopRequested() const { return _bCanceled || m_cancelFlag.load(); }
+  // The job is being stopped.
+  bool stopRequested() const { return _bCanceled.load(); }
 
   std::atomic<bool> _bStarted{false};
-  bool _bCanceled = false;  // guarded by _locker; set once, never cleared
-  std::atomic<bool> m_cancelFlag{false};
+  std::atomic<bool> _bCanceled{false};  // raised once by stop(), never cleared
   std::mutex _locker;
   IToolWorkerDelegate* m_pDelegate = nullptr;
   IMainThreadPoster* m_pPoster = nullptr;

@@ -99,7 +99,7 @@ class CMuInterface {
   // result until the next page (or Close, when previous pages are kept).
   nsPDFData::CTextPage* ConvertPage(int pageNumber, bool bTables, bool bBaseOnData, bool bMinimunDivide);
   // Why the last ConvertPage gave null, when it knows: "the page is too large" (a page beyond the
-  // largest page size whose text lies outside the part of it that is read), "the page's content is
+  // largest page size whose text cannot all be kept in a page of that size), "the page's content is
   // damaged" (MuPDF gave up on the content before any of its text); empty otherwise.
   const std::string& PageFailure() const { return m_strPageFailure; }
 

@@ -306,7 +306,9 @@ struct FormWalk {
   bool replaceImages = false;      // images MuPDF refuses become emptyForm
   pdf_obj* emptyForm = nullptr;    // made on first need, dropped at the walk's end
   pdf_document* doc = nullptr;
-  bool testLoad = false;           // images MuPDF cannot load and self-drawing Type 3 fonts are left out too
+  bool testLoad = false;           // images and shadings MuPDF cannot load and self-drawing Type 3
+                                   // fonts are left out too
+  pdf_obj* blankShading = nullptr; // made on first need, dropped at the walk's end
   int leftOut = 0;                 // objects replaced
 };
 
@@ -322,22 +324,26 @@ bool IsJpxImage(fz_context* ctx, pdf_obj* image) {
   return n > 0 && pdf_name_eq(ctx, pdf_array_get(ctx, filter, n - 1), PDF_NAME(JPXDecode));
 }
 
-// The first bytes of a JPEG 2000 image's codestream (MuPDF's stream filters pass JPXDecode data
-// through) checked against the decoding budget. Throws as MuPDF does.
+struct CStreamSource {
+  fz_context* ctx;
+  fz_stream* stm;
+};
+
+// The next bytes of the stream (ImageByteReader); 0 at its end or when it cannot be read.
+size_t ReadStreamBytes(void* source, unsigned char* out, size_t size) {
+  auto* s = static_cast<CStreamSource*>(source);
+  volatile size_t got = 0;
+  fz_try(s->ctx) got = fz_read(s->ctx, s->stm, out, size);
+  fz_catch(s->ctx) got = 0;
+  return got;
+}
+
+// A JPEG 2000 image's bytes (MuPDF's stream filters pass JPXDecode data through) checked against
+// the decoding budget, read up to the codestream's header. Throws as MuPDF does.
 bool JpxBeyondBudget(fz_context* ctx, pdf_obj* image) {
-  fz_stream* stm = pdf_open_stream(ctx, image);
-  unsigned char* volatile head = nullptr;
-  volatile bool fits = true;
-  fz_try(ctx) {
-    head = static_cast<unsigned char*>(fz_malloc(ctx, kJpeg2000HeaderBytes));
-    const size_t got = fz_read(ctx, stm, head, kJpeg2000HeaderBytes);
-    fits = ImageDecodeFits(head, got);
-  }
-  fz_always(ctx) {
-    fz_free(ctx, head);
-    fz_drop_stream(ctx, stm);
-  }
-  fz_catch(ctx) fz_rethrow(ctx);
+  CStreamSource source{ctx, pdf_open_stream(ctx, image)};
+  const bool fits = ImageDecodeFits(ReadStreamBytes, &source);
+  fz_drop_stream(ctx, source.stm);
   return !fits;
 }
 
@@ -465,6 +471,67 @@ void LeaveOutSelfDrawingFonts(fz_context* ctx, pdf_obj* resources, FormWalk* w) 
   }
 }
 
+bool ShadingLoads(fz_context* ctx, pdf_document* doc, pdf_obj* shading) {
+  volatile bool ok = true;
+  fz_try(ctx) fz_drop_shade(ctx, pdf_load_shading(ctx, doc, shading));
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+// A shading, added to the document, that paints nothing: a free-form mesh without a triangle. Its
+// area (the range its coordinates decode to) covers any page, so text filled with it as a pattern
+// stays text to every device that reads the page.
+pdf_obj* NewBlankShading(fz_context* ctx, pdf_document* doc) {
+  pdf_obj* dict = pdf_new_dict(ctx, doc, 6);
+  fz_buffer* volatile data = nullptr;
+  pdf_obj* volatile ref = nullptr;
+  fz_try(ctx) {
+    pdf_dict_put_int(ctx, dict, PDF_NAME(ShadingType), 4);
+    pdf_dict_put(ctx, dict, PDF_NAME(ColorSpace), PDF_NAME(DeviceGray));
+    pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerCoordinate), 32);
+    pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerComponent), 8);
+    pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerFlag), 8);
+    pdf_obj* decode = pdf_dict_put_array(ctx, dict, PDF_NAME(Decode), 6);
+    for (float v : {-1e8f, 1e8f, -1e8f, 1e8f, 0.0f, 1.0f}) pdf_array_push_real(ctx, decode, v);
+    data = fz_new_buffer(ctx, 1);
+    ref = pdf_add_stream(ctx, doc, data, dict, 0);
+  }
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, data);
+    pdf_drop_obj(ctx, dict);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+  return ref;
+}
+
+// Shadings of the resources that MuPDF cannot load (a function it cannot read): MuPDF gives up on
+// the rest of the content at the first that is drawn, directly (sh) or as a shading pattern. Each
+// is replaced by the blank shading.
+void LeaveOutUnloadableShadings(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
+  pdf_obj* shadings = pdf_dict_get(ctx, resources, PDF_NAME(Shading));
+  for (int i = 0, n = pdf_dict_len(ctx, shadings); i < n; ++i) {
+    if (ShadingLoads(ctx, w->doc, pdf_dict_get_val(ctx, shadings, i))) continue;
+    if (!w->blankShading) w->blankShading = NewBlankShading(ctx, w->doc);
+    pdf_dict_put(ctx, shadings, pdf_dict_get_key(ctx, shadings, i), w->blankShading);
+    ++w->leftOut;
+  }
+  pdf_obj* patterns = pdf_dict_get(ctx, resources, PDF_NAME(Pattern));
+  for (int i = 0, n = pdf_dict_len(ctx, patterns); i < n; ++i) {
+    pdf_obj* pattern = pdf_dict_get_val(ctx, patterns, i);
+    if (pdf_dict_get_int(ctx, pattern, PDF_NAME(PatternType)) != 2 || ShadingLoads(ctx, w->doc, pattern)) continue;
+    if (!w->blankShading) w->blankShading = NewBlankShading(ctx, w->doc);
+    pdf_dict_put(ctx, pattern, PDF_NAME(Shading), w->blankShading);
+    ++w->leftOut;
+  }
+}
+
+// What a walk that tests loading leaves out of one resource dictionary besides its images.
+void LeaveOutUnloadableResources(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
+  if (!w->testLoad) return;
+  LeaveOutSelfDrawingFonts(ctx, resources, w);
+  LeaveOutUnloadableShadings(ctx, resources, w);
+}
+
 bool FirstVisit(fz_context* ctx, FormWalk* w, pdf_obj* obj) {
   const int num = pdf_to_num(ctx, obj);
   if (num <= 0 || num >= w->seenLength) return true;  // direct objects are walked every time
@@ -480,7 +547,7 @@ void DropFormLevels(fz_context* ctx, FormWalk* w) {
 
 // Walks the forms below one page's resources and cuts the chains that nest too deep.
 void WalkPageForms(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
-  if (w->testLoad) LeaveOutSelfDrawingFonts(ctx, resources, w);
+  LeaveOutUnloadableResources(ctx, resources, w);
   pdf_obj* top = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
   if (!pdf_is_dict(ctx, top)) return;
   w->dicts[0] = pdf_keep_obj(ctx, top);
@@ -509,7 +576,7 @@ void WalkPageForms(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
       continue;
     if (!FirstVisit(ctx, w, form)) continue;
     pdf_obj* res = pdf_dict_get(ctx, form, PDF_NAME(Resources));
-    if (w->testLoad) LeaveOutSelfDrawingFonts(ctx, res, w);
+    LeaveOutUnloadableResources(ctx, res, w);
     pdf_obj* inner = pdf_dict_get(ctx, res, PDF_NAME(XObject));
     if (!pdf_is_dict(ctx, inner) || pdf_dict_len(ctx, inner) == 0) continue;
     if (w->depth >= kMaxFormNesting) {
@@ -547,7 +614,36 @@ void WalkInnerResources(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
   }
 }
 
-// Walks the pages first..last-1; pageObj, when given, stands for the one page to walk.
+// Walks the resources of an annotation's appearance stream like a page's.
+void WalkAppearance(fz_context* ctx, pdf_obj* stream, FormWalk* w) {
+  if (!pdf_is_stream(ctx, stream) || !FirstVisit(ctx, w, stream)) return;
+  ++w->visits;
+  pdf_obj* res = pdf_dict_get(ctx, stream, PDF_NAME(Resources));
+  if (!pdf_is_dict(ctx, res)) return;
+  WalkPageForms(ctx, res, w);
+  WalkInnerResources(ctx, res, w);
+}
+
+// Walks the appearance streams of the page's annotations (widgets included) in every state: normal,
+// rollover and down, each one stream or a dictionary of streams by appearance state.
+void WalkAnnotations(fz_context* ctx, pdf_obj* page, FormWalk* w) {
+  pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+  for (int i = 0, n = pdf_array_len(ctx, annots); i < n && w->visits < 4LL * kMaxPages; ++i) {
+    pdf_obj* ap = pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(AP));
+    for (pdf_obj* key : {PDF_NAME(N), PDF_NAME(R), PDF_NAME(D)}) {
+      pdf_obj* state = pdf_dict_get(ctx, ap, key);
+      if (pdf_is_stream(ctx, state)) {
+        WalkAppearance(ctx, state, w);
+        continue;
+      }
+      for (int k = 0, m = pdf_dict_len(ctx, state); k < m && w->visits < 4LL * kMaxPages; ++k)
+        WalkAppearance(ctx, pdf_dict_get_val(ctx, state, k), w);
+    }
+  }
+}
+
+// Walks the pages first..last-1; pageObj, when given, stands for the one page to walk. The
+// appearance streams of their annotations are walked too when images are replaced.
 void CapForms(fz_context* ctx, pdf_document* doc, int first, int last, FormWalk* w, pdf_obj* pageObj = nullptr) {
   w->doc = doc;
   fz_try(ctx) {
@@ -558,6 +654,7 @@ void CapForms(fz_context* ctx, pdf_document* doc, int first, int last, FormWalk*
       pdf_obj* resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
       WalkPageForms(ctx, resources, w);
       WalkInnerResources(ctx, resources, w);
+      if (w->replaceImages) WalkAnnotations(ctx, page, w);
     }
   }
   fz_always(ctx) {
@@ -566,6 +663,8 @@ void CapForms(fz_context* ctx, pdf_document* doc, int first, int last, FormWalk*
     w->seen = nullptr;
     pdf_drop_obj(ctx, w->emptyForm);
     w->emptyForm = nullptr;
+    pdf_drop_obj(ctx, w->blankShading);
+    w->blankShading = nullptr;
   }
   fz_catch(ctx) {}  // a page whose resources cannot be read fails when it is loaded
 }

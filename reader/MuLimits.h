@@ -70,23 +70,27 @@ inline constexpr float kMaxLoadableImageSide = 65536.0f;
 // XObject that MuPDF would refuse to load or that is refused before decoding (ImageDecodeRefused)
 // by an empty form: the image alone is left out and the text and drawings after it on the page are
 // kept. The walk covers the forms below each page's resources and below those of the page's
-// patterns, Type 3 fonts and soft masks. For documents that are read, not written back. Call inside no
-// fz_try.
+// patterns, Type 3 fonts and soft masks, and the same below the appearance streams of the page's
+// annotations in every state (/N, /R and /D, and each of their sub-states). For documents that are
+// read, not written back. Call inside no fz_try.
 void CapPageResources(fz_context* ctx, fz_document* doc);
 
 // Whether decoding the image XObject (or its soft mask or mask) is refused: a side MuPDF does not
-// load (kMaxLoadableImageSide), a JPEG 2000 codestream whose decoding would take more than
-// kMaxImageDecodeBytes (Common/ImageBudget.h), or a header that cannot be read. Every reader and
-// tool checks an image with it before MuPDF loads it: MuPDF decodes JPEG 2000 when it loads the
-// image, with allocations the bounded context does not see.
+// load (kMaxLoadableImageSide), a JPEG 2000 image whose decoding would take more than
+// kMaxImageDecodeBytes (Common/ImageBudget.h; a JP2 file's boxes are followed to its codestream),
+// or a header that cannot be read or found. Every reader and tool checks an image with it before
+// MuPDF loads it: MuPDF decodes JPEG 2000 when it loads the image, with allocations the bounded
+// context does not see.
 bool ImageDecodeRefused(fz_context* ctx, pdf_obj* image);
 
 // After MuPDF gave up on the rest of a page's content at an object it could not read: replaces, in
-// the open document in memory only, every image XObject below the page's resources that is refused
-// or that MuPDF cannot load by an empty form, and every Type 3 font there whose glyphs can draw
-// text in the font itself by a copy whose glyphs draw nothing (its text stays). Running the page
-// again then leaves out only those objects. The number of objects replaced. For documents that are
-// read, not written back. Call inside no fz_try.
+// the open document in memory only, every image XObject below the page's resources and its
+// annotations' appearances (as CapPageResources walks them) that is refused or that MuPDF cannot
+// load by an empty form, every shading there that MuPDF cannot load (as a shading resource or in a
+// shading pattern) by a shading that paints nothing, and every Type 3 font there whose glyphs can
+// draw text in the font itself by a copy whose glyphs draw nothing (its text stays). Running the
+// page again then leaves out only those objects. The number of objects replaced. For documents
+// that are read, not written back. Call inside no fz_try.
 int LeaveOutUnreadableObjects(fz_context* ctx, fz_page* page);
 
 // Whether the page's own content streams hold a text object (BT); false when they cannot be read.

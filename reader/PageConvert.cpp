@@ -92,6 +92,11 @@ CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnD
   CPageBudgetScope budget(cc, m_pCancel);
   CPageRecording rec;
   if (RecordPage(lock, m_pContext, loaded.page(), cc, rec) != kCaptureOk || budget.Cancelled()) return fail();
+  // A page larger than any page whose text cannot all be kept is not converted in part.
+  if (rec.m_bCropped) {
+    m_strPageFailure = "the page is too large";
+    return fail();
+  }
   const float userUnit = nsMuLimits::PageUserUnit(m_pContext, loaded.page());
   page->m_layout = {{0, 0},
                     {ClampPageSide(rec.m_rcBounds.x1 - rec.m_rcBounds.x0, userUnit),
@@ -122,8 +127,7 @@ CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnD
   cc.m_vecFakeBoldNodes.clear();
   // A page that kept none of its text because of what could not be read is not converted as empty.
   if (page->m_lstObjects.empty() && page->m_vecTextBoxes.empty()) {
-    if (rec.m_bCropped) m_strPageFailure = "the page is too large";
-    else if (rec.m_bUnreadable && nsMuLimits::PageContentShowsText(m_pContext, loaded.page()))
+    if (rec.m_bUnreadable && nsMuLimits::PageContentShowsText(m_pContext, loaded.page()))
       m_strPageFailure = "the page's content is damaged";
     if (!m_strPageFailure.empty()) return fail();
   }

@@ -69,6 +69,7 @@ const Entry kEnglish[] = {
 
     // Notices.
     {"IDS_DAMAGEDFILES", "The following xx files are damaged or cannot be opened:"},
+    {"IDS_NOT_IMAGE_FILES", "The following files are not images:"},
     {"IDS_DONOTSHOWAGAIN", "Do not show this message again"},
     {"IDS_ENCRYPTEDFILE",
      "Some of the files you added are protected with a password. Click the lock icon of a file to "

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 
 #include "app/AppHelperQt.h"
 #include "app/MainWndView.h"
@@ -36,11 +37,16 @@ FileListToolView::FileListToolView(const CFileListToolConfig& config, QWidget* p
 }
 
 FileListToolView::~FileListToolView() {
-  // The worker reads the records: it ends before they go.
+  // The workers read the records: they end before the records go. They are all stopped first, so
+  // that they wind down together.
   if (m_pWorker) m_pWorker->stop();
+  for (CEndingJob& job : m_endingJobs) job.worker->stop();
+  if (m_pWorker) m_pWorker->wait();
+  for (CEndingJob& job : m_endingJobs) job.worker->wait();
   ++m_jobGeneration;
   m_pWorker.reset();
   m_jobPoster.reset();
+  m_endingJobs.clear();
 }
 
 void FileListToolView::awake() {
@@ -79,6 +85,10 @@ void FileListToolView::awake() {
   _tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _tableView->setShowGrid(false);
 
+  m_endWatch = new QTimer(this);
+  m_endWatch->setInterval(20);
+  connect(m_endWatch, &QTimer::timeout, this, [this] { watchJobEnds(); });
+
   _waterProgress = new WaterProgress(this);
   _waterProgress->setGeometry(kTableX, kTableY + kTableHeight + 3, kTableWidth, _waterProgress->sizeHint().height());
 
@@ -89,10 +99,17 @@ void FileListToolView::awake() {
 }
 
 void FileListToolView::initView() {
-  // 1. No worker from an earlier visit; an empty list.
+  // 1. No worker from an earlier visit; an empty list. A job still winding down keeps its worker
+  // and the records it works on until its thread has ended.
   ++m_jobGeneration;
+  if (m_pWorker && m_pWorker->isStarted()) {
+    m_endingJobs.push_back({std::move(m_pWorker), std::move(m_jobPoster), m_files->takeAll()});
+    m_endWatch->start();
+  }
   m_pWorker.reset();
   m_jobPoster.reset();
+  m_bStopping = false;
+  _btnCancel->setEnabled(true);
   clickClear();
   // 2.
   if (!m_bInitInterface) setUpOnce();
@@ -156,9 +173,10 @@ void FileListToolView::setUpOnce() {
 
 void FileListToolView::releaseView() {
   if (_bConverting && m_pWorker) {
-    m_pWorker->stop();
+    // The job ends by itself (watchJobEnds), also while the screen is not shown.
+    stopJob();
     _waterProgress->stop();
-    jobEnded(*m_pWorker);
+    return;
   }
   ++m_jobGeneration;
   m_pWorker.reset();
@@ -193,9 +211,11 @@ void FileListToolView::clickClear() {
 
 void FileListToolView::clickConvert() {
   if (_bConverting) {
-    // Cancel: the worker's thread has ended when stop returns.
-    if (m_pWorker) m_pWorker->stop();
-    endJob(false);
+    // Cancel: the job winds down on its own thread; the screen is idle again once it has ended.
+    if (m_pWorker)
+      stopJob();
+    else
+      endJob(false);
     return;
   }
   if (!checkOutputFolder() || !checkOptions()) return;
@@ -216,6 +236,21 @@ void FileListToolView::startJob() {
   m_pWorker->start();
 }
 
+void FileListToolView::stopJob() {
+  if (m_bStopping || !m_pWorker) return;
+  m_pWorker->stop();
+  m_bStopping = true;
+  _btnCancel->setEnabled(false);
+  m_endWatch->start();
+}
+
+void FileListToolView::watchJobEnds() {
+  if (m_bStopping && (!m_pWorker || !m_pWorker->isStarted())) endJob(false);
+  // A kept job's thread has ended: its worker and records go (its wait returns at once).
+  std::erase_if(m_endingJobs, [](const CEndingJob& job) { return !job.worker->isStarted(); });
+  if (!m_bStopping && m_endingJobs.empty()) m_endWatch->stop();
+}
+
 void FileListToolView::setRunningControls(bool running) {
   if (m_config.disableAddWhileRunning) _btnAdd->setEnabled(!running);
   _btnRemove->setEnabled(!running && fileCount() > 0);
@@ -227,6 +262,8 @@ void FileListToolView::setRunningControls(bool running) {
 }
 
 void FileListToolView::endJob(bool showRate) {
+  m_bStopping = false;
+  _btnCancel->setEnabled(true);
   _waterProgress->stop();
   if (m_pWorker) jobEnded(*m_pWorker);
   // Calls the worker queued before this point are dropped.
@@ -258,7 +295,7 @@ void FileListToolView::updateProgress(const CProgressMessage& message) {
       m_files->model()->reload();
       break;
     case kProgressJobEnded:
-      endJob(true);
+      endJob(!m_bStopping);
       break;
     default:
       break;

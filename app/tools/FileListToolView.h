@@ -30,11 +30,16 @@
 //
 // Start checks the output folder (missing: "IDS_FOLDERNOTEXIST", read-only: "IDS_FOLDER_READONLY",
 // each followed by the folder chooser; a writable folder chosen there starts the job at once), then
-// the tool's options, makes the worker and starts it. Cancel stops the worker (the item under way
-// is finished first). Progress 0 selects and shows the item's row, 1 redraws, 101 ends the job.
-// Every message of a job carries the job's number: a job the screen has let go (cancelled, or the
-// screen was left) never touches a newer one. A click on the status of a done file opens the
-// output.
+// the tool's options, makes the worker and starts it. Progress 0 selects and shows the item's row,
+// 1 redraws, 101 ends the job. Every message of a job carries the job's number: a job the screen
+// has let go never touches a newer one. A click on the status of a done file opens the output.
+//
+// Cancel, Back and quitting never wait for the job on the window's thread: they raise the worker's
+// cancel flag and return. While the job winds down (the item under way stops at its next page,
+// removes what it was writing and ends "Failed: cancelled") Cancel stays shown but disabled and the
+// window goes on answering; once the job's thread has ended the screen is idle again. A job still
+// winding down when the screen is opened again keeps its worker and its records until it has ended
+// (the new list starts empty).
 #pragma once
 
 #include <QColor>
@@ -45,6 +50,7 @@
 #include "app/widgets/FileListScreen.h"
 #include "pdftools/ToolWorker.h"
 
+class QTimer;
 class WaterProgress;
 
 struct CFileListToolConfig {
@@ -77,8 +83,8 @@ class FileListToolView : public FileListScreen, public IToolWorkerDelegate {
 
   // ---- opening and leaving
   void initView() override;
-  // Stops a running job (waiting for it) and lets the worker go; the list stays until the next
-  // opening.
+  // Stops a running job (without waiting for it: it is let go once its thread has ended); the list
+  // stays until the next opening.
   void releaseView() override;
 
   // ---- the list
@@ -92,6 +98,10 @@ class FileListToolView : public FileListScreen, public IToolWorkerDelegate {
   void clickConvert() override;
   void updateProgress(const CProgressMessage& message) override;
   CFileToolWorker* worker() const { return m_pWorker.get(); }
+  // Cancel (or Back) was pressed and the job's thread has not ended yet.
+  bool isStopping() const { return m_bStopping; }
+  // Jobs let go while their threads still ran (the screen was opened again meanwhile).
+  size_t endingJobCount() const { return m_endingJobs.size(); }
 
   // ---- controls and state, for the tests and the tools
   const CFileListToolConfig& config() const { return m_config; }
@@ -118,7 +128,11 @@ class FileListToolView : public FileListScreen, public IToolWorkerDelegate {
   void awake();
   void setUpOnce();
   void startJob();
+  // Raises the worker's cancel flag; the screen stays busy until the job's thread has ended.
+  void stopJob();
   void endJob(bool showRate);
+  // Ends the job the screen stopped once its thread has ended; lets go of ended jobs it kept.
+  void watchJobEnds();
   void setRunningControls(bool running);
 
   CFileListToolConfig m_config;
@@ -128,4 +142,13 @@ class FileListToolView : public FileListScreen, public IToolWorkerDelegate {
   std::unique_ptr<CFileToolWorker> m_pWorker;
   std::unique_ptr<IMainThreadPoster> m_jobPoster;
   unsigned m_jobGeneration = 0;  // the job whose messages the screen takes
+  bool m_bStopping = false;
+  // A job let go while its thread still ran, with the records it works on.
+  struct CEndingJob {
+    std::unique_ptr<CFileToolWorker> worker;
+    std::unique_ptr<IMainThreadPoster> poster;
+    std::vector<std::unique_ptr<PDFFileInfo>> records;
+  };
+  std::vector<CEndingJob> m_endingJobs;
+  QTimer* m_endWatch = nullptr;
 };

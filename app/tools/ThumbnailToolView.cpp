@@ -180,7 +180,8 @@ class CThumbnailGrid : public QListWidget {
       if (BriskCollectionItemView* view = itemView(index.row())) view->setIsSelected(true);
   }
   // One item at a time; while it is dragged no item shows its buttons, and afterwards the
-  // selection is cleared.
+  // selection is cleared. The dragged picture hangs beside the pointer, right of it, so that the
+  // insertion mark in the gap under the pointer shows whole.
   void startDrag(Qt::DropActions actions) override {
     const QList<QListWidgetItem*> dragged = selectedItems();
     if (dragged.size() != 1) return;
@@ -192,7 +193,7 @@ class CThumbnailGrid : public QListWidget {
     if (BriskCollectionItemView* view = itemView(row(dragged.first()))) {
       const QPixmap picture = view->grab();
       drag->setPixmap(picture);
-      drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
+      drag->setHotSpot(QPoint(-kDragPictureOffset, picture.height() / 2));
     }
     QPointer<CThumbnailGrid> self(this);
     drag->exec(actions | Qt::CopyAction, Qt::MoveAction);
@@ -276,6 +277,8 @@ class CThumbnailGrid : public QListWidget {
   }
 
   static constexpr int kMarkWidth = 6;
+  // How far right of the pointer the dragged picture hangs: clear of the mark.
+  static constexpr int kDragPictureOffset = kMarkWidth + 6;
   ThumbnailToolView* m_screen;
   QWidget* m_mark = nullptr;  // the insertion mark, made at the first drag
 };
@@ -645,6 +648,10 @@ void ThumbnailToolView::addFilesInBackground(const QStringList& given, int index
       counter(i + 1, n);
       const QString& path = paths[i];
       const bool typeOk = m_config.extensions.contains(QFileInfo(path).suffix().toLower());
+      if (!typeOk && m_config.otherKindKey) {
+        result.otherKindFiles << path;
+        continue;
+      }
       std::vector<CThumbnailItem> items;
       const EThumbnailReject reject = typeOk ? buildItems(path, items, counter) : EThumbnailReject::Damaged;
       if (reject == EThumbnailReject::None)
@@ -672,16 +679,23 @@ void ThumbnailToolView::addFilesEnd(unsigned request, const CLoadResult& result)
   _collectionView->clearSelection();
   if (!m_items.empty()) setListShown(true);
   if (m_loaders.empty()) _loadingWnd->close();
-  if (!result.badFiles.isEmpty() || !result.encryptedFiles.isEmpty()) showRefused(result.badFiles, result.encryptedFiles);
+  if (!result.badFiles.isEmpty() || !result.otherKindFiles.isEmpty() || !result.encryptedFiles.isEmpty())
+    showRefused(result.badFiles, result.otherKindFiles, result.encryptedFiles);
 }
 
-void ThumbnailToolView::showRefused(const QStringList& bad, const QStringList& encrypted) {
+void ThumbnailToolView::showRefused(const QStringList& bad, const QStringList& otherKind,
+                                    const QStringList& encrypted) {
   QString text;
   if (!bad.isEmpty()) {
     text = LoadQString("IDS_DAMAGEDFILES");
     text.replace("xx", m_config.damagedKind);
     text += "\r\n";
     for (const QString& path : bad) text += "    " + path + "\r\n";
+  }
+  if (!otherKind.isEmpty()) {
+    if (!text.isEmpty()) text += "\r\n";
+    text += LoadQString(m_config.otherKindKey) + "\r\n";
+    for (const QString& path : otherKind) text += "    " + path + "\r\n";
   }
   if (!encrypted.isEmpty()) {
     if (!text.isEmpty()) text += "\r\n";

@@ -69,6 +69,9 @@ struct CThumbnailToolConfig {
   // turn-left / turn-right buttons); their notifications are what the screen observes.
   EThumbnailItemKind itemKind = EThumbnailItemKind::PdfFile;
   const char* damagedKind = "PDF";  // replaces "xx" in the damaged-files alert
+  // The alert's text for files whose extension is not one the screen takes; none: they are named
+  // among the damaged files.
+  const char* otherKindKey = nullptr;
   QRect grid{30, 60, 1080, 420};    // the grid's frame (S)
   bool outputRowRight = false;      // the output folder row right-aligned to the grid
   bool addMoreAndSort = true;       // the list has the Add more and Sort buttons
@@ -190,12 +193,13 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   struct CLoadResult {
     std::vector<CThumbnailItem> addItems;
     QStringList badFiles;
+    QStringList otherKindFiles;  // not of the screen's kinds (otherKindKey)
     QStringList encryptedFiles;
     int index = 0;
   };
   void setUpOnce();
   void addFilesEnd(unsigned request, const CLoadResult& result);
-  void showRefused(const QStringList& bad, const QStringList& encrypted);
+  void showRefused(const QStringList& bad, const QStringList& otherKind, const QStringList& encrypted);
   void setListShown(bool shown);
   void placeEmptyListControls();
   void setRunningControls(bool running);

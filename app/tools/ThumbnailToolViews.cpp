@@ -49,6 +49,7 @@ CThumbnailToolConfig ImagesConfig() {
   c.sortByType = true;
   c.itemKind = EThumbnailItemKind::Image;
   c.damagedKind = "image";
+  c.otherKindKey = "IDS_NOT_IMAGE_FILES";
   c.grid = QRect(30, 60, 1080, 330);
   c.outputRowRight = true;
   c.listTipKey = "IDS_ADDMOREIMAGES";

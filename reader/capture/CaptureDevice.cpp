@@ -1,12 +1,22 @@
 #include "reader/capture/CaptureDevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <vector>
+
+#include "reader/capture/TextDevice.h"
 
 namespace nsPDFCapture {
 
 namespace {
+
+// One entry of the clip stack: the clip box in whole pixels (rounded outward, as the draw device
+// clips) for the painted boxes of the records, and exactly, for the clip test of glyphs.
+struct CClipEntry {
+  fz_irect px;
+  fz_rect exact;
+};
 
 struct CTileEntry {
   int savedMode;
@@ -17,9 +27,10 @@ struct CTileEntry {
 struct CCaptureState {
   CCaptureContext* cc = nullptr;
   CCaptureRecords* records = nullptr;
+  const CPageRecording* rec = nullptr;  // tells which fonts had their Unicode values decoded from glyph names
   fz_irect pixBox{0, 0, 0, 0};
   float scale = 0.6f;  // points per pixel
-  std::vector<fz_irect> clips;
+  std::vector<CClipEntry> clips;
   int lostClips = 0;  // pushes that failed for lack of memory, popped first
   std::vector<CTileEntry> tiles;
   int lostTiles = 0;
@@ -39,12 +50,16 @@ CCaptureDev* Cap(fz_device* dev) { return reinterpret_cast<CCaptureDev*>(dev); }
 
 bool Recording(const CCaptureDev* d) { return d->st->records && d->st->cc->m_nPaintMode <= 0; }
 
-fz_irect ClipBox(const CCaptureState* st) { return st->clips.empty() ? st->pixBox : st->clips.back(); }
+fz_irect ClipBox(const CCaptureState* st) { return st->clips.empty() ? st->pixBox : st->clips.back().px; }
+fz_rect ClipRect(const CCaptureState* st) { return st->clips.empty() ? fz_rect_from_irect(st->pixBox) : st->clips.back().exact; }
 int ClipDepth(const CCaptureState* st) { return static_cast<int>(st->clips.size()) + st->lostClips; }
 
-void PushClip(CCaptureState* st, fz_irect box) {
+// Pushes a clip to the area r (device pixels; an invalid rectangle clips everything away).
+void PushClip(CCaptureState* st, fz_rect r) {
+  const fz_irect px = fz_is_valid_rect(r) ? fz_irect_from_rect(r) : fz_empty_irect;
+  const fz_rect exact = fz_is_valid_rect(r) ? fz_intersect_rect(r, ClipRect(st)) : fz_empty_rect;
   try {
-    st->clips.push_back(fz_intersect_irect(box, ClipBox(st)));
+    st->clips.push_back({fz_intersect_irect(px, ClipBox(st)), exact});
   } catch (const std::bad_alloc&) {
     ++st->lostClips;
     st->failed = true;
@@ -85,12 +100,12 @@ void DrawFailed(fz_context* ctx, CCaptureDev* d) {
 }
 
 
-bool BoundPathPixels(fz_context* ctx, const fz_path* path, fz_matrix ctm, float grow, fz_irect* out) {
+bool BoundPath(fz_context* ctx, const fz_path* path, fz_matrix ctm, float grow, fz_rect* out) {
   volatile bool ok = true;
   fz_try(ctx) {
     fz_rect r = fz_bound_path(ctx, path, nullptr, ctm);
     if (grow > 0) r = fz_expand_rect(r, grow);
-    *out = fz_irect_from_rect(r);
+    *out = r;
   }
   fz_catch(ctx) ok = false;
   return ok;
@@ -167,14 +182,14 @@ bool WalkPath(fz_context* ctx, const fz_path* path, fz_matrix ctm, float s, std:
   return ok && !arg.failed;
 }
 
-void BoundTextPixels(fz_context* ctx, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm, fz_irect* out) {
-  fz_try(ctx) *out = fz_irect_from_rect(fz_bound_text(ctx, text, stroke, ctm));
-  fz_catch(ctx) *out = fz_empty_irect;
+void BoundText(fz_context* ctx, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm, fz_rect* out) {
+  fz_try(ctx) *out = fz_bound_text(ctx, text, stroke, ctm);
+  fz_catch(ctx) *out = fz_empty_rect;
 }
 
-fz_irect TextPixels(fz_context* ctx, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm) {
-  fz_irect r;
-  BoundTextPixels(ctx, text, stroke, ctm, &r);
+fz_rect TextArea(fz_context* ctx, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm) {
+  fz_rect r;
+  BoundText(ctx, text, stroke, ctm, &r);
   return r;
 }
 
@@ -189,9 +204,9 @@ fz_irect ShadePixels(fz_context* ctx, fz_shade* shade, fz_matrix ctm) {
   return r;
 }
 
-bool GlyphPixelBox(fz_context* ctx, fz_font* font, int gid, fz_matrix trm, fz_irect* out) {
+bool GlyphInkBox(fz_context* ctx, fz_font* font, int gid, fz_matrix trm, fz_rect* out) {
   volatile bool ok = true;
-  fz_try(ctx) *out = fz_irect_from_rect(fz_bound_glyph(ctx, font, gid, trm));
+  fz_try(ctx) *out = fz_bound_glyph(ctx, font, gid, trm);
   fz_catch(ctx) ok = false;
   return ok;
 }
@@ -233,26 +248,61 @@ void PaintColourGlyphs(fz_context* ctx, CCaptureDev* d, const fz_text* text, con
   fz_catch(ctx) DrawFailed(ctx, d);
 }
 
-// Registers the glyphs of the text that the current clip cuts away. The glyph index counts every
+// Share of the range [lo, hi] that lies outside [keepLo, keepHi]; a range of no extent is wholly
+// kept or wholly cut.
+float CutShare(float lo, float hi, float keepLo, float keepHi) {
+  if (!(hi > lo)) return lo >= keepLo && lo <= keepHi ? 0.0f : 1.0f;
+  const float kept = std::max(0.0f, std::min(hi, keepHi) - std::max(lo, keepLo));
+  return (hi - lo - kept) / (hi - lo);
+}
+
+// Whether the clip hides a glyph as a character: across the baseline it cuts away more than half
+// of the glyph's cell (descender to ascender, joined with its ink), or along the baseline more than
+// 60 % of its ink (of its advance when it has no ink). Judged on exact boxes, not whole pixels. The
+// glyphs of one line share their cell, so a clip across the line keeps or hides all of them: a
+// comma, a full stop or a descender whose tail or bottom is cut stays with its line, as it does on
+// the page, and a line outside the clip or cut through its middle goes. Text turned by other than
+// quarter turns is judged along the device axis nearest to its baseline.
+bool ClipHidesGlyph(fz_rect clip, fz_rect cell, fz_rect ink, bool haveInk, fz_point dir) {
+  const bool acrossY = std::fabs(dir.x) >= std::fabs(dir.y);
+  if (haveInk) {
+    cell = fz_union_rect(cell, ink);
+  } else {
+    ink = cell;
+  }
+  float cutAcross, cutAlong;
+  if (acrossY) {
+    cutAcross = CutShare(cell.y0, cell.y1, clip.y0, clip.y1);
+    cutAlong = ink.x1 > ink.x0 ? CutShare(ink.x0, ink.x1, clip.x0, clip.x1) : CutShare(cell.x0, cell.x1, clip.x0, clip.x1);
+  } else {
+    cutAcross = CutShare(cell.x0, cell.x1, clip.x0, clip.x1);
+    cutAlong = ink.y1 > ink.y0 ? CutShare(ink.y0, ink.y1, clip.y0, clip.y1) : CutShare(cell.y0, cell.y1, clip.y0, clip.y1);
+  }
+  return cutAcross > 0.5f || cutAlong > 0.6f;
+}
+
+// Registers the glyphs of the text that the current clip hides. The glyph index counts every
 // item of the text object, the same index the text device gives its characters.
 void RegisterClippedGlyphs(fz_context* ctx, CCaptureDev* d, const fz_text* text, fz_matrix ctm) {
   CCaptureState* st = d->st;
-  const fz_irect clip = ClipBox(st);
+  const fz_rect clip = ClipRect(st);
   int j = 0;
   for (const fz_text_span* span = text->head; span; span = span->next) {
+    float asc = 0.8f, desc = -0.2f;
+    GlyphCellMetrics(ctx, span->font, st->rec && st->rec->IsNamesDecodedFont(span->font), &asc, &desc);
+    const fz_matrix spanTrm = fz_concat(span->trm, ctm);
+    const fz_point dir = fz_transform_vector(span->wmode ? fz_make_point(0, -1) : fz_make_point(1, 0), spanTrm);
     for (int i = 0; i < span->len; ++i, ++j) {
       const fz_text_item& it = span->items[i];
       if (it.gid < 0 || IsColourGlyph(ctx, span->font, it.gid)) continue;
       fz_matrix trm = span->trm;
       trm.e = it.x;
       trm.f = it.y;
-      fz_irect g;
-      if (!GlyphPixelBox(ctx, span->font, it.gid, fz_concat(trm, ctm), &g)) continue;
-      const fz_irect c = fz_intersect_irect(g, clip);
-      const float gw = static_cast<float>(std::max(0, g.x1 - g.x0)), gh = static_cast<float>(std::max(0, g.y1 - g.y0));
-      const float cw = fz_is_empty_irect(c) ? 0.0f : static_cast<float>(c.x1 - c.x0);
-      const float ch = fz_is_empty_irect(c) ? 0.0f : static_cast<float>(c.y1 - c.y0);
-      if (gw - cw > 0.6f * gw || gh - ch > 0.4f * gh) {
+      trm = fz_concat(trm, ctm);
+      fz_rect ink;
+      const bool haveInk = GlyphInkBox(ctx, span->font, it.gid, trm, &ink) && fz_is_valid_rect(ink);
+      const fz_rect cell = GlyphCell(trm, span->wmode, GlyphAdvance(ctx, span->font, it.gid, span->wmode), asc, desc);
+      if (ClipHidesGlyph(clip, cell, ink, haveInk, dir)) {
         try {
           st->cc->AddClippedGlyph(st->cc->m_nCurNodeOrdinal, j);
         } catch (const std::bad_alloc&) {
@@ -278,9 +328,9 @@ void RecordPath(fz_context* ctx, CCaptureDev* d, const fz_path* path, const fz_s
     paint.m_fWidth = lwPixels * st->scale;
     paint.m_nDashClass = DashClass(stroke->dash_list, std::min(stroke->dash_len, 32), ctm.a, ctm.b, ctm.c, ctm.d);
   }
-  fz_irect painted;
-  if (!BoundPathPixels(ctx, path, ctm, lwPixels / 2, &painted)) return;
-  painted = fz_intersect_irect(painted, ClipBox(st));
+  fz_rect bounds;
+  if (!BoundPath(ctx, path, ctm, lwPixels / 2, &bounds)) return;
+  const fz_irect painted = fz_intersect_irect(fz_irect_from_rect(bounds), ClipBox(st));
   if (fz_is_empty_irect(painted)) return;
   float rgb[3];
   ToRgb(ctx, cs, color, cp, rgb);
@@ -379,8 +429,8 @@ void CapStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const f
 void CapClipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm, fz_rect scissor) {
   CCaptureDev* d = Cap(dev);
   FORWARD(fz_clip_path(ctx, d->draw, path, evenOdd, ctm, scissor));
-  fz_irect b;
-  if (!BoundPathPixels(ctx, path, ctm, 0, &b)) b = fz_empty_irect;
+  fz_rect b;
+  if (!BoundPath(ctx, path, ctm, 0, &b)) b = fz_empty_rect;
   PushClip(d->st, b);
 }
 
@@ -391,8 +441,8 @@ void CapClipStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, con
   const float e = fz_matrix_expansion(ctm);
   float lw = stroke ? stroke->linewidth : 1;
   if (lw * e < 0.1f) lw = e > 0 ? 1 / e : 0;
-  fz_irect b;
-  if (!BoundPathPixels(ctx, path, ctm, lw * e / 2, &b)) b = fz_empty_irect;
+  fz_rect b;
+  if (!BoundPath(ctx, path, ctm, lw * e / 2, &b)) b = fz_empty_rect;
   PushClip(d->st, b);
 }
 
@@ -424,12 +474,12 @@ void CapClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix
   CCaptureDev* d = Cap(dev);
   if (d->st->cc->m_nPaintMode > 0) {
     FORWARD(fz_clip_text(ctx, d->draw, text, ctm, scissor));
-    PushClip(d->st, TextPixels(ctx, text, nullptr, ctm));
+    PushClip(d->st, TextArea(ctx, text, nullptr, ctm));
     return;
   }
   RegisterClippedGlyphs(ctx, d, text, ctm);
   FORWARD(fz_clip_path(ctx, d->draw, d->emptyPath, 0, ctm, scissor));
-  PushClip(d->st, TextPixels(ctx, text, nullptr, ctm));
+  PushClip(d->st, TextArea(ctx, text, nullptr, ctm));
 }
 
 void CapClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
@@ -437,12 +487,12 @@ void CapClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, con
   CCaptureDev* d = Cap(dev);
   if (d->st->cc->m_nPaintMode > 0) {
     FORWARD(fz_clip_stroke_text(ctx, d->draw, text, stroke, ctm, scissor));
-    PushClip(d->st, TextPixels(ctx, text, stroke, ctm));
+    PushClip(d->st, TextArea(ctx, text, stroke, ctm));
     return;
   }
   RegisterClippedGlyphs(ctx, d, text, ctm);
   FORWARD(fz_clip_path(ctx, d->draw, d->emptyPath, 0, ctm, scissor));
-  PushClip(d->st, TextPixels(ctx, text, stroke, ctm));
+  PushClip(d->st, TextArea(ctx, text, stroke, ctm));
 }
 
 void CapIgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
@@ -450,10 +500,17 @@ void CapIgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matr
   FORWARD(fz_ignore_text(ctx, d->draw, text, ctm));
 }
 
+// A mesh shading without vertex data paints nothing (the reader puts one in place of a shading it
+// cannot load).
+bool MeshWithoutTriangles(const fz_shade* shade) {
+  if (shade->type < FZ_MESH_TYPE4 || shade->type > FZ_MESH_TYPE7) return false;
+  return !shade->buffer || !shade->buffer->buffer || shade->buffer->buffer->len == 0;
+}
+
 void CapFillShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float alpha, fz_color_params cp) {
   CCaptureDev* d = Cap(dev);
   FORWARD(fz_fill_shade(ctx, d->draw, shade, ctm, alpha, cp));
-  if (Recording(d))
+  if (Recording(d) && !MeshWithoutTriangles(shade))
     RecordArea(d, fz_intersect_irect(ShadePixels(ctx, shade, ctm), ClipBox(d->st)));
 }
 
@@ -473,7 +530,7 @@ void CapFillImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matri
 void CapClipImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect scissor) {
   CCaptureDev* d = Cap(dev);
   FORWARD(fz_clip_image_mask(ctx, d->draw, image, ctm, scissor));
-  PushClip(d->st, fz_irect_from_rect(fz_transform_rect(fz_unit_rect, ctm)));
+  PushClip(d->st, fz_transform_rect(fz_unit_rect, ctm));
 }
 
 void CapPopClip(fz_context* ctx, fz_device* dev) {
@@ -486,7 +543,7 @@ void CapBeginMask(fz_context* ctx, fz_device* dev, fz_rect area, int luminosity,
                   fz_color_params cp) {
   CCaptureDev* d = Cap(dev);
   FORWARD(fz_begin_mask(ctx, d->draw, area, luminosity, cs, bc, cp));
-  PushClip(d->st, fz_irect_from_rect(area));  // popped by the pop_clip that ends the masked content
+  PushClip(d->st, area);  // popped by the pop_clip that ends the masked content
 }
 
 void CapEndMask(fz_context* ctx, fz_device* dev) {
@@ -498,7 +555,7 @@ void CapBeginGroup(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace*
                    int blendmode, float alpha) {
   CCaptureDev* d = Cap(dev);
   FORWARD(fz_begin_group(ctx, d->draw, area, cs, isolated, knockout, blendmode, alpha));
-  PushClip(d->st, fz_irect_from_rect(area));
+  PushClip(d->st, area);
 }
 
 void CapEndGroup(fz_context* ctx, fz_device* dev) {
@@ -514,8 +571,9 @@ int CapBeginTile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, fl
   CCaptureDev* d = Cap(dev);
   CCaptureState* st = d->st;
   FORWARD(fz_begin_tile_id(ctx, d->draw, area, view, xstep, ystep, ctm, 0));
-  const fz_irect box = fz_intersect_irect(fz_irect_from_rect(fz_transform_rect(area, ctm)), ClipBox(st));
-  PushClip(st, box);
+  const fz_rect tiled = fz_transform_rect(area, ctm);
+  const fz_irect box = fz_intersect_irect(fz_irect_from_rect(tiled), ClipBox(st));
+  PushClip(st, tiled);
   try {
     st->tiles.push_back({st->cc->m_nPaintMode, box});
   } catch (const std::bad_alloc&) {
@@ -580,11 +638,13 @@ void CapDrop(fz_context* ctx, fz_device* dev) {
 
 }  // namespace
 
-fz_device* NewCaptureDevice(fz_context* ctx, fz_pixmap* pixmap, CCaptureContext* cc, CCaptureRecords* records) {
+fz_device* NewCaptureDevice(fz_context* ctx, fz_pixmap* pixmap, CCaptureContext* cc, CCaptureRecords* records,
+                            const CPageRecording* rec) {
   CCaptureState* st = new (std::nothrow) CCaptureState;
   if (!st) fz_throw(ctx, FZ_ERROR_MEMORY, "cannot allocate capture device state");
   st->cc = cc;
   st->records = records;
+  st->rec = rec;
   st->pixBox = fz_pixmap_bbox(ctx, pixmap);
   st->scale = 72.0f / (cc->m_fCaptureDpi > 0 ? cc->m_fCaptureDpi : 72.0f);
   fz_device* volatile draw = nullptr;

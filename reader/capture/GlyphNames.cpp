@@ -264,6 +264,22 @@ bool BuildGlyphNames(fz_context* ctx, pdf_font_desc* desc, pdf_obj* fontdict, CN
   return ok;
 }
 
+// A simple font other than Type 3 whose /Widths is there but is no array (a reference to an object
+// the file lacks, null, a number) loses the key in the open document before it is loaded: MuPDF then
+// takes every code's width from the font program, or from the standard font standing in for it,
+// where it would take 0 for every code and draw all of the font's glyphs at one point. An array
+// stays as it is, short or not: its missing entries are 0 in every reader, and such glyphs are
+// drawn on top of each other. Type 3 fonts keep the key: MuPDF refuses them without it.
+void DropWidthsThatAreNoArray(fz_context* ctx, pdf_obj* fontdict) {
+  fz_try(ctx) {
+    pdf_obj* widths = pdf_dict_get(ctx, fontdict, PDF_NAME(Widths));
+    if (widths && !pdf_is_array(ctx, widths) &&
+        !pdf_name_eq(ctx, pdf_dict_get(ctx, fontdict, PDF_NAME(Subtype)), PDF_NAME(Type3)))
+      pdf_dict_del(ctx, fontdict, PDF_NAME(Widths));
+  }
+  fz_catch(ctx) {}
+}
+
 pdf_font_desc* LoadFont(fz_context* ctx, pdf_document* doc, pdf_obj* rdb, pdf_obj* fontdict) {
   pdf_font_desc* volatile desc = nullptr;
   fz_try(ctx) desc = pdf_load_font(ctx, doc, rdb, fontdict);
@@ -295,6 +311,7 @@ void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CP
   CollectPageFonts(ctx, pdfPage, walk.get());
   auto table = std::make_unique<CNameTable>();
   for (int i = 0; i < walk->nfonts; ++i) {
+    DropWidthsThatAreNoArray(ctx, walk->fonts[i]);
     pdf_font_desc* desc = LoadFont(ctx, pdfPage->doc, walk->rdbs[i], walk->fonts[i]);
     if (!desc) continue;
     fix.m_vecKept.push_back(desc);

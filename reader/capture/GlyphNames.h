@@ -9,7 +9,10 @@
 // Before a page is interpreted, ApplyPageGlyphNames loads every simple font the page can reach
 // (page resources, forms, patterns, Type3 resources, soft masks, annotation appearances) and
 // rewrites the per-code Unicode table of its MuPDF font descriptor; the loaded descriptors are held
-// until the page has run, so the interpreter uses the rewritten tables.
+// until the page has run, so the interpreter uses the rewritten tables. A font whose /Widths is no
+// array (a reference to an object the file lacks, say) takes its widths from its font program, as
+// when it has no /Widths (the key is dropped in the open document before the font is loaded),
+// instead of drawing all of its glyphs at one point.
 #pragma once
 
 #include <vector>
@@ -55,8 +58,8 @@ class CPageFontFix {
   std::vector<fz_font*> m_vecDecoded;  // kept references
 };
 
-// Rewrites the Unicode tables of the page's simple fonts (see above). MuPDF errors while loading a
-// font skip that font; nothing is reported.
+// Rewrites the Unicode tables of the page's simple fonts and mends their widths (see above). MuPDF
+// errors while loading a font skip that font; nothing is reported.
 void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageFontFix& fix);
 
 }  // namespace nsPDFCapture

@@ -9,6 +9,7 @@
 #include "reader/MuLimits.h"
 #include "reader/capture/GlyphNames.h"
 #include "reader/capture/NodeMarker.h"
+#include "reader/capture/PageWindows.h"
 
 namespace nsPDFCapture {
 
@@ -367,24 +368,59 @@ bool CloseAfterError(fz_context* ctx, fz_device* recorder, fz_device* listDev) {
   return ok;
 }
 
-// Runs the page through the recorder into a new display list, under ctm, the list bounded by
-// `bounds`. On success *listOut owns the list. When MuPDF fails part way (an object it cannot read,
-// a run stopped by its budget) the list keeps what was recorded before, as MuPDF's own viewers keep
-// it; *partial tells so.
+// Runs one window of the page into the recorder: clipped to its slot, through a window device that
+// passes on what falls into the slot, under the window's matrix. False when MuPDF gave up part way
+// (what was recorded stays, and the window's clip is closed).
+bool RunWindow(fz_context* ctx, fz_page* page, fz_device* recorder, const CPageWindow* w, fz_cookie* cookie) {
+  fz_path* volatile path = nullptr;
+  fz_device* volatile dev = nullptr;
+  volatile bool clipped = false;
+  volatile bool ok = true;
+  fz_try(ctx) {
+    path = fz_new_path(ctx);
+    fz_rectto(ctx, path, w->m_rcSlot.x0, w->m_rcSlot.y0, w->m_rcSlot.x1, w->m_rcSlot.y1);
+    fz_clip_path(ctx, recorder, path, 0, fz_identity, w->m_rcSlot);
+    clipped = true;
+    dev = NewWindowDevice(ctx, recorder, w->m_rcSlot);
+    fz_run_page(ctx, page, dev, w->m_ctm, cookie);
+    fz_close_device(ctx, dev);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_path(ctx, path);
+  }
+  fz_catch(ctx) ok = false;
+  if (clipped) {
+    fz_try(ctx) fz_pop_clip(ctx, recorder);
+    fz_catch(ctx) ok = false;
+  }
+  return ok;
+}
+
+// Runs the page through the recorder into a new display list, the list bounded by `bounds`: once
+// under ctm, or, when windows is not null, once per window (see RunWindow). On success *listOut
+// owns the list. When MuPDF fails part way (an object it cannot read, a run stopped by its budget)
+// the list keeps what was recorded before, as MuPDF's own viewers keep it; *partial tells so.
 int RunPageIntoList(fz_context* ctx, fz_page* page, CRecorderState* st, fz_cookie* cookie, fz_matrix ctm, fz_rect bounds,
-                    fz_display_list** listOut, bool* partial) {
+                    const std::vector<CPageWindow>* windows, fz_display_list** listOut, bool* partial) {
   fz_display_list* volatile list = nullptr;
   fz_device* volatile listDev = nullptr;
   fz_device* volatile recorder = nullptr;
   volatile int rc = kCaptureOk;
   volatile bool running = false;
+  volatile bool windowFailed = false;
   *partial = false;
   fz_try(ctx) {
     list = fz_new_display_list(ctx, bounds);
     listDev = fz_new_list_device(ctx, list);
     recorder = NewRecorderDevice(ctx, listDev, st);
     running = true;
-    fz_run_page(ctx, page, recorder, ctm, cookie);
+    if (!windows) {
+      fz_run_page(ctx, page, recorder, ctm, cookie);
+    } else {
+      for (size_t i = 0; i < windows->size() && !(cookie && cookie->abort); ++i)
+        if (!RunWindow(ctx, page, recorder, &(*windows)[i], cookie)) windowFailed = true;
+    }
     running = false;
     fz_close_device(ctx, recorder);
     fz_close_device(ctx, listDev);
@@ -400,7 +436,7 @@ int RunPageIntoList(fz_context* ctx, fz_page* page, CRecorderState* st, fz_cooki
   }
   fz_drop_device(ctx, recorder);
   fz_drop_device(ctx, listDev);
-  if (cookie && (cookie->abort || cookie->errors > 0)) *partial = true;
+  if (windowFailed || (cookie && (cookie->abort || cookie->errors > 0))) *partial = true;
   *listOut = list;
   return rc;
 }
@@ -426,30 +462,33 @@ fz_rect DrawnArea(fz_context* ctx, fz_display_list* list) {
   return area;
 }
 
-// Start of the window of `side` points, on one axis of a page running from a0 to a1, that keeps
-// what is drawn from c0 to c1: the page's own start when that window holds it, else the window
-// that starts a little before the drawing. False when the drawing is longer than the window.
-bool WindowStart(float a0, float a1, float c0, float c1, float side, float* start) {
+// The window, on one axis of a page running from a0 to a1, that keeps what is drawn from c0 to c1
+// in at most `side` points: from the page's own start when that holds it, else from a little before
+// the drawing, to a little after the drawing. False when the drawing is longer than `side`.
+bool WindowSpan(float a0, float a1, float c0, float c1, float side, float* start, float* end) {
   *start = a0;
+  *end = std::min(a1, a0 + side);
   if (!(c1 > c0)) return true;  // nothing drawn
   c0 = std::max(c0, a0);
   c1 = std::min(c1, a1);
-  if (!(c1 > c0) || c1 <= a0 + side) return true;
+  if (!(c1 > c0)) return true;
   if (c1 - c0 > side) return false;
-  *start = std::max(a0, c0 - std::min(36.0f, side - (c1 - c0)));
+  const float margin = std::min(36.0f, side - (c1 - c0));
+  if (c1 > a0 + side) *start = std::max(a0, c0 - margin);
+  *end = std::min({a1, c1 + margin, *start + side});
   return true;
 }
 
-// One run of the page into out, its budget's run around it.
+// One run of the page into out (once per window when windows is not null), its budget's run around it.
 int RecordOnce(fz_context* ctx, fz_page* page, CCaptureContext& cc, fz_matrix ctm, fz_rect bounds, CPageRecording& out,
-               fz_display_list** list, bool* aborted) {
+               fz_display_list** list, bool* aborted, const std::vector<CPageWindow>* windows = nullptr) {
   out.m_vecNodes.clear();
   CRecorderState st;
   st.cc = &cc;
   st.nodes = &out.m_vecNodes;
   fz_cookie* cookie = cc.m_pBudget ? cc.m_pBudget->BeginRun() : nullptr;
   bool partial = false;
-  int rc = RunPageIntoList(ctx, page, &st, cookie, ctm, bounds, list, &partial);
+  int rc = RunPageIntoList(ctx, page, &st, cookie, ctm, bounds, windows, list, &partial);
   *aborted = cookie && cookie->abort;
   if (cc.m_pBudget) cc.m_pBudget->EndRun();
   out.m_bPartial = partial;
@@ -481,24 +520,51 @@ int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureCont
     list = nullptr;
     rc = RecordOnce(ctx, page, cc, fz_identity, bounds, out, &list, &aborted);
   }
-  // A page larger than a PDF page can be is read in a window of the largest size that holds what
-  // it draws; its coordinates are taken from the window's corner, so they keep their precision.
+  // A page larger than a PDF page can be is read in a window of at most the largest size that holds
+  // what it draws, or else its text; or, when its text spreads further, in windows over its text
+  // (see PageWindows.h). The coordinates are taken from each window's corner, so they keep their
+  // precision. When not all of its text can be kept, the page is cropped.
   bool cropped = false;
   const float side = nsMuLimits::kMaxPageSidePts * std::max(nsMuLimits::PageUserUnit(ctx, page), 1.0f);
   if (rc == kCaptureOk && !aborted && (bounds.x1 - bounds.x0 > side || bounds.y1 - bounds.y0 > side)) {
+    const int64_t operations = cc.m_pBudget ? cc.m_pBudget->Cookie()->progress : 0;
     const fz_rect drawn = DrawnArea(ctx, list);
-    const float w = std::min(bounds.x1 - bounds.x0, side), h = std::min(bounds.y1 - bounds.y0, side);
-    float x0 = bounds.x0, y0 = bounds.y0;
+    CPageText text;
+    const bool measured = MeasurePageText(ctx, list, bounds, &text);
     fz_drop_display_list(ctx, list);
     list = nullptr;
-    if (!WindowStart(bounds.x0, bounds.x1, drawn.x0, drawn.x1, w, &x0) ||
-        !WindowStart(bounds.y0, bounds.y1, drawn.y0, drawn.y1, h, &y0)) {
-      x0 = bounds.x0;
-      y0 = bounds.y0;
-      cropped = true;
+    fz_rect textArea = fz_empty_rect;
+    bool smallText = false;
+    for (const CTextRun& r : text.m_vecRuns) {
+      textArea = fz_union_rect(textArea, r.m_rcBox);
+      smallText = smallText || r.m_fMinSize < kMinWindowTextPts;
     }
-    bounds = fz_rect{0, 0, w, h};
-    rc = RecordOnce(ctx, page, cc, fz_translate(-x0, -y0), bounds, out, &list, &aborted);
+    fz_rect window = bounds;
+    auto fits = [&](fz_rect area) {
+      return WindowSpan(bounds.x0, bounds.x1, area.x0, area.x1, side, &window.x0, &window.x1) &&
+             WindowSpan(bounds.y0, bounds.y1, area.y0, area.y1, side, &window.y0, &window.y1);
+    };
+    // One window over what the page draws when it has no text; over what it draws, or else over its
+    // text, when its text is of a size to keep and the window's corner lies where a float places
+    // text to a point (further out, the windows below have margins for it).
+    const bool noText = measured && text.m_vecRuns.empty() && !text.m_bImprecise;
+    const bool plain = measured && !noText && !text.m_bImprecise && !smallText && PlacesToAPoint(bounds);
+    CWindowPlan plan;
+    if ((noText && fits(drawn)) || (plain && (fits(fz_union_rect(drawn, textArea)) || fits(textArea)))) {
+      bounds = fz_rect{0, 0, window.x1 - window.x0, window.y1 - window.y0};
+      rc = RecordOnce(ctx, page, cc, fz_translate(-window.x0, -window.y0), bounds, out, &list, &aborted);
+    } else if (measured && PlanPageWindows(text, bounds, side, &plan) &&
+               static_cast<int64_t>(plan.m_vecWindows.size()) * std::max<int64_t>(operations, 1) <=
+                   nsMuLimits::kRunOperations) {
+      bounds = plan.m_rcBounds;
+      rc = RecordOnce(ctx, page, cc, fz_identity, bounds, out, &list, &aborted, &plan.m_vecWindows);
+    } else {
+      // What is kept of the page is its top left corner of the largest size.
+      cropped = true;
+      const fz_matrix corner = fz_translate(-bounds.x0, -bounds.y0);
+      bounds = fz_rect{0, 0, std::min(bounds.x1 - bounds.x0, side), std::min(bounds.y1 - bounds.y0, side)};
+      rc = RecordOnce(ctx, page, cc, corner, bounds, out, &list, &aborted);
+    }
   }
   if (rc != kCaptureOk) {
     out.m_vecNodes.clear();

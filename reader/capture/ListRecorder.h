@@ -93,8 +93,9 @@ class CPageRecording {
   // True when MuPDF still gave up on the rest of the content at an object it could not read after
   // such objects were left out (not when the run was stopped by its budget).
   bool m_bUnreadable = false;
-  // True when the page is larger than a PDF page can be and what it draws does not fit in a page of
-  // the largest size: the list holds the page's top left corner of that size.
+  // True when the page is larger than a PDF page can be and not all of its text can be kept in a
+  // page of the largest size (or, when it has no text, what it draws does not fit in one): the list
+  // holds the page's top left corner of that size.
   bool m_bCropped = false;
 };
 
@@ -103,9 +104,11 @@ class CPageRecording {
 // from their glyph names where MuPDF has none (see GlyphNames.h). When MuPDF gives up on the rest
 // of the content at an object it cannot read, that object is left out of the open document
 // (nsMuLimits::LeaveOutUnreadableObjects) and the page is read again. A page with a side beyond
-// nsMuLimits::kMaxPageSidePts (times its user unit) is read in a window of that size placed over
-// what it draws, with its coordinates taken from the window's corner (m_rcBounds is the window).
-// When what it draws does not fit in that size, the window is the page's top left corner
+// nsMuLimits::kMaxPageSidePts (times its user unit) is read in a window of at most that size over
+// what it draws, or else over its text, with its coordinates taken from the window's corner
+// (m_rcBounds is the window); when its text spreads further, or is too small to keep, it is read in
+// windows over its text drawn next to each other (PageWindows.h; m_rcBounds holds them all). When
+// not all of its text can be kept so, the window is the page's top left corner of the largest size
 // (m_bCropped). Returns kCaptureOk (objects MuPDF cannot read are left out, see m_bPartial and
 // m_bUnreadable), or kCaptureMuPdfError when MuPDF cannot run the page at all (out is then empty).
 int RecordPage(const CCaptureLock& lock, fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageRecording& out);

@@ -73,7 +73,7 @@ int RunCapture(fz_context* ctx, const CPageRecording* rec, CCaptureContext* cc, 
   fz_try(ctx) {
     pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
     fz_clear_pixmap_with_value(ctx, pix, 255);
-    dev = NewCaptureDevice(ctx, pix, cc, records);
+    dev = NewCaptureDevice(ctx, pix, cc, records, rec);
     rc = ReplayRecording(ctx, *rec, dev, fz_scale(dpi / 72.0f, dpi / 72.0f), *cc, stats);
     fz_close_device(ctx, dev);
     *failed = CaptureDeviceFailed(dev);

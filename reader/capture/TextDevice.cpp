@@ -36,6 +36,44 @@ std::u32string CCapturedTextPage::AllText() const {
   return out;
 }
 
+float GlyphAdvance(fz_context* ctx, fz_font* font, int gid, int wmode) {
+  volatile float adv = 0;
+  fz_try(ctx) adv = fz_advance_glyph(ctx, font, gid, wmode);
+  fz_catch(ctx) adv = 0;
+  return adv;
+}
+
+// The tallest glyph cell (ascender to descender) taken from a font's metrics, in em units. Real fonts
+// stay well below it (tall CJK and display faces reach about 1.5 em).
+constexpr float kMaxCellEm = 3.0f;
+
+// Ascender and descender in em units: from the FreeType face in thousandths for fonts whose Unicode
+// values came from glyph names, else MuPDF's (over the face's units per em).
+void GlyphCellMetrics(fz_context* ctx, fz_font* font, bool namesDecoded, float* asc, float* desc) {
+  FT_Face face = static_cast<FT_Face>(fz_font_ft_face(ctx, font));
+  if (face && namesDecoded) {
+    *asc = static_cast<float>(face->ascender) / 1000.0f;
+    *desc = static_cast<float>(face->descender) / 1000.0f;
+  } else {
+    *asc = fz_font_ascender(ctx, font);
+    *desc = fz_font_descender(ctx, font);
+  }
+  // Metrics that put no part of the cell above the baseline, or make it taller than kMaxCellEm
+  // (Type 3 fonts whose bounding box is given upside down or in the wrong units by their font
+  // matrix), say nothing about the glyphs: such fonts get a cell of common proportions, so that their
+  // text gets a box of its own size on its own baseline.
+  if (!std::isfinite(*asc) || !std::isfinite(*desc) || !(*asc > 0) || !(*asc - *desc > 0.01f) ||
+      *asc - *desc > kMaxCellEm) {
+    *asc = 0.8f;
+    *desc = -0.2f;
+  }
+}
+
+fz_rect GlyphCell(fz_matrix trm, int wmode, float adv, float asc, float desc) {
+  const fz_rect cell = wmode ? fz_make_rect(-0.5f, -adv, 0.5f, 0) : fz_make_rect(0, desc, adv, asc);
+  return fz_transform_rect(cell, trm);
+}
+
 namespace {
 
 // The letters of the Latin ligatures U+FB00 to U+FB06; null for other codes.
@@ -144,13 +182,6 @@ void AddChar(CTextState* st, int style, int code, const CRectF& box) {
 
 // ---- MuPDF calls, each in its own error scope ----
 
-float Advance(fz_context* ctx, fz_font* font, int gid, int wmode) {
-  volatile float adv = 0;
-  fz_try(ctx) adv = fz_advance_glyph(ctx, font, gid, wmode);
-  fz_catch(ctx) adv = 0;
-  return adv;
-}
-
 void FillColour(fz_context* ctx, fz_colorspace* cs, const float* color, float alpha, fz_color_params cp, double out[3]) {
   float rgb[3] = {0, 0, 0};
   if (cs && color) {
@@ -161,32 +192,6 @@ void FillColour(fz_context* ctx, fz_colorspace* cs, const float* color, float al
   for (int i = 0; i < 3; ++i) {
     const int c = static_cast<int>(rgb[i] * 255);
     out[i] = static_cast<double>((c * 255) / 256 * a + (255 - a) * 255) / 255.0 / 255.0;
-  }
-}
-
-// The tallest glyph cell (ascender to descender) taken from a font's metrics, in em units. Real fonts
-// stay well below it (tall CJK and display faces reach about 1.5 em).
-constexpr float kMaxCellEm = 3.0f;
-
-// Ascender and descender in em units: from the FreeType face in thousandths for fonts whose Unicode
-// values came from glyph names, else MuPDF's (over the face's units per em).
-void FontMetrics(fz_context* ctx, fz_font* font, bool namesDecoded, float* asc, float* desc) {
-  FT_Face face = static_cast<FT_Face>(fz_font_ft_face(ctx, font));
-  if (face && namesDecoded) {
-    *asc = static_cast<float>(face->ascender) / 1000.0f;
-    *desc = static_cast<float>(face->descender) / 1000.0f;
-  } else {
-    *asc = fz_font_ascender(ctx, font);
-    *desc = fz_font_descender(ctx, font);
-  }
-  // Metrics that put no part of the cell above the baseline, or make it taller than kMaxCellEm
-  // (Type 3 fonts whose bounding box is given upside down or in the wrong units by their font
-  // matrix), say nothing about the glyphs: such fonts get a cell of common proportions, so that their
-  // text gets a box of its own size on its own baseline.
-  if (!std::isfinite(*asc) || !std::isfinite(*desc) || !(*asc > 0) || !(*asc - *desc > 0.01f) ||
-      *asc - *desc > kMaxCellEm) {
-    *asc = 0.8f;
-    *desc = -0.2f;
   }
 }
 
@@ -235,10 +240,9 @@ void SetMatrix(float m[6], fz_matrix trm) {
 
 CRectF BoxOf(fz_rect r) { return CRectF{r.x0, r.y0, r.x1, r.y1}; }
 
-// Box of a glyph cell: the advance along the baseline, from descender to ascender across it.
+// Box of a glyph cell, as GlyphCell gives it.
 CRectF GlyphBox(fz_matrix trm, int wmode, float adv, float asc, float desc) {
-  const fz_rect cell = wmode ? fz_make_rect(-0.5f, -adv, 0.5f, 0) : fz_make_rect(0, desc, adv, asc);
-  return BoxOf(fz_transform_rect(cell, trm));
+  return BoxOf(GlyphCell(trm, wmode, adv, asc, desc));
 }
 
 // A text matrix whose size or writing-direction step is below this (in points per em) has
@@ -321,7 +325,7 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       SetMatrix(s.m_textMatrix, m);
     }
     float asc = 0.8f, desc = -0.2f;
-    FontMetrics(ctx, font, s.m_bNamesDecoded, &asc, &desc);
+    GlyphCellMetrics(ctx, font, s.m_bNamesDecoded, &asc, &desc);
     const fz_point dir = fz_normalize_vector(along);
     CRectF lastBox{first.x, first.y, first.x, first.y};
     for (int k = 0; k < span->len; ++k, ++i) {
@@ -337,7 +341,7 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       fz_matrix trm = trmBase;
       trm.e = p.x;
       trm.f = p.y;
-      const float adv = Advance(ctx, font, it.gid, wmode);
+      const float adv = GlyphAdvance(ctx, font, it.gid, wmode);
       bool spaceDue = false;
       CRectF spaceBox;
       PlaceGlyph(st, p, dir, wmode, size, trm, asc, desc, style, &spaceDue, &spaceBox);

@@ -97,6 +97,15 @@ struct CCapturedTextPage {
 // '.'); other codes unchanged.
 int MapTextChar(int code);
 
+// Glyph cells, shared by the text device and the capture device's clip test. The advance of a glyph
+// in em units (0 when MuPDF cannot give it); the ascender and descender of a font in em units (see
+// the top of this file; namesDecoded as CPageRecording::IsNamesDecodedFont tells); and the cell
+// (the advance along the baseline, from descender to ascender across it; for vertical writing 1 em
+// wide, the advance down) mapped by trm.
+float GlyphAdvance(fz_context* ctx, fz_font* font, int gid, int wmode);
+void GlyphCellMetrics(fz_context* ctx, fz_font* font, bool namesDecoded, float* asc, float* desc);
+fz_rect GlyphCell(fz_matrix trm, int wmode, float adv, float asc, float desc);
+
 // Makes a text device filling page; rec tells which fonts had their Unicode values decoded from
 // glyph names. page, cc and rec must outlive the device. Throws MuPDF errors.
 fz_device* NewCaptureTextDevice(fz_context* ctx, CCapturedTextPage* page, CCaptureContext* cc, const CPageRecording* rec);

@@ -1,6 +1,8 @@
 // The decoding budget of images, read from JPEG 2000 headers before any decoder runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Common/ImageBudget.h"
@@ -8,22 +10,38 @@
 
 namespace {
 
+using brisktest::Jp2File;
+
 bool Fits(const std::string& bytes) {
   return ImageDecodeFits(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-// A JP2 file around the codestream: signature, file type, header box with its image header.
-std::string Jp2(const std::string& codestream, uint32_t width, uint32_t height, uint16_t components) {
-  auto be = [](uint64_t v, int n) {
-    std::string s;
-    for (int i = n - 1; i >= 0; --i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return s;
-  };
-  std::string out("\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12);
-  out += be(20, 4) + "ftypjp2 " + be(0, 4) + "jp2 ";
-  const std::string ihdr = be(22, 4) + "ihdr" + be(height, 4) + be(width, 4) + be(components, 2) + "\x07\x07\x00\x00";
-  out += be(8 + ihdr.size(), 4) + "jp2h" + ihdr;
-  return out + be(8 + codestream.size(), 4) + "jp2c" + codestream;
+// Hands out the bytes of `data` at most `chunk` at a time, as a stream does.
+struct CChunkedBytes {
+  const std::string* data;
+  size_t chunk;
+  size_t pos = 0;
+};
+
+size_t ReadChunk(void* source, unsigned char* out, size_t size) {
+  auto* s = static_cast<CChunkedBytes*>(source);
+  const size_t n = std::min({size, s->chunk, s->data->size() - s->pos});
+  std::memcpy(out, s->data->data() + s->pos, n);
+  s->pos += n;
+  return n;
+}
+
+bool FitsReadInChunks(const std::string& bytes) {
+  CChunkedBytes source{&bytes, 1000};
+  return ImageDecodeFits(ReadChunk, &source);
+}
+
+// A JP2 file's signature and file type boxes, then a box that declares `length` bytes and holds none.
+std::string Jp2WithLongBox(uint32_t length) {
+  const std::string head = Jp2File("", 1, 1, 1).substr(0, 32);
+  std::string box;
+  for (int i = 3; i >= 0; --i) box.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+  return head + box + "uuid";
 }
 
 }  // namespace
@@ -40,15 +58,27 @@ TEST(ImageBudget, Jpeg2000HeadersAreMeasuredBeforeDecoding) {
       {"4 G x 4 G samples", brisktest::J2kCodestream(0xFFFFFF00u, 0xFFFFFF00u, 0xFFFFFF00u, 0xFFFFFF00u, 1), false},
       {"65535 x 65535 one-sample tiles", brisktest::J2kCodestream(65535, 65535, 1, 1, 1), false},
       {"tiles of width 0", brisktest::J2kCodestream(100, 100, 0, 100, 1), false},
-      {"a JP2 file of a 2000 x 1500 RGB picture", Jp2(brisktest::J2kCodestream(2000, 1500, 2000, 1500, 3), 2000, 1500, 3),
+      {"a JP2 file of a 2000 x 1500 RGB picture", Jp2File(brisktest::J2kCodestream(2000, 1500, 2000, 1500, 3), 2000, 1500, 3),
        true},
-      {"a JP2 file of 16,384 components", Jp2(brisktest::J2kCodestream(1000, 1000, 1000, 1000, 16384), 1000, 1000, 16384),
+      {"a JP2 file of 16,384 components", Jp2File(brisktest::J2kCodestream(1000, 1000, 1000, 1000, 16384), 1000, 1000, 16384),
        false},
       {"a JP2 file cut before its codestream, whose image header is huge",
-       Jp2(brisktest::J2kCodestream(1000, 1000, 1000, 1000, 1), 1000, 1000, 16384).substr(0, 70), false},
+       Jp2File(brisktest::J2kCodestream(1000, 1000, 1000, 1000, 1), 1000, 1000, 16384).substr(0, 85), false},
+      {"a JP2 file whose header follows a box of 70 KB",
+       Jp2File(brisktest::J2kCodestream(2000, 1500, 2000, 1500, 3), 2000, 1500, 3, 70000), true},
+      {"a JP2 file of 16,384 components whose header follows a box of 70 KB",
+       Jp2File(brisktest::J2kCodestream(1000, 1000, 1000, 1000, 16384), 1000, 1000, 16384, 70000), false},
+      {"a JP2 file whose image header says one sample and whose codestream, after 70 KB, 16,384 components",
+       Jp2File(brisktest::J2kCodestream(1000, 1000, 1000, 1000, 16384), 1, 1, 1, 70000), false},
+      {"a JP2 file with no header box", Jp2File("", 1, 1, 1).substr(0, 32), false},
+      {"a JP2 file whose first box would end beyond 64 MB", Jp2WithLongBox(100u << 20), false},
       {"bytes that are no JPEG 2000", std::string(4096, '\x5a'), true},
   };
-  for (const Case& c : cases) EXPECT_EQ(Fits(c.bytes), c.fits) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Fits(c.bytes), c.fits) << c.name;
+    // Read in order from a stream, a chunk at a time, the boxes are followed to the same answer.
+    EXPECT_EQ(FitsReadInChunks(c.bytes), c.fits) << c.name << ", read from a stream";
+  }
 
   CJpeg2000Header h;
   const std::string tiled = brisktest::J2kCodestream(1000, 700, 256, 256, 3);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -236,6 +237,34 @@ TEST(OutputPlacement, SignalRemovesWorkFolderAndTemporariesThenEndsTheProcess) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the process still ends by the signal";
   EXPECT_FALSE(fs::exists(workDir));
   EXPECT_TRUE(Names(out.path()).empty());
+}
+
+// A job stopping on a signal removes its folder of pages while the signal's clean-up removes it too,
+// and the process ends as soon as the clean-up returns: by then the folder is gone, whichever of
+// the two came across an entry the other had removed.
+TEST(OutputPlacement, OwnTemporariesAreGoneWhenTheCleanUpReturnsThoughTheJobRemovesThemToo) {
+  brisktest::TempDir dir;
+  NoteOutputTempFolder(dir.str());
+  for (int round = 0; round < 6; ++round) {
+    const std::string staged = CreateOutputTempFolder(dir.str());
+    ASSERT_FALSE(staged.empty());
+    for (int i = 1; i <= 3000; ++i) Write(fs::path(staged) / ("page-" + std::to_string(i) + ".pdf"), "x");
+    std::atomic<int> ready{0};
+    std::thread job([&] {
+      ++ready;
+      while (ready.load() < 2) {
+      }
+      ShellRemoveDir(staged);
+    });
+    ++ready;
+    while (ready.load() < 2) {
+    }
+    RemoveOwnOutputTemps();
+    const bool gone = !fs::exists(fs::symlink_status(staged));
+    job.join();
+    EXPECT_TRUE(gone) << "round " << round << ": the folder was still there when the clean-up returned";
+    EXPECT_TRUE(Names(dir.path()).empty());
+  }
 }
 
 TEST(OutputPlacement, OutputFolderCheckAndUtf8Names) {

@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
     Check(dragSeen && !buttonsDuringDrag, "no buttons show during the drag");
 
     // Five thumbnails; the first dragged into the gap between the third and the fourth. While the
-    // pointer rests there, an insertion mark stands in that gap (sampled below the dragged picture,
-    // which hangs on the pointer near the gap's top); dropped there, the thumbnail lands in it.
+    // pointer rests there, half way down, an insertion mark stands in that gap over the cells'
+    // whole height, beside the dragged picture; dropped there, the thumbnail lands in it.
     const QStringList more{WritePng(folder, "four.png", 30, 60, 90), WritePng(folder, "five.png", 60, 30, 60),
                            WritePng(folder, "six.png", 40, 40, 30)};
     screen->addFilesInBackground(more, screen->itemCount());
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     // The gap's middle column, in the viewport.
     const int gapX = (cell(2).right() + cell(3).left() + 1) / 2;
     const QPoint gapFrom = grid->viewport()->mapToGlobal(cell(0).center());
-    const QPoint gapTo = grid->viewport()->mapToGlobal(QPoint(gapX, cell(3).top() + 3));
+    const QPoint gapTo = grid->viewport()->mapToGlobal(QPoint(gapX, cell(3).center().y()));
     QStringList toGap{"mousemove", "--sync", QString::number(gapFrom.x()), QString::number(gapFrom.y()), "mousedown",
                       "1"};
     for (int step = 1; step <= 10; ++step) {
@@ -178,12 +178,12 @@ int main(int argc, char** argv) {
     markWatch.stop();
     if (!during.isNull()) during.save(folder + "/thumbnail-drag-mark.png");
     int blue = 0, rows = 0;
-    for (int y = cell(3).top() + 100; y < cell(3).bottom() - 4; ++y, ++rows) {
+    for (int y = cell(3).top() + 2; y <= cell(3).bottom() - 2; ++y, ++rows) {
       const QRgb c = during.isNull() ? 0 : during.pixel(window->mapFromGlobal(grid->viewport()->mapToGlobal(QPoint(gapX, y))));
       if (qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) > 215) ++blue;
     }
     std::printf("  insertion mark: %d of %d pixels of the gap blue during the drag\n", blue, rows);
-    Check(rows > 20 && blue == rows, "an insertion mark stands in the gap during the drag");
+    Check(rows > 100 && blue == rows, "an insertion mark stands in the gap, whole, during the drag");
     QStringList order;
     for (int i = 0; i < screen->itemCount(); ++i) order << screen->itemAt(i).name;
     std::printf("  order after the drop: %s\n", qPrintable(order.join(", ")));

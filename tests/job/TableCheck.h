@@ -141,6 +141,8 @@ struct Case {
   Rows cells;  // the one table, by rows, a spanning cell's text in each of its places
   std::vector<std::string> paragraphs;  // texts that stay paragraphs before the table in Word
   nsPDFData::CLayout area{{0, 0}, {-1, 0}};  // a table area drawn by the user, when given
+  int rotate = 0;     // the page's /Rotate (612 x 792 stored)
+  Rows sheetCells{};  // the cells as Excel holds them, when they differ (numbers: "37,499.96" is 37499.96)
 };
 
 // Converts every case to Word and to Excel by the ruling lines in one job and reads them back.
@@ -150,7 +152,7 @@ inline void RunCases(const std::vector<Case>& cases) {
   std::vector<std::pair<PDFFileInfo*, PDFFileInfo*>> recs;
   for (const Case& c : cases) {
     brisktest::PdfFixture pdf;
-    pdf.page(c.content);
+    pdf.page(c.content, 612, 792, c.rotate);
     const fs::path file = dir / (std::string(c.name) + ".pdf");
     ASSERT_TRUE(pdf.save(file));
     PDFFileInfo* word = h.Add(file, kDestDocx);
@@ -185,7 +187,7 @@ inline void RunCases(const std::vector<Case>& cases) {
       EXPECT_NE(word.find("P " + p + "\n"), std::string::npos) << p << "\n" << word;
     const std::string excel = ReadBack("xlsx", recs[i].second->destFilePathName());
     std::string why;
-    EXPECT_TRUE(SheetHolds(excel, c.cells, why)) << why << "\n" << excel;
+    EXPECT_TRUE(SheetHolds(excel, c.sheetCells.empty() ? c.cells : c.sheetCells, why)) << why << "\n" << excel;
   }
 }
 

@@ -1,17 +1,23 @@
 // Crafted PDFs (tests/support/HostilePdfs.h) through the conversion job for every output kind:
 // each file ends, within a bound generous for a sanitizer build, with a real output or a failure
 // that says why, and the process survives. Objects MuPDF cannot read (an image it refuses to load,
-// drawn before the text) are left out of the page and the rest of the page is kept: the page's text
-// is in the Word file as python-docx reads it.
+// a shading it cannot load, drawn before the text or in an annotation's appearance) are left out of
+// the page and the rest of the page is kept: every word pdftotext reads is in the Word file as
+// python-docx reads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "job/ImageCheck.h"
 #include "job/JobHarness.h"
 #include "support/HostilePdfs.h"
 
@@ -26,16 +32,51 @@ constexpr int kAllTargets[] = {kDestDocx, kDestPptx, kDestXlsx, kDestEpub,   kDe
 
 // What a user reads in the Word file: its paragraphs, tables and text boxes as python-docx gives them.
 std::string WordText(const fs::path& docx) {
-  std::string out;
-  const std::string command =
-      "/usr/bin/python3 '" + std::string(BRISK_SOURCE_DIR) + "/tests/job/output_words.py' docx '" + docx.string() + "' 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+  const std::string script = std::string(BRISK_SOURCE_DIR) + "/tests/job/output_words.py";
+  return jobtest::RunCommand("/usr/bin/python3 " + jobtest::Quote(script) + " docx " + jobtest::Quote(docx.string()) +
+                             " 2>&1");
+}
+
+// The words of a text: its runs of letters and digits, sorted.
+std::vector<std::string> SortedWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text + " ") {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+// What pdftotext reads in the PDF.
+std::string PdfText(const fs::path& pdf) {
+  return jobtest::RunCommand("pdftotext -q " + jobtest::Quote(pdf.string()) + " - 2>/dev/null");
+}
+
+// The cases whose page holds an object MuPDF cannot read or refuses to decode beside its text.
+bool LeavesOutWhatCannotBeRead(EHostile kind) {
+  switch (kind) {
+    case EHostile::BrokenJpx:
+    case EHostile::Jbig2OwnGlobals:
+    case EHostile::JpxManyComponents:
+    case EHostile::JpxInPattern:
+    case EHostile::Type3DrawsItself:
+    case EHostile::JpxAfterLongBox:
+    case EHostile::JpxInAnnotation:
+    case EHostile::JpxInWidgetStates:
+    case EHostile::BrokenJpxInAnnotation:
+    case EHostile::BadShading:
+    case EHostile::BadShadingPattern:
+    case EHostile::TwoFailures:
+      return true;
+    default:
+      return false;
+  }
 }
 
 class HostileJob : public ::testing::TestWithParam<brisktest::HostileCase> {};
@@ -77,6 +118,14 @@ TEST_P(HostileJob, EveryTargetEndsWithAnOutputOrAReason) {
   ASSERT_EQ(word.stateIndex(), kStateDone) << c.name << ": " << word.failReason();
   const std::string text = WordText(word.destFilePathName());
   EXPECT_NE(text.find("Survivor"), std::string::npos) << c.name << ": " << text;
+  // Where an object that cannot be read is left out, every word that pdftotext reads in the PDF is
+  // in the Word file.
+  if (!LeavesOutWhatCannotBeRead(c.kind)) return;
+  const std::vector<std::string> expected = SortedWords(PdfText(pdf)), got = SortedWords(text);
+  std::vector<std::string> missing;
+  std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(missing));
+  EXPECT_TRUE(missing.empty()) << c.name << ": " << missing.size() << " of pdftotext's " << expected.size()
+                               << " words missing, first " << missing.front() << "; Word: " << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, HostileJob, ::testing::ValuesIn(brisktest::HostileCases()),
@@ -84,19 +133,55 @@ INSTANTIATE_TEST_SUITE_P(Crafted, HostileJob, ::testing::ValuesIn(brisktest::Hos
                            return std::string(info.param.name);
                          });
 
-// A page far beyond the largest page size whose text lies outside the part of it that is read fails
-// the file with the reason in every target that reads text, never as an empty document.
-TEST(HostileJobReason, AHugePageWhoseTextIsNotReadFailsAsTooLarge) {
-  brisktest::TempDir in;
-  const fs::path pdf = in / "huge.pdf";
-  ASSERT_TRUE(brisktest::WriteHugePageTextOutsidePdf(pdf));
-  jobtest::CJobHarness h;
-  for (int target : {kDestDocx, kDestXlsx, kDestPages}) h.Add(pdf, target);
-  h.Run(std::chrono::seconds(300));
-  ASSERT_TRUE(h.m_delegate.m_bEnded);
-  for (const auto& rec : h.m_records) {
-    EXPECT_EQ(rec->stateIndex(), kStateFailed) << rec->destType();
-    EXPECT_EQ(rec->failReason(), "page 1 could not be read: the page is too large") << rec->destType();
+// Every target that reads text, for the tables of huge pages and fonts without widths.
+constexpr int kTextTargets[] = {kDestDocx, kDestPptx,  kDestXlsx,    kDestEpub,
+                                kDestDoc,  kDestPages, kDestNumbers, kDestKeynote};
+
+// Pages far beyond the largest page size through every target that reads text: each file is done
+// with a Word document holding pdftotext's words, or, where the page cannot be kept whole, fails with
+// the reason in every target, never as an empty or partial document.
+TEST(HostileJobText, HugePagesKeepTheirTextOrFailAsTooLarge) {
+  for (const brisktest::HugePageCase& c : brisktest::HugePageCases()) {
+    SCOPED_TRACE(c.name);
+    brisktest::TempDir in;
+    const fs::path pdf = in / (std::string(c.name) + ".pdf");
+    ASSERT_TRUE(brisktest::WriteHugePagePdf(c, pdf));
+    jobtest::CJobHarness h;
+    for (int target : kTextTargets) h.Add(pdf, target);
+    h.Run(std::chrono::seconds(600));
+    ASSERT_TRUE(h.m_delegate.m_bEnded);
+    for (const auto& rec : h.m_records) {
+      if (c.lines.empty()) {
+        EXPECT_EQ(rec->stateIndex(), kStateFailed) << rec->destType();
+        EXPECT_EQ(rec->failReason(), "page 1 could not be read: the page is too large") << rec->destType();
+        EXPECT_FALSE(fs::exists(rec->destFilePathName())) << rec->destType();
+      } else {
+        EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->destType() << ": " << rec->failReason();
+      }
+    }
+    if (!c.lines.empty() && h.m_records[0]->stateIndex() == kStateDone)
+      EXPECT_EQ(SortedWords(WordText(h.m_records[0]->destFilePathName())), SortedWords(PdfText(pdf)));
+  }
+}
+
+// A font whose /Widths is no array: every target is done and the Word document holds pdftotext's
+// words ("Annual Health Survey title line", not "AnualethSrvyi H").
+TEST(HostileJobText, FontsWithoutWidthsKeepEveryLetter) {
+  for (const brisktest::FontWidthsCase& c : brisktest::FontWidthsCases()) {
+    SCOPED_TRACE(c.name);
+    brisktest::TempDir in;
+    const fs::path pdf = in / (std::string(c.name) + ".pdf");
+    ASSERT_TRUE(brisktest::WriteFontWidthsPdf(c, pdf));
+    jobtest::CJobHarness h;
+    for (int target : kTextTargets) h.Add(pdf, target);
+    h.Run(std::chrono::seconds(600));
+    ASSERT_TRUE(h.m_delegate.m_bEnded);
+    for (const auto& rec : h.m_records)
+      EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->destType() << ": " << rec->failReason();
+    if (h.m_records[0]->stateIndex() != kStateDone) continue;
+    const std::vector<std::string> words = SortedWords(WordText(h.m_records[0]->destFilePathName()));
+    EXPECT_EQ(words, SortedWords(PdfText(pdf)));
+    EXPECT_EQ(words, SortedWords("Plain line in Helvetica Annual Health Survey title line Closing line"));
   }
 }
 

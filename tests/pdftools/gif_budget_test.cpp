@@ -130,7 +130,7 @@ TEST(GifBudget, ImagesToPdfStopsBetweenHugeAnimations) {
   job.setDelegateObj(&delegate);
   job.start();
   while (delegate.messages.load() == 0 && job.isStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  job.stop();
+  job.stopAndWait();
   // Stopped after the image under way: no output, no end message, images left undone.
   EXPECT_FALSE(job.isStarted());
   EXPECT_FALSE(fs::exists(out));

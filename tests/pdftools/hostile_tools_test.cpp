@@ -133,7 +133,7 @@ TEST(HostileToolsCancel, StopEndsCompressOnTheFormFanOutUnderWay) {
   compress.start();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // A stop that waited for the file's pages to end would leave it done.
-  compress.stop();
+  compress.stopAndWait();
   EXPECT_FALSE(compress.isStarted());
   EXPECT_NE(item->stateIndex(), kStateDone);
 }

@@ -3,11 +3,14 @@
 // for byte, the quality shapes JPEG and JPEG 2000 outputs, and broken sources fail cleanly.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <fstream>
 
 #include "AssemblyTestSupport.h"
 #include "pdftools/ImageFiles.h"
+#include "support/HostilePdfs.h"
 
 using namespace assemblytest;
 
@@ -165,6 +168,46 @@ TEST_F(ImageConverterTest, BrokenSourcesFailWithoutOutput) {
   // An unwritable destination fails too.
   EXPECT_FALSE(ConvertImageFile((dir / "src.png").string(), (out / "no" / "x.jpg").string(), "jpg", 90));
   EXPECT_TRUE(FolderEntries(out.path()).empty());
+}
+
+// JPEG 2000 files whose decoding would pass the budget are refused from their header before MuPDF
+// makes an image of them (which decodes a JPEG 2000 image at once): the header after a long box
+// and the codestream's own header behind an image header box that says less are found; a JP2 file
+// without its header is damaged.
+TEST(ImageFileBudgetTest, JpegTwoThousandFilesBeyondTheBudgetAreRefusedBeforeDecoding) {
+  brisktest::TempDir dir;
+  const std::string many = brisktest::J2kCodestream(1000, 1000, 1000, 1000, 16384);
+  const std::string tooLarge = "the image is larger than an image may be";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+  } cases[] = {
+      {"many.j2k", many, tooLarge},
+      {"many.jp2", brisktest::Jp2File(many, 1000, 1000, 16384), tooLarge},
+      {"after-long-box.jp2", brisktest::Jp2File(many, 1000, 1000, 16384, 70000), tooLarge},
+      {"header-says-less.jp2", brisktest::Jp2File(many, 1, 1, 1, 70000), tooLarge},
+      {"no-header.jp2", brisktest::Jp2File(many, 1, 1, 1).substr(0, 32),
+       "the image cannot be decoded (damaged or not an image)"},
+  };
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const long long before = usage.ru_maxrss;
+  for (const auto& c : cases) {
+    const fs::path path = dir / c.name;
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    CDecodedImage image;
+    std::string why;
+    EXPECT_FALSE(LoadImageFile(path.string(), image, &why)) << c.name;
+    EXPECT_EQ(why, c.reason) << c.name;
+  }
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT((usage.ru_maxrss - before) * 1024, 1LL << 30);
+  // A picture of its own size is decoded as ever.
+  ASSERT_TRUE(WriteJp2File((dir / "fine.jp2").string(), TwoColourImage(40, 30), 100));
+  CDecodedImage fine;
+  ASSERT_TRUE(LoadImageFile((dir / "fine.jp2").string(), fine));
+  EXPECT_EQ(fine.m_image.m_nWidth, 40);
 }
 
 TEST(ImageResolutionTest, FilesWithoutAResolutionCountAs72Dpi) {

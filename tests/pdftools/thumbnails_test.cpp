@@ -34,13 +34,15 @@ TEST(ThumbnailsTest, FirstPageOfAPdfFitsTheSquare) {
   EXPECT_EQ(MakePdfThumbnail((dir / "missing.pdf").string(), 122, img), kThumbnailBroken);
 }
 
-// An object MuPDF cannot read (an image it cannot load, a Type 3 glyph that draws itself) or a JPEG
-// 2000 image beyond the decoding budget is left out, and the text drawn after it is in the picture.
+// An object MuPDF cannot read (an image it cannot load, a Type 3 glyph that draws itself, a shading
+// whose function it cannot load, on the page or in an annotation's appearance) or a JPEG 2000 image
+// beyond the decoding budget is left out, and the text drawn after it is in the picture.
 TEST(ThumbnailsTest, WhatCannotBeReadIsLeftOutAndTheTextAfterItDrawn) {
   using brisktest::EHostile;
   for (EHostile kind : {EHostile::BrokenJpx, EHostile::Jbig2OwnGlobals, EHostile::JpxManyComponents,
-                        EHostile::JpxInPattern,
-                        EHostile::Type3DrawsItself}) {
+                        EHostile::JpxInPattern, EHostile::Type3DrawsItself, EHostile::JpxAfterLongBox,
+                        EHostile::JpxInAnnotation, EHostile::JpxInWidgetStates, EHostile::BrokenJpxInAnnotation,
+                        EHostile::BadShading, EHostile::BadShadingPattern, EHostile::TwoFailures}) {
     SCOPED_TRACE(static_cast<int>(kind));
     brisktest::TempDir dir;
     ASSERT_TRUE(brisktest::WriteHostilePdf(kind, dir / "h.pdf"));

@@ -37,7 +37,7 @@ struct Recorder : IToolWorkerDelegate {
 // item until the test releases it.
 class FakeTool final : public CFileToolWorker {
  public:
-  ~FakeTool() override { stop(); }
+  ~FakeTool() override { stopAndWait(); }
   std::vector<std::string> passwords;
   std::atomic<bool> holding{false};
   std::atomic<bool> holdBeforeJob{false};
@@ -145,7 +145,7 @@ TEST_F(ToolWorkerTest, WithoutAnOutputFolderEveryItemFails) {
   EXPECT_FALSE(ToolPathExists((dir / "missing").string()));
 }
 
-TEST_F(ToolWorkerTest, StopDuringAnItemWaitsForItAndLeavesTheRestWaiting) {
+TEST_F(ToolWorkerTest, StopDuringAnItemReturnsAtOnceAndTheItemEndsCancelled) {
   for (int i = 1; i <= 6; ++i) Add("f" + std::to_string(i) + ".pdf");
   FakeTool tool;
   tool.holding = true;
@@ -153,25 +153,23 @@ TEST_F(ToolWorkerTest, StopDuringAnItemWaitsForItAndLeavesTheRestWaiting) {
   tool.setOutputFolder(dir.str());
   tool.start();
   while (!tool.entered) std::this_thread::yield();
-  std::atomic<bool> stopped{false};
-  std::thread stopper([&] {
-    tool.stop();
-    stopped = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(stopped);  // the item under way holds the lock
+  // The item is held until after stop() has returned: stop() never waits for it.
+  tool.stop();
+  EXPECT_TRUE(tool.isStarted());
+  EXPECT_EQ(items[0]->stateIndex(), kStateConverting);
   tool.release();
-  stopper.join();
-  EXPECT_TRUE(stopped);
+  tool.wait();
   EXPECT_FALSE(tool.isStarted());
-  // The item under way was finished; the job ended at one of the next items with its end message,
-  // and the last items were never touched.
-  EXPECT_EQ(items[0]->stateIndex(), kStateDone);
+  // What the item wrote after the stop goes; the job ended with its end message, and the other
+  // items were never touched.
+  EXPECT_EQ(items[0]->stateIndex(), kStateFailed);
+  EXPECT_EQ(items[0]->failReason(), "cancelled");
+  EXPECT_FALSE(fs::exists(dir / "f1-fake.pdf"));
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_NE(e.path().filename().string().rfind(".brisk-", 0), 0u) << e.path();
+  EXPECT_EQ(items[1]->stateIndex(), kStateWaiting);
   EXPECT_EQ(items[5]->stateIndex(), kStateWaiting);
-  ASSERT_GE(delegate.messages.size(), 3u);
-  EXPECT_EQ(delegate.messages[0], (std::pair<unsigned, int>{1, 0}));
-  EXPECT_EQ(delegate.messages[1], (std::pair<unsigned, int>{1, 1}));
-  EXPECT_EQ(delegate.messages.back(), (std::pair<unsigned, int>{0, 101}));
+  EXPECT_EQ(delegate.messages, (std::vector<std::pair<unsigned, int>>{{1, 0}, {1, 1}, {0, 101}}));
 }
 
 TEST_F(ToolWorkerTest, AWorkerStoppedBeforeItsFirstItemSendsNothing) {
@@ -186,10 +184,9 @@ TEST_F(ToolWorkerTest, AWorkerStoppedBeforeItsFirstItemSendsNothing) {
   tool.setDelegateObj(&delegate);
   tool.setOutputFolder(dir.str());
   tool.start();
-  std::thread stopper([&] { tool.stop(); });
-  while (!tool.isCanceled()) std::this_thread::yield();
+  tool.stop();
   tool.release();
-  stopper.join();
+  tool.wait();
   EXPECT_TRUE(tool.passwords.empty());
   EXPECT_EQ(items[0]->stateIndex(), kStateWaiting);
   EXPECT_TRUE(delegate.messages.empty());
@@ -257,7 +254,7 @@ TEST(ToolNames, EveryToolsFirstAndClashNames) {
 class FakeMerge final : public CSingleOutputToolWorker {
  public:
   explicit FakeMerge(size_t n, int failAt = -1) : m_n(n), m_failAt(failAt) {}
-  ~FakeMerge() override { stop(); }
+  ~FakeMerge() override { stopAndWait(); }
   std::vector<size_t> added;
   bool written = false, discarded = false;
   bool failWrite = false;
@@ -275,10 +272,6 @@ class FakeMerge final : public CSingleOutputToolWorker {
   bool writeOutput() override { return written = !failWrite; }
   void discardOutput() override { discarded = true; }
   int progressCeiling() const override { return 80; }
-
- public:
-  // What stop() does first, before it waits for the lock the job holds.
-  void raiseStopFlag() { m_cancelFlag.store(true); }
 
  private:
   size_t m_n;
@@ -322,13 +315,13 @@ TEST(SingleOutputJob, AFailedItemOrWriteEndsWithTheFailureMessageAndDiscards) {
   EXPECT_EQ(d2.messages.back(), (std::pair<unsigned, int>{0, kProgressToolFailed}));
 }
 
-// A job thread that takes the lock again at once after each item can keep stop() from ever getting
-// it (one thread at a time, as under valgrind): the raised flag alone ends the job after the item.
-TEST(SingleOutputJob, TheRaisedStopFlagEndsTheJobBeforeStopHasTheLock) {
+// stop() may come from any thread, the job's own included (it never waits): the job ends after the
+// item under way.
+TEST(SingleOutputJob, AStopFromTheJobThreadEndsTheJobAfterTheItem) {
   Recorder delegate;
   FakeMerge job(8);
   job.onAdd = [&](size_t k) {
-    if (k == 1) job.raiseStopFlag();
+    if (k == 1) job.stop();
   };
   job.setDelegateObj(&delegate);
   job.start();
@@ -357,11 +350,11 @@ TEST(SingleOutputJob, CancelDuringTheItemsWritesNothingAndSendsNo101) {
   job.setDelegateObj(&delegate);
   job.start();
   while (!inItem) std::this_thread::yield();
-  std::thread stopper([&] { job.stop(); });
-  // The stop waits for the item under way (it holds the lock); the job sees the flag at a later item.
-  while (!job.cancelFlag()->load()) std::this_thread::yield();
+  // The stop returns while the item is under way; the job sees the flag after it.
+  job.stop();
+  EXPECT_TRUE(job.isStarted());
   go = true;
-  stopper.join();
+  job.wait();
   EXPECT_GE(job.added.size(), 2u);
   EXPECT_LT(job.added.size(), 8u);
   EXPECT_FALSE(job.written);

@@ -1,8 +1,10 @@
 // Page conversion end to end: a page of a generated or real PDF becomes an analysed page model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "Common/BaseData/TableData.h"
 #include "Common/TextHelper.h"
@@ -45,6 +47,24 @@ std::vector<const CTextWord*> FlowWords(const CTextPage* page) {
     }
   };
   for (const CTextBase* o : page->m_lstObjects) walk(o);
+  return out;
+}
+
+std::string Utf8(const std::wstring& w) { return WStringToUtf8Lossy(w); }
+
+std::vector<std::string> TextOf(const std::vector<const CTextWord*>& words) {
+  std::vector<std::string> out;
+  for (const CTextWord* w : words) out.push_back(Utf8(w->m_strText));
+  return out;
+}
+
+// The words of the lines, in order.
+std::vector<std::string> SplitWords(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    std::istringstream in(line);
+    for (std::string w; in >> w;) out.push_back(w);
+  }
   return out;
 }
 
@@ -175,14 +195,32 @@ TEST(PageConvert, WordPicturesAreJpegAndARuledTableIsFound) {
 // Every page of every corpus file through every destination: no crash, no sanitizer report, and
 // no word of the captured page lost by the analysis (the Word pass without layout is the baseline).
 // What MuPDF cannot read (an image it cannot load, a JPEG 2000 image beyond the decoding budget, a
-// Type 3 glyph that draws itself) is left out of the page, and the text drawn after it is kept; a
-// page far beyond the largest page size keeps the text near its origin, in the order and at the
-// distances the PDF gives it.
+// Type 3 glyph that draws itself, a shading whose function it cannot load), on the page or in an
+// annotation's appearance, is left out of the page, and the text drawn after it is kept; a page far
+// beyond the largest page size keeps the text near its origin, in the order and at the distances
+// the PDF gives it.
 TEST(PageConvertHostile, WhatCannotBeReadIsLeftOutAndTheTextAfterItKept) {
   using brisktest::EHostile;
-  for (EHostile kind : {EHostile::BrokenJpx, EHostile::Jbig2OwnGlobals, EHostile::JpxManyComponents,
-                        EHostile::JpxInPattern,
-                        EHostile::Type3DrawsItself, EHostile::HugeBoxTextAtOrigin}) {
+  const struct {
+    EHostile kind;
+    std::vector<std::wstring> words;  // besides "Survivor"
+  } cases[] = {
+      {EHostile::BrokenJpx, {}},
+      {EHostile::Jbig2OwnGlobals, {}},
+      {EHostile::JpxManyComponents, {}},
+      {EHostile::JpxInPattern, {}},
+      {EHostile::Type3DrawsItself, {}},
+      {EHostile::HugeBoxTextAtOrigin, {L"Second"}},
+      {EHostile::JpxAfterLongBox, {}},
+      {EHostile::JpxInAnnotation, {}},
+      {EHostile::JpxInWidgetStates, {}},
+      {EHostile::BrokenJpxInAnnotation, {L"Stamp"}},
+      {EHostile::BadShading, {}},
+      {EHostile::BadShadingPattern, {L"Painted"}},
+      {EHostile::TwoFailures, {L"Between"}},
+  };
+  for (const auto& c : cases) {
+    const EHostile kind = c.kind;
     SCOPED_TRACE(static_cast<int>(kind));
     brisktest::TempDir dir;
     const auto file = dir / "hostile.pdf";
@@ -195,11 +233,17 @@ TEST(PageConvertHostile, WhatCannotBeReadIsLeftOutAndTheTextAfterItKept) {
     ASSERT_NE(page, nullptr) << reader.PageFailure();
     const CTextWord* survivor = nullptr;
     const CTextWord* second = nullptr;
+    std::vector<std::wstring> read;
     for (const CTextWord* w : FlowWords(page)) {
+      read.push_back(w->m_strText);
       if (w->m_strText == L"Survivor") survivor = w;
       if (w->m_strText == L"Second") second = w;
     }
     ASSERT_NE(survivor, nullptr);
+    for (const std::wstring& w : c.words)
+      EXPECT_NE(std::find(read.begin(), read.end(), w), read.end()) << std::string(w.begin(), w.end());
+    // What was left out leaves no picture behind.
+    if (kind == EHostile::BadShading || kind == EHostile::BadShadingPattern) EXPECT_TRUE(page->m_lstImages.empty());
     if (kind != EHostile::HugeBoxTextAtOrigin) continue;
     ASSERT_NE(second, nullptr);
     EXPECT_LE(page->m_layout.siz.sy, 14400);
@@ -213,17 +257,59 @@ TEST(PageConvertHostile, WhatCannotBeReadIsLeftOutAndTheTextAfterItKept) {
   }
 }
 
-// A page far beyond the largest page size whose drawing spans more than that size and whose text
-// lies outside the part that is read fails with the reason, never as an empty page.
-TEST(PageConvertHostile, AHugePageWhoseTextIsNotReadFailsAsTooLarge) {
-  brisktest::TempDir dir;
-  const auto file = dir / "huge.pdf";
-  ASSERT_TRUE(brisktest::WriteHugePageTextOutsidePdf(file));
-  CMuInterface reader;
-  Prepare(reader, kDestDocx);
-  ASSERT_EQ(reader.Open(W(file), "", ""), 1);
-  EXPECT_EQ(reader.ConvertPage(1, true, false, false), nullptr);
-  EXPECT_EQ(reader.PageFailure(), "the page is too large");
+// A page far beyond the largest page size keeps every line of its text, in a page of at most that
+// size, top of the page first; a page whose text cannot all be kept so (or, without text, whose
+// drawing does not fit) fails with the reason, never as a page with part of it.
+TEST(PageConvertHostile, AHugePageKeepsAllItsTextOrFailsAsTooLarge) {
+  for (const brisktest::HugePageCase& c : brisktest::HugePageCases()) {
+    SCOPED_TRACE(c.name);
+    brisktest::TempDir dir;
+    const auto file = dir / "huge.pdf";
+    ASSERT_TRUE(brisktest::WriteHugePagePdf(c, file));
+    CMuInterface reader;
+    Prepare(reader, kDestDocx);
+    reader.SetDestType(kDestDocx, 0);  // no layout pass: the words as they were read
+    ASSERT_EQ(reader.Open(W(file), "", ""), 1);
+    CTextPage* page = reader.ConvertPage(1, true, false, false);
+    if (c.lines.empty()) {
+      EXPECT_EQ(page, nullptr);
+      EXPECT_EQ(reader.PageFailure(), "the page is too large");
+      continue;
+    }
+    if (!page) {
+      ADD_FAILURE() << "no page: " << reader.PageFailure();
+      continue;
+    }
+    EXPECT_EQ(TextOf(FlowWords(page)), SplitWords(c.lines));
+    EXPECT_LE(page->m_layout.siz.sx, 14400);
+    EXPECT_LE(page->m_layout.siz.sy, 14400);
+    for (const CTextWord* w : FlowWords(page)) {
+      EXPECT_GE(w->m_layout.pos.x, 0) << Utf8(w->m_strText);
+      EXPECT_GE(w->m_layout.pos.y, 0) << Utf8(w->m_strText);
+      EXPECT_LE(w->m_layout.pos.x + w->m_layout.siz.sx, page->m_layout.siz.sx) << Utf8(w->m_strText);
+      EXPECT_LE(w->m_layout.pos.y + w->m_layout.siz.sy, page->m_layout.siz.sy) << Utf8(w->m_strText);
+    }
+  }
+}
+
+// A font whose /Widths is no array takes its widths from its font program: its line keeps every
+// letter in its place, where glyphs all drawn at one point lost their repeated letters
+// ("AnualethSrvyi H").
+TEST(PageConvertHostile, AFontWithoutWidthsTakesThemFromItsProgram) {
+  const std::vector<std::string> lines = {"Plain line in Helvetica", "Annual Health Survey title line", "Closing line"};
+  for (const brisktest::FontWidthsCase& c : brisktest::FontWidthsCases()) {
+    SCOPED_TRACE(c.name);
+    brisktest::TempDir dir;
+    const auto file = dir / "widths.pdf";
+    ASSERT_TRUE(brisktest::WriteFontWidthsPdf(c, file));
+    CMuInterface reader;
+    Prepare(reader, kDestDocx);
+    reader.SetDestType(kDestDocx, 0);
+    ASSERT_EQ(reader.Open(W(file), "", ""), 1);
+    CTextPage* page = reader.ConvertPage(1, true, false, false);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(TextOf(FlowWords(page)), SplitWords(lines));
+  }
 }
 
 TEST(PageConvertCorpus, EveryDestinationKeepsTheWords) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <list>
 #include <memory>
@@ -56,9 +57,10 @@ class ImportRun {
   ImportRun(const ImportRun&) = delete;
   ImportRun& operator=(const ImportRun&) = delete;
 
-  // Saves the fixture with one page of the given content, opens it and runs the passes.
-  bool Capture(PdfFixture pdf, const std::string& content) {
-    pdf.page(content);
+  // Saves the fixture with one page of the given content (612 x 792, turned by rotate degrees),
+  // opens it and runs the passes.
+  bool Capture(PdfFixture pdf, const std::string& content, int rotate = 0) {
+    pdf.page(content, 612, 792, rotate);
     const auto file = m_dir / "page.pdf";
     if (!pdf.save(file) || reader.Open(file.wstring(), "", "") != 1) return false;
     m_page = LoadPage(reader.m_pContext, reader.m_pDocument, 0);
@@ -393,6 +395,89 @@ TEST(TextImport, ClippedGlyphsAreLeftOut) {
     EXPECT_FLOAT_EQ(words[0]->m_layout.pos.x, chars[0].m_rcBox.x0);
     EXPECT_FLOAT_EQ(words[0]->m_layout.pos.x + words[0]->m_layout.siz.sx, chars[2].m_rcBox.x1);
   }
+}
+
+// Text clipped to the box it stands in, as office programs clip each table cell's text: the clip's
+// edge near the baseline cuts the tails of commas and descenders and the bottoms of full stops,
+// which a reader of the page still sees, so every character stays. Sizes, offsets of the clip's
+// lower edge from the baseline (points, above when positive) and pages stored turned by /Rotate 90
+// (the content drawn through a quarter turn, so that it reads upright) vary one at a time; a clip
+// that cuts a line through its middle or lies beside it still hides the line.
+const char* const kClippedLines[] = {"Amount 37,499.96 paid to BAIN, J MATTHEW", "Total 1,234,567.89 in 12 lots, each 10.5 kg",
+                                     "Rate 4.5%, due 03.07.2024; ref. A.B.C"};
+
+// Baseline (upward, on the page as it reads) of line i at the given size.
+float ClippedBaseline(int i, float size) { return 560 - 3 * size * static_cast<float>(i); }
+
+// The lines at the given size from x 72, each clipped to the band clip(i) gives ({y0, y1} upward
+// on the page as it reads, from x 60 to 540); no clip when clip is null; then the content more. A
+// turned page draws through a quarter turn onto its stored page.
+std::string ClippedContent(float size, int rotate, const std::function<std::pair<float, float>(int)>& clip,
+                           const std::string& more = "") {
+  std::string s = rotate == 90 ? "q 0 1 -1 0 612 0 cm " : "q ";
+  char buf[160];
+  for (int i = 0; i < 3; ++i) {
+    const float y = ClippedBaseline(i, size);
+    if (clip) {
+      const auto [y0, y1] = clip(i);
+      std::snprintf(buf, sizeof buf, "q 60 %.3f 480 %.3f re W n ", y0, y1 - y0);
+      s += buf;
+    }
+    std::snprintf(buf, sizeof buf, "BT /F1 %.2f Tf 72 %.3f Td (%s) Tj ET ", size, y, kClippedLines[i]);
+    s += buf;
+    if (clip) s += "Q ";
+  }
+  return s + more + " Q";
+}
+
+TEST(TextImport, TextClippedAtItsBaselineKeepsEveryCharacter) {
+  const std::string expected =
+      std::string(kClippedLines[0]) + "|" + kClippedLines[1] + "|" + kClippedLines[2];
+  for (int rotate : {0, 90})
+    for (float size : {5.0f, 6.5f, 8.0f, 9.5f, 11.0f})
+      for (double offset : {-0.4, 0.0, 0.2, 0.4, 0.55}) {
+        SCOPED_TRACE(testing::Message() << "rotate " << rotate << ", " << size << " pt, clip edge " << offset);
+        ImportRun run;
+        // From `offset` above the baseline to 1.1 times the size above that.
+        ASSERT_TRUE(run.Capture(PdfFixture(), ClippedContent(size, rotate, [&](int i) {
+                                  const float y = ClippedBaseline(i, size) + static_cast<float>(offset);
+                                  return std::pair{y, y + 1.1f * size};
+                                }), rotate));
+        EXPECT_EQ(TextOf(run.Import()), expected);
+      }
+}
+
+TEST(TextImport, TextClippedThroughItsMiddleOrBesideItStaysHidden) {
+  for (int rotate : {0, 90})
+    for (float size : {5.0f, 8.0f, 11.0f}) {
+      SCOPED_TRACE(testing::Message() << "rotate " << rotate << ", " << size << " pt");
+      // The lines' boxes (top down on the page as it reads) without a clip.
+      ImportRun control;
+      ASSERT_TRUE(control.Capture(PdfFixture(), ClippedContent(size, rotate, nullptr), rotate));
+      const float height = rotate == 90 ? 612 : 792;
+      std::vector<CLayout> boxes;
+      for (CTextLine* line : LinesOf(control.Import())) boxes.push_back(line->m_layout);
+      ASSERT_EQ(boxes.size(), 3u);
+      // Upward: the middle of line i's box, its bottom and its top.
+      auto middle = [&](int i) { return height - boxes[i].pos.y - boxes[i].siz.sy / 2; };
+      auto bottom = [&](int i) { return height - boxes[i].pos.y - boxes[i].siz.sy; };
+      auto top = [&](int i) { return height - boxes[i].pos.y; };
+      struct Clip {
+        const char* what;
+        std::function<std::pair<float, float>(int)> band;
+      } clips[] = {
+          {"above the line", [&](int i) { return std::pair{top(i) + 0.2f, top(i) + 20}; }},
+          {"below the line", [&](int i) { return std::pair{bottom(i) - 20, bottom(i) - 0.2f}; }},
+          {"its lower part cut away", [&](int i) { return std::pair{middle(i) + 0.1f * boxes[i].siz.sy, top(i) + 5}; }},
+          {"its upper part cut away", [&](int i) { return std::pair{bottom(i) - 5, middle(i) - 0.1f * boxes[i].siz.sy}; }},
+      };
+      for (const Clip& c : clips) {
+        ImportRun run;
+        ASSERT_TRUE(run.Capture(PdfFixture(), ClippedContent(size, rotate, c.band, "BT /F1 10 Tf 72 100 Td (Seen) Tj ET"),
+                                rotate));
+        EXPECT_EQ(TextOf(run.Import()), "Seen") << c.what;
+      }
+    }
 }
 
 TEST(TextImport, FontSizesAreRoundedToHalves) {

@@ -1,5 +1,12 @@
 #include "support/HostilePdfs.h"
 
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include "support/PdfFixture.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -80,6 +87,28 @@ std::vector<std::string> ImageBeforeText(const std::string& image, const std::ve
                  "q 300 0 0 300 72 72 cm /Im Do Q\n" + std::string(kText), more);
 }
 
+// An image of JPEG 2000 data that is not JPEG 2000: MuPDF cannot load it.
+std::string BrokenJpxImage() {
+  std::string noise(4096, '\0');
+  uint32_t x = 4;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  return Stream("/Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                "/Filter /JPXDecode",
+                noise);
+}
+
+// An axial shading whose function is object `function` (SampledFunction).
+std::string UnloadableShading(int function) {
+  return "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 600 0] /Function " + std::to_string(function) +
+         " 0 R >>";
+}
+
+// A sampled function declaring 1,000,000,000 samples over 16 bytes: MuPDF cannot load it.
+std::string SampledFunction() {
+  return Stream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [1000000000] /BitsPerSample 8",
+                std::string(16, '\0'));
+}
+
 // Horizontal and vertical rules, `cells` by `cells`, over the page below the text, with a number in
 // each cell of the top row, the left column and the diagonal, or in every cell row by row from the
 // top when `everyCell`.
@@ -130,6 +159,11 @@ const std::vector<HostileCase>& HostileCases() {
       {EHostile::JpxManyComponents, "JpxManyComponents"}, {EHostile::JpxInPattern, "JpxInPattern"},
       {EHostile::Type3DrawsItself, "Type3DrawsItself"},
       {EHostile::HugeBoxTextAtOrigin, "HugeBoxTextAtOrigin"},
+      {EHostile::JpxAfterLongBox, "JpxAfterLongBox"}, {EHostile::JpxInAnnotation, "JpxInAnnotation"},
+      {EHostile::JpxInWidgetStates, "JpxInWidgetStates"},
+      {EHostile::BrokenJpxInAnnotation, "BrokenJpxInAnnotation"},
+      {EHostile::BadShading, "BadShading"},         {EHostile::BadShadingPattern, "BadShadingPattern"},
+      {EHostile::TwoFailures, "TwoFailures"},
   };
   return cases;
 }
@@ -163,6 +197,22 @@ std::string J2kCodestream(uint32_t width, uint32_t height, uint32_t tileWidth, u
   sot += std::string("\x00\x01", 2);
   return std::string("\xFF\x4F", 2) + Segment(0xFF51, siz) + Segment(0xFF52, cod) + Segment(0xFF5C, qcd) +
          Segment(0xFF90, sot) + std::string("\xFF\x93", 2) + std::string(64, '\0') + std::string("\xFF\xD9", 2);
+}
+
+std::string Jp2File(const std::string& codestream, uint32_t width, uint32_t height, int components, size_t padding) {
+  auto box = [](const char* type, const std::string& body) {
+    std::string out;
+    PutBe(out, body.size() + 8, 4);
+    return out + type + body;
+  };
+  std::string ihdr;
+  for (uint32_t v : {height, width}) PutBe(ihdr, v, 4);
+  PutBe(ihdr, static_cast<uint64_t>(components), 2);
+  ihdr += std::string("\x07\x07\x00\x00", 4);
+  std::string out = box("jP  ", "\x0D\x0A\x87\x0A") + box("ftyp", std::string("jp2 \0\0\0\0jp2 ", 12));
+  if (padding > 0) out += box("uuid", std::string(16 + padding, '\0'));
+  return out + box("jp2h", box("ihdr", ihdr) + box("colr", std::string("\x01\x00\x00\x00\x00\x00\x11", 7))) +
+         box("jp2c", codestream);
 }
 
 std::string AssemblePdf(const std::vector<std::string>& bodies) {
@@ -287,15 +337,9 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
     case EHostile::RulingGrid:
       objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "", GridContent(300), {});
       break;
-    case EHostile::BrokenJpx: {
-      std::string noise(4096, '\0');
-      uint32_t x = 4;
-      for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-      objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray "
-                                    "/BitsPerComponent 8 /Filter /JPXDecode",
-                                    noise));
+    case EHostile::BrokenJpx:
+      objs = ImageBeforeText(BrokenJpxImage());
       break;
-    }
     case EHostile::Jbig2OwnGlobals:
       objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray "
                                     "/BitsPerComponent 1 /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 6 0 R >>",
@@ -325,6 +369,55 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
                       Stream("", "1000 0 d0 BT /T3 1 Tf (a) Tj ET 0 0 500 500 re f")});
       objs[2].replace(objs[2].find("/F1 4 0 R"), 9, "/F1 4 0 R /T3 6 0 R");
       break;
+    case EHostile::JpxAfterLongBox:
+      objs = ImageBeforeText(Stream("/Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceGray "
+                                    "/BitsPerComponent 8 /Filter /JPXDecode",
+                                    Jp2File(J2kCodestream(1000, 1000, 1000, 1000, 16384), 1000, 1000, 16384, 70000)));
+      break;
+    case EHostile::JpxInAnnotation:
+    case EHostile::JpxInWidgetStates:
+    case EHostile::BrokenJpxInAnnotation: {
+      const bool broken = kind == EHostile::BrokenJpxInAnnotation;
+      const std::string image =
+          broken ? BrokenJpxImage()
+                 : Stream("/Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceGray "
+                          "/BitsPerComponent 8 /Filter /JPXDecode",
+                          J2kCodestream(1000, 1000, 1000, 1000, 16384));
+      // Image 6, appearance 7 (its resources name the page's font for the stamp's text), annotation
+      // 8; the widget's off state 9 draws nothing.
+      const std::string appearance =
+          Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 130] /Resources << /Font << /F1 4 0 R >> "
+                 "/XObject << /Im 6 0 R >> >>",
+                 std::string("q 100 0 0 100 0 0 cm /Im Do Q") + (broken ? " BT /F1 14 Tf 0 110 Td (Stamp) Tj ET" : ""));
+      const std::string annot =
+          kind == EHostile::JpxInWidgetStates
+              ? "<< /Type /Annot /Subtype /Widget /FT /Btn /T (box) /Rect [300 500 500 630] /F 4 /AS /On "
+                "/AP << /N << /On 7 0 R /Off 9 0 R >> /D << /On 7 0 R /Off 7 0 R >> >> >>"
+              : "<< /Type /Annot /Subtype /Stamp /Rect [300 500 500 630] /F 4 /AP << /N 7 0 R >> >>";
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media + " /Annots [8 0 R]", "", kText,
+                     {image, appearance, annot, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 130]", "")});
+      if (kind == EHostile::JpxInWidgetStates)
+        objs[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R] >> >>";
+      break;
+    }
+    case EHostile::BadShading:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "/Shading << /Sh 6 0 R >>",
+                     "q 72 72 300 300 re W n /Sh sh Q\n" + std::string(kText),
+                     {UnloadableShading(7), SampledFunction()});
+      break;
+    case EHostile::BadShadingPattern:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "/Pattern << /P 8 0 R >>",
+                     "/Pattern cs /P scn 72 72 300 300 re f BT /F1 24 Tf 72 600 Td (Painted) Tj ET 0 g\n" +
+                         std::string(kText),
+                     {UnloadableShading(7), SampledFunction(), "<< /PatternType 2 /Shading 6 0 R >>"});
+      break;
+    case EHostile::TwoFailures:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media,
+                     "/XObject << /Im 6 0 R >> /Shading << /Sh 7 0 R >>",
+                     "q 300 0 0 300 72 72 cm /Im Do Q BT /F1 24 Tf 72 600 Td (Between) Tj ET /Sh sh\n" +
+                         std::string(kText),
+                     {BrokenJpxImage(), UnloadableShading(8), SampledFunction()});
+      break;
     case EHostile::HugeBoxTextAtOrigin:
       objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 99999999 99999999]", "",
                      std::string(kText) + "BT /F1 12 Tf 72 400 Td (Second line) Tj ET\n", {});
@@ -333,11 +426,74 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
   return WriteFileBytes(path, AssemblePdf(objs));
 }
 
-bool WriteHugePageTextOutsidePdf(const std::filesystem::path& path) {
-  const std::string bytes =
-      AssemblePdf(OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 99999999 99999999]", "",
-                          "0 G 2 w 72 99999000 m 72 600 l S\nBT /F1 12 Tf 72 500 Td (Lost words) Tj ET\n", {}));
-  return WriteFileBytes(path, bytes);
+const std::vector<HugePageCase>& HugePageCases() {
+  static const std::vector<HugePageCase> cases = [] {
+    const std::string hello = "BT /F1 24 Tf 72 700 Td (Hello huge page) Tj ET\n";
+    std::string every10000, dense;
+    std::vector<std::string> lines10000;
+    for (int k = 0; k < 100; ++k) {
+      every10000 +=
+          "BT /F1 24 Tf 72 " + std::to_string(999000 - k * 10000) + " Td (Line " + std::to_string(k) + ") Tj ET\n";
+      lines10000.push_back("Line " + std::to_string(k));
+    }
+    for (int k = 0; k < 5000; ++k)
+      dense += "BT /F1 24 Tf 72 " + std::to_string(999000 - k * 200) + " Td (Row " + std::to_string(k) + ") Tj ET\n";
+    return std::vector<HugePageCase>{
+        {"TextSpreadOver1e6", "/MediaBox [0 0 1000000 1000000]",
+         hello + "BT /F1 24 Tf 72 999000 Td (Top of the huge page) Tj ET\n"
+                 "BT /F1 24 Tf 500000 500000 Td (Middle of the huge page) Tj ET\n",
+         {"Top of the huge page", "Middle of the huge page", "Hello huge page"}},
+        {"LinesEvery10000", "/MediaBox [0 0 1000000 1000000]", every10000, lines10000},
+        {"WideThin", "/MediaBox [0 0 1000000 792]", hello + "BT /F1 24 Tf 900000 700 Td (Right end) Tj ET\n",
+         {"Hello huge page", "Right end"}},
+        {"LineAcrossTextNearOrigin", "/MediaBox [0 0 99999999 99999999]",
+         "0 G 2 w 72 99999000 m 72 600 l S\nBT /F1 12 Tf 90 500 Td (Kept words) Tj ET\n", {"Kept words"}},
+        {"Box1e9", "/MediaBox [0 0 1000000000 1000000000]", hello, {"Hello huge page"}},
+        {"Box2e9", "/MediaBox [0 0 2000000000 2000000000]", hello, {"Hello huge page"}},
+        {"BackgroundFill1e9", "/MediaBox [0 0 1000000000 1000000000]",
+         "0.9 0.9 1 rg 0 0 1000000000 1000000000 re f 0 g\n" + hello, {"Hello huge page"}},
+        {"CentredOrigin1e9", "/MediaBox [-1000000000 -1000000000 1000000000 1000000000]", hello, {"Hello huge page"}},
+        {"TinyUserUnit1e9", "/MediaBox [0 0 1000000000 1000000000] /UserUnit 0.0001", hello, {"Hello huge page"}},
+        {"ScaledContent", "/MediaBox [0 0 10000000 10000000]", "q 10000 0 0 10000 0 0 cm\n" + hello + "Q\n",
+         {"Hello huge page"}},
+        {"TextAtAFarCorner1e9", "/MediaBox [0 0 1000000000 1000000000]",
+         "BT /F1 24 Tf 999999000 999999000 Td (Far corner text) Tj ET\n", {}},
+        {"TextTooDenseToFit", "/MediaBox [0 0 1000000 1000000]", dense, {}},
+        {"DrawingBeyondTheLargestSize", "/MediaBox [0 0 1000000 1000000]", "2 w 10 10 999980 999980 re S\n", {}},
+    };
+  }();
+  return cases;
+}
+
+bool WriteHugePagePdf(const HugePageCase& c, const std::filesystem::path& path) {
+  return WriteFileBytes(
+      path, AssemblePdf(OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", c.pageEntries, "", c.content, {})));
+}
+
+const std::vector<FontWidthsCase>& FontWidthsCases() {
+  static const std::vector<FontWidthsCase> cases = [] {
+    const std::string helvetica =
+        "/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126";
+    return std::vector<FontWidthsCase>{
+        {"MissingObject",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 126 /Widths 99 0 R "
+         "/Encoding /WinAnsiEncoding >>"},
+        {"NameWidths", "<< " + helvetica + " /Widths /W >>"},
+        {"NumberWidths", "<< " + helvetica + " /Widths 500 >>"},
+    };
+  }();
+  return cases;
+}
+
+bool WriteFontWidthsPdf(const FontWidthsCase& c, const std::filesystem::path& path) {
+  std::vector<std::string> objs = OnePage(
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 612 792]", "",
+      "BT /F1 18 Tf 72 700 Td (Plain line in Helvetica) Tj ET\n"
+      "BT /F2 18 Tf 72 650 Td (Annual Health Survey title line) Tj ET\n"
+      "BT /F1 18 Tf 72 600 Td (Closing line) Tj ET\n",
+      {c.font});
+  objs[2].replace(objs[2].find("/F1 4 0 R"), 9, "/F1 4 0 R /F2 6 0 R");
+  return WriteFileBytes(path, AssemblePdf(objs));
 }
 
 bool WriteRefusedJpxBesideImagePdf(const std::filesystem::path& path) {
@@ -400,6 +556,49 @@ bool WriteManyPagesPdf(int pages, const std::filesystem::path& path) {
     objs[4 + 2 * static_cast<size_t>(k)] = Stream("", c);
   }
   return WriteFileBytes(path, AssemblePdf(objs));
+}
+
+bool WriteImagePagesPdf(int pages, const std::filesystem::path& path, const std::string& password) {
+  if (pages < 1) return false;
+  PdfFixture pdf;
+  for (int k = 1; k <= pages; ++k)
+    pdf.page("BT /F1 24 Tf 72 720 Td (Page " + std::to_string(k) + ") Tj ET q 256 0 0 192 72 400 cm /ImP Do Q");
+  // Each page gets resources of its own holding its own image /ImP.
+  pdf.onPage([](fz_context* ctx, pdf_document* doc, pdf_obj* page, int index) {
+    constexpr int kW = 64, kH = 48;
+    pdf_obj* res = pdf_copy_dict(ctx, pdf_dict_get(ctx, page, PDF_NAME(Resources)));
+    pdf_dict_put_drop(ctx, page, PDF_NAME(Resources), res);
+    fz_buffer* samples = fz_new_buffer(ctx, kW * kH * 3);
+    pdf_obj* dict = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(dict);
+    fz_var(ref);
+    fz_try(ctx) {
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          fz_append_byte(ctx, samples, (x * 4 + index) & 0xFF);
+          fz_append_byte(ctx, samples, (y * 5 + index * 3) & 0xFF);
+          fz_append_byte(ctx, samples, (index * 7 + x + y) & 0xFF);
+        }
+      dict = pdf_new_dict(ctx, doc, 6);
+      pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
+      pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Image));
+      pdf_dict_put_int(ctx, dict, PDF_NAME(Width), kW);
+      pdf_dict_put_int(ctx, dict, PDF_NAME(Height), kH);
+      pdf_dict_put(ctx, dict, PDF_NAME(ColorSpace), PDF_NAME(DeviceRGB));
+      pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerComponent), 8);
+      ref = pdf_add_stream(ctx, doc, samples, dict, 0);
+      pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, res, PDF_NAME(XObject), 1), "ImP", ref);
+    }
+    fz_always(ctx) {
+      pdf_drop_obj(ctx, ref);
+      pdf_drop_obj(ctx, dict);
+      fz_drop_buffer(ctx, samples);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+  });
+  if (!password.empty()) pdf.encrypt(password, password);
+  return pdf.save(path);
 }
 
 }  // namespace brisktest

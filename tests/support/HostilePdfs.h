@@ -27,6 +27,24 @@
 //               text in a Type 3 font whose glyph shows itself, before the text
 //   HugeBoxTextAtOrigin
 //               a page 99,999,999 points square whose text lies near its origin (its bottom left)
+//   JpxAfterLongBox
+//               the JpxManyComponents codestream in a JP2 file whose header box follows a 70 KB box
+//               (beyond the first 64 KB), drawn before the text
+//   JpxInAnnotation
+//               the JpxManyComponents image drawn only by the normal appearance of a stamp annotation
+//   JpxInWidgetStates
+//               the JpxManyComponents image drawn by a check box's appearances in every state (normal
+//               and down, on and off; the box is on)
+//   BrokenJpxInAnnotation
+//               the BrokenJpx image drawn by a stamp annotation's appearance before the stamp's own
+//               text ("Stamp")
+//   BadShading  an axial shading whose sampled function declares 1,000,000,000 samples (MuPDF cannot
+//               load it), painted before the text
+//   BadShadingPattern
+//               the same shading as the pattern that fills a square and then a line of text
+//               ("Painted"), before the text in black
+//   TwoFailures an image MuPDF cannot load (BrokenJpx), a line of text ("Between"), then the
+//               BadShading shading, before the text
 //
 // Every page carries the text "Survivor" so that a reader that keeps the rest of a page shows it.
 #pragma once
@@ -59,6 +77,13 @@ enum class EHostile {
   JpxInPattern,
   Type3DrawsItself,
   HugeBoxTextAtOrigin,
+  JpxAfterLongBox,
+  JpxInAnnotation,
+  JpxInWidgetStates,
+  BrokenJpxInAnnotation,
+  BadShading,
+  BadShadingPattern,
+  TwoFailures,
 };
 
 struct HostileCase {
@@ -82,10 +107,58 @@ bool WriteNumberedGridPdf(int cells, const std::filesystem::path& path);
 // it cannot be written.
 bool WriteManyPagesPdf(int pages, const std::filesystem::path& path);
 
-// Writes a page 99,999,999 points square whose drawing (a line) spans more than 200 inches and whose
-// text ("Lost words") lies near its origin, outside the page's top left 200 inches; false when it
-// cannot be written.
-bool WriteHugePageTextOutsidePdf(const std::filesystem::path& path);
+// Writes a document of `pages` pages, each with a line of text and an image of its own (64 x 48 RGB
+// samples stored uncompressed, different on every page: about 9 KB a page), protected with
+// `password` as user and owner password when it is not empty; false when it cannot be written.
+bool WriteImagePagesPdf(int pages, const std::filesystem::path& path, const std::string& password = std::string());
+
+// Pages far beyond the largest page size (200 inches), with the lines of text a reader keeps:
+//   TextSpreadOver1e6       a 1,000,000-point square with a line at its top, its middle and its
+//                           bottom left
+//   LinesEvery10000         the same square with a line every 10,000 points down its left edge
+//   WideThin                a page 1,000,000 points wide and 792 high with a line at each end
+//   LineAcrossTextNearOrigin
+//                           a 99,999,999-point square whose drawing (a line) spans more than 200
+//                           inches, with text near its origin beside the line
+//   Box1e9, Box2e9          squares of 1e9 and 2e9 points with text near their origin
+//   BackgroundFill1e9       a 1e9-point square filled with a colour, text near its origin
+//   CentredOrigin1e9        a page from -1e9 to 1e9 on both axes, text near the origin (its middle)
+//   TinyUserUnit1e9         a 1e9 square with /UserUnit 0.0001 (100,000 points wide), its text 0.0024
+//                           points high
+//   ScaledContent           a 1e7-point square whose content is scaled by 10,000 (a line of
+//                           240,000-point text)
+// and pages that cannot be kept whole in a page of the largest size:
+//   TextAtAFarCorner1e9     text at 999,999,000 points, where a float tells no glyph from the next
+//   TextTooDenseToFit       a line every 200 points down a 1,000,000-point square: drawn small enough
+//                           to fit, the text would be below half a point
+//   DrawingBeyondTheLargestSize
+//                           no text, a frame around a 1,000,000-point square
+struct HugePageCase {
+  const char* name;
+  std::string pageEntries;         // the page's /MediaBox and any other entries
+  std::string content;
+  std::vector<std::string> lines;  // the lines of text, top first (empty when the page cannot be kept)
+};
+
+const std::vector<HugePageCase>& HugePageCases();
+
+// Writes the case's file (Helvetica as /F1); false when it cannot be written.
+bool WriteHugePagePdf(const HugePageCase& c, const std::filesystem::path& path);
+
+// Fonts whose /Widths is no array (the text a reader keeps is three lines: "Plain line in
+// Helvetica", "Annual Health Survey title line" in the font, "Closing line"):
+//   MissingObject   a TrueType font (Arial, not embedded) whose /Widths names an object the file lacks
+//   NameWidths      a Type 1 font (Helvetica) whose /Widths is a name
+//   NumberWidths    the same with /Widths a number
+struct FontWidthsCase {
+  const char* name;
+  std::string font;  // the font dictionary
+};
+
+const std::vector<FontWidthsCase>& FontWidthsCases();
+
+// Writes the case's file; false when it cannot be written.
+bool WriteFontWidthsPdf(const FontWidthsCase& c, const std::filesystem::path& path);
 
 // Writes a page that draws the JpxManyComponents image (object 6) beside a 300 x 300 RGB image stored
 // without compression (object 7, a gradient, drawn 72 points wide), then the text; false when it
@@ -95,6 +168,12 @@ bool WriteRefusedJpxBesideImagePdf(const std::filesystem::path& path);
 // A JPEG 2000 codestream declaring an image of width x height samples in tiles of tileWidth x
 // tileHeight, with `components` 8-bit components, and a tile part of 64 zero bytes.
 std::string J2kCodestream(uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight, int components);
+
+// A JP2 file around `codestream`: signature, file type, a box of `padding` bytes when it is not 0,
+// the header box (its image header declaring width x height samples of `components` components)
+// and the codestream box.
+std::string Jp2File(const std::string& codestream, uint32_t width, uint32_t height, int components,
+                    size_t padding = 0);
 
 // A PDF from numbered object bodies (object k is bodies[k - 1]; object 1 must be the catalog), with
 // a correct cross-reference table.

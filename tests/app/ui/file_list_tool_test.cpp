@@ -149,8 +149,10 @@ TEST_F(RotateScreen, CancelRestoresTheScreenAndALateEndMessageChangesNothing) {
   screen->addFiles(files, -1);
   screen->clickConvert();
   ASSERT_TRUE(screen->isConverting());
-  screen->clickConvert();  // Cancel: waits for the item under way
-  EXPECT_FALSE(screen->isConverting());
+  screen->clickConvert();  // Cancel: returns at once; the screen is idle once the job has ended
+  EXPECT_TRUE(screen->isStopping());
+  EXPECT_FALSE(screen->removeButton()->isEnabled());
+  ASSERT_TRUE(WaitForEnd(screen));
   EXPECT_EQ(screen->worker(), nullptr);
   EXPECT_TRUE(screen->startButton()->isVisible());
   EXPECT_TRUE(screen->removeButton()->isEnabled());

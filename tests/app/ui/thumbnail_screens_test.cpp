@@ -150,11 +150,18 @@ TEST_F(ThumbnailScreens, ImagesToPdfTurnsChecksItsOptionsAndWrites) {
   EXPECT_EQ(screen->outputNameField()->text(), "images-to-pdf");
   EXPECT_TRUE(screen->baseOnImageButton()->isChecked());
   EXPECT_FALSE(screen->widthField()->isEnabled());
-  screen->addFilesInBackground({Png("wide.png", 40, 20), Png("tall.PNG", 10, 30), Damaged("notes.pdf")}, 0);
+  // A PDF dropped among the images is named as not being an image; an image file that cannot be
+  // read, as damaged.
+  const QString notes = Pdf("notes.pdf"), broken = Damaged("broken.png");
+  screen->addFilesInBackground({Png("wide.png", 40, 20), Png("tall.PNG", 10, 30), notes, broken}, 0);
   ASSERT_TRUE(WaitLoaded(screen));
   ASSERT_EQ(screen->itemCount(), 2);
   ASSERT_NE(screen->lastAlert(), nullptr);
-  EXPECT_TRUE(screen->lastAlert()->informativeText().contains("notes.pdf"));
+  EXPECT_EQ(screen->lastAlert()->informativeText().toStdString(),
+            (LoadQString("IDS_DAMAGEDFILES").replace("xx", "image") + "\r\n    " + broken + "\r\n\r\n" +
+             LoadQString("IDS_NOT_IMAGE_FILES") + "\r\n    " + notes + "\r\n")
+                .toStdString());
+  EXPECT_EQ(LoadQString("IDS_NOT_IMAGE_FILES"), "The following files are not images:");
   CloseAlerts();
 
   // Turning: left adds 90, right 270; Rotate all with tag 0 adds 270.
