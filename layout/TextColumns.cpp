@@ -236,10 +236,6 @@ wchar_t FirstCharAt(const std::vector<const CTextBase*>& words, const CLayout& b
   return 0;
 }
 
-bool StartsLowerCase(const std::vector<const CTextBase*>& words, const CLayout& box) {
-  return std::iswlower(static_cast<wint_t>(FirstCharAt(words, box))) != 0;
-}
-
 // Whether the word at the box is a figure (starts with a digit, or a sign or point and a digit).
 bool IsFigureAt(const std::vector<const CTextBase*>& words, const CLayout& box) {
   const wchar_t c = FirstCharAt(words, box);
@@ -673,19 +669,19 @@ bool SplitCellsAtRowBands(CGrid& grid, const CLogicTable& table, const std::vect
     bool apart = true;
     LineCell above;  // the text of the line above
     for (const TextRow& line : lines) {
-      // A text wrapped over the rows (a note or a long label in a merged cell, or a phrase of several
-      // words going on in lower case on the next line) stays one cell.
+      // A text wrapped over the rows (a note or a long label in a merged cell) stays one cell.
       LineCell here;
       for (const CLayout& w : line.words) here.add(w);
-      if (ContinuesWrap(above, here, x0, x1) || (above.words >= 2 && StartsLowerCase(words, line.words.front()))) {
+      if (ContinuesWrap(above, here, x0, x1)) {
         apart = false;
         break;
       }
       above = here;
-      // The row band that holds the line, one line a band. The glyph boxes of lines set close run
-      // a little over their band's rules (by up to a third of their height, the room that a
-      // line's ascent and descent leave above its capitals and below its baseline).
-      const float over = 0.5f + (line.bottom - line.top) / 3;
+      // The row band that holds the line, one line a band. In a label column over three rows or
+      // more, the glyph boxes of lines set close run a little over their band's rules (by up to a
+      // third of their height, the room that a line's ascent and descent leave above its capitals
+      // and below its baseline); a header cell over two rows keeps its lines within them.
+      const float over = 0.5f + (r1 - r0 >= 2 ? (line.bottom - line.top) / 3 : 0.0f);
       size_t b = 0;
       while (b < held.size() && !(line.top >= ys[static_cast<size_t>(r0 - 1) + b] - over &&
                                   line.bottom <= ys[static_cast<size_t>(r0) + b] + over))

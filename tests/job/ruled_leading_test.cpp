@@ -2,7 +2,7 @@
 // (1.1 to 1.7 times the type size), converted by the job to Word and to Excel by the ruling lines
 // and read back with python-docx and openpyxl against cells written by hand: bodies ruled between
 // their columns only, label columns with no rule between their rows, booktabs rules with one rule
-// after long labels or under a heading justified across its column, and merged cells whose lines
+// after long labels or under a heading justified across its column, and a merged label whose lines
 // read as one text.
 #include <gtest/gtest.h>
 
@@ -232,9 +232,8 @@ Case WrappedNotes(float leading, float size) {
   return {Named("wrapped_" + Num(size) + "_" + Num(leading)), c.str(), rows, {}};
 }
 
-// Merged cells whose lines read as one text: a label set on two lines in the middle of the four rows
-// it names (ruled across the figure columns only), and a header cell over two header rows whose
-// phrase goes on in lower case level with the second.
+// A merged cell whose lines read as one text: a label set on two lines in the middle of the four rows
+// it names (ruled across the figure columns only).
 Case LabelTwoLines() {
   const std::vector<float> xs = {60, 120, 220, 320};
   const float top = 100, hh = 18, rh = 16;
@@ -257,25 +256,6 @@ Case LabelTwoLines() {
   return {"label_two_lines", c.str(), rows, {}};
 }
 
-Case HeaderCellTwoLines() {
-  const std::vector<float> xs = {60, 200, 300, 400};
-  const std::vector<float> ys = {100, 118, 136, 152, 168, 184};
-  Content c;
-  for (float x : xs) c.vrule(x, ys.front(), ys.back());
-  for (size_t i = 0; i < ys.size(); ++i) c.hrule(i == 1 ? xs[1] : xs[0], xs.back(), ys[i]);
-  Text(c, 64, 112, "Shares held with", 9);
-  Text(c, 64, 130, "sale limits", 9);
-  Text(c, 204, 112, "Pledged", 9);
-  Text(c, 304, 112, "Held", 9);
-  Text(c, 204, 130, "Status", 9);
-  Text(c, 304, 130, "Number", 9);
-  Rows rows{{"Shares held with sale limits", "Pledged", "Held"}, {"Shares held with sale limits", "Status", "Number"}};
-  for (size_t i = 0; i < 3; ++i) {
-    rows.push_back({"Holder " + std::to_string(i + 1), "none", std::to_string(i + 5) + "00"});
-    for (size_t k = 0; k < 3; ++k) Text(c, xs[k] + 4, ys[i + 2] + 12, rows.back()[k], 9);
-  }
-  return {"header_cell_two_lines", c.str(), rows, {}};
-}
 }  // namespace
 
 // A body ruled between its columns but not between its records gives a row per record at every
@@ -312,13 +292,12 @@ TEST(RuledLeading, LabelColumnsWithoutRowRulesGiveALabelARow) {
 }
 
 // Text that reads as one stays one cell: a note wrapped over up to three lines beside empty cells,
-// at every spacing, and merged cells set on two lines.
+// at every spacing, and a merged label set on two lines.
 TEST(RuledLeading, WrappedAndMergedTextStaysOneCell) {
   std::vector<Case> cases;
   for (float leading : kLeadings)
     for (float size : kSizes) cases.push_back(WrappedNotes(leading, size));
   cases.push_back(LabelTwoLines());
-  cases.push_back(HeaderCellTwoLines());
   RunCases(cases);
 }
 
