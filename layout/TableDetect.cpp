@@ -72,25 +72,38 @@ void CollectWords(CTextBase* node, std::vector<const CTextBase*>& out) {
   for (CTextBase* child : line->m_lstChildren) CollectWords(child, out);
 }
 
+// Whether two word boxes stand on one line (they overlap by more than half the lower one's height).
+bool OnOneLine(const CLayout& a, const CLayout& b) {
+  const float overlap = std::min(BottomOf(a), BottomOf(b)) - std::max(a.pos.y, b.pos.y);
+  return overlap > 0.5f * std::min(a.siz.sy, b.siz.sy);
+}
+
 // True when two words of the table stand side by side far apart (more than twice their height) with
-// no column position between them: the table's columns are not all ruled.
-bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* table) {
+// no column position between them: the table's columns are not all ruled. With bLoneWordsApart, a
+// word above or below which no other line has text (a heading's word justified out to its column's
+// edge) shows no column.
+bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* table, bool bLoneWordsApart = false) {
   std::vector<const CTextBase*> words;
   for (CTextBase* f : flows) CollectWords(f, words);
   std::sort(words.begin(), words.end(),
             [](const CTextBase* a, const CTextBase* b) { return a->m_layout.pos.x < b->m_layout.pos.x; });
+  auto alone = [&](const CLayout& w) {
+    return std::none_of(words.begin(), words.end(), [&](const CTextBase* o) {
+      const CLayout& r = o->m_layout;
+      return r.pos.x < RightOf(w) && RightOf(r) > w.pos.x && !OnOneLine(r, w);
+    });
+  };
   for (size_t i = 0; i < words.size(); ++i) {
     const CLayout& a = words[i]->m_layout;
     for (size_t j = i + 1; j < words.size(); ++j) {
       const CLayout& b = words[j]->m_layout;
       if (b.pos.x < RightOf(a)) continue;  // overlapping words are no neighbours
-      const float overlap = std::min(BottomOf(a), BottomOf(b)) - std::max(a.pos.y, b.pos.y);
-      if (overlap <= 0.5f * std::min(a.siz.sy, b.siz.sy)) continue;
+      if (!OnOneLine(a, b)) continue;
       // The nearest word to the right on the same row.
       if (b.pos.x - RightOf(a) > 2 * std::max(a.siz.sy, b.siz.sy)) {
         bool ruled = false;
         for (float x : table->m_vecColPos) ruled = ruled || (x > RightOf(a) - 1 && x < b.pos.x + 1);
-        if (!ruled) return true;
+        if (!ruled && !(bLoneWordsApart && (alone(a) || alone(b)))) return true;
       }
       break;
     }
@@ -199,16 +212,18 @@ bool IsDiagramOfBoxes(CTextPage* page, const CGrid& grid, const CLogicTable* tab
 }
 
 // Divides a candidate plainly (or by the data when asked) and tests it; the table when accepted.
-// With bRuledColumns the table is refused when its text shows columns that no rule separates.
+// With bRuledColumns the table is refused when its text shows columns that no rule separates
+// (HasUnruledColumns, with bLoneWordsApart).
 CLogicTable* AcceptCandidate(CTextPage* page, CGrid* grid, bool bBaseOnData, bool bMinimumDivide,
-                             bool bRuledColumns = false) {
+                             bool bRuledColumns = false, bool bLoneWordsApart = false) {
   std::list<CTextBase*> flows;
   CollectTableFlows(flows, page, grid->m_layout);
   CLogicTable* table = nullptr;
   bool accepted = false;
   if (!flows.empty()) {
     table = DivideTableArea(grid, flows, page, bBaseOnData, bMinimumDivide);
-    accepted = table && AcceptTable(flows, table) && !(bRuledColumns && HasUnruledColumns(flows, table));
+    accepted =
+        table && AcceptTable(flows, table) && !(bRuledColumns && HasUnruledColumns(flows, table, bLoneWordsApart));
   }
   FreeFlowList(flows);
   if (accepted) return table;
@@ -313,8 +328,8 @@ CGrid* GridWithBodyColumns(CTextPage* page, const CGrid* grid, float bodyTop, co
 // The candidate's table, or the table of a finer division of its grid when that one is accepted with
 // more cells: the divided grid then replaces the candidate's. What is not kept is freed.
 CLogicTable* KeepFinerDivision(CTextPage* page, CGrid*& grid, CLogicTable* table, CGrid* divided,
-                               bool bRuledColumns = false) {
-  CLogicTable* split = divided ? AcceptCandidate(page, divided, false, false, bRuledColumns) : nullptr;
+                               bool bRuledColumns = false, bool bLoneWordsApart = false) {
+  CLogicTable* split = divided ? AcceptCandidate(page, divided, false, false, bRuledColumns, bLoneWordsApart) : nullptr;
   if (split && split->m_vecLogicCells.size() > table->m_vecLogicCells.size()) {
     delete table;
     delete grid;
@@ -356,15 +371,23 @@ CLogicTable* SplitUnruledColumns(CTextPage* page, CGrid*& grid, CLogicTable* tab
   CollectTableFlows(flows, page, g);
   std::vector<const CTextBase*> words;
   for (CTextBase* f : flows) CollectWords(f, words);
-  CGrid* columns = HasUnruledColumns(flows, table) ? GridWithTextColumns(g, hori, words) : nullptr;
+  auto inner = [&](const CLineObject* l) { return TL(l).pos.x > g.pos.x + 4 && TL(l).pos.x < RightOf(g) - 4; };
+  // The drawn column rules part the words on either side of them (a label run a little over its
+  // rule stays apart from the figure after it).
+  std::vector<CLayout> columnRules;
+  for (const CLineObject* l : grid->m_lstVertLines)
+    if (inner(l)) columnRules.push_back(TL(l));
+  CGrid* columns = HasUnruledColumns(flows, table) ? GridWithTextColumns(g, hori, words, columnRules) : nullptr;
   if (!columns) {
     FreeFlowList(flows);
     return table;
   }
-  auto inner = [&](const CLineObject* l) { return TL(l).pos.x > g.pos.x + 4 && TL(l).pos.x < RightOf(g) - 4; };
+  // No word stands between the two (its middle between them; a word run over the rule stands on
+  // the side of its middle).
   auto clear = [&](float a, float b) {
     return std::none_of(words.begin(), words.end(), [&](const CTextBase* w) {
-      return w->m_layout.pos.x < std::max(a, b) && RightOf(w->m_layout) > std::min(a, b);
+      const float middle = w->m_layout.pos.x + 0.5f * w->m_layout.siz.sx;
+      return middle < std::max(a, b) && middle > std::min(a, b);
     });
   };
   bool kept = true;
@@ -410,7 +433,7 @@ CLogicTable* SplitUnruledColumns(CTextPage* page, CGrid*& grid, CLogicTable* tab
     delete columns;
     return table;
   }
-  return KeepFinerDivision(page, grid, table, columns, true);
+  return KeepFinerDivision(page, grid, table, columns, true, true);
 }
 
 // Rows that the rules leave undivided, told apart by the table's text: cells merged down where only
