@@ -666,7 +666,7 @@ bool SplitCellsAtRowBands(CGrid& grid, const CLogicTable& table, const std::vect
         RowsOf(WordsWithin(words, x0, ys[static_cast<size_t>(r0 - 1)], x1, ys[static_cast<size_t>(r1)]));
     if (lines.size() < 2) continue;
     std::vector<int> held(static_cast<size_t>(r1 - r0 + 1), 0);
-    bool apart = true;
+    bool apart = true, figures = false;
     LineCell above;  // the text of the line above
     for (const TextRow& line : lines) {
       // A text wrapped over the rows (a note or a long label in a merged cell) stays one cell.
@@ -694,7 +694,7 @@ bool SplitCellsAtRowBands(CGrid& grid, const CLogicTable& table, const std::vect
       // several columns beside a header cell's first line is no figure of its own row).
       const size_t band = static_cast<size_t>(r0 - 1) + b;
       const float by0 = ys[band], by1 = ys[band + 1];
-      const bool level = std::any_of(words.begin(), words.end(), [&](const CTextBase* w) {
+      auto levelWith = [&](const CTextBase* w) {
         const CLayout& r = w->m_layout;
         const float cx = r.pos.x + 0.5f * r.siz.sx, cy = r.pos.y + 0.5f * r.siz.sy;
         if (cy <= by0 || cy >= by1 || (cx > x0 && cx < x1) || cx <= xs.front() || cx >= xs.back()) return false;
@@ -703,14 +703,19 @@ bool SplitCellsAtRowBands(CGrid& grid, const CLogicTable& table, const std::vect
         if (!own || own->m_startUnitCell.m_iColNum != own->m_endUnitCell.m_iColNum) return false;
         const float overlap = std::min(BottomOf(r), line.bottom) - std::max(r.pos.y, line.top);
         return overlap > 0.5f * std::min(r.siz.sy, line.bottom - line.top);
-      });
-      if (!level) {
+      };
+      if (!std::any_of(words.begin(), words.end(), levelWith)) {
         apart = false;
         break;
       }
+      figures = figures || std::any_of(words.begin(), words.end(), [&](const CTextBase* w) {
+                  return levelWith(w) && IsFigureAt(words, w->m_layout);
+                });
     }
-    // Every row band holds one line: a label of two lines in the middle of four rows is one text.
-    apart = apart && std::count(held.begin(), held.end(), 1) == static_cast<long>(held.size());
+    // Every row band holds one line: a label of two lines in the middle of four rows is one text. The
+    // labels of records stand level with their records' figures; a header cell whose lines stand
+    // level with the headings of two header rows reads as one text.
+    apart = apart && figures && std::count(held.begin(), held.end(), 1) == static_cast<long>(held.size());
     if (!apart) continue;
     for (int r = r0; r < r1; ++r)
       grid.m_lstHoriLines.push_back(MakeGridLine(x0, ys[static_cast<size_t>(r)], x1 - x0, 1));

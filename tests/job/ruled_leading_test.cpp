@@ -256,6 +256,34 @@ Case LabelTwoLines() {
   return {"label_two_lines", c.str(), rows, {}};
 }
 
+// A merged cell whose lines read as one text: a header cell over both header rows, one line level
+// with each, beside a heading over the first figure column and the second row's headings (no
+// figures level with either line).
+Case HeaderCellTwoLines(float leading, float size) {
+  const float pitch = size * leading + 4;
+  const std::vector<float> xs = {60, 200, 300, 400};
+  const float top = 100;
+  std::vector<float> ys{top};
+  for (int i = 1; i <= 5; ++i) ys.push_back(top + pitch * static_cast<float>(i));
+  Content c;
+  for (float x : xs) c.vrule(x, ys.front(), ys.back());
+  for (size_t i = 0; i < ys.size(); ++i) c.hrule(i == 1 ? xs[1] : xs[0], xs.back(), ys[i]);
+  const float down = pitch - 3;
+  Text(c, 64, ys[0] + down, "Shares held with", size);
+  Text(c, 64, ys[1] + down, "sale limits", size);
+  Text(c, 204, ys[0] + down, "Pledged or held", size);
+  Text(c, 204, ys[1] + down, "Status", size);
+  Text(c, 304, ys[1] + down, "Number", size);
+  Rows rows{{"Shares held with sale limits", "Pledged or held", ""}, {"Shares held with sale limits", "Status", "Number"}};
+  for (int i = 0; i < 3; ++i) {
+    rows.push_back({"Holder " + std::to_string(i + 1), "none", std::to_string(i + 5) + ",000"});
+    for (size_t k = 0; k < 3; ++k) Text(c, xs[k] + 4, ys[static_cast<size_t>(i) + 2] + down, rows.back()[k], size);
+  }
+  Rows sheet = rows;
+  for (size_t r = 2; r < sheet.size(); ++r) sheet[r][2] = std::to_string(r + 3) + "000";
+  return {Named("headercell_" + Num(size) + "_" + Num(leading)), c.str(), rows, {}, {{0, 0}, {-1, 0}}, 0, sheet};
+}
+
 }  // namespace
 
 // A body ruled between its columns but not between its records gives a row per record at every
@@ -292,12 +320,15 @@ TEST(RuledLeading, LabelColumnsWithoutRowRulesGiveALabelARow) {
 }
 
 // Text that reads as one stays one cell: a note wrapped over up to three lines beside empty cells,
-// at every spacing, and a merged label set on two lines.
+// at every spacing, a merged label set on two lines, and a header cell over two header rows at every
+// spacing.
 TEST(RuledLeading, WrappedAndMergedTextStaysOneCell) {
   std::vector<Case> cases;
   for (float leading : kLeadings)
     for (float size : kSizes) cases.push_back(WrappedNotes(leading, size));
   cases.push_back(LabelTwoLines());
+  for (float leading : kLeadings)
+    for (float size : kSizes) cases.push_back(HeaderCellTwoLines(leading, size));
   RunCases(cases);
 }
 
