@@ -160,10 +160,11 @@ int main(int argc, char** argv) {
     QObject::connect(&markWatch, &QTimer::timeout, [&] {
       if (!during.isNull() || press.state() != QProcess::NotRunning) return;
       QWidget* mark = grid->viewport()->findChild<QWidget*>("ThumbnailInsertionMark");
-      // The pointer rests in the gap once the mark stands there (or, without one, once the move is
-      // done); then the window as the X server shows it, and the button let go.
+      // The pointer rests in the gap once the mark stands there (the move being done is not enough:
+      // on a busy machine the program may not have seen the drag reach the gap yet); then the
+      // window as the X server shows it, and the button let go.
       // (The button is let go after 15 s in any case: the drag holds the program until it is.)
-      if (mark && !(mark->isVisible() && mark->geometry().contains(gapX, cell(3).center().y())) &&
+      if (!(mark && mark->isVisible() && mark->geometry().contains(gapX, cell(3).center().y())) &&
           dragClock.elapsed() < 15000)
         return;
       QCoreApplication::processEvents();
