@@ -185,6 +185,36 @@ TEST(HostileJobText, FontsWithoutWidthsKeepEveryLetter) {
   }
 }
 
+// A JPEG 2000 image with more colour components than a colour space holds (MuPDF gives up on it
+// only after decoding all of it, which took the page's whole time in a sanitizer build): it is left
+// out before anything decodes it, on the page, in a form and in a pattern, and every target is done
+// with the text drawn after it ("Hello after the damage") in the Word document, as pdftotext reads it.
+TEST(HostileJobText, JpegImagesWithMoreColoursThanAColourSpaceAreLeftOut) {
+  using brisktest::EJpxPlace;
+  const struct {
+    EJpxPlace place;
+    const char* name;
+  } places[] = {{EJpxPlace::Page, "page"}, {EJpxPlace::Form, "form"}, {EJpxPlace::Pattern, "pattern"}};
+  for (int components : {33, 120, 255}) {
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::to_string(components) + " components, " + place.name);
+      brisktest::TempDir in;
+      const fs::path pdf = in / "jpx.pdf";
+      ASSERT_TRUE(brisktest::WriteJpxColoursPdf(components, place.place, pdf));
+      jobtest::CJobHarness h;
+      for (int target : kAllTargets) h.Add(pdf, target);
+      h.Run(std::chrono::seconds(600));
+      ASSERT_TRUE(h.m_delegate.m_bEnded);
+      for (const auto& rec : h.m_records)
+        EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->destType() << ": " << rec->failReason();
+      if (h.m_records[0]->stateIndex() != kStateDone) continue;
+      const std::vector<std::string> words = SortedWords(WordText(h.m_records[0]->destFilePathName()));
+      EXPECT_EQ(words, SortedWords(PdfText(pdf)));
+      EXPECT_EQ(words, SortedWords("Before damage Hello after the damage"));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Unreadable, HostileJob,
                          ::testing::Values(brisktest::HostileCase{EHostile::Jbig2OwnGlobals, "Jbig2OwnGlobals"}),
                          [](const ::testing::TestParamInfo<brisktest::HostileCase>& info) {
