@@ -537,6 +537,20 @@ bool WriteJpxColoursPdf(int components, EJpxPlace place, const std::filesystem::
   return WriteFileBytes(path, AssemblePdf(objs));
 }
 
+bool WriteStandInWidthsPdf(const std::string& widths, int size, const std::filesystem::path& path) {
+  const std::string font = "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 126 /Widths [" +
+                           widths + "] /Encoding /WinAnsiEncoding >>";
+  const std::string sz = std::to_string(size);
+  std::vector<std::string> objs = OnePage(
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 612 792]", "",
+      "BT /F1 " + sz + " Tf 72 700 Td (Plain line in Helvetica) Tj ET\n"
+      "BT /F2 " + sz + " Tf 72 650 Td (Annual Health Survey title line) Tj ET\n"
+      "BT /F1 " + sz + " Tf 72 600 Td (Closing line) Tj ET\n",
+      {font});
+  objs[2].replace(objs[2].find("/F1 4 0 R"), 9, "/F1 4 0 R /F2 6 0 R");
+  return WriteFileBytes(path, AssemblePdf(objs));
+}
+
 bool WriteRefusedJpxBesideImagePdf(const std::filesystem::path& path) {
   std::string rgb;
   for (int y = 0; y < 300; ++y)

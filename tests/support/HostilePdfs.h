@@ -164,6 +164,11 @@ const std::vector<FontWidthsCase>& FontWidthsCases();
 enum class EJpxPlace { Page, Form, Pattern };
 bool WriteJpxColoursPdf(int components, EJpxPlace place, const std::filesystem::path& path);
 
+// A line "Annual Health Survey title line" at `size` points in a TrueType font (Arial, not embedded,
+// so drawn by a stand-in program) whose /Widths for codes 32 to 126 is `widths` (95 numbers),
+// between two lines in Helvetica, "Plain line in Helvetica" and "Closing line".
+bool WriteStandInWidthsPdf(const std::string& widths, int size, const std::filesystem::path& path);
+
 // Writes the case's file; false when it cannot be written.
 bool WriteFontWidthsPdf(const FontWidthsCase& c, const std::filesystem::path& path);
 
