@@ -1,6 +1,7 @@
 #include "Common/FileHelper.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,9 +211,21 @@ namespace {
 // The file system that a write of this thread found full, when one did since the last clear.
 thread_local bool t_noRoomNoted = false;
 thread_local dev_t t_noRoomDevice = 0;
+// Whether a write of this thread was refused as too large since the last clear, and the count of
+// refusals of the process (SIGXFSZ) at that clear.
+thread_local bool t_tooLargeNoted = false;
+thread_local unsigned t_tooLargeSignalsAtClear = 0;
+std::atomic<unsigned> g_tooLargeSignals{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "counted in a signal handler");
+
+void CountTooLargeWrite(int) { g_tooLargeSignals.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace
 
 void NoteWriteFailure(int fd) {
+  if (errno == EFBIG) {
+    t_tooLargeNoted = true;
+    return;
+  }
   if (errno != ENOSPC && errno != EDQUOT) return;
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) return;
@@ -220,7 +233,21 @@ void NoteWriteFailure(int fd) {
   t_noRoomDevice = st.st_dev;
 }
 
-void ClearNoRoomNote() { t_noRoomNoted = false; }
+void ClearNoRoomNote() {
+  t_noRoomNoted = false;
+  t_tooLargeNoted = false;
+  t_tooLargeSignalsAtClear = g_tooLargeSignals.load();
+}
+
+bool TooLargeNoted() { return t_tooLargeNoted || g_tooLargeSignals.load() != t_tooLargeSignalsAtClear; }
+
+void CatchFileSizeLimit() {
+  struct sigaction action {};
+  action.sa_handler = CountTooLargeWrite;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGXFSZ, &action, nullptr);
+}
 
 bool NoRoomNotedIn(const std::string& folder) {
   struct stat st;
@@ -506,7 +533,9 @@ bool CheckOutputFolder(const std::string& folder, std::string& reason) {
   std::string probe;
   const int fd = CreateOutputTempFile(folder, ".tmp", probe);
   if (fd < 0) {
-    reason = "the output folder is not writable: " + folder;
+    // No temporary output is made once a signal has begun ending the process: the folder is not
+    // to blame.
+    reason = IsClosingDown() ? std::string(kClosingDownReason) : "the output folder is not writable: " + folder;
     return false;
   }
   ::close(fd);

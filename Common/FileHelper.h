@@ -55,9 +55,19 @@ bool CloseWrittenFile(FILE* file);
 // a job that fails after a writer gave up can tell a full work folder from other faults even when
 // the writer has already removed what it had written. ClearNoRoomNote starts afresh (at each file);
 // NoRoomNotedIn says whether such a write went to the file system that holds `folder`.
+// Writes refused because the file would grow too large (EFBIG: beyond what the file system or the
+// process's file-size limit allows) are noted the same way, and, for writes made by any library,
+// counted by the SIGXFSZ handler of CatchFileSizeLimit; TooLargeNoted says whether such a write
+// was refused since the calling thread's last ClearNoRoomNote.
 void NoteWriteFailure(int fd);
 void ClearNoRoomNote();
 bool NoRoomNotedIn(const std::string& folder);
+bool TooLargeNoted();
+
+// Makes a write that would take a file beyond the process's file-size limit (ulimit -f) fail with
+// EFBIG, counted for TooLargeNoted, instead of ending the process by SIGXFSZ. Called at start by
+// the processes (InstallCleanupOnSignals); a program started later gets the signal's default back.
+void CatchFileSizeLimit();
 
 // Writes a file through `fill`, which receives a descriptor open for writing and returns whether
 // it wrote everything (it must not close the descriptor). The file is made under a temporary name
@@ -158,7 +168,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 std::string PlaceOutput(const std::string& from, const OutputName& name);
 
 // Whether this process can create files in `folder` (an existing, searchable, writable folder):
-// checked before converting, so that a read-only folder fails at once. `reason` says why not.
+// checked before converting, so that a read-only folder fails at once. `reason` says why not (the
+// program is closing when a signal has begun ending it).
 bool CheckOutputFolder(const std::string& folder, std::string& reason);
 
 // Whether the bytes are valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
@@ -172,6 +183,10 @@ std::string InputFileFault(const std::string& path);
 // The reason a file fails when a work file (a picture, a part of a package) cannot be written to the
 // private work folder.
 inline constexpr const char* kWorkFolderFullReason = "the work folder is full";
+
+// The reason a file fails when a file it writes (a work file or the output) would grow beyond what
+// the file system or the process's file-size limit allows (TooLargeNoted).
+inline constexpr const char* kFileTooLargeReason = "the file is too large for this file system";
 
 // The process's file-creation mask, read without changing it.
 unsigned CurrentUmask();

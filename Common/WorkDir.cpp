@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "Common/FileHelper.h"
+
 namespace {
 
 constexpr const char* kWorkDirPrefix = "BriskPDF-";
@@ -256,6 +258,7 @@ void RemoveOwnOutputTemps() {
 void InstallCleanupOnSignals() {
   static std::once_flag once;
   std::call_once(once, [] {
+    CatchFileSizeLimit();
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);

@@ -91,5 +91,6 @@ bool IsProcessRunning(long pid);
 // folder are removed: the signals are blocked in the calling thread (and so in every thread it
 // starts later) and taken by a watcher thread, which cleans up and then ends the process by the
 // same signal. Call once, at the start of main, before any other thread exists. Processes forked
-// later get the signals unblocked again.
+// later get the signals unblocked again. A file-size limit (SIGXFSZ) no longer ends the process: the
+// write fails and the file with it (CatchFileSizeLimit, Common/FileHelper.h).
 void InstallCleanupOnSignals();

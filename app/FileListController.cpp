@@ -64,14 +64,19 @@ QVariant CFileListModel::data(const QModelIndex& index, int role) const {
     case kNeedUnderlineRole:
       return column == EFileColumn::State && item->stateIndex() == kStateDone;
     case Qt::ToolTipRole:
-      // The whole name (long names are cut in the cell); a failed row's reason.
+      // The whole name (long names are cut in the cell); a failed row's reason; a done row's output
+      // and note.
       if (column == EFileColumn::FileName) return QString::fromStdString(item->filePathName());
       if (column == EFileColumn::State && item->stateIndex() == kStateFailed) {
         const std::string reason = item->failReason();
         return reason.empty() ? m_columnText(*item, column) : QString::fromStdString(reason);
       }
-      if (column == EFileColumn::State && item->stateIndex() == kStateDone)
-        return QString::fromStdString(item->destFilePathName());
+      if (column == EFileColumn::State && item->stateIndex() == kStateDone) {
+        // The output, and what the job left out of the file and why.
+        const std::string note = item->note();
+        const QString output = QString::fromStdString(item->destFilePathName());
+        return note.empty() ? output : output + "\n" + QString::fromStdString(note);
+      }
       return QVariant();
     default:
       return QVariant();

@@ -47,6 +47,26 @@
 //                                 page, 2 one sheet); FOLDER keeps the output
 //   hostile_bench --corpus-pages N PATH     writes the corpus document of N pages alone
 //
+// The store cases: documents of 250, 1,000 and 2,000 pages whose pages have resources of their own
+// (the corpus's documents combined over again, each round a copy of its own; without the corpus,
+// pages each with an image and a font of their own), each through every output kind, every
+// conversion in a process of its own; prints each peak and the ratios of the 1,000- and 2,000-page
+// peaks to the 250-page one. MuPDF's resource store would keep what earlier pages decoded up to its
+// 256 MiB limit; it gives way between pages, so the ratios stay near 1.
+//   hostile_bench --store-pages [--with PROGRAM] [KIND...]  these cases only, for the kinds named
+//                                 (docx pptx xlsx epub png gif doc pages numbers key; all by
+//                                 default); --with converts with PROGRAM's --one instead (another
+//                                 build of this benchmark, for figures before a change)
+//   hostile_bench --distinct-pages N PATH   writes the store cases' document of N pages alone
+//
+// The compress cases: documents of 10,000 and 20,000 pages whose every page has its own content
+// stream, resources, font, graphics state and procedure set, equal from page to page (five equal
+// small objects a page), each compressed in a process of its own: compress merges the equal objects
+// (never the pages) within 400 MB.
+//   hostile_bench --compress-pages [--with PROGRAM]  these cases only; --with compresses with
+//                                 PROGRAM's --jpx-tool instead (figures before a change)
+//   hostile_bench --equal-objects N PATH    writes the compress cases' document of N pages alone
+//
 // The cancel case: a 4,600-page PDF with an image of its own on every page (about 44 MB) and an
 // encrypted copy of it. Each of rotate, encrypt, unlock (the copy), split (every page), extract
 // images and compress starts on it and is stopped as soon as its first progress (the file started)
@@ -193,9 +213,10 @@ fs::path CorpusFolder() {
 }
 
 // A document of `pages` pages made of the corpus's documents, in name order, over again (the
-// repeated pages share their resources, as pages of one document do); false when the corpus is
-// absent or the document cannot be written.
-bool WriteCorpusPagesPdf(int pages, const fs::path& out) {
+// repeated pages share their resources, as pages of one document do; with `distinct` each round is a
+// copy of its own, with resources of its own, as documents combined into one); false when the corpus
+// is absent or the document cannot be written.
+bool WriteCorpusPagesPdf(int pages, const fs::path& out, bool distinct = false) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (const char* sub : {"docs", "tables"})
@@ -218,9 +239,15 @@ bool WriteCorpusPagesPdf(int pages, const fs::path& out) {
   }
   if (cycle == 0 || !EndMergeFile(wide(once))) return false;
   std::string list;
-  for (int left = pages; left > 0; left -= cycle)
-    list += (list.empty() ? "" : ",") + std::string("1-") + std::to_string(std::min(left, cycle));
-  const bool ok = StartMergeFile() && AddPDFFile(wide(once), list) && EndMergeFile(wide(out));
+  bool ok = StartMergeFile();
+  for (int left = pages; ok && left > 0; left -= cycle) {
+    const std::string round = std::string("1-") + std::to_string(std::min(left, cycle));
+    if (distinct)
+      ok = AddPDFFile(wide(once), round);  // each call copies what its pages use anew
+    else
+      list += (list.empty() ? "" : ",") + round;
+  }
+  ok = ok && (distinct || AddPDFFile(wide(once), list)) && EndMergeFile(wide(out));
   fs::remove(once, ec);
   return ok;
 }
@@ -446,6 +473,145 @@ bool PrintCases(const std::string& self, const std::string& dir) {
 
 }  // namespace jpxcase
 
+// ---- Store cases ----------------------------------------------------------------------------------
+
+namespace storepages {
+
+namespace fs = std::filesystem;
+
+// `pages` pages, each with a 400 x 400 grey image (run-length coded, 480 KB decoded), a font object
+// and 30 lines of text of its own; false when it cannot be written.
+bool WriteOwnResourcesPdf(int pages, const fs::path& out) {
+  // Catalog 1, pages 2, then page k at 3 + 4k, its content, image and font after it.
+  std::vector<std::string> objs(2 + 4 * static_cast<size_t>(pages));
+  objs[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+  std::string kids;
+  for (int k = 0; k < pages; ++k) {
+    const int page = 3 + 4 * k;
+    kids += std::to_string(page) + " 0 R ";
+    std::string content = "q 400 0 0 400 106 300 cm /Im Do Q BT /F1 10 Tf 12 TL 72 280 Td\n";
+    for (int i = 0; i < 20; ++i)
+      content += "(Page " + std::to_string(k + 1) + " line " + std::to_string(i + 1) + " of its own text) '\n";
+    content += "ET";
+    // Every row one grey level, the levels shifted from page to page: runs of 128 equal bytes.
+    std::string image;
+    for (int row = 0; row < 400; ++row) {
+      const char level = static_cast<char>((row + 7 * k) % 256);
+      for (int left = 1200; left > 0; left -= 128) {
+        const int run = std::min(left, 128);
+        image += static_cast<char>(257 - run);
+        image += level;
+      }
+    }
+    image += static_cast<char>(128);
+    auto stream = [](const std::string& dict, const std::string& data) {
+      return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    objs[page - 1] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
+                     std::to_string(page + 3) + " 0 R >> /XObject << /Im " + std::to_string(page + 2) +
+                     " 0 R >> >> /Contents " + std::to_string(page + 1) + " 0 R >>";
+    objs[page] = stream("", content);
+    objs[page + 1] = stream("/Type /XObject /Subtype /Image /Width 400 /Height 400 /BitsPerComponent 8 "
+                            "/ColorSpace /DeviceRGB /Filter /RunLengthDecode",
+                            image);
+    objs[page + 2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+  }
+  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  return brisktest::WriteBytes(out, brisktest::AssemblePdf(objs));
+}
+
+bool WriteDistinctPagesPdf(int pages, const fs::path& out) {
+  return iworkpages::WriteCorpusPagesPdf(pages, out, true) || WriteOwnResourcesPdf(pages, out);
+}
+
+// Prints the rows and ratios of the store cases for the kinds named (all when none), converting
+// with `program`'s --one. The documents are written by child processes of `self`: a child's peak
+// counts its parent's memory at the fork, which must stay small.
+bool PrintCases(const std::string& self, const std::string& program, const fs::path& dir,
+                const std::vector<std::string>& names) {
+  const int sizes[] = {250, 1000, 2000};
+  fs::path pdf[3];
+  for (int i = 0; i < 3; ++i) {
+    pdf[i] = dir / ("distinct-pages-" + std::to_string(sizes[i]) + ".pdf");
+    if (benchsupport::RunChild({self, "--distinct-pages", std::to_string(sizes[i]), pdf[i].string()}, true).status != 0)
+      return false;
+  }
+  std::printf("\n%-11s %-8s %9s %9s  %s\n", "pages", "kind", "seconds", "peak MB", "end");
+  std::fflush(stdout);
+  for (const Kind& kind : kKinds) {
+    if (!names.empty() && std::find(names.begin(), names.end(), kind.name) == names.end()) continue;
+    double peak[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+      const benchsupport::ChildResult r =
+          benchsupport::RunChild({program, "--one", std::to_string(kind.destType), pdf[i].string()}, true);
+      const std::string end = r.status == 0 ? r.out : std::string("the process died");
+      std::printf("%-11d %-8s %9.2f %9.1f  %s\n", sizes[i], kind.name, r.seconds, r.peakMb, end.c_str());
+      std::fflush(stdout);
+      peak[i] = r.peakMb;
+    }
+    std::printf("%-11s %-8s peak ratios 1000/250 = %.2f, 2000/250 = %.2f\n", "store", kind.name,
+                peak[0] > 0 ? peak[1] / peak[0] : 0.0, peak[0] > 0 ? peak[2] / peak[0] : 0.0);
+    std::fflush(stdout);
+  }
+  return true;
+}
+
+}  // namespace storepages
+
+// ---- Compress cases -------------------------------------------------------------------------------
+
+namespace compresspages {
+
+namespace fs = std::filesystem;
+
+// `pages` pages each with its own page object, resources, content stream, font, graphics state and
+// procedure set, all but the page objects equal from page to page; false when it cannot be written.
+bool WriteEqualObjectsPdf(int pages, const fs::path& out) {
+  const std::string content = "/G0 gs BT /F1 24 Tf 72 700 Td (Equal page text) Tj ET";
+  // Catalog 1, pages 2, then six objects a page from 3.
+  std::vector<std::string> objs(2 + 6 * static_cast<size_t>(pages));
+  objs[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+  std::string kids;
+  for (int k = 0; k < pages; ++k) {
+    const int base = 3 + 6 * k;
+    auto ref = [&](int i) { return std::to_string(base + i) + " 0 R"; };
+    kids += ref(0) + " ";
+    objs[base - 1] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + ref(1) + " /Contents " +
+                     ref(2) + " >>";
+    objs[base] = "<< /Font << /F1 " + ref(3) + " >> /ExtGState << /G0 " + ref(4) + " >> /ProcSet " + ref(5) + " >>";
+    objs[base + 1] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    objs[base + 2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    objs[base + 3] = "<< /Type /ExtGState /CA 1 /ca 1 >>";
+    objs[base + 4] = "[/PDF /Text]";
+  }
+  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  return brisktest::WriteBytes(out, brisktest::AssemblePdf(objs));
+}
+
+// Prints each case's row; false when one went beyond 400 MB or its process died. The documents are
+// written by child processes of `self` (a child's peak counts its parent's memory at the fork).
+bool PrintCases(const std::string& self, const std::string& program, const fs::path& dir) {
+  bool ok = true;
+  std::printf("\n%-11s %-8s %9s %9s  %s\n", "pages", "tool", "seconds", "peak MB", "end");
+  std::fflush(stdout);
+  for (const int pages : {10000, 20000}) {
+    const fs::path pdf = dir / ("equal-objects-" + std::to_string(pages) + ".pdf");
+    if (benchsupport::RunChild({self, "--equal-objects", std::to_string(pages), pdf.string()}, true).status != 0)
+      return false;
+    const benchsupport::ChildResult r = benchsupport::RunChild({program, "--jpx-tool", "compress", pdf.string()}, true);
+    const std::string end = r.status == 0 ? r.out : std::string("the process died");
+    const bool within = r.status == 0 && r.peakMb < 400;
+    ok = ok && within;
+    std::printf("%-11d %-8s %9.2f %9.1f  %s%s\n", pages, "compress", r.seconds, r.peakMb, end.c_str(),
+                within ? "" : "  (BEYOND 400 MB)");
+    std::fflush(stdout);
+    fs::remove(pdf);
+  }
+  return ok;
+}
+
+}  // namespace compresspages
+
 // ---- Huge pages and fonts without widths ----------------------------------------------------------
 
 namespace hugecases {
@@ -517,6 +683,37 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--area-file") return areafilecase::LoadOne(argv[2]);
   if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--iwork")
     return iworkpages::ConvertOne(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argc == 6 ? argv[5] : "");
+  if (argc == 4 && std::string(argv[1]) == "--equal-objects")
+    return compresspages::WriteEqualObjectsPdf(std::atoi(argv[2]), argv[3]) ? 0 : 1;
+  if ((argc == 2 || argc == 4) && std::string(argv[1]) == "--compress-pages") {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string program = argc == 4 && std::string(argv[2]) == "--with" ? argv[3] : self;
+    char compressDir[] = "/tmp/hostile_compress_XXXXXX";
+    if (!mkdtemp(compressDir)) return 1;
+    const bool ok = compresspages::PrintCases(self, program, compressDir);
+    std::error_code ec;
+    fs::remove_all(compressDir, ec);
+    return ok ? 0 : 1;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--distinct-pages")
+    return storepages::WriteDistinctPagesPdf(std::atoi(argv[2]), argv[3]) ? 0 : 1;
+  if (argc >= 2 && std::string(argv[1]) == "--store-pages") {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string program = self;
+    std::vector<std::string> names;
+    for (int i = 2; i < argc; ++i) {
+      if (std::string(argv[i]) == "--with" && i + 1 < argc)
+        program = argv[++i];
+      else
+        names.push_back(argv[i]);
+    }
+    char storeDir[] = "/tmp/hostile_store_XXXXXX";
+    if (!mkdtemp(storeDir)) return 1;
+    const bool ok = storepages::PrintCases(self, program, storeDir, names);
+    std::error_code ec;
+    fs::remove_all(storeDir, ec);
+    return ok ? 0 : 1;
+  }
   if (argc == 4 && std::string(argv[1]) == "--corpus-pages")
     return iworkpages::WriteCorpusPagesPdf(std::atoi(argv[2]), argv[3]) ? 0 : 1;
   if ((argc == 2 || argc == 3) && std::string(argv[1]) == "--iwork-pages") {

@@ -226,6 +226,7 @@ void PDFConverterImp::run() {
     rec->setStateIndex(kStateConverting);
     setProgress(index, kProgressFileStarted);
     m_strReason.clear();
+    m_strNote.clear();
     ClearNoRoomNote();
     bool ok = false;
     if (!IsValidUtf8(rec->filePathName())) {
@@ -250,7 +251,10 @@ void PDFConverterImp::run() {
     if (ok && IsFileExist(destination)) {
       rec->setDestFilePathName(destination);
       rec->setStateIndex(kStateDone);
+      if (!m_strNote.empty()) rec->setNote(m_strNote);
     } else {
+      // A write refused for its size failed the file, whatever the writer made of it.
+      if (TooLargeNoted() && !canceled()) m_strReason = kFileTooLargeReason;
       rec->setFailReason(m_strReason.empty() ? "the output was not written" : m_strReason);
       rec->setStateIndex(kStateFailed);
     }
@@ -289,6 +293,7 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
   reader->SetDestType(destType, rec->wordOption());
   SetFixedLineHeight(0);
   openResult = reader->Open(Wide(source), password, password);
+  m_strNote = reader->PageTreeNote();
   rec->getConvertPagesIndex(pages);
   const int n = static_cast<int>(pages.size());
   if (destType == kDestXlsx) {
@@ -315,6 +320,8 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
       m_strReason = "cannot open the document: " + InputFileFault(source);  // gone or unreadable
     else if (openResult < 0)
       m_strReason = "cannot open the document: " + OpenFailure(openResult);
+    else if (openResult == 0 && !m_strNote.empty())
+      m_strReason = "the document has no page that can be read: " + m_strNote;
     else if (openResult == 0)
       m_strReason = "the document has no page that can be read (damaged or not a PDF)";
     else if (n == 0)
@@ -574,7 +581,10 @@ bool PDFConverterImp::writePage(PDFFileInfo* rec, CTextPage* page, int position)
 }
 
 void PDFConverterImp::blameFullWorkFolder() {
-  if (NoRoomNotedIn(GetWorkDir()) || WorkDirIsFull()) m_strReason = kWorkFolderFullReason;
+  if (TooLargeNoted())
+    m_strReason = kFileTooLargeReason;
+  else if (NoRoomNotedIn(GetWorkDir()) || WorkDirIsFull())
+    m_strReason = kWorkFolderFullReason;
 }
 
 bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {

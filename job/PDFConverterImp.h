@@ -148,6 +148,7 @@ class PDFConverterImp {
   std::string m_strImageFolder;  // hidden folder receiving the page images
   std::string m_strStaged;       // the output under its temporary name (file or image folder)
   std::string m_strReason;       // why the file failed
+  std::string m_strNote;         // what the reader left out of the file's page tree (see PDFFileInfo::note)
 
   bool canceled();
   void checkpoint(const PDFFileInfo& record, int position, EJobCheckpoint point);

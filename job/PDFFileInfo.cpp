@@ -295,6 +295,7 @@ void PDFFileInfo::setStateIndex(int code) {
   m_stateIndex = code;
   m_state = StateText(code, format, m_destFileName);
   if (code != kStateFailed) m_failReason.clear();
+  if (code != kStateDone) m_note.clear();
 }
 
 std::string PDFFileInfo::state() const {
@@ -315,6 +316,16 @@ std::string PDFFileInfo::failReason() const {
 void PDFFileInfo::setFailReason(const std::string& reason) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_failReason = reason;
+}
+
+std::string PDFFileInfo::note() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_note;
+}
+
+void PDFFileInfo::setNote(const std::string& note) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_note = note;
 }
 
 void PDFFileInfo::setPageImageRotation(int page, int degrees) {

@@ -197,13 +197,18 @@ class PDFFileInfo : public IPasswordRecord {
   int stateIndex() const;
   // Stores the code and rebuilds the state text: 1 the output kind's extension, 2 "IDS_WAITING",
   // 3 and 4 "IDS_SKIPPED", 5 "IDS_CONVERTING", 6 the output's name, 7 "IDS_FAILED" (looked up in
-  // the string table); empty for any other code. A code other than 7 clears the failure reason.
+  // the string table); empty for any other code. A code other than 7 clears the failure reason, a
+  // code other than 6 the note.
   void setStateIndex(int code);
   std::string state() const;
   void setState(const std::string& text);
   // Why the last job failed or skipped the file (empty otherwise); for logs and tool output.
   std::string failReason() const;
   void setFailReason(const std::string& reason);
+  // What a job that ended the file done left out of it or found in an unusual way, and why (a kid
+  // of the page tree that is no page); empty otherwise. Set after the done state.
+  std::string note() const;
+  void setNote(const std::string& note);
 
   // ---- preview rotation (1-based pages; other pages read 0 and ignore writes)
   void setPageImageRotation(int page, int degrees);
@@ -309,6 +314,7 @@ class PDFFileInfo : public IPasswordRecord {
   int m_stateIndex = kStateWaiting;  // guarded
   std::string m_state;               // guarded
   std::string m_failReason;          // guarded
+  std::string m_note;                // guarded
   bool m_encrypted = false;
   int m_destType = 1;
   int m_wordOption = 1;

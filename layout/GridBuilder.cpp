@@ -126,17 +126,64 @@ size_t CountRulePositions(const std::list<CLineObject*>& lines, bool hori) {
   return rules.size();
 }
 
+// Whether a logical line of the grid runs through the inside of the rectangle (more than 1 in from
+// its edges): a drawing there lies across the grid's cells.
+bool LineCrosses(const CLineObject* l, const CLayout& r) {
+  const CLayout& t = TL(l);
+  if (l->m_tableLine.m_bHori) {
+    const float y = t.pos.y + 0.5f * t.siz.sy;
+    return y > r.pos.y + 1 && y < BottomOf(r) - 1 && t.pos.x < RightOf(r) - 1 && RightOf(t) > r.pos.x + 1;
+  }
+  const float x = t.pos.x + 0.5f * t.siz.sx;
+  return x > r.pos.x + 1 && x < RightOf(r) - 1 && t.pos.y < BottomOf(r) - 1 && BottomOf(t) > r.pos.y + 1;
+}
+
+// Whether a curve segment only rounds a corner of the grid: it stands in the corner, touching both
+// sides that meet there, and takes less than half of each.
+bool RoundsCorner(const CLayout& seg, const CLayout& g) {
+  constexpr float kTol = 3;
+  if (seg.siz.sx > 0.5f * g.siz.sx || seg.siz.sy > 0.5f * g.siz.sy) return false;
+  const bool left = std::fabs(seg.pos.x - g.pos.x) <= kTol, right = std::fabs(RightOf(seg) - RightOf(g)) <= kTol;
+  const bool top = std::fabs(seg.pos.y - g.pos.y) <= kTol, bottom = std::fabs(BottomOf(seg) - BottomOf(g)) <= kTol;
+  return (left || right) && (top || bottom);
+}
+
+// A curved drawing as small as a mark in a line of text (an icon, a status dot, a highlight's
+// rounded end) may stand in a cell; a chart's curves are larger.
+constexpr float kCellMark = 24;
+
+// Whether the curves of a path belong to the grid as a table's: each rounds a corner of the grid,
+// or the whole drawing is a small mark inside one cell, crossing none of the grid's lines.
+bool CurvesFitTable(const CPathObject* p, const CGrid& grid) {
+  const CLayout& box = p->m_layout;
+  const bool inCell = std::min(box.siz.sx, box.siz.sy) <= kCellMark &&
+                      std::none_of(grid.m_lstHoriLines.begin(), grid.m_lstHoriLines.end(),
+                                   [&](const CLineObject* l) { return LineCrosses(l, box); }) &&
+                      std::none_of(grid.m_lstVertLines.begin(), grid.m_lstVertLines.end(),
+                                   [&](const CLineObject* l) { return LineCrosses(l, box); });
+  if (inCell) return true;
+  return std::all_of(p->m_vecLines.begin(), p->m_vecLines.end(), [&](const CLineObject* s) {
+    return !s->m_bCurve || RoundsCorner(s->m_layout, grid.m_layout);
+  });
+}
+
 }  // namespace
 
-bool HasCurvedDrawingInside(const CLayout& rect, const std::vector<CPathObject*>& paths) {
+bool HasCurvedDrawingInside(const CGrid& grid, const std::vector<CPathObject*>& paths) {
   for (const CPathObject* p : paths) {
-    bool curved = false;
-    for (const CLineObject* s : p->m_vecLines)
-      if (s->m_bCurve) {
-        curved = true;
-        break;
-      }
-    if (curved && IsRectInsideTol(rect, p->m_layout, 6)) return true;
+    const bool curved =
+        std::any_of(p->m_vecLines.begin(), p->m_vecLines.end(), [](const CLineObject* s) { return s->m_bCurve; });
+    if (curved && IsRectInsideTol(grid.m_layout, p->m_layout, 6) && !CurvesFitTable(p, grid)) return true;
+  }
+  return false;
+}
+
+bool HasCellMarksInside(const CGrid& grid, const std::vector<CPathObject*>& paths) {
+  for (const CPathObject* p : paths) {
+    const bool marks = std::any_of(p->m_vecLines.begin(), p->m_vecLines.end(), [&](const CLineObject* s) {
+      return s->m_bCurve && !RoundsCorner(s->m_layout, grid.m_layout);
+    });
+    if (marks && IsRectInsideTol(grid.m_layout, p->m_layout, 6)) return true;
   }
   return false;
 }
@@ -173,7 +220,7 @@ CGrid* MakeGridFromCluster(struLineCluster* cluster, const std::vector<CPathObje
   cluster->m_lstHoriLines.clear();
   cluster->m_lstVertLines.clear();
 
-  if (HasCurvedDrawingInside(r, paths)) {  // charts and drawings with curves are no tables
+  if (HasCurvedDrawingInside(*grid, paths)) {  // charts and drawings with curves are no tables
     delete grid;
     return nullptr;
   }

@@ -36,7 +36,14 @@ void ClusterRulingLines(std::list<CGrid*>& grids, const std::list<CLineObject*>&
 // line lists once past the size tests.
 CGrid* MakeGridFromCluster(struLineCluster* cluster, const std::vector<CPathObject*>& paths);
 
-// True when some path with a curve segment lies inside the rectangle with a tolerance of 6.
-bool HasCurvedDrawingInside(const CLayout& rect, const std::vector<CPathObject*>& paths);
+// True when some path with a curve segment lies inside the grid's rectangle with a tolerance of 6 and
+// is drawn across the grid: its curves do not all round the grid's own corners, and it is not a small
+// mark (an icon, a highlight) inside one cell that crosses none of the grid's lines.
+bool HasCurvedDrawingInside(const CGrid& grid, const std::vector<CPathObject*>& paths);
+
+// True when some path inside the grid's rectangle (tolerance 6) has a curve that does not round a
+// corner of the grid: in a candidate, a small mark inside one cell (an icon, a dot, a highlight's
+// rounded end), since HasCurvedDrawingInside refused all others.
+bool HasCellMarksInside(const CGrid& grid, const std::vector<CPathObject*>& paths);
 
 }  // namespace nsPDFData

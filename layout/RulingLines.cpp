@@ -89,6 +89,25 @@ bool SplitRulingLines(const std::vector<CPathObject*>& paths, std::list<CLineObj
   return true;
 }
 
+namespace {
+
+// Whether a vertical rule is a column rule of a table whose sides are open, meeting the horizontal
+// rule h: it crosses h or ends on it, it is crossed inside its length by a rule running on both
+// sides of it (the rule under the header, or between rows), and it is not as tall as the page. A
+// page's column divider standing between a rule above and a rule below is crossed by none.
+bool IsOpenTableColumnRule(const CLayout& v, const CLayout& h, const std::list<CLineObject*>& hori,
+                           float pageHeight) {
+  if (v.siz.sy <= 6 || v.siz.sy >= 0.8f * pageHeight || v.pos.y > h.pos.y + 5 || BottomOf(v) < h.pos.y - 5)
+    return false;
+  const float x = v.pos.x + 0.5f * v.siz.sx;
+  return std::any_of(hori.begin(), hori.end(), [&](const CLineObject* g) {
+    const CLayout& r = TL(g);
+    return r.pos.y > v.pos.y + 5 && r.pos.y < BottomOf(v) - 5 && r.pos.x < x - 5 && RightOf(r) > x + 5;
+  });
+}
+
+}  // namespace
+
 void DropPageWideRules(std::list<CLineObject*>& hori, std::list<CLineObject*>& vert, float pageWidth,
                        float pageHeight) {
   for (auto it = hori.begin(); it != hori.end();) {
@@ -99,10 +118,15 @@ void DropPageWideRules(std::list<CLineObject*>& hori, std::list<CLineObject*>& v
     }
     bool met = false;
     for (const CLineObject* v : vert) {
-      float vx = TL(v).pos.x;
+      const CLayout& vr = TL(v);
+      const float vx = vr.pos.x;
       if (vx < h.pos.x - 5) continue;
       if (vx > RightOf(h) + 5) break;
       if (std::fabs(vx - h.pos.x) < 5 || std::fabs(vx - RightOf(h)) < 5) {
+        met = true;
+        break;
+      }
+      if (IsOpenTableColumnRule(vr, h, hori, pageHeight)) {
         met = true;
         break;
       }

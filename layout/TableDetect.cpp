@@ -72,25 +72,38 @@ void CollectWords(CTextBase* node, std::vector<const CTextBase*>& out) {
   for (CTextBase* child : line->m_lstChildren) CollectWords(child, out);
 }
 
+// Whether two word boxes stand on one line (they overlap by more than half the lower one's height).
+bool OnOneLine(const CLayout& a, const CLayout& b) {
+  const float overlap = std::min(BottomOf(a), BottomOf(b)) - std::max(a.pos.y, b.pos.y);
+  return overlap > 0.5f * std::min(a.siz.sy, b.siz.sy);
+}
+
 // True when two words of the table stand side by side far apart (more than twice their height) with
-// no column position between them: the table's columns are not all ruled.
-bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* table) {
+// no column position between them: the table's columns are not all ruled. With bLoneWordsApart, a
+// word above or below which no other line has text (a heading's word justified out to its column's
+// edge) shows no column.
+bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* table, bool bLoneWordsApart = false) {
   std::vector<const CTextBase*> words;
   for (CTextBase* f : flows) CollectWords(f, words);
   std::sort(words.begin(), words.end(),
             [](const CTextBase* a, const CTextBase* b) { return a->m_layout.pos.x < b->m_layout.pos.x; });
+  auto alone = [&](const CLayout& w) {
+    return std::none_of(words.begin(), words.end(), [&](const CTextBase* o) {
+      const CLayout& r = o->m_layout;
+      return r.pos.x < RightOf(w) && RightOf(r) > w.pos.x && !OnOneLine(r, w);
+    });
+  };
   for (size_t i = 0; i < words.size(); ++i) {
     const CLayout& a = words[i]->m_layout;
     for (size_t j = i + 1; j < words.size(); ++j) {
       const CLayout& b = words[j]->m_layout;
       if (b.pos.x < RightOf(a)) continue;  // overlapping words are no neighbours
-      const float overlap = std::min(BottomOf(a), BottomOf(b)) - std::max(a.pos.y, b.pos.y);
-      if (overlap <= 0.5f * std::min(a.siz.sy, b.siz.sy)) continue;
+      if (!OnOneLine(a, b)) continue;
       // The nearest word to the right on the same row.
       if (b.pos.x - RightOf(a) > 2 * std::max(a.siz.sy, b.siz.sy)) {
         bool ruled = false;
         for (float x : table->m_vecColPos) ruled = ruled || (x > RightOf(a) - 1 && x < b.pos.x + 1);
-        if (!ruled) return true;
+        if (!ruled && !(bLoneWordsApart && (alone(a) || alone(b)))) return true;
       }
       break;
     }
@@ -98,17 +111,119 @@ bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* ta
   return false;
 }
 
+// Whether a side of a unit cell, from a to b along it at `at` across it, is drawn: one of the page's
+// rules runs along its middle.
+bool SideDrawn(const std::list<CLineObject*>& rules, bool hori, float at, float a, float b) {
+  const float mid = 0.5f * (a + b);
+  return std::any_of(rules.begin(), rules.end(), [&](const CLineObject* l) {
+    const CLayout& t = TL(l);
+    const float pos = hori ? t.pos.y + 0.5f * t.siz.sy : t.pos.x + 0.5f * t.siz.sx;
+    const float from = hori ? t.pos.x : t.pos.y, to = hori ? RightOf(t) : BottomOf(t);
+    return std::fabs(pos - at) <= 4 && from < mid && to > mid;
+  });
+}
+
+// For each cell of the table, in the order of its cells, whether it holds the centre of a word of
+// the page's text over the grid.
+std::vector<bool> CellsWithText(CTextPage* page, const CGrid& grid, const CLogicTable* table) {
+  std::list<CTextBase*> flows;
+  CollectTableFlows(flows, page, grid.m_layout);
+  std::vector<const CTextBase*> words;
+  for (CTextBase* f : flows) CollectWords(f, words);
+  std::vector<bool> text;
+  for (const CLogicUnitCell* c : table->m_vecLogicCells) {
+    CLayout r;
+    text.push_back(GetCellRect(table, c, r) && std::any_of(words.begin(), words.end(), [&](const CTextBase* w) {
+                     const CLayout& b = w->m_layout;
+                     const float cx = b.pos.x + 0.5f * b.siz.sx, cy = b.pos.y + 0.5f * b.siz.sy;
+                     return cx > r.pos.x && cx < RightOf(r) && cy > r.pos.y && cy < BottomOf(r);
+                   }));
+  }
+  FreeFlowList(flows);
+  return text;
+}
+
+// Whether a grid with small curved marks in its cells (HasCellMarksInside) reads as a plot rather
+// than a table: fewer than half of its cells hold text. A table with an icon or a status dot has its
+// text in most cells; a plot's markers stand among its grid lines with a label here and there.
+bool IsPlotWithMarks(CTextPage* page, const CGrid& grid, const CLogicTable* table) {
+  if (!HasCellMarksInside(grid, page->m_vecPaths)) return false;
+  const std::vector<bool> text = CellsWithText(page, grid, table);
+  return 2 * std::count(text.begin(), text.end(), true) < static_cast<long>(text.size());
+}
+
+// Whether an accepted table is a diagram of boxes joined by connectors (a flowchart) rather than a
+// table: each cell holding text is a box drawn all round, no two of them touch along a side, empty
+// rows or columns stand between them, and no empty cell is drawn all round (the gaps between the
+// boxes are open, only the connectors run there). A table's cells share their rules: header cells
+// stand side by side, and the blank cells of a sparse table or a form grid are ruled all round.
+bool IsDiagramOfBoxes(CTextPage* page, const CGrid& grid, const CLogicTable* table,
+                      const std::list<CLineObject*>& hori, const std::list<CLineObject*>& vert) {
+  const size_t rows = table->m_vecRowPos.size() - 1, cols = table->m_vecColPos.size() - 1;
+  const std::vector<float>& ys = table->m_vecRowPos;
+  const std::vector<float>& xs = table->m_vecColPos;
+  // Whether every unit of each side of the cell is drawn.
+  auto closed = [&](const CLogicUnitCell* c) {
+    const size_t r0 = c->m_startUnitCell.m_iRowNum - 1, r1 = c->m_endUnitCell.m_iRowNum;
+    const size_t c0 = c->m_startUnitCell.m_iColNum - 1, c1 = c->m_endUnitCell.m_iColNum;
+    for (size_t j = c0; j < c1; ++j)
+      if (!SideDrawn(hori, true, ys[r0], xs[j], xs[j + 1]) || !SideDrawn(hori, true, ys[r1], xs[j], xs[j + 1]))
+        return false;
+    for (size_t i = r0; i < r1; ++i)
+      if (!SideDrawn(vert, false, xs[c0], ys[i], ys[i + 1]) || !SideDrawn(vert, false, xs[c1], ys[i], ys[i + 1]))
+        return false;
+    return true;
+  };
+  // The cell of every unit cell.
+  const std::vector<bool> text = CellsWithText(page, grid, table);
+  std::vector<int> owner(rows * cols, -1);
+  for (size_t n = 0; n < table->m_vecLogicCells.size(); ++n) {
+    const CLogicUnitCell* c = table->m_vecLogicCells[n];
+    const int i0 = c->m_startUnitCell.m_iRowNum, i1 = c->m_endUnitCell.m_iRowNum;
+    const int j0 = c->m_startUnitCell.m_iColNum, j1 = c->m_endUnitCell.m_iColNum;
+    if (i0 < 1 || j0 < 1 || i1 < i0 || j1 < j0 || static_cast<size_t>(i1) > rows || static_cast<size_t>(j1) > cols)
+      return false;
+    for (int i = i0; i <= i1; ++i)
+      for (int j = j0; j <= j1; ++j) owner[(i - 1) * cols + (j - 1)] = static_cast<int>(n);
+  }
+  auto holds = [&](size_t i, size_t j) { return owner[i * cols + j] >= 0 && text[owner[i * cols + j]]; };
+  auto apart = [&](size_t i, size_t j, size_t k, size_t l) {
+    return !holds(k, l) || owner[i * cols + j] == owner[k * cols + l];
+  };
+  // No two cells with text side by side or one above the other.
+  std::vector<bool> rowText(rows, false), colText(cols, false);
+  for (size_t i = 0; i < rows; ++i)
+    for (size_t j = 0; j < cols; ++j) {
+      if (!holds(i, j)) continue;
+      if ((j + 1 < cols && !apart(i, j, i, j + 1)) || (i + 1 < rows && !apart(i, j, i + 1, j))) return false;
+      rowText[i] = colText[j] = true;
+    }
+  // Empty rows or columns between them.
+  auto gapBetween = [](const std::vector<bool>& band) {
+    const auto first = std::find(band.begin(), band.end(), true);
+    const auto last = std::find(band.rbegin(), band.rend(), true).base();
+    return first != band.end() && std::find(first, last, false) != last;
+  };
+  if (!gapBetween(rowText) && !gapBetween(colText)) return false;
+  // Each cell holding text is a box; no empty one is.
+  for (size_t n = 0; n < table->m_vecLogicCells.size(); ++n)
+    if (text[n] != closed(table->m_vecLogicCells[n])) return false;
+  return true;
+}
+
 // Divides a candidate plainly (or by the data when asked) and tests it; the table when accepted.
-// With bRuledColumns the table is refused when its text shows columns that no rule separates.
+// With bRuledColumns the table is refused when its text shows columns that no rule separates
+// (HasUnruledColumns, with bLoneWordsApart).
 CLogicTable* AcceptCandidate(CTextPage* page, CGrid* grid, bool bBaseOnData, bool bMinimumDivide,
-                             bool bRuledColumns = false) {
+                             bool bRuledColumns = false, bool bLoneWordsApart = false) {
   std::list<CTextBase*> flows;
   CollectTableFlows(flows, page, grid->m_layout);
   CLogicTable* table = nullptr;
   bool accepted = false;
   if (!flows.empty()) {
     table = DivideTableArea(grid, flows, page, bBaseOnData, bMinimumDivide);
-    accepted = table && AcceptTable(flows, table) && !(bRuledColumns && HasUnruledColumns(flows, table));
+    accepted =
+        table && AcceptTable(flows, table) && !(bRuledColumns && HasUnruledColumns(flows, table, bLoneWordsApart));
   }
   FreeFlowList(flows);
   if (accepted) return table;
@@ -213,8 +328,8 @@ CGrid* GridWithBodyColumns(CTextPage* page, const CGrid* grid, float bodyTop, co
 // The candidate's table, or the table of a finer division of its grid when that one is accepted with
 // more cells: the divided grid then replaces the candidate's. What is not kept is freed.
 CLogicTable* KeepFinerDivision(CTextPage* page, CGrid*& grid, CLogicTable* table, CGrid* divided,
-                               bool bRuledColumns = false) {
-  CLogicTable* split = divided ? AcceptCandidate(page, divided, false, false, bRuledColumns) : nullptr;
+                               bool bRuledColumns = false, bool bLoneWordsApart = false) {
+  CLogicTable* split = divided ? AcceptCandidate(page, divided, false, false, bRuledColumns, bLoneWordsApart) : nullptr;
   if (split && split->m_vecLogicCells.size() > table->m_vecLogicCells.size()) {
     delete table;
     delete grid;
@@ -256,15 +371,23 @@ CLogicTable* SplitUnruledColumns(CTextPage* page, CGrid*& grid, CLogicTable* tab
   CollectTableFlows(flows, page, g);
   std::vector<const CTextBase*> words;
   for (CTextBase* f : flows) CollectWords(f, words);
-  CGrid* columns = HasUnruledColumns(flows, table) ? GridWithTextColumns(g, hori, words) : nullptr;
+  auto inner = [&](const CLineObject* l) { return TL(l).pos.x > g.pos.x + 4 && TL(l).pos.x < RightOf(g) - 4; };
+  // The drawn column rules part the words on either side of them (a label run a little over its
+  // rule stays apart from the figure after it).
+  std::vector<CLayout> columnRules;
+  for (const CLineObject* l : grid->m_lstVertLines)
+    if (inner(l)) columnRules.push_back(TL(l));
+  CGrid* columns = HasUnruledColumns(flows, table) ? GridWithTextColumns(g, hori, words, columnRules) : nullptr;
   if (!columns) {
     FreeFlowList(flows);
     return table;
   }
-  auto inner = [&](const CLineObject* l) { return TL(l).pos.x > g.pos.x + 4 && TL(l).pos.x < RightOf(g) - 4; };
+  // No word stands between the two (its middle between them; a word run over the rule stands on
+  // the side of its middle).
   auto clear = [&](float a, float b) {
     return std::none_of(words.begin(), words.end(), [&](const CTextBase* w) {
-      return w->m_layout.pos.x < std::max(a, b) && RightOf(w->m_layout) > std::min(a, b);
+      const float middle = w->m_layout.pos.x + 0.5f * w->m_layout.siz.sx;
+      return middle < std::max(a, b) && middle > std::min(a, b);
     });
   };
   bool kept = true;
@@ -310,7 +433,7 @@ CLogicTable* SplitUnruledColumns(CTextPage* page, CGrid*& grid, CLogicTable* tab
     delete columns;
     return table;
   }
-  return KeepFinerDivision(page, grid, table, columns, true);
+  return KeepFinerDivision(page, grid, table, columns, true, true);
 }
 
 // Rows that the rules leave undivided, told apart by the table's text: cells merged down where only
@@ -799,6 +922,92 @@ void CutGridTo(CGrid* grid, const CLayout& r) {
   grid->m_lstVertLines.sort(CompareLinesByX);
 }
 
+// Candidate grids of tables whose columns are ruled in the header only and whose sides are open: a
+// rule above the header and one under it of the same span, column rules between the two that end
+// there and none at the sides, over a body closed by the next rule of that span below. The header's
+// column rules continue down through the body (its rows are then read from the text, as in a table
+// whose columns alone are ruled), but only where the body's text keeps to them: a word across one of
+// them or across a side, or a body whose text stands in one column only, is no such table's.
+std::list<CGrid*> OpenHeaderCandidates(CTextPage* page, const std::list<CLineObject*>& hori,
+                                       const std::list<CLineObject*>& vert, const std::vector<CLayout>& accepted) {
+  std::list<CGrid*> grids;
+  constexpr float kTol = 4;
+  auto sameSpan = [&](const CLayout& a, const CLayout& b) {
+    return std::fabs(a.pos.x - b.pos.x) <= kTol && std::fabs(RightOf(a) - RightOf(b)) <= kTol;
+  };
+  std::vector<const CTextBase*> words;
+  float below = -1;  // a body already taken ends here
+  for (auto t = hori.begin(); t != hori.end(); ++t) {
+    const CLayout top = TL(*t);
+    if (top.pos.y <= below) continue;
+    const float x0 = top.pos.x, x1 = RightOf(top);
+    // The rule under the header: the nearest one of the same span below, within the header band.
+    auto h = std::next(t);
+    while (h != hori.end() && TL(*h).pos.y < top.pos.y + kHeaderBand &&
+           !(TL(*h).pos.y > top.pos.y + kTol && sameSpan(TL(*h), top)))
+      ++h;
+    if (h == hori.end() || TL(*h).pos.y >= top.pos.y + kHeaderBand) continue;
+    const CLayout head = TL(*h);
+    // Column rules from one to the other, none at the sides, none going on into the body.
+    std::vector<float> columns;
+    bool open = true;
+    for (const CLineObject* v : vert) {
+      const CLayout& r = TL(v);
+      if (r.pos.x < x0 - kTol || r.pos.x > x1 + kTol || BottomOf(r) < top.pos.y - kTol ||
+          r.pos.y > head.pos.y + kTol)
+        continue;
+      const bool side = r.pos.x < x0 + kTol || r.pos.x > x1 - kTol;
+      const bool spans = std::fabs(r.pos.y - top.pos.y) <= kTol && std::fabs(BottomOf(r) - head.pos.y) <= kTol;
+      if (side || !spans) {
+        open = false;
+        break;
+      }
+      columns.push_back(r.pos.x + 0.5f * r.siz.sx);
+    }
+    if (!open || columns.empty()) continue;
+    // The rule closing the body.
+    auto b = std::next(h);
+    while (b != hori.end() && !sameSpan(TL(*b), top)) ++b;
+    if (b == hori.end()) continue;
+    const CLayout bottom = TL(*b);
+    const CLayout area = MakeRect(x0, top.pos.y, x1 - x0, BottomOf(bottom) - top.pos.y);
+    if (Overlaps(accepted, area)) continue;
+    // The body's text keeps to the columns and stands in two of them at least.
+    if (words.empty()) PageWords(page, words);
+    std::vector<float> edges{x0};
+    edges.insert(edges.end(), columns.begin(), columns.end());
+    edges.push_back(x1);
+    std::vector<bool> used(edges.size() - 1, false);
+    bool keeps = true, any = false;
+    for (const CTextBase* w : words) {
+      const CLayout& r = w->m_layout;
+      const float cy = r.pos.y + 0.5f * r.siz.sy;
+      if (cy <= head.pos.y || cy >= bottom.pos.y || RightOf(r) <= x0 || r.pos.x >= x1) continue;
+      for (size_t i = 0; i + 1 < edges.size() && keeps; ++i) {
+        if (r.pos.x < edges[i] - 1 && RightOf(r) > edges[i] + 1) keeps = false;
+        if (r.pos.x >= edges[i] - 1 && RightOf(r) <= edges[i + 1] + 1) used[i] = any = true;
+      }
+      keeps = keeps && RightOf(r) <= x1 + 1;
+      if (!keeps) break;
+    }
+    if (!keeps || !any || std::count(used.begin(), used.end(), true) < 2) continue;
+    auto* grid = new CGrid;
+    grid->m_layout = area;
+    grid->m_pLeftLine = MakeGridLine(x0, area.pos.y, 1, area.siz.sy);
+    grid->m_pRightLine = MakeGridLine(x1, area.pos.y, 1, area.siz.sy);
+    grid->m_pTopLine = MakeGridLine(x0, area.pos.y, x1 - x0, 1);
+    grid->m_pBottomLine = MakeGridLine(x0, BottomOf(area), x1 - x0, 1);
+    grid->m_lstVertLines = {grid->m_pLeftLine, grid->m_pRightLine};
+    grid->m_lstHoriLines = {grid->m_pTopLine, grid->m_pBottomLine,
+                            MakeGridLine(head.pos.x, head.pos.y, head.siz.sx, head.siz.sy)};
+    for (float x : columns) grid->m_lstVertLines.push_back(MakeGridLine(x, area.pos.y, 1, area.siz.sy));
+    SortGridLines(grid);
+    grids.push_back(grid);
+    below = bottom.pos.y;
+  }
+  return grids;
+}
+
 }  // namespace
 
 CLogicTable* DivideTableArea(CGrid* grid, std::list<CTextBase*>& flows, CTextPage* page, bool bBaseOnData,
@@ -857,6 +1066,12 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
     const CLayout area = grid->m_layout;
     const bool rowsOnly = !HasInnerColumnRule(*grid);
     CLogicTable* table = AcceptCandidate(page, grid, bBaseOnData, bMinimumDivide, fromShapes);
+    // A flowchart or a plot is no table in any form.
+    if (table && (IsDiagramOfBoxes(page, *grid, table, realH, realV) || IsPlotWithMarks(page, *grid, table))) {
+      delete table;
+      delete grid;
+      return false;
+    }
     // Rows told apart by filled bands or rules with nothing between the columns: the columns come
     // from the text, and the rows the rules give stay the table's rows (its header rows among them).
     // Shapes may rule a header's cells alone (a header in white cells above the bands).
@@ -896,6 +1111,8 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
     std::list<CGrid*> candidates;
     ClusterRulingLines(candidates, hori, vert, page->m_vecPaths);
     for (CGrid* grid : candidates) examine(grid, hori, vert, shapes.m_lstHori, shapes.m_lstVert, false);
+    for (CGrid* grid : OpenHeaderCandidates(page, hori, vert, accepted))
+      examine(grid, hori, vert, shapes.m_lstHori, shapes.m_lstVert, false);
   }
   if (shapes.AddsLines()) {
     // The second look: ruling lines and shape rules together, where no table was found yet.
@@ -968,6 +1185,9 @@ void DetectPageTables(CTextPage* page) {
       accepted = table && AcceptTable(flows, table);
     }
     FreeFlowList(flows);
+    accepted = accepted &&
+               !IsDiagramOfBoxes(page, *grid, table, page->m_lstHoriRulingLines, page->m_lstVertRulingLines) &&
+               !IsPlotWithMarks(page, *grid, table);
     if (!accepted) {
       delete table;
       delete grid;

@@ -31,6 +31,11 @@ namespace nsPDFData {
 // A table grows over header rows ruled off above it, but not over a caption line that runs across
 // its columns with no vertical rule or filled band of the table around it. Tables turned on the
 // page are read the same way in the frame of their text.
+// A header ruled into columns with open sides (rules above and under it, column rules between
+// them only) over records down to a rule of the same span is a candidate when the records keep to
+// the header's columns. A grid whose text sits in boxes apart from each other with open gaps
+// between them (a flowchart), or whose cells hold small curved marks while fewer than half hold
+// text (a plot), is no table.
 void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bBaseOnData, bool bMinimumDivide);
 
 // The user's table areas of the page: each becomes a table as drawn (copies of the areas are used and
@@ -40,10 +45,10 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
 // lines is skipped.
 void BuildUserTables(CTextPage* page, std::vector<CPathObject*>& fillRects, const std::vector<CGrid*>& areas);
 
-// The table editor's detection: finds and accepts grids as DetectTables does with the plain division,
-// without filling cells or moving text. Accepted grids (with their tables and m_pageNum set to the
-// page's number) are appended to m_vecTableGrids for the editor to take. The page's ruling lines are
-// extracted once and kept with the page.
+// The table editor's detection: finds and accepts grids as DetectTables does with the plain division
+// (flowcharts and plots refused as there), without filling cells or moving text. Accepted grids (with
+// their tables and m_pageNum set to the page's number) are appended to m_vecTableGrids for the editor
+// to take. The page's ruling lines are extracted once and kept with the page.
 void DetectPageTables(CTextPage* page);
 
 // The table editor's analysis of one drawn area: its logical lines are rebuilt from the page's ruling

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwctype>
 
 #include "layout/ModelHelpers.h"
 #include "layout/RectHelper.h"
@@ -41,8 +42,10 @@ struct TextRow {
   std::vector<std::pair<float, float>> groups;  // left and right of each group of words, by x
 };
 
-// The words grouped into lines: a word joins the line it overlaps by half its height.
-std::vector<TextRow> RowsOf(std::vector<CLayout> words) {
+// The words grouped into lines: a word joins the line it overlaps by half its height. Within a line,
+// words stand in separate groups where the space between them is wide, or where a drawn column rule
+// (of `columnRules`, vertical) stands between their middles, however close they are.
+std::vector<TextRow> RowsOf(std::vector<CLayout> words, const std::vector<CLayout>& columnRules = {}) {
   std::sort(words.begin(), words.end(), [](const CLayout& a, const CLayout& b) {
     return a.pos.y + 0.5f * a.siz.sy < b.pos.y + 0.5f * b.siz.sy;
   });
@@ -65,9 +68,18 @@ std::vector<TextRow> RowsOf(std::vector<CLayout> words) {
   for (TextRow& row : rows) {
     std::sort(row.words.begin(), row.words.end(),
               [](const CLayout& a, const CLayout& b) { return a.pos.x < b.pos.x; });
+    const float middle = 0.5f * (row.top + row.bottom);
     for (size_t i = 0; i < row.words.size(); ++i) {
       const CLayout& w = row.words[i];
-      if (i == 0 || w.pos.x - row.groups.back().second > kGroupGap * std::min(w.siz.sy, row.words[i - 1].siz.sy))
+      auto ruled = [&] {
+        const CLayout& before = row.words[i - 1];
+        const float a = before.pos.x + 0.5f * before.siz.sx, b = w.pos.x + 0.5f * w.siz.sx;
+        return std::any_of(columnRules.begin(), columnRules.end(), [&](const CLayout& r) {
+          return r.pos.x > a && r.pos.x < b && r.pos.y < middle && BottomOf(r) > middle;
+        });
+      };
+      if (i == 0 || w.pos.x - row.groups.back().second > kGroupGap * std::min(w.siz.sy, row.words[i - 1].siz.sy) ||
+          ruled())
         row.groups.emplace_back(w.pos.x, RightOf(w));
       else
         row.groups.back().second = std::max(row.groups.back().second, RightOf(w));
@@ -187,11 +199,12 @@ struct LineCell {
   float left = 0, right = 0;
   float firstWidth = 0, height = 0;  // of its first word
   float top = 0, bottom = 0;
+  CLayout first;  // the box of its first word
 
   // Takes in the next word of the line (left to right).
   void add(const CLayout& w) {
     if (!words++) {
-      *this = {1, w.pos.x, RightOf(w), w.siz.sx, w.siz.sy, w.pos.y, BottomOf(w)};
+      *this = {1, w.pos.x, RightOf(w), w.siz.sx, w.siz.sy, w.pos.y, BottomOf(w), w};
       return;
     }
     right = std::max(right, RightOf(w));
@@ -213,10 +226,26 @@ bool ContinuesWrap(const LineCell& above, const LineCell& cell, float a, float b
   return aligned && above.right - above.left + 0.2f * cell.height + cell.firstWidth > room;
 }
 
+// The first character of the word of the page at the box (0 when there is none).
+wchar_t FirstCharAt(const std::vector<const CTextBase*>& words, const CLayout& box) {
+  for (const CTextBase* w : words) {
+    if (w->m_layout.pos.x != box.pos.x || w->m_layout.pos.y != box.pos.y || w->m_type != emWord) continue;
+    const std::wstring& text = static_cast<const CTextWord*>(w)->m_strText;
+    return text.empty() ? 0 : text.front();
+  }
+  return 0;
+}
+
+// Whether the word at the box is a figure (starts with a digit, or a sign or point and a digit).
+bool IsFigureAt(const std::vector<const CTextBase*>& words, const CLayout& box) {
+  const wchar_t c = FirstCharAt(words, box);
+  return std::iswdigit(static_cast<wint_t>(c)) || c == L'-' || c == L'+' || c == L'.' || c == 0x2212;
+}
+
 }  // namespace
 
 CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& rules,
-                           const std::vector<const CTextBase*>& words) {
+                           const std::vector<const CTextBase*>& words, const std::vector<CLayout>& columnRules) {
   const CLayout& g = area;
   const float x0 = g.pos.x, x1 = RightOf(g);
   if (!(g.siz.sx > 0 && g.siz.sy > 0) || g.siz.sx > 20000) return nullptr;
@@ -231,7 +260,7 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
     inside.push_back(r);
     if (IsLeader(w)) leaders.push_back(cy);
   }
-  std::vector<TextRow> rows = RowsOf(std::move(inside));
+  std::vector<TextRow> rows = RowsOf(std::move(inside), columnRules);
 
   // The records: lines of at least half as many word groups as the fullest line.
   int most = 0;
@@ -458,7 +487,16 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
   // and the records together.
   size_t bodyBands = 0;
   for (size_t r = header + 1; r + 1 < ys.size(); ++r) bodyBands += plain(r);
-  const size_t firstCut = header > 0 && bodyBands == 0 ? header : header + 1;
+  // Above the first band of plain cells, a band of one cell a column (a label's header cell merged
+  // down beside it) is the header's last line: the records start at the plain band.
+  auto oneColumnEach = [&](size_t r) {
+    for (size_t k = 0; k < columns; ++k) {
+      const CLogicUnitCell* c = units[r][k];
+      if (!c || c->m_startUnitCell.m_iColNum != c->m_endUnitCell.m_iColNum) return false;
+    }
+    return true;
+  };
+  const size_t firstCut = header > 0 && (bodyBands == 0 || oneColumnEach(header - 1)) ? header : header + 1;
   // A band that is one record whose cells go on over several lines side by side shows that the
   // rules draw the rows one by one: then no band is cut.
   bool rowsRuled = false;
@@ -508,12 +546,25 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
     std::vector<size_t> starts{0};
     bool sound = true;
     for (size_t i = 1; i < lines.size() && sound; ++i) {
+      // Under a full record, a line of several cells with a wrapped text continues it unless its
+      // other cells are all figures (a short label under a long one that filled its line, level
+      // with its own figures, starts a record).
       const bool wraps = wrapsOn(i);
       bool continues = filled[i] == 1 && !wraps;
-      for (size_t k = 0; k < columns && !continues && !wraps; ++k)
-        continues = ContinuesWrap(cells[i - 1][k], cells[i][k], xs[k], xs[k + 1]);
+      if (!continues && !wraps) {
+        bool wrapped = false, figures = true;
+        for (size_t k = 0; k < columns; ++k) {
+          if (!cells[i][k].words) continue;
+          if (ContinuesWrap(cells[i - 1][k], cells[i][k], xs[k], xs[k + 1]))
+            wrapped = true;
+          else
+            figures = figures && IsFigureAt(words, cells[i][k].first);
+        }
+        continues = wrapped && (!figures || filled[i] < need || filled[i - 1] < need);
+      }
       if (continues) continue;
-      sound = filled[i] >= need || wraps;
+      // A record may leave cells blank: a line starting in the first column with text in another.
+      sound = filled[i] >= need || wraps || (cells[i][0].words && filled[i] >= 2);
       starts.push_back(i);
     }
     if (sound && starts.size() == 1)
@@ -551,7 +602,9 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
     for (size_t n = 0; n + 2 < starts.size() && sound; ++n) {
       const size_t from = starts[n], next = starts[n + 1];
       std::vector<char> open(columns, 0);
-      float bottom = -1e30f, top = 1e30f;
+      // Glyph boxes of lines set close (at little more than the type size apart) overlap: the cut
+      // lies midway between the two texts' edges and between the middles of their lines.
+      float bottom = -1e30f, top = 1e30f, lowMiddle = -1e30f, highMiddle = 1e30f;
       for (size_t k = 0; k < columns; ++k) {
         bool above = false;  // text in the column on an earlier line of the row
         for (size_t j = from; j < next && !open[k]; ++j) {
@@ -561,12 +614,19 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
         open[k] = open[k] || leans(next, k, -1);
         if (open[k]) continue;
         for (size_t j = from; j < next; ++j)
-          if (cells[j][k].words) bottom = std::max(bottom, cells[j][k].bottom);
+          if (cells[j][k].words) {
+            bottom = std::max(bottom, cells[j][k].bottom);
+            lowMiddle = std::max(lowMiddle, 0.5f * (cells[j][k].top + cells[j][k].bottom));
+          }
         for (size_t j = next; j < starts[n + 2]; ++j)
-          if (cells[j][k].words) top = std::min(top, cells[j][k].top);
+          if (cells[j][k].words) {
+            top = std::min(top, cells[j][k].top);
+            highMiddle = std::min(highMiddle, 0.5f * (cells[j][k].top + cells[j][k].bottom));
+          }
       }
-      sound = bottom > -1e29f && top < 1e29f && bottom < top;
-      cuts.emplace_back(0.5f * (bottom + top), open);
+      const float y = 0.5f * (bottom + top);
+      sound = bottom > -1e29f && top < 1e29f && y > lowMiddle && y < highMiddle;
+      cuts.emplace_back(y, open);
     }
     if (!sound) continue;
     for (const auto& [y, open] : cuts)
@@ -595,6 +655,7 @@ bool SplitCellsAtRowBands(CGrid& grid, const CLogicTable& table, const std::vect
   const std::vector<float>& xs = table.m_vecColPos;
   if (ys.size() < 3 || xs.size() < 2) return false;
   const int rows = static_cast<int>(ys.size()) - 1, cols = static_cast<int>(xs.size()) - 1;
+  const auto units = CellsByUnit(table);
   bool added = false;
   for (const CLogicUnitCell* cell : table.m_vecLogicCells) {
     const int r0 = cell->m_startUnitCell.m_iRowNum, r1 = cell->m_endUnitCell.m_iRowNum;
@@ -616,21 +677,30 @@ bool SplitCellsAtRowBands(CGrid& grid, const CLogicTable& table, const std::vect
         break;
       }
       above = here;
-      // The row band that holds the whole line, one line a band.
+      // The row band that holds the line, one line a band. In a label column over three rows or
+      // more, the glyph boxes of lines set close run a little over their band's rules (by up to a
+      // third of their height, the room that a line's ascent and descent leave above its capitals
+      // and below its baseline); a header cell over two rows keeps its lines within them.
+      const float over = 0.5f + (r1 - r0 >= 2 ? (line.bottom - line.top) / 3 : 0.0f);
       size_t b = 0;
-      while (b < held.size() && !(line.top >= ys[static_cast<size_t>(r0 - 1) + b] - 0.5f &&
-                                  line.bottom <= ys[static_cast<size_t>(r0) + b] + 0.5f))
+      while (b < held.size() && !(line.top >= ys[static_cast<size_t>(r0 - 1) + b] - over &&
+                                  line.bottom <= ys[static_cast<size_t>(r0) + b] + over))
         ++b;
       if (b == held.size() || held[b]++) {
         apart = false;
         break;
       }
-      // Level with text of the rest of its row.
-      const float by0 = ys[static_cast<size_t>(r0 - 1) + b], by1 = ys[static_cast<size_t>(r0) + b];
+      // Level with text of the rest of its row, in a cell of one column of that row (a heading over
+      // several columns beside a header cell's first line is no figure of its own row).
+      const size_t band = static_cast<size_t>(r0 - 1) + b;
+      const float by0 = ys[band], by1 = ys[band + 1];
       const bool level = std::any_of(words.begin(), words.end(), [&](const CTextBase* w) {
         const CLayout& r = w->m_layout;
         const float cx = r.pos.x + 0.5f * r.siz.sx, cy = r.pos.y + 0.5f * r.siz.sy;
         if (cy <= by0 || cy >= by1 || (cx > x0 && cx < x1) || cx <= xs.front() || cx >= xs.back()) return false;
+        const size_t k = static_cast<size_t>(std::upper_bound(xs.begin(), xs.end(), cx) - xs.begin()) - 1;
+        const CLogicUnitCell* own = units[band][k];
+        if (!own || own->m_startUnitCell.m_iColNum != own->m_endUnitCell.m_iColNum) return false;
         const float overlap = std::min(BottomOf(r), line.bottom) - std::max(r.pos.y, line.top);
         return overlap > 0.5f * std::min(r.siz.sy, line.bottom - line.top);
       });
@@ -639,6 +709,8 @@ bool SplitCellsAtRowBands(CGrid& grid, const CLogicTable& table, const std::vect
         break;
       }
     }
+    // Every row band holds one line: a label of two lines in the middle of four rows is one text.
+    apart = apart && std::count(held.begin(), held.end(), 1) == static_cast<long>(held.size());
     if (!apart) continue;
     for (int r = r0; r < r1; ++r)
       grid.m_lstHoriLines.push_back(MakeGridLine(x0, ys[static_cast<size_t>(r)], x1 - x0, 1));

@@ -21,9 +21,12 @@ namespace nsPDFData {
 // within one column divides a cell, not the rows), and the lines of a band between two rules across
 // it that holds several records, each starting in the first column. A column line is drawn only where
 // no text crosses it and the text between its rules keeps to the columns, so a title, a note or a
-// heading over several columns stays one cell. The vertical lines drawn inside the area are not used.
+// heading over several columns stays one cell. The vertical lines drawn inside the area are not used
+// for the grid; those given in `columnRules` (their rectangles) part the words of a line that stand
+// on either side of them, so that a label run up to or a little over its column's rule stays apart
+// from the figure after it.
 CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& rules,
-                           const std::vector<const CTextBase*>& words);
+                           const std::vector<const CTextBase*>& words, const std::vector<CLayout>& columnRules = {});
 
 // Rows of a table whose columns are ruled but whose rows the rules leave undivided, read from its
 // text (the words inside the table): each row band of the table below its header (the first band of

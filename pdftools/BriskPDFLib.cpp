@@ -120,8 +120,10 @@ auto PdfHasPages(int pages, const std::string& source = std::string(), const std
 // ---- MuPDF steps (no C++ objects with destructors live across their try blocks) -----------------
 
 // 1 opened (and unlocked), 0 wrong or missing password, -1 unreadable (a document without pages,
-// as MuPDF's repair makes of most broken files, counts as unreadable). `pageCount` gets the pages.
-int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* pageCount) {
+// as MuPDF's repair makes of most broken files, counts as unreadable). `pageCount` gets the pages,
+// `tree` what the walk of the page tree noted.
+int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* pageCount,
+            nsMuLimits::CPageTreeNote* tree) {
   pdf_document* volatile doc = nullptr;
   volatile int result = -1;
   volatile int count = 0;
@@ -130,7 +132,7 @@ int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_documen
     if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password)) {
       result = 0;
     } else {
-      count = nsMuLimits::CountDocumentPages(ctx, &doc->super);
+      count = nsMuLimits::CountDocumentPages(ctx, &doc->super, tree);
       result = count > 0 ? 1 : -1;
     }
   }
@@ -147,11 +149,13 @@ int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_documen
 // OpenPdf with the reason of a failure in t_lastError.
 bool OpenOrFail(fz_context* ctx, const std::string& path, const std::string& password, pdf_document** out,
                 int* pageCount) {
-  const int result = OpenPdf(ctx, path.c_str(), password.c_str(), out, pageCount);
+  nsMuLimits::CPageTreeNote tree;
+  const int result = OpenPdf(ctx, path.c_str(), password.c_str(), out, pageCount, &tree);
   if (result == 1) return true;
   const std::string fault = InputFileFault(path);
   if (!fault.empty()) return Fail(fault);
   if (result == 0) return Fail(password.empty() ? "the file needs a password" : "the password does not open the file");
+  if (tree.text[0]) return Fail(std::string("the file has no page that can be read: ") + tree.text);
   return Fail("the file cannot be read as a PDF or has no page");
 }
 
@@ -180,8 +184,8 @@ int CountPages(fz_context* ctx, pdf_document* doc) {
 
 // Appends the pages (numbered from 1) of `src` to `dst`; on failure the pages already appended
 // are taken out again, so `dst` is as it was. A raised `cancel` (may be null) stops it between pages.
-bool GraftPages(fz_context* ctx, pdf_document* dst, pdf_document* src, const int* pages, int count,
-                const std::atomic<bool>* cancel = nullptr) {
+bool GraftOnce(fz_context* ctx, pdf_document* dst, pdf_document* src, const int* pages, int count,
+               const std::atomic<bool>* cancel) {
   const int before = CountPages(ctx, dst);
   if (before < 0) return false;
   pdf_graft_map* volatile map = nullptr;
@@ -204,6 +208,100 @@ bool GraftPages(fz_context* ctx, pdf_document* dst, pdf_document* src, const int
     fz_catch(ctx) {}
   }
   return ok;
+}
+
+// ---- References a page cannot copy ---------------------------------------------------------------
+
+constexpr int kMaxCopyDepth = 64;
+constexpr long long kMaxCopyVisits = 4'000'000;
+
+struct MissingWalk {
+  unsigned char* seen = nullptr;  // by object number
+  int length = 0;
+  long long visits = 0;
+  int replaced = 0;
+};
+
+// The object `num`, or null with *unreadable set when MuPDF cannot read it.
+pdf_obj* LoadOrNull(fz_context* ctx, pdf_document* doc, int num, bool* unreadable) {
+  pdf_obj* volatile obj = nullptr;
+  *unreadable = false;
+  fz_try(ctx) obj = pdf_load_object(ctx, doc, num);
+  fz_catch(ctx) *unreadable = true;
+  return obj;
+}
+
+void NullMissingIn(fz_context* ctx, pdf_document* doc, pdf_obj* obj, MissingWalk* w, int depth);
+
+// Whether the entry `value` refers to an object that cannot be read (it is then to be made null);
+// what it refers to is walked once.
+bool RefersToMissing(fz_context* ctx, pdf_document* doc, pdf_obj* value, MissingWalk* w, int depth) {
+  if (!pdf_is_indirect(ctx, value)) {
+    NullMissingIn(ctx, doc, value, w, depth + 1);
+    return false;
+  }
+  const int num = pdf_to_num(ctx, value);
+  if (num <= 0 || num >= w->length) return true;
+  if (w->seen[num]) return false;
+  w->seen[num] = 1;
+  bool unreadable = false;
+  pdf_obj* target = LoadOrNull(ctx, doc, num, &unreadable);
+  if (unreadable) return true;
+  fz_try(ctx) NullMissingIn(ctx, doc, target, w, depth + 1);
+  fz_always(ctx) pdf_drop_obj(ctx, target);
+  fz_catch(ctx) fz_rethrow(ctx);
+  return false;
+}
+
+// Makes null, in `obj` and below it, every reference to an object that cannot be read (the page
+// tree above it, /Parent and /P, is not walked).
+void NullMissingIn(fz_context* ctx, pdf_document* doc, pdf_obj* obj, MissingWalk* w, int depth) {
+  if (depth > kMaxCopyDepth || ++w->visits > kMaxCopyVisits) return;
+  if (pdf_is_dict(ctx, obj)) {
+    for (int i = 0, n = pdf_dict_len(ctx, obj); i < n; ++i) {
+      pdf_obj* key = pdf_dict_get_key(ctx, obj, i);
+      if (pdf_name_eq(ctx, key, PDF_NAME(Parent)) || pdf_name_eq(ctx, key, PDF_NAME(P))) continue;
+      if (RefersToMissing(ctx, doc, pdf_dict_get_val(ctx, obj, i), w, depth)) {
+        pdf_dict_put(ctx, obj, key, PDF_NULL);
+        ++w->replaced;
+      }
+    }
+  } else if (pdf_is_array(ctx, obj)) {
+    for (int i = 0, n = pdf_array_len(ctx, obj); i < n; ++i)
+      if (RefersToMissing(ctx, doc, pdf_array_get(ctx, obj, i), w, depth)) {
+        pdf_array_put(ctx, obj, i, PDF_NULL);
+        ++w->replaced;
+      }
+  }
+}
+
+// Makes null, in the open document, the references below page `index` (its content, resources,
+// boxes) to objects that cannot be read; how many.
+int NullMissingBelowPage(fz_context* ctx, pdf_document* doc, int index) {
+  MissingWalk w;
+  fz_try(ctx) {
+    w.length = pdf_xref_len(ctx, doc);
+    w.seen = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(w.length) + 1, 1));
+    pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+    pdf_flatten_inheritable_page_items(ctx, page);
+    NullMissingIn(ctx, doc, page, &w, 0);
+  }
+  fz_always(ctx) fz_free(ctx, w.seen);
+  fz_catch(ctx) {}
+  return w.replaced;
+}
+
+// GraftOnce. A reference below a page to an object that cannot be read (beyond the cross-reference
+// table, in a damaged object stream) stops MuPDF's copy, while the page tools write such a reference
+// as it is and readers take it as null: the pages are then copied once more with those references
+// made null in the source (which is only read).
+bool GraftPages(fz_context* ctx, pdf_document* dst, pdf_document* src, const int* pages, int count,
+                const std::atomic<bool>* cancel = nullptr) {
+  if (GraftOnce(ctx, dst, src, pages, count, cancel)) return true;
+  if (CancelRaised(cancel)) return false;
+  int replaced = 0;
+  for (int i = 0; i < count; ++i) replaced += NullMissingBelowPage(ctx, src, pages[i] - 1);
+  return replaced > 0 && GraftOnce(ctx, dst, src, pages, count, cancel);
 }
 
 bool SavePdf(fz_context* ctx, pdf_document* doc, const char* path, const std::atomic<bool>* cancel) {

@@ -23,6 +23,7 @@ extern "C" {
 }
 
 #include "reader/MuLimits.h"
+#include "reader/StoreTrim.h"
 
 // ---- The filter description ------------------------------------------------------------------------
 
@@ -160,8 +161,10 @@ bool IsCandidate(fz_context* ctx, pdf_obj* obj) {
 
 // Loads every candidate image and measures where the pages draw them. Returns the number of uses
 // filled into *out (allocated with fz_malloc), -1 on failure.
-// Each page runs under the budget; a cancel stops the measuring with a failure.
+// Each page runs under the budget; a cancel stops the measuring with a failure. What the pages load
+// besides the images (their fonts above all) gives way in the store from page to page.
 int MeasureImages(fz_context* ctx, pdf_document* doc, nsMuLimits::CRunBudget* budget, CImageUse** out) {
+  nsMuLimits::CStoreTrim store;
   CImageUse* volatile uses = nullptr;
   volatile int count = 0;
   fz_device* volatile dev = nullptr;
@@ -200,6 +203,7 @@ int MeasureImages(fz_context* ctx, pdf_document* doc, nsMuLimits::CRunBudget* bu
     const int pages = nsMuLimits::CountDocumentPages(ctx, &doc->super);
     for (int i = 0; i < pages; ++i) {
       if (budget->Cancelled()) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+      store.Trim(ctx);
       fz_page* page = fz_load_page(ctx, &doc->super, i);
       fz_try(ctx) fz_run_page(ctx, page, dev, fz_identity, budget->BeginRun());
       fz_always(ctx) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -25,8 +26,10 @@ namespace {
 
 // ---- MuPDF steps (no C++ objects with destructors across a try) --------------------------------
 
-// 0 opened, -4 wrong password, -5 failed. *encrypted tells whether the file carries encryption.
-int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* encrypted) {
+// 0 opened, -4 wrong password, -5 failed. *encrypted tells whether the file carries encryption;
+// `tree` (when given) what the page-tree walk found.
+int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* encrypted,
+            nsMuLimits::CPageTreeNote* tree = nullptr) {
   pdf_document* volatile doc = nullptr;
   volatile int result = kPdfOpenFailed;
   fz_try(ctx) {
@@ -36,9 +39,10 @@ int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_documen
       result = kPdfOpenWrongPassword;
     } else {
       // The page tree must be readable and hold a page for any tool to work (MuPDF's repair makes
-      // an empty document of most broken files, and of a file without a catalogue); one that claims
-      // pages it does not hold is rebuilt from those it holds, so that what the tools write is sound.
-      const int pages = nsMuLimits::RepairPageTree(ctx, doc);
+      // an empty document of most broken files, and of a file without a catalogue); one that MuPDF
+      // would number otherwise (a kid that is no page, a wrong count) is rebuilt from the pages it
+      // holds, so that what the tools write is sound.
+      const int pages = nsMuLimits::CountDocumentPages(ctx, &doc->super, tree);
       if (pages < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
       result = pages > 0 ? kPdfOpenOk : kPdfOpenNoPages;
     }
@@ -195,6 +199,21 @@ bool WriteToOutput(fz_context* ctx, pdf_document* doc, CFileOutput* file, const 
   return ok;
 }
 
+// 1 the object `num` reads (or is free), 0 it cannot be read, -1 MuPDF failed otherwise.
+int ObjectReads(fz_context* ctx, pdf_document* doc, int num) {
+  volatile int reads = 1;
+  fz_try(ctx) pdf_drop_obj(ctx, pdf_load_object(ctx, doc, num));
+  fz_catch(ctx) reads = fz_caught(ctx) == FZ_ERROR_MEMORY ? -1 : 0;
+  return reads;
+}
+
+bool PutNull(fz_context* ctx, pdf_document* doc, int num) {
+  volatile bool ok = true;
+  fz_try(ctx) pdf_update_object(ctx, doc, num, PDF_NULL);
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
 // ---- Merging equal objects -----------------------------------------------------------------------
 //
 // Objects that are equal (dictionaries and arrays as written, streams by their dictionary and their
@@ -202,8 +221,14 @@ bool WriteToOutput(fz_context* ctx, pdf_document* doc, CFileOutput* file, const 
 // writer's garbage collection then leaves the others out. Page objects and every other node of a
 // tree (anything with a /Parent, annotations, the catalogue, the page tree) keep their own objects:
 // two equal pages are two pages, and a page tree never lists one object twice.
+//
+// Each object is known by a digest of what it holds (MD5 of its printed form and of a stream's
+// stored bytes, read in pieces) and is compared whole only with the objects of its digest: what is
+// kept per object is a digest and a number, and two objects become one only when they are equal
+// byte for byte, never for sharing a digest.
 
 constexpr int kMaxRefDepth = 64;
+constexpr size_t kStreamPiece = 16384;
 
 bool KeepsOwnObject(fz_context* ctx, pdf_obj* obj) {
   if (!pdf_is_dict(ctx, obj)) return false;
@@ -216,45 +241,132 @@ bool KeepsOwnObject(fz_context* ctx, pdf_obj* obj) {
          pdf_name_eq(ctx, type, PDF_NAME(XRef)) || pdf_name_eq(ctx, type, PDF_NAME(Annot));
 }
 
-// The text that identifies the object `num` among equal ones into `key` (empty for an object that
-// keeps its own number or cannot be read).
-void ObjectKey(fz_context* ctx, pdf_document* doc, int num, std::string& key) {
-  key.clear();
+struct CObjectDigest {
+  uint64_t high = 0, low = 0;
+  bool operator==(const CObjectDigest& o) const { return high == o.high && low == o.low; }
+};
+struct CObjectDigestHash {
+  size_t operator()(const CObjectDigest& d) const { return static_cast<size_t>(d.low ^ (d.high * 31)); }
+};
+
+// Feeds the stored bytes of the stream `num` to md5.
+void DigestStoredBytes(fz_context* ctx, pdf_document* doc, int num, fz_md5* md5) {
+  fz_stream* stm = pdf_open_raw_stream_number(ctx, doc, num);
+  fz_try(ctx) {
+    unsigned char piece[kStreamPiece];
+    for (size_t n; (n = fz_read(ctx, stm, piece, sizeof(piece))) > 0;) fz_md5_update(md5, piece, n);
+  }
+  fz_always(ctx) fz_drop_stream(ctx, stm);
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// The digest of the object `num`, its first `bits` bits kept (the others zero); false for an object
+// that keeps its own number or cannot be read.
+bool DigestObject(fz_context* ctx, pdf_document* doc, int num, int bits, CObjectDigest* out) {
   pdf_obj* obj = nullptr;
-  fz_buffer* raw = nullptr;
   char* printed = nullptr;
   char small[256];
+  volatile bool found = false;
   fz_var(obj);
-  fz_var(raw);
   fz_var(printed);
   fz_try(ctx) {
     obj = pdf_load_object(ctx, doc, num);
     if (obj && !pdf_is_null(ctx, obj) && !KeepsOwnObject(ctx, obj)) {
       size_t len = 0;
       printed = pdf_sprint_obj(ctx, small, sizeof(small), &len, obj, 1, 0);
-      key.assign(pdf_obj_num_is_stream(ctx, doc, num) ? "S" : "O");
-      key.append(printed, len);
-      if (key[0] == 'S') {
-        raw = pdf_load_raw_stream_number(ctx, doc, num);
-        unsigned char* data = nullptr;
-        const size_t n = fz_buffer_storage(ctx, raw, &data);
-        fz_md5 md5;
-        unsigned char digest[16];
-        fz_md5_init(&md5);
-        fz_md5_update(&md5, data, n);
-        fz_md5_final(&md5, digest);
-        key.push_back('\n');
-        key.append(std::to_string(n));
-        key.append(reinterpret_cast<const char*>(digest), sizeof(digest));
+      const bool stream = pdf_obj_num_is_stream(ctx, doc, num);
+      fz_md5 md5;
+      fz_md5_init(&md5);
+      fz_md5_update(&md5, reinterpret_cast<const unsigned char*>(stream ? "S" : "O"), 1);
+      fz_md5_update(&md5, reinterpret_cast<const unsigned char*>(printed), len);
+      if (stream) DigestStoredBytes(ctx, doc, num, &md5);
+      unsigned char digest[16];
+      fz_md5_final(&md5, digest);
+      uint64_t high = 0, low = 0;
+      for (int i = 0; i < 8; ++i) {
+        high = (high << 8) | digest[i];
+        low = (low << 8) | digest[8 + i];
       }
+      if (bits < 64) {
+        high = bits <= 0 ? 0 : high & ~(~uint64_t{0} >> bits);
+        low = 0;
+      } else if (bits < 128) {
+        low &= ~(~uint64_t{0} >> (bits - 64));
+      }
+      out->high = high;
+      out->low = low;
+      found = true;
     }
   }
   fz_always(ctx) {
     if (printed != small) fz_free(ctx, printed);
-    fz_drop_buffer(ctx, raw);
     pdf_drop_obj(ctx, obj);
   }
-  fz_catch(ctx) key.clear();
+  fz_catch(ctx) found = false;
+  return found;
+}
+
+// Whether the stored bytes of the streams `a` and `b` are the same.
+bool SameStoredBytes(fz_context* ctx, pdf_document* doc, int a, int b) {
+  fz_stream* sa = nullptr;
+  fz_stream* sb = nullptr;
+  volatile bool same = true;
+  fz_var(sa);
+  fz_var(sb);
+  fz_try(ctx) {
+    sa = pdf_open_raw_stream_number(ctx, doc, a);
+    sb = pdf_open_raw_stream_number(ctx, doc, b);
+    unsigned char pa[kStreamPiece], pb[kStreamPiece];
+    for (;;) {
+      const size_t na = fz_read(ctx, sa, pa, sizeof(pa));
+      const size_t nb = fz_read(ctx, sb, pb, sizeof(pb));
+      if (na != nb || std::memcmp(pa, pb, na) != 0) {
+        same = false;
+        break;
+      }
+      if (na == 0) break;
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_stream(ctx, sb);
+    fz_drop_stream(ctx, sa);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+  return same;
+}
+
+// Whether the objects `a` and `b` are equal: the same kind, the same printed form and, for streams,
+// the same stored bytes. False when either cannot be read.
+bool SameObjects(fz_context* ctx, pdf_document* doc, int a, int b) {
+  pdf_obj* oa = nullptr;
+  pdf_obj* ob = nullptr;
+  char* pa = nullptr;
+  char* pb = nullptr;
+  char smallA[256], smallB[256];
+  volatile bool same = false;
+  fz_var(oa);
+  fz_var(ob);
+  fz_var(pa);
+  fz_var(pb);
+  fz_try(ctx) {
+    oa = pdf_load_object(ctx, doc, a);
+    ob = pdf_load_object(ctx, doc, b);
+    const bool stream = pdf_obj_num_is_stream(ctx, doc, a);
+    if (stream == static_cast<bool>(pdf_obj_num_is_stream(ctx, doc, b))) {
+      size_t la = 0, lb = 0;
+      pa = pdf_sprint_obj(ctx, smallA, sizeof(smallA), &la, oa, 1, 0);
+      pb = pdf_sprint_obj(ctx, smallB, sizeof(smallB), &lb, ob, 1, 0);
+      same = la == lb && std::memcmp(pa, pb, la) == 0 && (!stream || SameStoredBytes(ctx, doc, a, b));
+    }
+  }
+  fz_always(ctx) {
+    if (pb != smallB) fz_free(ctx, pb);
+    if (pa != smallA) fz_free(ctx, pa);
+    pdf_drop_obj(ctx, ob);
+    pdf_drop_obj(ctx, oa);
+  }
+  fz_catch(ctx) same = false;
+  return same;
 }
 
 // Turns the references inside `obj` (its direct dictionaries and arrays) to the kept objects.
@@ -313,26 +425,29 @@ int XrefLength(fz_context* ctx, pdf_document* doc) {
   return len;
 }
 
-// Merges equal objects (see above), a few rounds while objects that pointed to equal objects become
-// equal themselves. False when the document could not be changed (it is then as MuPDF left it:
-// every reference still points to an object that exists).
-bool MergeEqualObjects(fz_context* ctx, pdf_document* doc) {
+}  // namespace
+
+bool MergeEqualObjects(fz_context* ctx, pdf_document* doc, int digestBits) {
   for (int round = 0; round < 4; ++round) {
     const int len = XrefLength(ctx, doc);
     if (len <= 1) return true;
     std::vector<int> kept(static_cast<size_t>(len));
-    std::unordered_map<std::string, int> first;
-    std::string key;
+    // The first object of each set of equal ones, by digest (unequal objects can share one).
+    std::unordered_multimap<CObjectDigest, int, CObjectDigestHash> first;
     bool merged = false;
     for (int num = 1; num < len; ++num) {
       kept[num] = num;
-      ObjectKey(ctx, doc, num, key);
-      if (key.empty()) continue;
-      const auto [at, added] = first.emplace(key, num);
-      if (!added) {
-        kept[num] = at->second;
-        merged = true;
+      CObjectDigest digest;
+      if (!DigestObject(ctx, doc, num, digestBits, &digest)) continue;
+      const auto range = first.equal_range(digest);
+      for (auto it = range.first; it != range.second; ++it) {
+        if (SameObjects(ctx, doc, it->second, num)) {
+          kept[num] = it->second;
+          merged = true;
+          break;
+        }
       }
+      if (kept[num] == num) first.emplace(digest, num);
     }
     if (!merged) return true;
     for (int num = 0; num < len; ++num)
@@ -342,12 +457,15 @@ bool MergeEqualObjects(fz_context* ctx, pdf_document* doc) {
   return true;
 }
 
-}  // namespace
-
 bool WritePdfToFile(fz_context* ctx, pdf_document* doc, int fd, const pdf_write_options& opts,
                     const std::atomic<bool>* cancel) {
   if (fd < 0 || CancelRaised(cancel)) return false;
   CFileOutput file{fd, cancel};
+  if (WriteToOutput(ctx, doc, &file, &opts)) return true;
+  // MuPDF's writer stops at an object it cannot read (one in a damaged object stream, say), which
+  // no reader can use either: the document is written again once those objects are null.
+  if (CancelRaised(cancel) || NullUnreadableObjects(ctx, doc) == 0) return false;
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return false;
   return WriteToOutput(ctx, doc, &file, &opts);
 }
 
@@ -384,6 +502,30 @@ int CountPdfPages(const std::string& path, const std::string& password) {
   if (doc) pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);
   return count;
+}
+
+int NullUnreadableObjects(fz_context* ctx, pdf_document* doc) {
+  int replaced = 0;
+  for (int num = 1; num < XrefLength(ctx, doc); ++num) {
+    const int reads = ObjectReads(ctx, doc, num);
+    if (reads < 0) break;
+    if (reads == 0 && PutNull(ctx, doc, num)) ++replaced;
+  }
+  return replaced;
+}
+
+std::string PdfPageTreeNote(const std::string& path, const std::string& password) {
+  fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
+  if (!ctx) return std::string();
+  fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+  fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+  pdf_document* doc = nullptr;
+  int encrypted = 0;
+  nsMuLimits::CPageTreeNote note;
+  OpenPdf(ctx, path.c_str(), password.c_str(), &doc, &encrypted, &note);
+  if (doc) pdf_drop_document(ctx, doc);
+  fz_drop_context(ctx);
+  return note.text;
 }
 
 namespace {
@@ -603,9 +745,11 @@ namespace {
 
 // Opens the PDF at `path` and walks its pages (all of them when `expectedPages` is -1, else only
 // when it has that many): 1 sound, 0 not (the problem in `problem`), -1 it cannot be opened or has
-// no page. `count` gets its pages. A raised `cancel` (may be null) stops the walk (0).
+// no page. `count` gets its pages, `tree` what the walk of its page tree noted. A written PDF (an
+// expected count) must have a page tree that readers number as it is: one that had to be rebuilt
+// to be read is not sound. A raised `cancel` (may be null) stops the walk (0).
 int WalkPdf(const std::string& path, const std::string& password, int expectedPages, int& count,
-            std::string& problem, const std::atomic<bool>* cancel = nullptr) {
+            std::string& problem, const std::atomic<bool>* cancel = nullptr, std::string* tree = nullptr) {
   count = -1;
   fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
   if (!ctx) return -1;
@@ -614,8 +758,14 @@ int WalkPdf(const std::string& path, const std::string& password, int expectedPa
   pdf_document* doc = nullptr;
   int encrypted = 0;
   int result = -1;
-  if (OpenPdf(ctx, path.c_str(), password.c_str(), &doc, &encrypted) == kPdfOpenOk) count = CountPages(ctx, doc);
-  if (count > 0 && (expectedPages < 0 || count == expectedPages)) {
+  nsMuLimits::CPageTreeNote note;
+  if (OpenPdf(ctx, path.c_str(), password.c_str(), &doc, &encrypted, &note) == kPdfOpenOk) count = CountPages(ctx, doc);
+  if (tree) *tree = note.text;
+  if (count > 0 && expectedPages >= 0 && !note.regular) {
+    result = 0;
+    problem = note.text[0] ? std::string("its page tree is damaged: ") + note.text
+                           : "its page tree does not count its pages as it lists them";
+  } else if (count > 0 && (expectedPages < 0 || count == expectedPages)) {
     COutputWalk walk;
     walk.cancel = cancel;
     char text[256] = {0};
@@ -650,9 +800,10 @@ std::string SourcePdfFault(const std::string& sourcePath, const std::string& pas
   const std::string fault = InputFileFault(sourcePath);
   if (!fault.empty()) return fault;
   int count = -1;
-  std::string problem;
-  const int result = WalkPdf(sourcePath, password, -1, count, problem);
+  std::string problem, tree;
+  const int result = WalkPdf(sourcePath, password, -1, count, problem, nullptr, &tree);
   if (result == 0) return "the file is damaged: " + problem;
+  if (result < 0 && !tree.empty()) return "the file has no page that can be read: " + tree;
   if (result < 0) return "the file cannot be read as a PDF or has no page";
   return std::string();
 }
@@ -687,7 +838,8 @@ int CPdfPageDocument::Open(const std::string& path, const std::string& password)
     return kPdfOpenNoContext;
   }
   int encrypted = 0;
-  const int result = OpenPdf(m_ctx, path.c_str(), password.c_str(), &m_pDoc, &encrypted);
+  nsMuLimits::CPageTreeNote tree;
+  const int result = OpenPdf(m_ctx, path.c_str(), password.c_str(), &m_pDoc, &encrypted, &tree);
   m_bEncrypted = encrypted != 0;
   m_strSource = path;
   m_strPassword = password;
@@ -696,6 +848,8 @@ int CPdfPageDocument::Open(const std::string& path, const std::string& password)
     m_strError = fault;
   else if (result == kPdfOpenWrongPassword)
     m_strError = password.empty() ? "the file needs a password" : "the password does not open the file";
+  else if (result == kPdfOpenNoPages && tree.text[0])
+    m_strError = std::string("the file has no page that can be read: ") + tree.text;
   else if (result == kPdfOpenNoPages)
     m_strError = "the file has no page that can be read (damaged or not a PDF)";
   else if (result != kPdfOpenOk)

@@ -116,8 +116,26 @@ class CPdfPageDocument {
   std::string m_strPassword;
 };
 
+// Makes equal objects of the open document one object, as the compress tool does before writing
+// with garbage collection: dictionaries and arrays equal as written, streams equal in dictionary and
+// stored bytes; never page objects or other nodes of a tree (anything with a /Parent or /Kids,
+// annotations, the catalogue). Objects are sorted by digests of `digestBits` bits of what they hold
+// (fewer bits make unequal objects share digests, as a test of the whole comparison needs) and
+// become one only when equal compared whole. False when MuPDF failed to change the document.
+bool MergeEqualObjects(fz_context* ctx, pdf_document* doc, int digestBits = 128);
+
 // The page count of the PDF at `path` opened with `password`; -1 when it cannot be opened.
 int CountPdfPages(const std::string& path, const std::string& password);
+
+// Replaces, in the open document, every object that MuPDF cannot read (one in a damaged object
+// stream, say) by null: MuPDF's writer stops at such an object, which no reader can use either. The
+// number replaced. For a document whose writing failed.
+int NullUnreadableObjects(fz_context* ctx, pdf_document* doc);
+
+// What the tools leave out of the page tree of the PDF at `path` opened with `password`, or find
+// through it (a kid that is no page, pages below a node that cannot be read), for the user; empty
+// when nothing or when it cannot be opened.
+std::string PdfPageTreeNote(const std::string& path, const std::string& password);
 
 // Whether the written PDF at `path` is sound: it reopens with MuPDF (with `password`), has exactly
 // `expectedPages` pages (at least one), and every page holds what a reader needs to draw it - the

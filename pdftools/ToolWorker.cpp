@@ -6,10 +6,12 @@
 #include <exception>
 #include <set>
 
+#include "Common/FileHelper.h"
 #include "Common/TextHelper.h"
 #include "Common/WorkDir.h"
 #include "shell/AppHelper.h"
 #include "job/PDFFileInfo.h"
+#include "pdftools/PdfPageDocument.h"
 
 namespace {
 
@@ -186,6 +188,7 @@ void CFileToolWorker::run() {
     bool ok = false;
     std::string reason;
     std::string placed;
+    ClearNoRoomNote();
     if (!IsValidUtf8(source)) {
       reason = InputFileFault(source);  // the name is not text: said before any work is done
     } else if (!CheckOutputFolder(folder, reason)) {
@@ -211,9 +214,13 @@ void CFileToolWorker::run() {
     if (!placed.empty()) {
       item->setDestFilePathName(placed);
       item->setStateIndex(kStateDone);
+      // What the tool left out of the file's page tree, and why.
+      if (usesPassword()) item->setNote(PdfPageTreeNote(source, password));
       afterItem(*item, true);
     } else {
       item->setStateIndex(kStateFailed);
+      // A write refused for its size failed the file, whatever the tool made of it.
+      if (TooLargeNoted() && !stopRequested()) reason = kFileTooLargeReason;
       if (reason.empty() && item->failReason().empty()) reason = "the output could not be written";
       if (!reason.empty()) item->setFailReason(reason);
       afterItem(*item, false);
@@ -237,6 +244,13 @@ int CSingleOutputToolWorker::ItemProgress(size_t k, size_t n, int ceiling) {
 
 void CSingleOutputToolWorker::run() {
   const size_t n = m_nItems;
+  ClearNoRoomNote();
+  // A write refused for its size fails the job with that reason, whatever the step made of it.
+  auto fail = [this] {
+    if (TooLargeNoted()) m_strFailReason = kFileTooLargeReason;
+    discardOutput();
+    setProgress(kProgressToolFailed);
+  };
   {
     std::lock_guard<std::mutex> lock(_locker);
     if (stopRequested()) return;
@@ -247,8 +261,7 @@ void CSingleOutputToolWorker::run() {
       prepared = false;
     }
     if (!prepared) {
-      discardOutput();
-      setProgress(kProgressToolFailed);
+      fail();
       return;
     }
   }
@@ -264,8 +277,7 @@ void CSingleOutputToolWorker::run() {
         added = false;
       }
       if (!added) {
-        discardOutput();
-        setProgress(kProgressToolFailed);
+        fail();
         return;
       }
       setProgress(ItemProgress(k + 1, n, progressCeiling()));
@@ -284,8 +296,7 @@ void CSingleOutputToolWorker::run() {
     written = false;
   }
   if (!written) {
-    discardOutput();
-    setProgress(kProgressToolFailed);
+    fail();
     return;
   }
   setProgress(kProgressJobEnded);

@@ -24,8 +24,9 @@ constexpr size_t kStoreLimit = 268435456;  // 256 MiB resource store per context
 
 // Opens path as a PDF in ctx and authenticates it. On success *doc holds the document and the
 // result is its page count; -4 for a wrong password, -5 for any MuPDF error. *doc is set whenever
-// the document was opened, also on -4.
-int OpenInContext(fz_context* ctx, const char* path, const char* password, fz_document** doc) {
+// the document was opened, also on -4. `tree` (when given) gets what the page-tree walk noted.
+int OpenInContext(fz_context* ctx, const char* path, const char* password, fz_document** doc,
+                  nsMuLimits::CPageTreeNote* tree = nullptr) {
   volatile int result = -5;
   fz_document* volatile opened = nullptr;
   fz_try(ctx) {
@@ -38,8 +39,8 @@ int OpenInContext(fz_context* ctx, const char* path, const char* password, fz_do
   fz_catch(ctx) { result = -5; }
   *doc = opened;
   if (result == 0) {
-    // The pages the page tree really holds, never the count the file claims.
-    result = nsMuLimits::CountDocumentPages(ctx, opened);
+    // The pages the page tree really holds, never the count the file claims; MuPDF numbers them so.
+    result = nsMuLimits::CountDocumentPages(ctx, opened, tree);
     if (result < 0) result = -5;
     else nsMuLimits::CapPageResources(ctx, opened);
   }
@@ -146,6 +147,7 @@ void CMuInterface::SetResourcePath(const std::wstring& dir) {
 
 int CMuInterface::Open(const std::wstring& path, const std::string& userPassword, const std::string& ownerPassword) {
   m_strPassword.clear();
+  m_strPageTreeNote.clear();
   m_strFilePath = path;
   m_strPassword = PasswordInUse(userPassword, ownerPassword);
   // A second Open without Close (a password retry) releases the document opened before.
@@ -176,8 +178,11 @@ int CMuInterface::Open(const std::wstring& path, const std::string& userPassword
   WStringToLocaleMbs(path, narrow);
   fz_document* doc = nullptr;
   m_captureContext.ResetForDocument();
-  int result = OpenInContext(m_pContext, narrow.c_str(), m_strPassword.c_str(), &doc);
+  nsMuLimits::CPageTreeNote tree;
+  m_storeTrim = nsMuLimits::CStoreTrim();
+  int result = OpenInContext(m_pContext, narrow.c_str(), m_strPassword.c_str(), &doc, &tree);
   m_pDocument = doc;
+  m_strPageTreeNote = tree.text;
   if (result < 0) return result;
 
   m_imageExport.m_nNextImageId = 1;
@@ -185,6 +190,10 @@ int CMuInterface::Open(const std::wstring& path, const std::string& userPassword
   m_vecPageLinks.resize(static_cast<size_t>(result));
   m_nNextLinkId = 1;
   return result;
+}
+
+const std::string& CMuInterface::PageTreeNote() const {
+  return m_nDestType == kDestImages && m_pImageOutputDev ? m_pImageOutputDev->PageTreeNote() : m_strPageTreeNote;
 }
 
 int CMuInterface::CheckPassword(const std::wstring& path, const std::string& userPassword,

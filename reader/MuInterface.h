@@ -16,6 +16,7 @@
 #include "Common/BaseData/TableData.h"
 #include "Common/MeasureFuncs.h"
 #include "reader/PageImageExport.h"
+#include "reader/StoreTrim.h"
 #include "reader/capture/CaptureContext.h"
 
 extern "C" {
@@ -72,6 +73,9 @@ class CMuInterface {
 
   // Opens a PDF with the user password when it is not empty, else the owner password.
   int Open(const std::wstring& path, const std::string& userPassword, const std::string& ownerPassword);
+  // What the last Open left out of the page tree or found through it (kids that are no page, pages
+  // below a node that cannot be read), for the user; empty when nothing.
+  const std::string& PageTreeNote() const;
   // Releases everything that belongs to the open file; harmless on a closed reader.
   void Close();
   // Stand-alone password test; touches no member of the reader.
@@ -137,6 +141,7 @@ class CMuInterface {
   int m_nImageDpi = 0;
   fz_context* m_pContext = nullptr;
   fz_document* m_pDocument = nullptr;
+  nsMuLimits::CStoreTrim m_storeTrim;  // keeps earlier pages' resources from filling the store
   bool m_bDeletePrevPage = true;
   std::list<nsPDFData::CTextPage*> m_lstKeptPages;
   std::vector<nsPDFData::CGrid*> m_vecImageAreas;
@@ -156,6 +161,7 @@ class CMuInterface {
   nsPDFCapture::CCaptureContext m_captureContext;
   const std::atomic<bool>* m_pCancel = nullptr;
   std::string m_strPageFailure;
+  std::string m_strPageTreeNote;
   // Grids that table detection made for the current page: owned here until the next page or Close.
   std::vector<nsPDFData::CGrid*> m_vecPageGrids;
 

@@ -59,74 +59,6 @@ void* BoundedRealloc(void* user, void* old, size_t size) {
 
 const fz_alloc_context kBoundedAlloc = {nullptr, BoundedMalloc, BoundedRealloc, BoundedFree};
 
-// ---- the page-tree walk --------------------------------------------------------------------------
-
-constexpr int kMaxTreeDepth = 64;
-constexpr long long kMaxTreeVisits = 4LL * kMaxPages;
-
-// Walk state, kept out of the frame that holds the fz_try so it survives an error.
-struct TreeWalk {
-  pdf_obj* nodes[kMaxTreeDepth];
-  int nextKid[kMaxTreeDepth];
-  int depth = 0;
-  int leaves = 0;
-  long long visits = 0;
-};
-
-// Counts the leaves of the page tree; a node that is its own ancestor is not entered again.
-void WalkTree(fz_context* ctx, pdf_document* doc, TreeWalk* w) {
-  pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
-  if (!pdf_is_dict(ctx, root) || pdf_mark_obj(ctx, root)) return;
-  w->nodes[0] = root;
-  w->nextKid[0] = 0;
-  w->depth = 1;
-  while (w->depth > 0 && w->leaves < kMaxPages && w->visits < kMaxTreeVisits) {
-    pdf_obj* node = w->nodes[w->depth - 1];
-    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-    const int i = w->nextKid[w->depth - 1]++;
-    if (i >= pdf_array_len(ctx, kids)) {
-      pdf_unmark_obj(ctx, node);
-      --w->depth;
-      continue;
-    }
-    ++w->visits;
-    pdf_obj* kid = pdf_array_get(ctx, kids, i);
-    if (!pdf_is_dict(ctx, kid)) continue;
-    pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
-    const bool inner = pdf_name_eq(ctx, type, PDF_NAME(Pages)) ||
-                       (!pdf_name_eq(ctx, type, PDF_NAME(Page)) && pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids))));
-    if (!inner) {
-      ++w->leaves;
-      continue;
-    }
-    if (w->depth >= kMaxTreeDepth || pdf_mark_obj(ctx, kid)) continue;  // too deep, or a loop
-    w->nodes[w->depth] = kid;
-    w->nextKid[w->depth] = 0;
-    ++w->depth;
-  }
-}
-
-int CountTreeLeaves(fz_context* ctx, pdf_document* doc, TreeWalk* w) {
-  volatile int result = -1;
-  fz_try(ctx) {
-    WalkTree(ctx, doc, w);
-    result = w->leaves;
-  }
-  fz_always(ctx) {
-    for (int d = 0; d < w->depth; ++d) pdf_unmark_obj(ctx, w->nodes[d]);
-    w->depth = 0;
-  }
-  fz_catch(ctx) result = -1;
-  return result;
-}
-
-int ClaimedPageCount(fz_context* ctx, fz_document* doc) {
-  volatile int count = -1;
-  fz_try(ctx) count = fz_count_pages(ctx, doc);
-  fz_catch(ctx) count = -1;
-  return count;
-}
-
 // ---- the watchdog --------------------------------------------------------------------------------
 
 class CWatchdog {
@@ -188,18 +120,6 @@ fz_context* NewBoundedContext(size_t storeLimit) {
     return nullptr;
   }
   return ctx;
-}
-
-int CountDocumentPages(fz_context* ctx, fz_document* doc) {
-  if (!ctx || !doc) return -1;
-  const int claimed = ClaimedPageCount(ctx, doc);
-  if (claimed < 0) return -1;
-  pdf_document* pdf = pdf_document_from_fz_document(ctx, doc);
-  if (!pdf) return std::min(claimed, kMaxPages);
-  TreeWalk walk;
-  const int leaves = CountTreeLeaves(ctx, pdf, &walk);
-  if (leaves < 0) return -1;
-  return std::min(claimed, leaves);
 }
 
 namespace {
@@ -264,33 +184,6 @@ fz_pixmap* NewPixmapFromPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_c
   }
   return pix;
 }
-
-namespace {
-
-void RebuildTree(fz_context* ctx, pdf_document* doc, int count) {
-  pdf_obj* kids = pdf_new_array(ctx, doc, count);
-  pdf_obj* node = nullptr;
-  fz_try(ctx) {
-    for (int i = 0; i < count; ++i) {
-      pdf_obj* page = pdf_lookup_page_obj(ctx, doc, i);
-      pdf_flatten_inheritable_page_items(ctx, page);
-      pdf_array_push(ctx, kids, page);
-    }
-    node = pdf_add_new_dict(ctx, doc, 3);
-    pdf_dict_put(ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
-    pdf_dict_put_int(ctx, node, PDF_NAME(Count), count);
-    pdf_dict_put(ctx, node, PDF_NAME(Kids), kids);
-    for (int i = 0; i < count; ++i) pdf_dict_put(ctx, pdf_array_get(ctx, kids, i), PDF_NAME(Parent), node);
-    pdf_dict_put(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Pages), node);
-  }
-  fz_always(ctx) {
-    pdf_drop_obj(ctx, kids);
-    pdf_drop_obj(ctx, node);
-  }
-  fz_catch(ctx) fz_rethrow(ctx);
-}
-
-}  // namespace
 
 namespace {
 
@@ -700,18 +593,6 @@ int LeaveOutUnreadableObjects(fz_context* ctx, fz_page* page) {
   walk.testLoad = true;
   CapForms(ctx, pdfPage->doc, 0, 1, &walk, pdfPage->obj);
   return walk.leftOut;
-}
-
-int RepairPageTree(fz_context* ctx, pdf_document* doc) {
-  if (!ctx || !doc) return -1;
-  const int count = CountDocumentPages(ctx, &doc->super);
-  const int claimed = ClaimedPageCount(ctx, &doc->super);
-  if (count < 0 || claimed < 0) return -1;
-  if (count == claimed) return count;
-  volatile int result = count;
-  fz_try(ctx) RebuildTree(ctx, doc, count);
-  fz_catch(ctx) result = -1;
-  return result;
 }
 
 namespace {

@@ -5,7 +5,7 @@
 //   totals above fixed limits: MuPDF then reports a memory error for the object in hand (an image
 //   declaring 100000 x 100000 pixels), which the page leaves out, instead of the machine swapping.
 // - CountDocumentPages takes the page count from a walk of the page tree (loops and shared subtrees
-//   bounded), never from the /Count the file claims.
+//   bounded), never from the /Count the file claims, and makes MuPDF's page numbers those pages.
 // - CRunBudget carries MuPDF's cookie into every run of page content (interpretation and every
 //   replay of a display list). A watchdog thread sets the cookie's abort when the owner's cancel
 //   flag is raised, the run's time is up, or the run has gone through too many operations, so that
@@ -42,16 +42,30 @@ size_t BoundedBytesInUse();
 // when it cannot be made. Dropped with fz_drop_context as usual.
 fz_context* NewBoundedContext(size_t storeLimit);
 
-// The number of pages of the document: for a PDF the leaves its page tree really has (a loop in the
-// tree is walked once, the walk stops at kMaxPages), and never more than MuPDF itself serves; for
-// other documents MuPDF's count. -1 when MuPDF fails. Call inside no fz_try.
-int CountDocumentPages(fz_context* ctx, fz_document* doc);
+// What the page-tree walk of CountDocumentPages found.
+struct CPageTreeNote {
+  // MuPDF numbers exactly the pages found, in their order (else the tree was written again).
+  bool regular = true;
+  // Kids of the tree that are no page (a missing object, a number, null, a dictionary of another
+  // kind) and were left out.
+  int leftOut = 0;
+  // Pages found by the objects their /Parent chain names, below a node that cannot be read.
+  int recovered = 0;
+  // Both for the user ("the page tree lists a missing object (6 0 R) after page 1, which is left
+  // out"); empty when nothing was left out or found that way.
+  char text[320] = {0};
+};
 
-// For a document that will be written again: when the page tree claims another count than the
-// pages it holds (a huge /Count, a loop), replaces it by one node listing the pages it holds (their
-// inherited attributes copied into them), so that the written file is sound. The page count, or -1
-// when MuPDF fails. Call inside no fz_try.
-int RepairPageTree(fz_context* ctx, pdf_document* doc);
+// The number of pages of the document: for a PDF the pages its page tree really holds (a loop in
+// the tree is walked once, the walk stops at kMaxPages; a kid that is no page is left out; the
+// pages below a node that cannot be read are found by the node their /Parent chain names); for
+// other documents MuPDF's count. When MuPDF would number the pages otherwise (a kid that is no page,
+// a node whose /Count is wrong, a page found by its parent), the page tree of the open document is
+// replaced, in memory, by one that lists exactly these pages (their inherited attributes copied into
+// them), so that fz_count_pages, fz_load_page and pdf_lookup_page_obj number pages as this count
+// does, and a document written from it is sound. -1 when MuPDF fails. `note`, when given, says
+// what was found. Call inside no fz_try.
+int CountDocumentPages(fz_context* ctx, fz_document* doc, CPageTreeNote* note = nullptr);
 
 // How deep form XObjects may nest inside one another; MuPDF's own walks over a page's resources
 // recurse once per level, so deeper chains cost quadratic time before a page has even run.

@@ -85,6 +85,7 @@ CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnD
   };
   if (!m_pContext || !m_pDocument || pageNumber < 1 || static_cast<size_t>(pageNumber) > m_vecPageLinks.size())
     return fail();
+  m_storeTrim.Trim(m_pContext);
   CLoadedPage loaded(m_pContext, m_pDocument, pageNumber - 1);
   if (!loaded.page()) return fail();
 

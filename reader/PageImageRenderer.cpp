@@ -181,7 +181,9 @@ CPageImageRenderer::CPageImageRenderer(const std::string& path, const std::strin
     m_nStatus = auth == 0 ? -4 : -5;
     return;
   }
-  const int count = nsMuLimits::CountDocumentPages(m_pContext, m_pDocument);
+  nsMuLimits::CPageTreeNote tree;
+  const int count = nsMuLimits::CountDocumentPages(m_pContext, m_pDocument, &tree);
+  m_strPageTreeNote = tree.text;
   if (count > 0) nsMuLimits::CapPageResources(m_pContext, m_pDocument);
   m_nStatus = count >= 0 ? count : -5;
 }
@@ -394,6 +396,7 @@ bool CPageImageRenderer::RenderPage(int pageNumber, float dpi, CPageBitmap& out)
     out = CPageBitmap();
     return false;
   }
+  m_storeTrim.Trim(m_pContext);
   return RenderInto(m_pContext, m_pDocument, m_nStatus, pageNumber, dpi, m_pCancel, out);
 }
 
@@ -401,6 +404,7 @@ std::string CPageImageRenderer::RenderToTiffIn(const std::string& folder, int pa
                                                int& width, int& height) {
   CPageBitmap bitmap;
   if (!thumbnail && !(dpi > 0)) return {};
+  m_storeTrim.Trim(m_pContext);
   if (!RenderInto(m_pContext, m_pDocument, m_nStatus, pageNumber, thumbnail ? 0.0f : dpi, m_pCancel, bitmap)) return {};
   width = bitmap.m_nWidth;
   height = bitmap.m_nHeight;

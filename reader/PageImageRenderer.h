@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "reader/PageRaster.h"
+#include "reader/StoreTrim.h"
 
 extern "C" {
 typedef struct fz_document fz_document;
@@ -68,6 +69,8 @@ class CPageImageRenderer {
   // The page count (0 or more); -1 when no MuPDF context could be made, -4 when the document needs
   // a password and the stored one is wrong, -5 when the file cannot be opened as a PDF.
   int GetPageCount() const { return m_nStatus; }
+  // What opening left out of the page tree or found through it (see MuInterface.h).
+  const std::string& PageTreeNote() const { return m_strPageTreeNote; }
   // A flag that another thread raises to cancel the render in hand (which then fails); null: none.
   void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
 
@@ -106,9 +109,11 @@ class CPageImageRenderer {
   fz_context* m_pContext = nullptr;
   const std::atomic<bool>* m_pCancel = nullptr;
   fz_document* m_pDocument = nullptr;
+  nsMuLimits::CStoreTrim m_storeTrim;  // before each render: earlier pages' resources give way
   std::string m_strTiffDir;
   std::string m_strDocPassword;
   int m_nStatus = -1;
+  std::string m_strPageTreeNote;
 };
 
 // Writes packed RGB rows (3 bytes per pixel) as an 8-bit RGB TIFF (contiguous samples, LZW) with

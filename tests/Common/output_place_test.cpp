@@ -239,6 +239,40 @@ TEST(OutputPlacement, SignalRemovesWorkFolderAndTemporariesThenEndsTheProcess) {
   EXPECT_TRUE(Names(out.path()).empty());
 }
 
+// A job that checks its output folder after a signal has begun ending the process (a split
+// interrupted at its start) is told the program is closing, not that the folder is not writable.
+TEST(OutputPlacement, TheOutputFolderIsNotBlamedOnceTheProgramIsClosing) {
+  brisktest::TempDir out;
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(said[0]);
+    InstallCleanupOnSignals();
+    std::string reason = "not checked";
+    {
+      // A file in the making keeps the clean-up waiting while the folder is checked.
+      const COutputWriteScope making;
+      kill(getpid(), SIGTERM);
+      while (!IsClosingDown()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (CheckOutputFolder(out.str(), reason)) reason = "writable";
+      if (write(said[1], reason.data(), reason.size()) < 0) _exit(3);
+      close(said[1]);
+    }
+    for (;;) pause();
+  }
+  close(said[1]);
+  std::string reason;
+  char buf[256];
+  for (ssize_t n; (n = read(said[0], buf, sizeof buf)) > 0;) reason.append(buf, static_cast<size_t>(n));
+  close(said[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(reason, kClosingDownReason);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_TRUE(Names(out.path()).empty());
+}
+
 // A job stopping on a signal removes its folder of pages while the signal's clean-up removes it too,
 // and the process ends as soon as the clean-up returns: by then the folder is gone, whichever of
 // the two came across an entry the other had removed.

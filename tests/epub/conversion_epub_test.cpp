@@ -255,10 +255,10 @@ TEST(EpubConversion, CancelLeavesNothing) {
   EXPECT_FALSE(fs::exists(GetWorkDir() + "/EPubDir"));
 }
 
-// A work folder that fills up: the pictures of a book cannot be written, and the book fails with
-// that reason instead of ending done without them. Files of the converting process cannot grow
-// beyond 48 KB (a full disk in miniature), which the small XHTML parts pass and the pictures of
-// noise do not.
+// Pictures that cannot be written: the book fails with the reason instead of ending done without
+// them. Files of the converting process cannot grow beyond 48 KB (a file-size limit, which names
+// itself; a full work folder is JobOutputs.AFullWorkFolderIsNamedAsTheReason), which the small XHTML
+// parts pass and the pictures of noise do not.
 TEST(EpubConversion, PicturesThatCannotBeWrittenFailTheBook) {
   brisktest::TempDir src;
   std::vector<uint8_t> rgb(static_cast<size_t>(400) * 400 * 3);
@@ -276,9 +276,9 @@ TEST(EpubConversion, PicturesThatCannotBeWrittenFailTheBook) {
     h.Run();
     if (rec->stateIndex() == kStateDone) std::fprintf(stderr, "done: %s\n", rec->destFilePathName().c_str());
     else std::fprintf(stderr, "failed: %s\n", rec->failReason().c_str());
-    return rec->stateIndex() == kStateFailed && rec->failReason() == kWorkFolderFullReason && h.OutputNames().empty();
+    return rec->stateIndex() == kStateFailed && rec->failReason() == kFileTooLargeReason && h.OutputNames().empty();
   });
-  EXPECT_EQ(outcome, 1) << "the book fails with \"" << kWorkFolderFullReason << "\" and leaves nothing";
+  EXPECT_EQ(outcome, 1) << "the book fails with \"" << kFileTooLargeReason << "\" and leaves nothing";
   // Without the limit the same book converts with its pictures (the job above ran in a child).
   h.Run();
   ASSERT_EQ(rec->stateIndex(), kStateDone) << rec->failReason();

@@ -15,6 +15,7 @@
 #include "Common/TextHelper.h"
 #include "shell/AppHelper.h"
 #include "job/ConverterServices.h"
+#include "job/ImageCheck.h"
 #include "job/PDFConverterImp.h"
 #include "job/PDFFileInfo.h"
 #include "reader/MuInterface.h"
@@ -104,6 +105,13 @@ class CJobHarness {
     return names;
   }
 };
+
+// What a user reads in an output as its client shows it (tests/job/output_words.py `kind`: docx
+// through python-docx, xlsx through openpyxl, epub, ...), with any error the reading printed.
+inline std::string OutputText(const std::string& kind, const std::filesystem::path& output) {
+  const std::string script = std::string(BRISK_SOURCE_DIR) + "/tests/job/output_words.py";
+  return RunCommand("/usr/bin/python3 " + Quote(script) + " " + kind + " " + Quote(output.string()) + " 2>&1");
+}
 
 // Every PDF of the corpus, sorted; empty when the corpus is absent.
 inline std::vector<std::filesystem::path> CorpusPdfs() {

@@ -31,11 +31,7 @@ constexpr int kAllTargets[] = {kDestDocx, kDestPptx, kDestXlsx, kDestEpub,   kDe
                                kDestDoc,  kDestPages, kDestNumbers, kDestKeynote};
 
 // What a user reads in the Word file: its paragraphs, tables and text boxes as python-docx gives them.
-std::string WordText(const fs::path& docx) {
-  const std::string script = std::string(BRISK_SOURCE_DIR) + "/tests/job/output_words.py";
-  return jobtest::RunCommand("/usr/bin/python3 " + jobtest::Quote(script) + " docx " + jobtest::Quote(docx.string()) +
-                             " 2>&1");
-}
+std::string WordText(const fs::path& docx) { return jobtest::OutputText("docx", docx); }
 
 // The words of a text: its runs of letters and digits, sorted.
 std::vector<std::string> SortedWords(const std::string& text) {

@@ -19,6 +19,7 @@
 #include "job/JobHarness.h"
 #include "support/HostilePdfs.h"
 #include "support/PdfFixture.h"
+#include "tests/Common/FileTestUtil.h"
 
 namespace fs = std::filesystem;
 using jobtest::CJobHarness;
@@ -179,6 +180,45 @@ TEST(JobOutputs, AFullWorkFolderIsNamedAsTheReason) {
   }();
   if (outcome == 77) GTEST_SKIP() << "no private mount of a small file system here";
   EXPECT_EQ(outcome, 0) << "see the output kinds above";
+}
+
+// The regular files under `folder` (none when it does not exist).
+std::vector<std::string> FilesUnder(const fs::path& folder) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file()) files.push_back(it->path().string());
+  return files;
+}
+
+// Files of the process cannot grow beyond 16 KB (ulimit -f), as the tools and the application set
+// it up (CatchFileSizeLimit): a write past the limit fails instead of ending the process, and every
+// output kind fails the file with the size reason and leaves nothing, neither in the output folder
+// nor in the work folder.
+TEST(JobOutputs, AFileSizeLimitIsNamedAsTheReason) {
+  brisktest::TempDir src;
+  ASSERT_TRUE(brisktest::WriteManyPagesPdf(12, src / "long.pdf"));
+  const int outcome = brisktest::RunWithFileSizeLimit(16 * 1024, [&] {
+    CatchFileSizeLimit();
+    int wrong = 0;
+    for (int destType : {kDestDocx, kDestPptx, kDestXlsx, kDestEpub, kDestImages, kDestDoc, kDestPages, kDestNumbers,
+                         kDestKeynote}) {
+      CJobHarness h;
+      PDFFileInfo* rec = h.Add(src / "long.pdf", destType);
+      h.Run();
+      const std::vector<std::string> left = FilesUnder(GetWorkDir());
+      if (rec->stateIndex() != kStateFailed || rec->failReason() != kFileTooLargeReason || !h.OutputNames().empty() ||
+          !left.empty()) {
+        std::fprintf(stderr, "output kind %d: state %d, reason \"%s\", %zu outputs, %zu work files%s%s\n", destType,
+                     rec->stateIndex(), rec->failReason().c_str(), h.OutputNames().size(), left.size(),
+                     left.empty() ? "" : ", first ", left.empty() ? "" : left[0].c_str());
+        ++wrong;
+      }
+    }
+    return wrong == 0;
+  });
+  EXPECT_EQ(outcome, 1) << "see the output kinds above";
 }
 
 TEST(JobOutputs, UnusualNamesAndUnwritableFoldersFailAtOnceOrConvert) {

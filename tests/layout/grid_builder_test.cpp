@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "layout/GridBuilder.h"
 #include "layout/GridCompletion.h"
@@ -94,17 +96,82 @@ TEST(CandidateGrids, DensityCountsRulePositionsNotPieces) {
   EXPECT_EQ(CountAndFree(Candidates(*brokenRules(8))), 0u);   // hatching 8 apart
 }
 
-TEST(CandidateGrids, CurvesInsideCancelTheCandidate) {
-  CTextPage page;
-  AddRuledGrid(page, {100, 200, 300}, {100, 150, 200}, 1);
-  CPathObject* pie = AddStroke(page, 150, 120, 180, 140, 50);
-  pie->m_vecLines[0]->m_bCurve = true;
-  pie->m_layout = R(150, 120, 30, 20);
-  EXPECT_EQ(CountAndFree(Candidates(page)), 0u);
-  pie->m_layout = R(95, 120, 30, 20);  // 5 out of the frame still counts
-  EXPECT_EQ(CountAndFree(Candidates(page)), 0u);
-  pie->m_layout = R(90, 120, 30, 20);
-  EXPECT_EQ(CountAndFree(Candidates(page)), 1u);
+// A path of curve segments given by their boxes {x, y, width, height} (a segment's box holds its
+// control points), appended to the page.
+CPathObject* AddCurves(CTextPage& page, const std::vector<CLayout>& boxes, int node, bool filled = false) {
+  auto* p = new CPathObject;
+  p->m_bFilled = filled;
+  for (const CLayout& b : boxes) {
+    CLineObject* s = MakeSegment(b.pos.x, b.pos.y, b.pos.x + b.siz.sx, b.pos.y + b.siz.sy, 1, !filled);
+    s->m_bCurve = true;
+    p->m_vecLines.push_back(s);
+    p->m_layout = p->m_vecLines.size() == 1 ? b : UnionRect(p->m_layout, b);
+  }
+  p->m_nNodeNum = node;
+  p->m_nNodeOrdinal = node;
+  page.m_vecPaths.push_back(p);
+  return p;
+}
+
+// A circle drawn as four quarter arcs.
+CPathObject* AddCircle(CTextPage& page, float cx, float cy, float r, int node, bool filled = false) {
+  return AddCurves(page, {R(cx, cy - r, r, r), R(cx - r, cy - r, r, r), R(cx - r, cy, r, r), R(cx, cy, r, r)}, node,
+                   filled);
+}
+
+// A ruled grid of three columns and four rows from (100, 100), 100 wide and 30 high each.
+void AddTableGrid(CTextPage& page) { AddRuledGrid(page, {100, 200, 300, 400}, {100, 130, 160, 190, 220}, 1); }
+
+// Curves drawn across the grid's cells (a pie or line chart over its lines, or one standing within 6
+// of its frame) cancel the candidate; a small mark inside one cell (an icon or a status dot, a
+// highlight with rounded ends) and corners that round the grid's own frame do not.
+TEST(CandidateGrids, CurvesAcrossTheCellsCancelTheCandidate) {
+  struct Case {
+    const char* what;
+    std::function<void(CTextPage&)> draw;
+    size_t candidates;
+    bool marks;  // HasCellMarksInside for the candidate
+  } cases[] = {
+      {"dot of 6 in a corner cell, filled", [](CTextPage& p) { AddCircle(p, 385, 115, 3, 50, true); }, 1, true},
+      {"dot of 12 in a middle cell", [](CTextPage& p) { AddCircle(p, 280, 145, 6, 50); }, 1, true},
+      {"dot of 20 in a corner cell", [](CTextPage& p) { AddCircle(p, 185, 205, 10, 50, true); }, 1, true},
+      {"highlight with rounded ends",
+       [](CTextPage& p) { AddCurves(p, {R(204, 165, 5, 20), R(291, 165, 5, 20)}, 50, true); }, 1, true},
+      {"dot of 12 on a row rule", [](CTextPage& p) { AddCircle(p, 250, 160, 6, 50); }, 0, false},
+      {"dot of 12 on a column rule", [](CTextPage& p) { AddCircle(p, 200, 145, 6, 50); }, 0, false},
+      {"pie of 80 over the grid", [](CTextPage& p) { AddCircle(p, 250, 160, 40, 50, true); }, 0, false},
+      {"ring of 28 filling a cell of its own", [](CTextPage& p) { AddCircle(p, 150, 115, 14, 50); }, 0, false},
+      {"line chart's curve from cell to cell",
+       [](CTextPage& p) { AddCurves(p, {R(110, 110, 90, 40), R(200, 140, 100, 60), R(300, 150, 90, 20)}, 50); }, 0,
+       false},
+      {"pie 5 out of the frame", [](CTextPage& p) { AddCircle(p, 125, 160, 30, 50, true); }, 0, false},
+      {"pie 10 out of the frame", [](CTextPage& p) { AddCircle(p, 120, 160, 30, 50, true); }, 1, false},
+      {"arcs rounding the frame's corners, radius 3",
+       [](CTextPage& p) {
+         AddCurves(p, {R(100, 100, 3, 3), R(397, 100, 3, 3), R(397, 217, 3, 3), R(100, 217, 3, 3)}, 50);
+       },
+       1, false},
+      {"arcs rounding the frame's corners, radius 12",
+       [](CTextPage& p) {
+         AddCurves(p, {R(100, 100, 12, 12), R(388, 100, 12, 12), R(388, 208, 12, 12), R(100, 208, 12, 12)}, 50);
+       },
+       1, false},
+      {"a small arc on the frame inside one cell", [](CTextPage& p) { AddCurves(p, {R(240, 100, 20, 12)}, 50); }, 1,
+       true},
+      {"an arc of 60 along the frame", [](CTextPage& p) { AddCurves(p, {R(220, 100, 60, 28)}, 50); }, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTextPage page;
+    AddTableGrid(page);
+    c.draw(page);
+    std::list<CGrid*> grids = Candidates(page);
+    ASSERT_EQ(grids.size(), c.candidates);
+    if (!grids.empty()) {
+      EXPECT_EQ(HasCellMarksInside(*grids.front(), page.m_vecPaths), c.marks);
+    }
+    CountAndFree(grids);
+  }
 }
 
 TEST(CandidateGrids, BordersStandForEdgeLinesAndInnerBoxesGo) {

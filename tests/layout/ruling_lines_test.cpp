@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "layout/ModelHelpers.h"
 #include "layout/RulingLines.h"
@@ -107,6 +110,38 @@ TEST(RulingLines, PageWideRulesNeedTheirEndsMet) {
     EXPECT_TRUE(Extract(page).vert.empty());
     AddStroke(page, 100, 950, 300, 950, 3);
     EXPECT_EQ(Extract(page).vert.size(), 1u);
+  }
+}
+
+// A table whose sides are open: its page-wide rules are met by no rule at their ends, only by its
+// column rules, which the rule under its header crosses. A page's column divider between a rule
+// above and a rule below is crossed by no rule (a heading's rule ending at it does not cross it).
+TEST(RulingLines, PageWideRulesOfATableWithOpenSidesStay) {
+  struct Case {
+    const char* what;
+    bool header;                              // a page-wide rule at 140 between those at 100 and 300
+    std::vector<std::array<float, 4>> more;  // further strokes x1, y1, x2, y2
+    size_t kept;                              // page-wide rules kept
+  } cases[] = {
+      {"column rules crossed by the header's rule", true, {{300, 100, 300, 300}, {600, 100, 600, 300}}, 3},
+      {"one column rule", true, {{300, 100, 300, 300}}, 3},
+      {"a column rule from the top rule through the header's", true, {{300, 100, 300, 160}}, 2},
+      {"a column rule in the header only", true, {{300, 100, 300, 140}}, 0},
+      {"a divider from the top rule to the bottom rule", false, {{500, 100, 500, 300}}, 0},
+      {"a divider and a heading's rule ending at it", false, {{500, 100, 500, 300}, {50, 130, 500, 130}}, 0},
+      {"a divider as tall as the page crossed by a rule", true, {{500, 50, 500, 950}}, 0},
+      {"a column rule below the rules", true, {{500, 320, 500, 500}, {400, 400, 600, 400}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTextPage page;
+    for (float y : {100.f, 140.f, 300.f})  // 85 % of the width
+      if (y != 140 || c.header) AddStroke(page, 50, y, 900, y, 1);
+    int node = 10;
+    for (const auto& [x1, y1, x2, y2] : c.more) AddStroke(page, x1, y1, x2, y2, node++);
+    size_t wide = 0;
+    for (const CLineObject* l : Extract(page).hori) wide += TL(l).siz.sx > 800;
+    EXPECT_EQ(wide, c.kept);
   }
 }
 

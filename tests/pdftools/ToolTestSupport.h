@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -95,6 +96,13 @@ struct Job : IToolWorkerDelegate {
     worker.stop();
   }
 };
+
+// Runs a worker with no delegate of the test's (a single-output job) to its end.
+inline void RunToEnd(ToolWorker& worker) {
+  worker.start();
+  while (worker.isStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  worker.stop();
+}
 
 // A PDF whose page k (from 1) shows "Page k" in Helvetica.
 inline bool MarkedPdf(const std::filesystem::path& path, int pages, int rotate = 0, const std::string& user = "",

@@ -15,6 +15,11 @@
 #include "pdftools/ToolTestSupport.h"
 #include "support/HostilePdfs.h"
 
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -238,6 +243,66 @@ TEST(CompressTool, ObjectsTheCrossReferenceListsWithoutAnEntryAreLeftOut) {
   const std::string text = PdfText(out, 1);
   EXPECT_NE(text.find("Listed but missing"), std::string::npos) << text;
   EXPECT_NE(text.find("twin font"), std::string::npos) << text;
+}
+
+// The object numbers that the page's /F1, /F2 and /F3 fonts and its three content streams refer to,
+// in that order (empty when MuPDF fails).
+std::vector<int> PageReferences(fz_context* ctx, pdf_document* doc) {
+  std::vector<int> nums(6, 0);
+  volatile bool ok = true;
+  fz_try(ctx) {
+    pdf_obj* page = pdf_lookup_page_obj(ctx, doc, 0);
+    pdf_obj* fonts = pdf_dict_getp(ctx, page, "Resources/Font");
+    const char* names[] = {"F1", "F2", "F3"};
+    for (int i = 0; i < 3; ++i) nums[i] = pdf_to_num(ctx, pdf_dict_gets(ctx, fonts, names[i]));
+    pdf_obj* contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+    for (int i = 0; i < 3; ++i) nums[3 + i] = pdf_to_num(ctx, pdf_array_get(ctx, contents, i));
+  }
+  fz_catch(ctx) ok = false;
+  return ok ? nums : std::vector<int>();
+}
+
+// Objects become one only when equal whole: two content streams with equal dictionaries and stored
+// bytes of one length, but not the same bytes, stay apart, and so do objects that merely share a
+// digest; equal fonts and equal streams become one.
+TEST(CompressTool, ObjectsBecomeOneOnlyWhenEqualWhole) {
+  brisktest::TempDir dir;
+  std::string alpha, gamma;
+  for (int i = 0; i < 40; ++i) {
+    const std::string y = std::to_string(700 - 14 * i);
+    alpha += "BT /F1 12 Tf 172 " + y + " Td (Alpha line) Tj ET\n";
+    gamma += "BT /F1 12 Tf 300 " + y + " Td (Gamma line) Tj ET\n";
+  }
+  ASSERT_EQ(alpha.size(), gamma.size());
+  // Fonts 4 and 5 are equal, 6 is another; streams 7 and 9 are equal, 8 differs from them in its bytes.
+  ASSERT_TRUE(RawPdf(dir / "near.pdf",
+                     {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+                      "/F2 5 0 R /F3 6 0 R >> >> /Contents [7 0 R 8 0 R 9 0 R] >>",
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", RawStream(alpha), RawStream(gamma),
+                      RawStream(alpha)}));
+
+  // Digests of every width, down to none at all (every object shares one).
+  for (const int bits : {128, 64, 1, 0}) {
+    CPdfPageDocument doc;
+    ASSERT_EQ(doc.Open((dir / "near.pdf").string(), ""), kPdfOpenOk);
+    ASSERT_TRUE(MergeEqualObjects(doc.Context(), doc.Document(), bits));
+    const std::vector<int> refs = PageReferences(doc.Context(), doc.Document());
+    ASSERT_EQ(refs.size(), 6u) << bits;
+    EXPECT_EQ(refs[0], refs[1]) << "equal fonts, digest of " << bits << " bits";
+    EXPECT_NE(refs[2], refs[0]) << "another font, digest of " << bits << " bits";
+    EXPECT_EQ(refs[3], refs[5]) << "equal streams, digest of " << bits << " bits";
+    EXPECT_NE(refs[4], refs[3]) << "streams unequal in their bytes, digest of " << bits << " bits";
+  }
+
+  // Through the tool: both texts are kept.
+  const fs::path out = CompressChecked(dir, dir / "near.pdf");
+  ASSERT_FALSE(out.empty());
+  const std::string text = PdfText(out, 1);
+  EXPECT_NE(text.find("Alpha line"), std::string::npos) << text;
+  EXPECT_NE(text.find("Gamma line"), std::string::npos) << text;
 }
 
 TEST(CompressTool, ImagesAlreadyAtTheResolutionAreNotScaledUp) {

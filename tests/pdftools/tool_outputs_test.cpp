@@ -10,15 +10,20 @@
 #include <memory>
 #include <set>
 
+#include "Common/FileHelper.h"
+#include "Common/ImageCodec/ImageCodec.h"
 #include "pdftools/AssemblyWorkers.h"
 #include "pdftools/BriskPDFLib.h"
 #include "pdftools/CompressPDFImp.h"
 #include "pdftools/EncryptPDFImp.h"
+#include "pdftools/ImagesToPdf.h"
 #include "pdftools/PDFPageNumberImp.h"
 #include "pdftools/PDFWatermarkImp.h"
 #include "pdftools/PdfPageDocument.h"
+#include "pdftools/RearrangePDFImp.h"
 #include "pdftools/RotatePDFImp.h"
 #include "pdftools/ToolTestSupport.h"
+#include "tests/Common/FileTestUtil.h"
 
 namespace fs = std::filesystem;
 using tooltest::Job;
@@ -260,4 +265,69 @@ TEST(ToolOutputs, ModesUnderUmaskZeroAndNamesThatAreNotUtf8) {
   }
   ::umask(old);
   for (const std::string& n : Names(out)) EXPECT_NE(n.rfind(".brisk-", 0), 0u) << n;
+}
+
+// Files of the process cannot grow beyond 16 KB (ulimit -f), as the tools and the application set
+// it up (CatchFileSizeLimit): a write past the limit fails instead of ending the process, and every
+// tool fails with the size reason and leaves nothing in the output folder.
+TEST(ToolOutputs, AFileSizeLimitIsNamedAsTheReason) {
+  brisktest::TempDir dir;
+  // A picture of noise, alone and on a page: no tool's output of them fits in 16 KB.
+  CRgbImage noise;
+  noise.m_nWidth = noise.m_nHeight = 200;
+  const std::string bytes = brisktest::RandomBytes(200 * 200 * 3, 11);
+  noise.m_vecPixels.assign(bytes.begin(), bytes.end());
+  ASSERT_TRUE(WriteImageFile((dir / "noise.png").string(), noise, kImagePng, 100));
+  brisktest::PdfFixture pdf;
+  pdf.image("Im0", 200, 200, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  pdf.page("q 200 0 0 200 72 400 cm /Im0 Do Q BT /F1 12 Tf 72 380 Td (Noise page) Tj ET");
+  pdf.page("BT /F1 12 Tf 72 380 Td (Second page) Tj ET");
+  ASSERT_TRUE(pdf.save(dir / "noise.pdf"));
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+
+  const int outcome = brisktest::RunWithFileSizeLimit(16 * 1024, [&] {
+    CatchFileSizeLimit();
+    int wrong = 0;
+    auto check = [&](const std::string& tool, const std::string& reason) {
+      if (reason == kFileTooLargeReason && fs::is_empty(out)) return;
+      std::fprintf(stderr, "%s: \"%s\", %s\n", tool.c_str(), reason.c_str(),
+                   fs::is_empty(out) ? "nothing left" : "files left");
+      ++wrong;
+    };
+    auto perItem = [&](const std::string& tool, CFileToolWorker& worker, const fs::path& file) {
+      Job job;
+      PDFFileInfo* item = job.Add(file);
+      job.RunWith(worker, out.string());
+      check(tool, item->stateIndex() == kStateFailed ? item->failReason() : "done");
+    };
+    auto single = [&](const std::string& tool, CSingleOutputToolWorker& worker) {
+      worker.start();
+      while (worker.isStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      worker.stop();
+      check(tool, worker.failReason().empty() ? "done" : worker.failReason());
+    };
+    for (const auto& [tool, make] : PdfTools()) {
+      std::unique_ptr<CFileToolWorker> worker = make();
+      perItem(tool, *worker, dir / "noise.pdf");
+    }
+    ImageConverterImp convert;
+    convert.setImageType("png");
+    perItem("image converter", convert, dir / "noise.png");
+    CombinePDFImp combine;
+    combine.setFiles({(dir / "noise.pdf").string(), (dir / "noise.pdf").string()});
+    combine.setOutputFilePath((out / "Merged File.pdf").string());
+    single("combine", combine);
+    RearrangePDFImp rearrange;
+    rearrange.setSourceFilePath((dir / "noise.pdf").string());
+    rearrange.setOutputFilePath((out / "noise-rearranged.pdf").string());
+    rearrange.setPages({{2, 0}, {1, 90}});
+    single("rearrange", rearrange);
+    ImageToPDFImp images;
+    images.setImages({{(dir / "noise.png").string(), 0}});
+    images.setOutputFilePath((out / "images-to-pdf.pdf").string());
+    single("images to PDF", images);
+    return wrong == 0;
+  });
+  EXPECT_EQ(outcome, 1) << "see the tools above";
 }

@@ -24,13 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tooltest;
 
-// Runs a single-output job to its end.
-void RunToEnd(ToolWorker& worker) {
-  worker.start();
-  while (worker.isStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  worker.stop();
-}
-
 class ToolReasons : public testing::Test {
  protected:
   void SetUp() override {

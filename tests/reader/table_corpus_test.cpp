@@ -137,7 +137,12 @@ TEST(TableCorpus, NoTableIsLostOrShrinks) {
 // the first table's fourteen industries of two unruled lines each are two rows each, the name
 // merged over both (17 rows, now 31); in demo-whisper_2_3.pdf five tables ruled above, under the
 // header and below, some with one column rule, take their columns and body rows from the text
-// (2 x 2 now 6 x 5, 4 x 3 now 16 x 4, 3 x 2 now 6 x 3, 2 x 2 now 8 x 4 and 7 x 15).
+// (2 x 2 now 6 x 5, 4 x 3 now 16 x 4, 3 x 2 now 6 x 3, 2 x 2 now 8 x 4 and 7 x 15). Its records set
+// at little more than the type size apart are rows too: the fourth and fifth tables' bodies under
+// their header (3 x 3 now 5 x 3, 3 x 2 now 4 x 2) and the two hyperparameter lists of one name and
+// value a line (2 x 2 now 12 x 2 and 5 x 2). The invoice of demo-table-lattice.pdf, whose total row
+// holds a small drawn circle (a crossed circle before the amount in words), is a table of 4 rows and
+// 11 columns; the circle made it none before.
 TEST(TableCorpus, DocumentTablesKeepTheirRowsAndColumns) {
   const fs::path dir = brisktest::CorpusDir() / "docs";
   if (brisktest::CorpusDir().empty() || !fs::is_directory(dir)) GTEST_SKIP() << "no corpus";
@@ -150,6 +155,7 @@ TEST(TableCorpus, DocumentTablesKeepTheirRowsAndColumns) {
       {"demo-table-close-underline.pdf", {{34, 13}}},
       {"demo-table-empty-cell.pdf", {{31, 7}, {11, 4}, {17, 7}, {8, 5}, {7, 5}}},
       {"demo-table-lattice-one-cell.pdf", {{2, 6}, {5, 4}}},
+      {"demo-table-lattice.pdf", {{4, 11}}},
       {"demo-table-nested.pdf", {{3, 3}, {3, 3}}},
       {"demo-table-shading-highlight.pdf", {{37, 7}}},
       {"demo-table-shading.pdf", {{51, 8}}},
@@ -158,9 +164,9 @@ TEST(TableCorpus, DocumentTablesKeepTheirRowsAndColumns) {
       {"demo-text-alignment.pdf", {{5, 3}}},
       {"demo-text-scaling.pdf", {{40, 4}}},
       {"demo-text-unnamed-fonts.pdf", {{17, 6}}},
-      {"demo-whisper_2_3.pdf", {{6, 5}, {16, 4}, {6, 3}, {3, 3}, {3, 2}, {8, 4}, {2, 3}, {3, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
+      {"demo-whisper_2_3.pdf", {{6, 5}, {16, 4}, {6, 3}, {5, 3}, {4, 2}, {8, 4}, {2, 3}, {3, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
                                 {2, 2}, {2, 2}, {2, 2}, {2, 2}, {7, 15}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
-                                {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {3, 2}, {2, 8}, {2, 2}, {2, 2},
+                                {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {3, 2}, {2, 8}, {12, 2}, {5, 2},
                                 {2, 2}}},
   };
   for (const auto& entry : fs::directory_iterator(dir)) {

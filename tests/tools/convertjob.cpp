@@ -7,8 +7,8 @@
 // TARGET is docx, doc, xlsx, pptx, epub, pages, numbers, key, png, jpg, gif, bmp or tif. Every
 // progress message is printed as "progress INDEX VALUE" and every file's end as
 // "state INDEX CODE PATH" (PATH empty without output); failure reasons go to standard error as
-// "reason INDEX TEXT". Exit status 0 when every file ended in state 6, 1 otherwise, 2 for a usage
-// error.
+// "reason INDEX TEXT", and what a done file left out of its page tree as "note INDEX TEXT". Exit
+// status 0 when every file ended in state 6, 1 otherwise, 2 for a usage error.
 //
 // With --words nothing is converted: for every file the text of its page models (as the reader
 // builds them for a Word document) is printed, a line of text a line, after a line "file PATH"; a
@@ -113,6 +113,7 @@ class CToolDelegate : public IConverterDelegate {
       const int code = f->stateIndex();
       std::printf("state %u %d %s\n", f->index(), code, code == kStateDone ? f->destFilePathName().c_str() : "");
       if (code != kStateDone) std::fprintf(stderr, "reason %u %s\n", f->index(), f->failReason().c_str());
+      if (code == kStateDone && !f->note().empty()) std::fprintf(stderr, "note %u %s\n", f->index(), f->note().c_str());
     }
     std::fflush(stdout);
   }

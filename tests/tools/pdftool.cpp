@@ -22,9 +22,9 @@
 //
 // Output, as convertjob prints it: every progress message as "progress INDEX VALUE", every item's
 // end as "state INDEX CODE PATH" (PATH empty without output) and, on standard error, a failed or
-// skipped item's reason as "reason INDEX TEXT". Tools with one output (rearrange, combine,
-// images2pdf) report it as item 1. Exit status 0 when every item ended done (state 6), 1 otherwise,
-// 2 for a usage error. Like convertjob, SIGINT, SIGTERM and SIGHUP remove the temporary outputs and
+// skipped item's reason as "reason INDEX TEXT" (and what a done item left out of its page tree as
+// "note INDEX TEXT"). Tools with one output (rearrange, combine, images2pdf) report it as item 1.
+// Exit status 0 when every item ended done (state 6), 1 otherwise, 2 for a usage error. Like convertjob, SIGINT, SIGTERM and SIGHUP remove the temporary outputs and
 // the work folder before the process ends.
 #include <atomic>
 #include <cerrno>
@@ -118,6 +118,8 @@ class CPrintingDelegate : public IToolWorkerDelegate {
         if (code != kStateDone)
           std::fprintf(stderr, "reason %u %s\n", f->index(),
                        code == kStateSkipped ? "the file needs a password" : f->failReason().c_str());
+        if (code == kStateDone && !f->note().empty())
+          std::fprintf(stderr, "note %u %s\n", f->index(), f->note().c_str());
       }
     }
     std::fflush(stdout);

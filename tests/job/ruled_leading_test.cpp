@@ -1,0 +1,314 @@
+// Partly ruled tables set as word processors and typesetters set them, at every line spacing they use
+// (1.1 to 1.7 times the type size), converted by the job to Word and to Excel by the ruling lines
+// and read back with python-docx and openpyxl against cells written by hand: bodies ruled between
+// their columns only, label columns with no rule between their rows, booktabs rules with one rule
+// after long labels or under a heading justified across its column, and a merged label whose lines
+// read as one text.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <deque>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "job/TableCheck.h"
+
+using namespace tabletest;
+
+namespace {
+
+// Line spacings (times the type size) that documents use.
+const std::vector<float> kLeadings = {1.1f, 1.2f, 1.35f, 1.7f};
+
+// A case's name, kept for the length of the test run.
+const char* Named(const std::string& name) {
+  static std::deque<std::string> names;
+  names.push_back(name);
+  return names.back().c_str();
+}
+
+std::string Num(float v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+// Text with its baseline at y in the given font resource (F1 Helvetica, F4 Helvetica-Bold).
+void Text(Content& c, float x, float y, const std::string& s, float size, const char* font = "F1") {
+  std::ostringstream o;
+  o << "BT /" << font << ' ' << size << " Tf " << x << ' ' << 792 - y << " Td (" << s << ") Tj ET";
+  c.raw(o.str());
+}
+
+// Booktabs rules (above, under the header, over the total, below) and one rule after the labels
+// from top to bottom; the last heading over two lines, with `spread` its first line justified to
+// its column's width. Labels of `words` words (seven run a little over the rule).
+Case StubRule(float leading, int words, bool spread) {
+  const float size = 10, pitch = size * leading;
+  const std::vector<std::vector<std::string>> labels = {
+      {"We kept the stock", "We sold part of it", "We sold all of it"},
+      {"We kept all our stock", "We sold a part of it", "We sold all of it"},
+      {"We kept all of the stock we had", "We sold some part of the stock", "We sold all of the stock at once"}};
+  const std::vector<float> xs = {80, 222, 290, 358, 430};
+  Rows rows{{"", "Count", "Share", "Mean", "Part of stock"},
+            {"", "344", "75.2", "12196", "17.4%"},
+            {"", "53", "11.6", "23518", "22.5%"},
+            {"", "61", "13.2", "9187", "22.5%"},
+            {"Total", "458", "100.0", "13153", "18.7%"}};
+  for (size_t r = 1; r < 4; ++r) rows[r][0] = labels[words == 7 ? 2 : words == 5 ? 1 : 0][r - 1];
+  Content c;
+  const float top = 200;
+  for (size_t k = 1; k < 4; ++k) Text(c, xs[k], top + pitch, rows[0][k], size);
+  if (spread) {
+    Text(c, xs[4], top + pitch, "Part", size);
+    Text(c, xs[4] + 58, top + pitch, "of", size);
+  } else {
+    Text(c, xs[4], top + pitch, "Part of", size);
+  }
+  Text(c, xs[4], top + 2 * pitch, "stock", size);
+  float y = top + 2 * pitch + 4;
+  std::vector<float> rules{top, y};
+  for (size_t r = 1; r < 4; ++r) {
+    y += pitch;
+    for (size_t k = 0; k < 5; ++k) Text(c, xs[k], y, rows[r][k], size);
+  }
+  y += 4;
+  rules.push_back(y);
+  y += pitch;
+  for (size_t k = 0; k < 5; ++k) Text(c, xs[k], y, rows[4][k], size);
+  y += 4;
+  rules.push_back(y);
+  for (float v : rules) c.hrule(76, 520, v);
+  c.vrule(216, top, y);
+  return {Named("stubrule" + std::to_string(words) + (spread ? "spread_" : "_") + Num(leading)), c.str(), rows, {}};
+}
+
+
+// Type sizes (points) that tables use.
+const std::vector<float> kSizes = {7.5f, 9, 11};
+
+std::string Figure(size_t row, size_t column) { return std::to_string(164 + 37 * row + 53 * column); }
+
+// Columns ruled from top to bottom, a rule under the header and under the body, no rule between the
+// records; with `total` a bold total row under a rule of its own, with `filled` every rule painted as
+// one thin filled rectangle per cell edge and each text clipped to its cell. `labels` name the
+// records; a label ending in " annex" leaves the first and last figure cells of its row blank.
+Case BodyRows(const char* kind, float leading, float size, const std::vector<std::string>& labels, bool total,
+              bool filled) {
+  const float pitch = size * leading;
+  const std::vector<float> xs = {70, 200, 290, 380, 470};
+  Rows rows{{"Depot", "Crates", "Sacks", "Barrels"}};
+  for (size_t i = 0; i < labels.size(); ++i) {
+    rows.push_back({labels[i], Figure(i, 1), Figure(i, 2), Figure(i, 3)});
+    if (labels[i].find(" annex") != std::string::npos) rows.back()[1] = rows.back()[3] = "";
+  }
+  if (total) {
+    std::vector<std::string> sums{"Total"};
+    for (size_t k = 1; k < 4; ++k) {
+      long sum = 0;
+      for (size_t r = 1; r < rows.size(); ++r) sum += rows[r][k].empty() ? 0 : std::stol(rows[r][k]);
+      sums.push_back(std::to_string(sum));
+    }
+    rows.push_back(sums);
+  }
+  Content c;
+  const float top = 160;
+  std::vector<float> levels{top};
+  float base = top + pitch - 1;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i == 1 || (total && i + 1 == rows.size())) {
+      levels.push_back(base - pitch + 3);
+      base += 2;
+    }
+    for (size_t k = 0; k < 4; ++k) {
+      if (rows[i][k].empty()) continue;
+      if (filled) {
+        std::ostringstream clip;
+        clip << "q " << xs[k] << ' ' << 792 - (base + 2.5f) << ' ' << xs[k + 1] - xs[k] << ' ' << pitch << " re W n";
+        c.raw(clip.str());
+      }
+      Text(c, xs[k] + 5, base, rows[i][k], size, total && i + 1 == rows.size() ? "F4" : "F1");
+      if (filled) c.raw("Q");
+    }
+    base += pitch;
+  }
+  const float bottom = base - pitch + 4;
+  levels.push_back(bottom);
+  if (filled) {
+    std::vector<std::array<float, 4>> pieces;
+    for (float y : levels)
+      for (size_t k = 0; k + 1 < xs.size(); ++k) pieces.push_back({xs[k], y - 0.25f, xs[k + 1] - xs[k], 0.5f});
+    for (float x : xs) pieces.push_back({x - 0.25f, top, 0.5f, bottom - top});
+    c.fillRects(pieces);
+  } else {
+    for (float y : levels) c.hrule(xs.front(), xs.back(), y);
+    for (float x : xs) c.vrule(x, top, bottom);
+  }
+  return {Named(std::string(kind) + "_" + Num(size) + "_" + Num(leading)), c.str(), rows, {}};
+}
+
+const std::vector<std::string> kDepots = {"Dogwood", "Elm", "Fir", "Hazel", "Juniper", "Larch"};
+
+// Rules under every row across the figure columns only: the label column has no rule between its
+// rows, and with `frame` false no rule at its left either.
+Case StubRows(float leading, float size, bool frame) {
+  const float pitch = size * leading;
+  const std::vector<float> xs = {60, 200, 280, 360, 440, 520};
+  Rows rows{{"Cost item", "Budget", "Spent", "Left", "Share"}};
+  for (size_t i = 0; i < 6; ++i)
+    rows.push_back({kDepots[i] + " supplies", Figure(i, 1), Figure(i, 2), Figure(i, 3), Figure(i, 4)});
+  Content c;
+  const float top = 150;
+  float y = top;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const float h = i == 0 ? 2 * pitch : pitch;
+    for (size_t k = 0; k < 5; ++k) Text(c, xs[k] + 4, y + h - 0.3f * pitch, rows[i][k], size, k == 0 || i == 0 ? "F4" : "F1");
+    c.hrule(i ? xs[1] : xs[0], xs.back(), y);
+    y += h;
+  }
+  c.hrule(xs.front(), xs.back(), y);
+  for (size_t k = frame ? 0 : 1; k < xs.size(); ++k) c.vrule(xs[k], top, y);
+  return {Named(std::string(frame ? "stubrows_" : "stubopen_") + Num(size) + "_" + Num(leading)), c.str(), rows, {}};
+}
+
+// A group heading over the figure columns whose rule stops at the label column, the label's heading
+// cell spanning both header rows; two bands of records between rules, no rule between the records.
+Case StubHeaderSpans(float leading, float size) {
+  const float pitch = size * leading;
+  const std::vector<float> xs = {70, 220, 310, 400, 490};
+  const float top = 150, h1 = top + pitch + 2, h2 = top + 2 * pitch + 4;
+  Rows rows{{"Harbour", "", "Landings", ""}, {"Harbour", "Cod", "Hake", "Sole"}};
+  Content c;
+  Text(c, xs[2] + 5, top + pitch - 2, "Landings", size);
+  for (size_t k = 0; k < 4; ++k) Text(c, xs[k] + 5, top + 2 * pitch, rows[1][k], size);
+  std::vector<float> levels{top, h2};
+  float y = h2 + pitch - 2;
+  for (size_t band = 0; band < 2; ++band) {
+    for (size_t i = 0; i < (band ? 3u : 5u); ++i) {
+      const size_t n = rows.size() - 2;
+      rows.push_back({kDepots[n % kDepots.size()] + (n < kDepots.size() ? "" : " Key"), Figure(n, 1), Figure(n, 2),
+                      Figure(n, 3)});
+      for (size_t k = 0; k < 4; ++k) Text(c, xs[k] + 5, y, rows.back()[k], size);
+      y += pitch;
+    }
+    levels.push_back(y - pitch + 5);
+    y += 4;
+  }
+  for (float v : levels) c.hrule(xs.front(), xs.back(), v);
+  c.hrule(xs[1], xs.back(), h1);
+  for (float x : xs) c.vrule(x, top, levels.back());
+  return {Named("stubheader_" + Num(size) + "_" + Num(leading)), c.str(), rows, {}};
+}
+
+// Columns ruled, body rows not, each record's note wrapped over one to three lines with the other
+// columns empty on its later lines: one row per record, the note one cell.
+Case WrappedNotes(float leading, float size) {
+  const float pitch = size * leading;
+  const std::vector<std::vector<std::string>> notes = {{"Kept in the north shed", "until the spring count"},
+                                                       {"Moved to the river depot"},
+                                                       {"Sold at the autumn fair", "with the rest of the", "old stock"},
+                                                       {"Kept for seed"}};
+  const std::vector<float> xs = {70, 180, 260, 420};
+  Rows rows{{"Lot", "Count", "Note"}};
+  Content c;
+  const float top = 160, hb = top + pitch + 2;
+  for (size_t k = 0; k < 3; ++k) Text(c, xs[k] + 5, top + pitch - 1, rows[0][k], size);
+  float y = hb + pitch - 1;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    std::string note;
+    for (const std::string& part : notes[i]) note += (note.empty() ? "" : " ") + part;
+    rows.push_back({kDepots[i], Figure(i, 1), note});
+    Text(c, xs[0] + 5, y, kDepots[i], size);
+    Text(c, xs[1] + 5, y, Figure(i, 1), size);
+    for (const std::string& part : notes[i]) {
+      Text(c, xs[2] + 5, y, part, size);
+      y += pitch;
+    }
+  }
+  const float bottom = y - pitch + 4;
+  for (float v : {top, hb, bottom}) c.hrule(xs.front(), xs.back(), v);
+  for (float x : xs) c.vrule(x, top, bottom);
+  return {Named("wrapped_" + Num(size) + "_" + Num(leading)), c.str(), rows, {}};
+}
+
+// A merged cell whose lines read as one text: a label set on two lines in the middle of the four rows
+// it names (ruled across the figure columns only).
+Case LabelTwoLines() {
+  const std::vector<float> xs = {60, 120, 220, 320};
+  const float top = 100, hh = 18, rh = 16;
+  std::vector<float> ys{top, top + hh};
+  for (int i = 1; i <= 4; ++i) ys.push_back(top + hh + rh * static_cast<float>(i));
+  Content c;
+  for (float x : xs) c.vrule(x, ys.front(), ys.back());
+  for (float y : {ys[0], ys[1], ys.back()}) c.hrule(xs.front(), xs.back(), y);
+  for (size_t i = 2; i + 1 < ys.size(); ++i) c.hrule(xs[1], xs.back(), ys[i]);
+  Rows rows{{"Class", "Lanes", "Factor"}};
+  for (size_t k = 0; k < 3; ++k) Text(c, xs[k] + 4, top + 12, rows[0][k], 9);
+  const float middle = 0.5f * (ys[1] + ys.back());
+  Text(c, 64, middle - 4, "Express", 9);
+  Text(c, 64, middle + 12, "way", 9);
+  for (int r = 0; r < 4; ++r) {
+    rows.push_back({"Express way", std::to_string(8 - r), std::to_string(r + 1) + ".5"});
+    Text(c, 124, ys[1] + rh * static_cast<float>(r) + 12, rows.back()[1], 9);
+    Text(c, 224, ys[1] + rh * static_cast<float>(r) + 12, rows.back()[2], 9);
+  }
+  return {"label_two_lines", c.str(), rows, {}};
+}
+
+}  // namespace
+
+// A body ruled between its columns but not between its records gives a row per record at every
+// line spacing and type size: plain, with a row of blank cells, with a label of two words that fills
+// its line followed by a short one, and as office exporters draw it (rules as filled pieces, text
+// clipped to its cell, a bold total row under its own rule).
+TEST(RuledLeading, BodyRecordsBecomeRowsAtEverySpacing) {
+  std::vector<Case> cases;
+  const std::vector<std::string> blank = {"Dogwood", "Elm", "Fir annex", "Hazel", "Juniper"};
+  const std::vector<std::string> twoWords = {"Austria", "Czech Republic", "Denmark", "Faroe Islands", "Greece"};
+  for (float leading : kLeadings)
+    for (float size : kSizes) {
+      cases.push_back(BodyRows("plain", leading, size, kDepots, false, false));
+      cases.push_back(BodyRows("blank", leading, size, blank, true, false));
+    }
+  for (float leading : kLeadings) {
+    cases.push_back(BodyRows("twoword", leading, 10, twoWords, false, false));
+    cases.push_back(BodyRows("office", leading, 10, {"Dogwood", "Elm", "Fir"}, true, true));
+  }
+  RunCases(cases);
+}
+
+// A label column with no rule between its rows (framed or open at its left) gives one label a row,
+// and under a label heading that spans both header rows every band of records is cut into them.
+TEST(RuledLeading, LabelColumnsWithoutRowRulesGiveALabelARow) {
+  std::vector<Case> cases;
+  for (float leading : kLeadings)
+    for (float size : kSizes) {
+      cases.push_back(StubRows(leading, size, true));
+      cases.push_back(StubHeaderSpans(leading, size));
+    }
+  for (float leading : kLeadings) cases.push_back(StubRows(leading, 8, false));
+  RunCases(cases);
+}
+
+// Text that reads as one stays one cell: a note wrapped over up to three lines beside empty cells,
+// at every spacing, and a merged label set on two lines.
+TEST(RuledLeading, WrappedAndMergedTextStaysOneCell) {
+  std::vector<Case> cases;
+  for (float leading : kLeadings)
+    for (float size : kSizes) cases.push_back(WrappedNotes(leading, size));
+  cases.push_back(LabelTwoLines());
+  RunCases(cases);
+}
+
+// Booktabs rules and one rule after the labels: labels of three, five and seven words (the longest
+// run a little over the rule) and a heading justified across its column give the columns and rows of
+// the text at every line spacing.
+TEST(RuledLeading, LongLabelsAndSpreadHeadingsKeepTheColumns) {
+  std::vector<Case> cases;
+  for (float leading : kLeadings)
+    for (int words : {3, 5, 7}) cases.push_back(StubRule(leading, words, false));
+  for (float leading : kLeadings) cases.push_back(StubRule(leading, 3, true));
+  cases.push_back(StubRule(1.2f, 7, true));
+  RunCases(cases);
+}

@@ -1,0 +1,220 @@
+// Damaged page trees (tests/support/PageTreePdfs.h) through every PDF tool: each writes every page
+// that can be read, once and in its place, into an output that qpdf --check passes and pdfinfo
+// counts as the pages it should have; a kid that is no page is left out with a note on the done
+// record. Split and combine also copy pages whose resources name an object that cannot be read,
+// as the other tools write them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "pdftools/AssemblyWorkers.h"
+#include "pdftools/BriskPDFLib.h"
+#include "pdftools/CompressPDFImp.h"
+#include "pdftools/EncryptPDFImp.h"
+#include "pdftools/PDFPageNumberImp.h"
+#include "pdftools/PDFWatermarkImp.h"
+#include "pdftools/RearrangePDFImp.h"
+#include "pdftools/RotatePDFImp.h"
+#include "pdftools/ToolTestSupport.h"
+#include "support/PageTreePdfs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tooltest;
+
+// A written PDF: qpdf passes it, pdfinfo counts `lines.size()` pages, pdftotext shows the lines in
+// this order.
+void ExpectPdf(const fs::path& pdf, const std::vector<std::string>& lines, const std::string& what,
+               const std::string& password = "") {
+  EXPECT_TRUE(QpdfCheck(pdf, password)) << what;
+  EXPECT_EQ(PdfInfoField(pdf, "Pages", password), std::to_string(lines.size())) << what;
+  std::string missing;
+  const std::string text = PdfText(pdf, 0, password);
+  EXPECT_TRUE(brisktest::LinesInOrder(text, lines, missing)) << what << ": missing or out of order: " << missing << "\n" << text;
+}
+
+struct PerItemTool {
+  const char* name;
+  std::function<std::unique_ptr<CFileToolWorker>()> make;
+  const char* password;  // the output's open password
+};
+
+const std::vector<PerItemTool>& PerItemTools() {
+  static const std::vector<PerItemTool> tools = {
+      {"rotate", [] { return std::make_unique<RotatePDFImp>(); }, ""},
+      {"compress",
+       [] {
+         auto w = std::make_unique<CompressPDFImp>();
+         w->setImageQuality(60);
+         w->setDpi(96);
+         return w;
+       },
+       ""},
+      {"watermark",
+       [] {
+         auto w = std::make_unique<PDFWatermarkImp>();
+         w->setWatermarkText("WM");
+         w->setFontSize(42);
+         w->setTransparency(0.5f);
+         w->setRealRotation(45);
+         w->setPosition(4);
+         w->setAboveContent(true);
+         w->createData();
+         return w;
+       },
+       ""},
+      {"page numbers",
+       [] {
+         auto w = std::make_unique<PDFPageNumberImp>();
+         w->setFontSize(12);
+         w->setStartPage(1);
+         w->setEndPage(99999);
+         w->setFirstPageNumber(1);
+         return w;
+       },
+       ""},
+      {"encrypt",
+       [] {
+         auto w = std::make_unique<EncryptPDFImp>();
+         w->setUserPassword("open");
+         return w;
+       },
+       "open"},
+      {"unlock", [] { return std::make_unique<UnlockPDFImp>(); }, ""},
+  };
+  return tools;
+}
+
+class PageTreeTools : public ::testing::TestWithParam<brisktest::TreeCase> {
+ protected:
+  void SetUp() override {
+    fs::create_directories(in);
+    ASSERT_TRUE(brisktest::WriteTreePdf(GetParam().kind, pdf));
+  }
+  // Runs a per-item tool over the file into a folder of its own; the done record.
+  PDFFileInfo* RunPerItem(CFileToolWorker& worker, const std::string& folder) {
+    fs::create_directories(dir / folder);
+    jobs.push_back(std::make_unique<Job>());
+    PDFFileInfo* item = jobs.back()->Add(pdf);
+    jobs.back()->RunWith(worker, (dir / folder).string());
+    EXPECT_EQ(item->stateIndex(), kStateDone) << folder << ": " << item->failReason();
+    EXPECT_EQ(item->note(), GetParam().note) << folder;
+    return item;
+  }
+  brisktest::TempDir dir;
+  fs::path in = dir / "in";
+  fs::path pdf = in / (std::string(GetParam().name) + ".pdf");
+  std::vector<std::unique_ptr<Job>> jobs;
+};
+
+}  // namespace
+
+TEST_P(PageTreeTools, EveryToolWritesEveryReadablePageOnce) {
+  const brisktest::TreeCase& c = GetParam();
+  const int pages = static_cast<int>(c.pages.size());
+  for (const PerItemTool& tool : PerItemTools()) {
+    std::unique_ptr<CFileToolWorker> worker = tool.make();
+    PDFFileInfo* item = RunPerItem(*worker, tool.name);
+    if (item->stateIndex() == kStateDone) ExpectPdf(item->destFilePathName(), c.pages, tool.name, tool.password);
+  }
+
+  // Split into single pages: one file a page, named by its page; odd pages: pages 1, 3, ...
+  SplitPDFImp every;
+  every.setSplitMethod(kSplitEveryPage);
+  if (PDFFileInfo* item = RunPerItem(every, "split every"); item->stateIndex() == kStateDone) {
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(item->destFilePathName())) files += e.is_regular_file();
+    EXPECT_EQ(files, pages);
+    const std::string base = item->destFilePathName() + "/" + c.name + "-";
+    for (int p = 1; p <= pages; ++p) ExpectPdf(base + std::to_string(p) + ".pdf", {c.pages[p - 1]}, "split page");
+  }
+  SplitPDFImp odd;
+  odd.setSplitMethod(kSplitOddPages);
+  if (PDFFileInfo* item = RunPerItem(odd, "split odd"); item->stateIndex() == kStateDone) {
+    std::vector<std::string> lines;
+    for (int p = 1; p <= pages; p += 2) lines.push_back(c.pages[p - 1]);
+    ExpectPdf(item->destFilePathName(), lines, "split odd");
+  }
+
+  // Extract images: the picture of the last page, named by that page.
+  ExtractImagesImp extract;
+  if (PDFFileInfo* item = RunPerItem(extract, "extract"); item->stateIndex() == kStateDone) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(item->destFilePathName())) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"image-" + std::to_string(pages) + "-1.png"});
+  }
+
+  // Rearrange (the pages backwards) and combine (the file twice).
+  RearrangePDFImp rearrange;
+  std::vector<CRearrangePage> order;
+  std::vector<std::string> backwards;
+  for (int p = pages; p >= 1; --p) {
+    order.push_back({p, 0});
+    backwards.push_back(c.pages[p - 1]);
+  }
+  fs::create_directories(dir / "rearrange");
+  rearrange.setSourceFilePath(pdf.string());
+  rearrange.setOutputFilePath((dir / "rearrange" / "out.pdf").string());
+  rearrange.setPages(order);
+  RunToEnd(rearrange);
+  EXPECT_EQ(rearrange.failReason(), "");
+  if (fs::exists(dir / "rearrange" / "out.pdf")) ExpectPdf(dir / "rearrange" / "out.pdf", backwards, "rearrange");
+
+  CombinePDFImp combine;
+  fs::create_directories(dir / "combine");
+  combine.setFiles({pdf.string(), pdf.string()});
+  combine.setOutputFilePath((dir / "combine" / "Merged File.pdf").string());
+  RunToEnd(combine);
+  EXPECT_EQ(combine.failReason(), "");
+  std::vector<std::string> twice = c.pages;
+  twice.insert(twice.end(), c.pages.begin(), c.pages.end());
+  if (fs::exists(dir / "combine" / "Merged File.pdf")) ExpectPdf(dir / "combine" / "Merged File.pdf", twice, "combine");
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, PageTreeTools, ::testing::ValuesIn(brisktest::TreeCases()),
+                         [](const ::testing::TestParamInfo<brisktest::TreeCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A page whose resources name an object beyond the cross-reference table below their first level
+// (in a colour space, in a graphics state's font): rotate writes the reference as it is, and split
+// and combine copy the page with it left out instead of failing.
+TEST(PageTreeToolsResources, SplitAndCombineCopyPagesWhoseResourcesNameAMissingObject) {
+  brisktest::TempDir dir;
+  const std::string text = "BT /F1 24 Tf 72 700 Td (Hello after the damage) Tj ET";
+  const struct {
+    const char* name;
+    std::string resources;
+    std::string content;
+  } cases[] = {
+      {"colour space", "<< /Font << /F1 5 0 R >> /ColorSpace << /CS1 [/ICCBased 99 0 R] >> >>",
+       "/CS1 cs 0.5 sc 0 0 100 100 re f " + text},
+      {"graphics state font", "<< /Font << /F1 5 0 R >> /ExtGState << /G1 << /Font [99 0 R 12] >> >> >>", text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path pdf = dir / (std::string(c.name) + ".pdf");
+    ASSERT_TRUE(OnePageRawPdf(pdf, c.resources, c.content));
+    Job job;
+    PDFFileInfo* item = job.Add(pdf);
+    SplitPDFImp split;
+    split.setSplitMethod(kSplitOddPages);
+    fs::create_directories(dir / "split");
+    job.RunWith(split, (dir / "split").string());
+    ASSERT_EQ(item->stateIndex(), kStateDone) << item->failReason();
+    ExpectPdf(item->destFilePathName(), {"Hello after the damage"}, "split");
+
+    CombinePDFImp combine;
+    const fs::path merged = dir / "combine" / (std::string(c.name) + ".pdf");
+    fs::create_directories(merged.parent_path());
+    combine.setFiles({pdf.string()});
+    combine.setOutputFilePath(merged.string());
+    RunToEnd(combine);
+    EXPECT_EQ(combine.failReason(), "");
+    ExpectPdf(merged, {"Hello after the damage"}, "combine");
+  }
+}
