@@ -87,12 +87,29 @@ struct CSequence {
   }
 };
 
+// Reads a channel definition box's body of `body` bytes; *opacity counts its opacity channels. False
+// when the bytes end first.
+bool ReadOpacityChannels(CSequence& in, uint64_t body, uint32_t* opacity) {
+  unsigned char entry[6];
+  if (in.Take(entry, 2) < 2) return false;
+  body -= 2;
+  uint32_t count = Be16(entry);
+  *opacity = 0;
+  for (; count > 0 && body >= 6; --count, body -= 6) {
+    if (in.Take(entry, 6) < 6) return false;
+    const uint32_t kind = Be16(entry + 2);
+    if (kind == 1 || kind == 2) ++*opacity;
+  }
+  return in.Skip(body);
+}
+
 // The boxes of a JP2 file after its signature box, followed to the codestream, whose header is read
 // into `buffer` (kJpeg2000HeaderBytes). The boxes inside the header superbox (jp2h) are walked like
 // top-level ones: the image header box sits in it.
 EJpeg2000Header ReadJp2Boxes(CSequence& in, unsigned char* buffer, CJpeg2000Header& out) {
   bool haveIhdr = false;
   CJpeg2000Header ihdr;
+  uint32_t opacity = 0;
   while (true) {
     unsigned char box[16];
     if (in.Take(box, 8) < 8) break;  // the file ends
@@ -105,7 +122,10 @@ EJpeg2000Header ReadJp2Boxes(CSequence& in, unsigned char* buffer, CJpeg2000Head
     }
     const unsigned char* type = box + 4;
     if (std::memcmp(type, "jp2c", 4) == 0) {
-      if (ReadSiz(buffer, in.Take(buffer, kJpeg2000HeaderBytes), out)) return EJpeg2000Header::Found;
+      if (ReadSiz(buffer, in.Take(buffer, kJpeg2000HeaderBytes), out)) {
+        out.m_nOpacityChannels = opacity;
+        return EJpeg2000Header::Found;
+      }
       break;  // cut within the codestream's header: the image header box tells what it can
     }
     if (std::memcmp(type, "jp2h", 4) == 0) continue;  // enter the superbox
@@ -122,6 +142,11 @@ EJpeg2000Header ReadJp2Boxes(CSequence& in, unsigned char* buffer, CJpeg2000Head
       ihdr.m_nSamples = SatMul(SatMul(ihdr.m_nWidth, ihdr.m_nHeight), ihdr.m_nComponents);
       ihdr.m_bValid = ihdr.m_nWidth > 0 && ihdr.m_nHeight > 0 && ihdr.m_nComponents > 0;
       haveIhdr = true;
+    } else if (std::memcmp(type, "cdef", 4) == 0 && body >= 2) {
+      // Channel definitions: a count, then per channel its index, its type (1 and 2: opacity) and
+      // its association.
+      if (!ReadOpacityChannels(in, body, &opacity)) break;
+      body = 0;
     }
     // The codestream would start beyond what is followed: its header is not looked for.
     if (in.pos > kJp2MaxCodestreamOffset || body > kJp2MaxCodestreamOffset - in.pos) return EJpeg2000Header::Missing;
@@ -129,6 +154,7 @@ EJpeg2000Header ReadJp2Boxes(CSequence& in, unsigned char* buffer, CJpeg2000Head
   }
   if (!haveIhdr) return EJpeg2000Header::Missing;
   out = ihdr;
+  out.m_nOpacityChannels = opacity;
   return EJpeg2000Header::Found;
 }
 
@@ -178,6 +204,10 @@ uint64_t Jpeg2000DecodeBytes(const CJpeg2000Header& h) {
   return SatAdd(bytes, SatMul(h.m_nTiles, 1024));
 }
 
+bool Jpeg2000HasTooManyColours(const CJpeg2000Header& h) {
+  return h.m_nComponents > h.m_nOpacityChannels && h.m_nComponents - h.m_nOpacityChannels > kMaxColourComponents;
+}
+
 bool ImageDecodeFits(ImageByteReader read, void* source) {
   CJpeg2000Header header;
   switch (ReadJpeg2000Header(read, source, header)) {
@@ -188,7 +218,7 @@ bool ImageDecodeFits(ImageByteReader read, void* source) {
     case EJpeg2000Header::Found:
       break;
   }
-  return header.m_bValid && Jpeg2000DecodeBytes(header) <= kMaxImageDecodeBytes;
+  return header.m_bValid && !Jpeg2000HasTooManyColours(header) && Jpeg2000DecodeBytes(header) <= kMaxImageDecodeBytes;
 }
 
 bool ImageDecodeFits(const unsigned char* data, size_t size) {

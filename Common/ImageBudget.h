@@ -1,8 +1,9 @@
 // What decoding one image may cost. Image decoders that allocate outside MuPDF's bounded allocator
 // (OpenJPEG for JPEG 2000) are checked from the image's header before they run: an image whose
-// decoding would need more than kMaxImageDecodeBytes, or whose header cannot be found, is refused,
-// so a small file that declares a huge image (thousands of components, billions of tiles) never
-// reaches the decoder.
+// decoding would need more than kMaxImageDecodeBytes, whose header cannot be found, or whose colour
+// components are more than a colour space holds, is refused, so a small file that declares a huge
+// image (thousands of components, billions of tiles) never reaches the decoder, and nor does an
+// image that the decoder would decode in full only to give up on its colours.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,10 @@ inline constexpr size_t kJpeg2000HeaderBytes = 64 * 1024;
 // later is refused, as is one whose header is not found in its bytes.
 inline constexpr uint64_t kJp2MaxCodestreamOffset = uint64_t{64} << 20;
 
+// The most colour components of an image: no colour space holds more (MuPDF's limit), and MuPDF
+// refuses a JPEG 2000 image with more once it has decoded all of it.
+inline constexpr uint32_t kMaxColourComponents = 32;
+
 // What a JPEG 2000 header (a raw codestream's SIZ segment, or a JP2 file's image header box when
 // its codestream cannot be read) declares.
 struct CJpeg2000Header {
@@ -26,6 +31,7 @@ struct CJpeg2000Header {
   uint32_t m_nComponents = 0;
   uint64_t m_nTiles = 1;
   uint64_t m_nSamples = 0;     // over all components, after their subsampling
+  uint32_t m_nOpacityChannels = 0;  // components that a JP2 file's channel definition box makes opacity
   bool m_bValid = false;       // sides, tiles and components make sense
 };
 
@@ -54,9 +60,13 @@ bool ReadJpeg2000Header(const unsigned char* data, size_t size, CJpeg2000Header&
 // and in its tile buffers, and the state it keeps per tile and per tile component.
 uint64_t Jpeg2000DecodeBytes(const CJpeg2000Header& header);
 
+// Whether the image has more colour components (its components but its opacity channels) than
+// kMaxColourComponents.
+bool Jpeg2000HasTooManyColours(const CJpeg2000Header& header);
+
 // Whether the image whose bytes `source` gives (see ReadJpeg2000Header) can be decoded within
-// kMaxImageDecodeBytes: false for a JPEG 2000 header whose image is beyond it or makes no sense and
-// for a JP2 file whose header is missing; true for one within it and for bytes that start no JPEG
+// kMaxImageDecodeBytes: false for a JPEG 2000 header whose image is beyond it, makes no sense or has
+// too many colours (Jpeg2000HasTooManyColours) and for a JP2 file whose header is missing; true for one within it and for bytes that start no JPEG
 // 2000 image (the decoder then fails on them by itself, or they are another format).
 bool ImageDecodeFits(ImageByteReader read, void* source);
 

@@ -38,10 +38,12 @@ int DecodeWithMuPdf(fz_context* ctx, const unsigned char* data, size_t size, fz_
   volatile int result = -1;
   *out = nullptr;
   // MuPDF decodes a JPEG 2000 image as soon as it makes the image from the bytes: one beyond the
-  // budget is too large, a JP2 file whose header is missing is damaged.
+  // budget is too large; a JP2 file whose header is missing, or an image within the budget with more
+  // colours than a colour space holds, is unreadable.
   if (!ImageDecodeFits(data, size)) {
     CJpeg2000Header header;
-    return ReadJpeg2000Header(data, size, header) ? 0 : -1;
+    if (!ReadJpeg2000Header(data, size, header)) return -1;
+    return header.m_bValid && Jpeg2000DecodeBytes(header) <= kMaxImageDecodeBytes ? -1 : 0;
   }
   fz_try(ctx) {
     buffer = fz_new_buffer_from_shared_data(ctx, data, size);

@@ -301,7 +301,8 @@ void RegisterClippedGlyphs(fz_context* ctx, CCaptureDev* d, const fz_text* text,
       trm = fz_concat(trm, ctm);
       fz_rect ink;
       const bool haveInk = GlyphInkBox(ctx, span->font, it.gid, trm, &ink) && fz_is_valid_rect(ink);
-      const fz_rect cell = GlyphCell(trm, span->wmode, GlyphAdvance(ctx, span->font, it.gid, span->wmode), asc, desc);
+      const fz_rect cell = GlyphCell(trm, span->wmode, GlyphAdvance(ctx, span->font, it.gid, span->wmode,
+                                                                      st->rec && st->rec->HasPdfWidths(span->font)), asc, desc);
       if (ClipHidesGlyph(clip, cell, ink, haveInk, dir)) {
         try {
           st->cc->AddClippedGlyph(st->cc->m_nCurNodeOrdinal, j);

@@ -109,6 +109,7 @@ int GlyphNameUnicode(const char* name, int muValue, const char* const* allNames,
 CPageFontFix::~CPageFontFix() {
   for (pdf_font_desc* d : m_vecKept) pdf_drop_font(m_pCtx, d);
   for (fz_font* f : m_vecDecoded) fz_drop_font(m_pCtx, f);
+  for (fz_font* f : m_vecSimple) fz_drop_font(m_pCtx, f);
 }
 
 namespace {
@@ -315,6 +316,7 @@ void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CP
     pdf_font_desc* desc = LoadFont(ctx, pdfPage->doc, walk->rdbs[i], walk->fonts[i]);
     if (!desc) continue;
     fix.m_vecKept.push_back(desc);
+    if (desc->font && fz_font_ft_face(ctx, desc->font)) fix.m_vecSimple.push_back(fz_keep_font(ctx, desc->font));
     if (!desc->font || !BuildGlyphNames(ctx, desc, walk->fonts[i], table.get())) continue;
     if (FixFontTable(desc, *table, cc)) fix.m_vecDecoded.push_back(fz_keep_font(ctx, desc->font));
   }

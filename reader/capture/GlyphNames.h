@@ -56,6 +56,9 @@ class CPageFontFix {
   fz_context* m_pCtx;
   std::vector<pdf_font_desc*> m_vecKept;
   std::vector<fz_font*> m_vecDecoded;  // kept references
+  // Simple fonts other than Type 3 (kept references): their widths, which the PDF gives per code,
+  // are MuPDF's per-glyph width table.
+  std::vector<fz_font*> m_vecSimple;
 };
 
 // Rewrites the Unicode tables of the page's simple fonts and mends their widths (see above). MuPDF

@@ -21,9 +21,11 @@ bool IsNumberedCommand(ENodeCommand cmd) {
 void CPageRecording::Release() {
   if (m_pCtx) {
     for (fz_font* f : m_vecNamesDecodedFonts) fz_drop_font(m_pCtx, f);
+    for (fz_font* f : m_vecPdfWidthFonts) fz_drop_font(m_pCtx, f);
     fz_drop_display_list(m_pCtx, m_pList);
   }
   m_vecNamesDecodedFonts.clear();
+  m_vecPdfWidthFonts.clear();
   m_vecNodes.clear();
   m_pList = nullptr;
   m_pCtx = nullptr;
@@ -31,6 +33,12 @@ void CPageRecording::Release() {
   m_bPartial = false;
   m_bUnreadable = false;
   m_bCropped = false;
+}
+
+bool CPageRecording::HasPdfWidths(const fz_font* font) const {
+  for (const fz_font* f : m_vecPdfWidthFonts)
+    if (f == font) return true;
+  return false;
 }
 
 bool CPageRecording::IsNamesDecodedFont(const fz_font* font) const {
@@ -576,6 +584,7 @@ int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureCont
   out.m_bUnreadable = out.m_bPartial && !aborted;
   out.m_bCropped = cropped;
   out.m_vecNamesDecodedFonts.swap(fonts.m_vecDecoded);
+  out.m_vecPdfWidthFonts.swap(fonts.m_vecSimple);
   return kCaptureOk;
 }
 

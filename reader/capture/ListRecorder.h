@@ -81,12 +81,16 @@ class CPageRecording {
     return ordinal >= 1 && static_cast<size_t>(ordinal) <= m_vecNodes.size() ? &m_vecNodes[ordinal - 1] : nullptr;
   }
   bool IsNamesDecodedFont(const fz_font* font) const;
+  // Whether MuPDF's width table of the font holds the widths the PDF gives its glyphs (simple fonts
+  // other than Type 3; a composite font's table is not kept by its codes).
+  bool HasPdfWidths(const fz_font* font) const;
 
   fz_context* m_pCtx = nullptr;
   fz_display_list* m_pList = nullptr;
   fz_rect m_rcBounds{0, 0, 0, 0};  // page bounds, origin at the top left, in points
   std::vector<CNodeInfo> m_vecNodes;
   std::vector<fz_font*> m_vecNamesDecodedFonts;  // kept references
+  std::vector<fz_font*> m_vecPdfWidthFonts;      // kept references (HasPdfWidths)
   // True when MuPDF could not read all of the page (an object it could not read was left out, or
   // the run was stopped by its budget): the list holds what was read.
   bool m_bPartial = false;

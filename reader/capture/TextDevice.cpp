@@ -36,7 +36,14 @@ std::u32string CCapturedTextPage::AllText() const {
   return out;
 }
 
-float GlyphAdvance(fz_context* ctx, fz_font* font, int gid, int wmode) {
+float GlyphAdvance(fz_context* ctx, fz_font* font, int gid, int wmode, bool pdfWidths) {
+  // Horizontal text is placed by the widths the PDF gives its codes, which MuPDF keeps per glyph of
+  // a loaded simple font; a font drawn by a stand-in program (a font that is not embedded) has
+  // advances of its own that can be far narrower or wider. A width of 0 or less (a /Widths of zeros,
+  // which draws every glyph at one point) leaves the font's own advance, so the glyphs keep a width.
+  if (pdfWidths && wmode == 0 && font && fz_font_ft_face(ctx, font) && font->width_table && gid >= 0 && gid < font->width_count &&
+      font->width_table[gid] > 0)
+    return static_cast<float>(font->width_table[gid]) / 1000.0f;
   volatile float adv = 0;
   fz_try(ctx) adv = fz_advance_glyph(ctx, font, gid, wmode);
   fz_catch(ctx) adv = 0;
@@ -327,6 +334,7 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
     float asc = 0.8f, desc = -0.2f;
     GlyphCellMetrics(ctx, font, s.m_bNamesDecoded, &asc, &desc);
     const fz_point dir = fz_normalize_vector(along);
+    const bool pdfWidths = st->rec && st->rec->HasPdfWidths(font);
     CRectF lastBox{first.x, first.y, first.x, first.y};
     for (int k = 0; k < span->len; ++k, ++i) {
       const fz_text_item& it = span->items[k];
@@ -341,7 +349,7 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       fz_matrix trm = trmBase;
       trm.e = p.x;
       trm.f = p.y;
-      const float adv = GlyphAdvance(ctx, font, it.gid, wmode);
+      const float adv = GlyphAdvance(ctx, font, it.gid, wmode, pdfWidths);
       bool spaceDue = false;
       CRectF spaceBox;
       PlaceGlyph(st, p, dir, wmode, size, trm, asc, desc, style, &spaceDue, &spaceBox);

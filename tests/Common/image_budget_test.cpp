@@ -73,6 +73,19 @@ TEST(ImageBudget, Jpeg2000HeadersAreMeasuredBeforeDecoding) {
       {"a JP2 file with no header box", Jp2File("", 1, 1, 1).substr(0, 32), false},
       {"a JP2 file whose first box would end beyond 64 MB", Jp2WithLongBox(100u << 20), false},
       {"bytes that are no JPEG 2000", std::string(4096, '\x5a'), true},
+      // More colours than a colour space holds: the decoder would decode them all and then give up.
+      {"32 components of 1000 x 1000", brisktest::J2kCodestream(1000, 1000, 1000, 1000, 32), true},
+      {"33 components of 1000 x 1000", brisktest::J2kCodestream(1000, 1000, 1000, 1000, 33), false},
+      {"120 components of 1000 x 1000", brisktest::J2kCodestream(1000, 1000, 1000, 1000, 120), false},
+      {"255 components of 100 x 100", brisktest::J2kCodestream(100, 100, 100, 100, 255), false},
+      {"a JP2 file of 33 components", Jp2File(brisktest::J2kCodestream(1000, 1000, 1000, 1000, 33), 1000, 1000, 33),
+       false},
+      {"a JP2 file of 32 colours and an opacity channel",
+       Jp2File(brisktest::J2kCodestream(1000, 1000, 1000, 1000, 33), 1000, 1000, 33, 0, 1), true},
+      {"a JP2 file of 33 colours and an opacity channel",
+       Jp2File(brisktest::J2kCodestream(1000, 1000, 1000, 1000, 34), 1000, 1000, 34, 0, 1), false},
+      {"a JP2 file cut before its codestream, whose image header declares 120 components",
+       Jp2File(brisktest::J2kCodestream(100, 100, 100, 100, 1), 100, 100, 120).substr(0, 85), false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Fits(c.bytes), c.fits) << c.name;

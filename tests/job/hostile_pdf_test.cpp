@@ -181,6 +181,91 @@ TEST(HostileJobText, FontsWithoutWidthsKeepEveryLetter) {
   }
 }
 
+// A JPEG 2000 image with more colour components than a colour space holds (MuPDF gives up on it
+// only after decoding all of it, which took the page's whole time in a sanitizer build): it is left
+// out before anything decodes it, on the page, in a form and in a pattern, and every target is done
+// with the text drawn after it ("Hello after the damage") in the Word document, as pdftotext reads it.
+TEST(HostileJobText, JpegImagesWithMoreColoursThanAColourSpaceAreLeftOut) {
+  using brisktest::EJpxPlace;
+  const struct {
+    EJpxPlace place;
+    const char* name;
+  } places[] = {{EJpxPlace::Page, "page"}, {EJpxPlace::Form, "form"}, {EJpxPlace::Pattern, "pattern"}};
+  for (int components : {33, 120, 255}) {
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::to_string(components) + " components, " + place.name);
+      brisktest::TempDir in;
+      const fs::path pdf = in / "jpx.pdf";
+      ASSERT_TRUE(brisktest::WriteJpxColoursPdf(components, place.place, pdf));
+      jobtest::CJobHarness h;
+      for (int target : kAllTargets) h.Add(pdf, target);
+      h.Run(std::chrono::seconds(600));
+      ASSERT_TRUE(h.m_delegate.m_bEnded);
+      for (const auto& rec : h.m_records)
+        EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->destType() << ": " << rec->failReason();
+      if (h.m_records[0]->stateIndex() != kStateDone) continue;
+      const std::vector<std::string> words = SortedWords(WordText(h.m_records[0]->destFilePathName()));
+      EXPECT_EQ(words, SortedWords(PdfText(pdf)));
+      EXPECT_EQ(words, SortedWords("Before damage Hello after the damage"));
+    }
+  }
+}
+
+// A font drawn by a stand-in program (TrueType Arial, not embedded) whose /Widths differ from the
+// stand-in's own advances, narrower and wider, uniform and proportional, at 8 to 14 points: the
+// words are told apart by the widths the PDF gives, as MuPDF places the glyphs, so the Word document
+// holds pdftotext's words (not "Heal t h Sur vey" where a glyph is narrower than its width).
+TEST(HostileJobText, StandInFontsKeepTheWordsTheirWidthsMake) {
+  auto uniform = [](int w) {
+    std::string out;
+    for (int i = 0; i < 95; ++i) out += std::to_string(w) + " ";
+    return out;
+  };
+  // Times-Roman's widths for codes 32 to 126: proportional, and narrower or wider than the
+  // stand-in's glyph by glyph.
+  const std::string times =
+      "250 333 408 500 500 833 778 180 333 333 500 564 250 333 250 278 500 500 500 500 500 500 500 500 500 500 278 "
+      "278 564 564 564 444 921 722 667 667 722 611 556 722 722 333 389 722 611 889 722 722 556 722 667 556 611 722 "
+      "722 944 722 722 611 333 278 333 469 500 333 444 500 444 500 444 333 500 500 278 278 500 278 778 500 500 500 "
+      "500 333 389 278 500 500 722 500 500 444 333 200 333 541";
+  // The stand-in's own widths (Helvetica's) a third wider: proportional, every glyph narrower than
+  // its width by its own share.
+  const int helvetica[95] = {278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556,
+                             556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722,
+                             722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667, 611, 722,
+                             667, 944, 667, 667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278, 556,
+                             556, 222, 222, 500, 222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500,
+                             500, 334, 260, 334, 584};
+  std::string wider;
+  for (int w : helvetica) wider += std::to_string(w * 4 / 3) + " ";
+  const struct {
+    const char* name;
+    std::string widths;
+  } cases[] = {{"400", uniform(400)}, {"500", uniform(500)}, {"700", uniform(700)}, {"Times", times},
+               {"HelveticaWider", wider}};
+  brisktest::TempDir in;
+  jobtest::CJobHarness h;
+  std::vector<std::string> names;
+  for (const auto& c : cases) {
+    for (int size : {8, 11, 14}) {
+      const std::string name = std::string(c.name) + "_" + std::to_string(size);
+      ASSERT_TRUE(brisktest::WriteStandInWidthsPdf(c.widths, size, in / (name + ".pdf")));
+      h.Add(in / (name + ".pdf"), kDestDocx);
+      names.push_back(name);
+    }
+  }
+  h.Run(std::chrono::seconds(600));
+  ASSERT_TRUE(h.m_delegate.m_bEnded);
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const auto& rec = h.m_records[i];
+    ASSERT_EQ(rec->stateIndex(), kStateDone) << rec->failReason();
+    const std::vector<std::string> words = SortedWords(WordText(rec->destFilePathName()));
+    EXPECT_EQ(words, SortedWords(PdfText(in / (names[i] + ".pdf"))));
+    EXPECT_EQ(words, SortedWords("Plain line in Helvetica Annual Health Survey title line Closing line"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Unreadable, HostileJob,
                          ::testing::Values(brisktest::HostileCase{EHostile::Jbig2OwnGlobals, "Jbig2OwnGlobals"}),
                          [](const ::testing::TestParamInfo<brisktest::HostileCase>& info) {

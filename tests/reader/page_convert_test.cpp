@@ -6,6 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+extern "C" {
+#include <mupdf/pdf.h>
+}
+
 #include "Common/BaseData/TableData.h"
 #include "Common/TextHelper.h"
 #include "fonts/TextMeasure.h"
@@ -254,6 +258,53 @@ TEST(PageConvertHostile, WhatCannotBeReadIsLeftOutAndTheTextAfterItKept) {
     const float baselineGap = (second->m_layout.pos.y + second->m_layout.siz.sy) -
                               (survivor->m_layout.pos.y + survivor->m_layout.siz.sy);
     EXPECT_NEAR(baselineGap, 300, 8);
+  }
+}
+
+namespace {
+
+// The object that /Im names in the XObject resources of the page's first page (holder 0) or of the
+// object `holder`; 0 when there is none or it cannot be read.
+int ImageResourceNumber(fz_context* ctx, fz_document* doc, int holder) {
+  volatile int num = 0;
+  fz_try(ctx) {
+    pdf_document* pdf = pdf_document_from_fz_document(ctx, doc);
+    pdf_obj* owner = holder == 0 ? pdf_lookup_page_obj(ctx, pdf, 0) : pdf_new_indirect(ctx, pdf, holder, 0);
+    pdf_obj* xobjects = pdf_dict_getl(ctx, owner, PDF_NAME(Resources), PDF_NAME(XObject), nullptr);
+    num = pdf_to_num(ctx, pdf_dict_gets(ctx, xobjects, "Im"));
+    if (holder != 0) pdf_drop_obj(ctx, owner);
+  }
+  fz_catch(ctx) num = 0;
+  return num;
+}
+
+}  // namespace
+
+// A JPEG 2000 image with more colour components than a colour space holds, which MuPDF decodes in
+// full before it gives up on its colours, is left out when the file is opened, before anything
+// decodes it (on the page, in a form, in a pattern), and the text after it is kept.
+TEST(PageConvertHostile, AJpegImageWithMoreColoursThanAColourSpaceIsLeftOutBeforeDecoding) {
+  using brisktest::EJpxPlace;
+  for (int components : {33, 120, 255}) {
+    for (EJpxPlace place : {EJpxPlace::Page, EJpxPlace::Form, EJpxPlace::Pattern}) {
+      SCOPED_TRACE(std::to_string(components) + " components, place " + std::to_string(static_cast<int>(place)));
+      brisktest::TempDir dir;
+      const auto file = dir / "jpx.pdf";
+      ASSERT_TRUE(brisktest::WriteJpxColoursPdf(components, place, file));
+      CMuInterface reader;
+      Prepare(reader, kDestDocx);
+      reader.SetDestType(kDestDocx, 0);
+      ASSERT_EQ(reader.Open(W(file), "", ""), 1);
+      // The image is object 6; the page or the form or pattern (object 7) draws it as /Im.
+      const int holder = place == EJpxPlace::Page ? 0 : 7;
+      const int drawn = ImageResourceNumber(reader.m_pContext, reader.m_pDocument, holder);
+      EXPECT_NE(drawn, 0);
+      EXPECT_NE(drawn, 6);
+      CTextPage* page = reader.ConvertPage(1, true, false, false);
+      ASSERT_NE(page, nullptr) << reader.PageFailure();
+      EXPECT_EQ(TextOf(FlowWords(page)),
+                (std::vector<std::string>{"Before", "damage", "Hello", "after", "the", "damage"}));
+    }
   }
 }
 

@@ -199,7 +199,8 @@ std::string J2kCodestream(uint32_t width, uint32_t height, uint32_t tileWidth, u
          Segment(0xFF90, sot) + std::string("\xFF\x93", 2) + std::string(64, '\0') + std::string("\xFF\xD9", 2);
 }
 
-std::string Jp2File(const std::string& codestream, uint32_t width, uint32_t height, int components, size_t padding) {
+std::string Jp2File(const std::string& codestream, uint32_t width, uint32_t height, int components, size_t padding,
+                    int opacityChannels) {
   auto box = [](const char* type, const std::string& body) {
     std::string out;
     PutBe(out, body.size() + 8, 4);
@@ -211,7 +212,17 @@ std::string Jp2File(const std::string& codestream, uint32_t width, uint32_t heig
   ihdr += std::string("\x07\x07\x00\x00", 4);
   std::string out = box("jP  ", "\x0D\x0A\x87\x0A") + box("ftyp", std::string("jp2 \0\0\0\0jp2 ", 12));
   if (padding > 0) out += box("uuid", std::string(16 + padding, '\0'));
-  return out + box("jp2h", box("ihdr", ihdr) + box("colr", std::string("\x01\x00\x00\x00\x00\x00\x11", 7))) +
+  std::string cdef;
+  if (opacityChannels > 0) {
+    PutBe(cdef, static_cast<uint64_t>(components), 2);
+    for (int c = 0; c < components; ++c) {
+      PutBe(cdef, static_cast<uint64_t>(c), 2);
+      PutBe(cdef, c >= components - opacityChannels ? 1 : 0, 2);  // 1: opacity, 0: a colour
+      PutBe(cdef, c >= components - opacityChannels ? 0 : static_cast<uint64_t>(c) + 1, 2);
+    }
+    cdef = box("cdef", cdef);
+  }
+  return out + box("jp2h", box("ihdr", ihdr) + box("colr", std::string("\x01\x00\x00\x00\x00\x00\x11", 7)) + cdef) +
          box("jp2c", codestream);
 }
 
@@ -492,6 +503,50 @@ bool WriteFontWidthsPdf(const FontWidthsCase& c, const std::filesystem::path& pa
       "BT /F2 18 Tf 72 650 Td (Annual Health Survey title line) Tj ET\n"
       "BT /F1 18 Tf 72 600 Td (Closing line) Tj ET\n",
       {c.font});
+  objs[2].replace(objs[2].find("/F1 4 0 R"), 9, "/F1 4 0 R /F2 6 0 R");
+  return WriteFileBytes(path, AssemblePdf(objs));
+}
+
+bool WriteJpxColoursPdf(int components, EJpxPlace place, const std::filesystem::path& path) {
+  const std::string image = Stream(
+      "/Type /XObject /Subtype /Image /Width 1000 /Height 1000 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+      "/Filter /JPXDecode",
+      J2kCodestream(1000, 1000, 1000, 1000, components));
+  const std::string before = "BT /F1 24 Tf 72 740 Td (Before damage) Tj ET\n";
+  const std::string after = "BT /F1 24 Tf 72 300 Td (Hello after the damage) Tj ET\n";
+  const std::string pages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media = "/MediaBox [0 0 612 792]";
+  std::vector<std::string> objs;
+  switch (place) {
+    case EJpxPlace::Page:
+      objs = OnePage(pages, media, "/XObject << /Im 6 0 R >>", before + "q 400 0 0 400 100 350 cm /Im Do Q\n" + after,
+                     {image});
+      break;
+    case EJpxPlace::Form:
+      objs = OnePage(pages, media, "/XObject << /Fm 7 0 R >>", before + "q 400 0 0 400 100 350 cm /Fm Do Q\n" + after,
+                     {image, Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im 6 0 R >> >>",
+                                    "/Im Do")});
+      break;
+    case EJpxPlace::Pattern:
+      objs = OnePage(pages, media, "/Pattern << /P 7 0 R >>",
+                     before + "q /Pattern cs /P scn 100 350 300 300 re f Q\n" + after,
+                     {image, Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 /YStep 100 "
+                                    "/Resources << /XObject << /Im 6 0 R >> >>",
+                                    "q 100 0 0 100 0 0 cm /Im Do Q")});
+      break;
+  }
+  return WriteFileBytes(path, AssemblePdf(objs));
+}
+
+bool WriteStandInWidthsPdf(const std::string& widths, int size, const std::filesystem::path& path) {
+  const std::string font = "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 126 /Widths [" +
+                           widths + "] /Encoding /WinAnsiEncoding >>";
+  const std::string sz = std::to_string(size);
+  std::vector<std::string> objs = OnePage(
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 612 792]", "",
+      "BT /F1 " + sz + " Tf 72 700 Td (Plain line in Helvetica) Tj ET\n"
+      "BT /F2 " + sz + " Tf 72 650 Td (Annual Health Survey title line) Tj ET\n"
+      "BT /F1 " + sz + " Tf 72 600 Td (Closing line) Tj ET\n",
+      {font});
   objs[2].replace(objs[2].find("/F1 4 0 R"), 9, "/F1 4 0 R /F2 6 0 R");
   return WriteFileBytes(path, AssemblePdf(objs));
 }

@@ -157,6 +157,18 @@ struct FontWidthsCase {
 
 const std::vector<FontWidthsCase>& FontWidthsCases();
 
+// A JPEG 2000 image of 1000 x 1000 samples and more colour components than a colour space holds
+// (MuPDF decodes it in full, then gives up on its colours), drawn between "Before damage" and
+// "Hello after the damage": directly by the page, by a form, or by a tiling pattern that fills a
+// square.
+enum class EJpxPlace { Page, Form, Pattern };
+bool WriteJpxColoursPdf(int components, EJpxPlace place, const std::filesystem::path& path);
+
+// A line "Annual Health Survey title line" at `size` points in a TrueType font (Arial, not embedded,
+// so drawn by a stand-in program) whose /Widths for codes 32 to 126 is `widths` (95 numbers),
+// between two lines in Helvetica, "Plain line in Helvetica" and "Closing line".
+bool WriteStandInWidthsPdf(const std::string& widths, int size, const std::filesystem::path& path);
+
 // Writes the case's file; false when it cannot be written.
 bool WriteFontWidthsPdf(const FontWidthsCase& c, const std::filesystem::path& path);
 
@@ -170,10 +182,11 @@ bool WriteRefusedJpxBesideImagePdf(const std::filesystem::path& path);
 std::string J2kCodestream(uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight, int components);
 
 // A JP2 file around `codestream`: signature, file type, a box of `padding` bytes when it is not 0,
-// the header box (its image header declaring width x height samples of `components` components)
-// and the codestream box.
+// the header box (its image header declaring width x height samples of `components` components;
+// when opacityChannels is not 0, a channel definition box that makes the last opacityChannels
+// components opacity) and the codestream box.
 std::string Jp2File(const std::string& codestream, uint32_t width, uint32_t height, int components,
-                    size_t padding = 0);
+                    size_t padding = 0, int opacityChannels = 0);
 
 // A PDF from numbered object bodies (object k is bodies[k - 1]; object 1 must be the catalog), with
 // a correct cross-reference table.
