@@ -133,6 +133,22 @@ INSTANTIATE_TEST_SUITE_P(Crafted, HostileJob, ::testing::ValuesIn(brisktest::Hos
 constexpr int kTextTargets[] = {kDestDocx, kDestPptx,  kDestXlsx,    kDestEpub,
                                 kDestDoc,  kDestPages, kDestNumbers, kDestKeynote};
 
+// Converts the PDF to every one of the targets: each is done, and the Word document (the first
+// target) holds pdftotext's words, which are the words given.
+template <size_t N>
+void ExpectDoneWithWords(const fs::path& pdf, const int (&targets)[N], const std::string& expected) {
+  jobtest::CJobHarness h;
+  for (int target : targets) h.Add(pdf, target);
+  h.Run(std::chrono::seconds(600));
+  ASSERT_TRUE(h.m_delegate.m_bEnded);
+  for (const auto& rec : h.m_records)
+    EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->destType() << ": " << rec->failReason();
+  if (h.m_records[0]->stateIndex() != kStateDone) return;
+  const std::vector<std::string> words = SortedWords(WordText(h.m_records[0]->destFilePathName()));
+  EXPECT_EQ(words, SortedWords(PdfText(pdf)));
+  EXPECT_EQ(words, SortedWords(expected));
+}
+
 // Pages far beyond the largest page size through every target that reads text: each file is done
 // with a Word document holding pdftotext's words, or, where the page cannot be kept whole, fails with
 // the reason in every target, never as an empty or partial document.
@@ -168,16 +184,7 @@ TEST(HostileJobText, FontsWithoutWidthsKeepEveryLetter) {
     brisktest::TempDir in;
     const fs::path pdf = in / (std::string(c.name) + ".pdf");
     ASSERT_TRUE(brisktest::WriteFontWidthsPdf(c, pdf));
-    jobtest::CJobHarness h;
-    for (int target : kTextTargets) h.Add(pdf, target);
-    h.Run(std::chrono::seconds(600));
-    ASSERT_TRUE(h.m_delegate.m_bEnded);
-    for (const auto& rec : h.m_records)
-      EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->destType() << ": " << rec->failReason();
-    if (h.m_records[0]->stateIndex() != kStateDone) continue;
-    const std::vector<std::string> words = SortedWords(WordText(h.m_records[0]->destFilePathName()));
-    EXPECT_EQ(words, SortedWords(PdfText(pdf)));
-    EXPECT_EQ(words, SortedWords("Plain line in Helvetica Annual Health Survey title line Closing line"));
+    ExpectDoneWithWords(pdf, kTextTargets, "Plain line in Helvetica Annual Health Survey title line Closing line");
   }
 }
 
@@ -197,16 +204,7 @@ TEST(HostileJobText, JpegImagesWithMoreColoursThanAColourSpaceAreLeftOut) {
       brisktest::TempDir in;
       const fs::path pdf = in / "jpx.pdf";
       ASSERT_TRUE(brisktest::WriteJpxColoursPdf(components, place.place, pdf));
-      jobtest::CJobHarness h;
-      for (int target : kAllTargets) h.Add(pdf, target);
-      h.Run(std::chrono::seconds(600));
-      ASSERT_TRUE(h.m_delegate.m_bEnded);
-      for (const auto& rec : h.m_records)
-        EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->destType() << ": " << rec->failReason();
-      if (h.m_records[0]->stateIndex() != kStateDone) continue;
-      const std::vector<std::string> words = SortedWords(WordText(h.m_records[0]->destFilePathName()));
-      EXPECT_EQ(words, SortedWords(PdfText(pdf)));
-      EXPECT_EQ(words, SortedWords("Before damage Hello after the damage"));
+      ExpectDoneWithWords(pdf, kAllTargets, "Before damage Hello after the damage");
     }
   }
 }
