@@ -456,6 +456,142 @@ CLogicTable* SplitRowsByText(CTextPage* page, CGrid*& grid, CLogicTable* table) 
   return KeepFinerDivision(page, grid, table, cut);
 }
 
+// A heading over a group of columns in the table's top band: the rule under the band stops at the
+// label column, whose heading cell runs down beside the second band, and spans two or more columns,
+// each with a heading of its own under the rule. When one heading stands over such a span (inside
+// one of its cells, or run across the column rules between its cells), the column rules drawn
+// through the band there do not part it from its group: the cells over the rule become one (the
+// grid's column lines there start at the rule). Two headings over one rule, each in its own cell,
+// stay apart. The grid and its table replace the candidate's when the table so built is accepted.
+CLogicTable* MergeGroupHeadings(CTextPage* page, CGrid*& grid, CLogicTable* table) {
+  const std::vector<float>& rows = table->m_vecRowPos;
+  const std::vector<float>& cols = table->m_vecColPos;
+  const int nRows = static_cast<int>(rows.size()) - 1, nCols = static_cast<int>(cols.size()) - 1;
+  if (nRows < 3 || nCols < 3) return table;
+  // The cell (its index) covering each unit cell of the first two rows (0-based).
+  std::vector<std::vector<int>> at(2, std::vector<int>(static_cast<size_t>(nCols), -1));
+  const auto& cells = table->m_vecLogicCells;
+  for (size_t k = 0; k < cells.size(); ++k) {
+    const CLogicUnitCell* c = cells[k];
+    for (int r = c->m_startUnitCell.m_iRowNum; r <= std::min(2, c->m_endUnitCell.m_iRowNum); ++r)
+      for (int j = c->m_startUnitCell.m_iColNum; j <= c->m_endUnitCell.m_iColNum; ++j)
+        if (r >= 1 && j >= 1 && j <= nCols)
+          at[static_cast<size_t>(r - 1)][static_cast<size_t>(j - 1)] = static_cast<int>(k);
+  }
+  auto cell = [&](int r, int j) -> const CLogicUnitCell* {
+    const int k = at[static_cast<size_t>(r)][static_cast<size_t>(j)];
+    return k < 0 ? nullptr : cells[static_cast<size_t>(k)];
+  };
+  // A unit cell of the first row that is a cell of its own, ruled off from the second row.
+  auto single = [&](int j) {
+    const CLogicUnitCell* c = cell(0, j);
+    return c && c->m_startUnitCell.m_iRowNum == 1 && c->m_endUnitCell.m_iRowNum == 1 &&
+           c->m_startUnitCell.m_iColNum == j + 1 && c->m_endUnitCell.m_iColNum == j + 1;
+  };
+  // A cell over both header rows and no further (a rule under the header runs under it).
+  auto runsDown = [&](int j) {
+    const CLogicUnitCell* c = cell(0, j);
+    return c && c->m_startUnitCell.m_iRowNum == 1 && c->m_endUnitCell.m_iRowNum == 2;
+  };
+  std::vector<bool> text;
+  std::vector<const CTextBase*> words;
+  std::list<CTextBase*> flows;
+  std::vector<std::pair<int, int>> spans;  // first and last column of each group to join
+  for (int j = 1; j < nCols;) {
+    if (!single(j) || !runsDown(j - 1)) {
+      ++j;
+      continue;
+    }
+    int end = j;
+    while (end + 1 < nCols && single(end + 1)) ++end;
+    const int first = j;
+    j = end + 1;
+    if (end == first || (end + 1 < nCols && !runsDown(end + 1))) continue;
+    if (text.empty()) {
+      text = CellsWithText(page, *grid, table);
+      CollectTableFlows(flows, page, grid->m_layout);
+      for (CTextBase* f : flows) CollectWords(f, words);
+    }
+    auto holds = [&](int r, int c) {
+      const int k = at[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      return k >= 0 && text[static_cast<size_t>(k)];
+    };
+    // The label column's heading beside the two header rows.
+    if (!holds(0, first - 1)) continue;
+    bool headed = true;  // every column of the group has a heading of its own under the rule
+    std::vector<int> withText;
+    for (int c = first; c <= end; ++c) {
+      const CLogicUnitCell* under = cell(1, c);
+      headed = headed && under && under->m_startUnitCell.m_iRowNum == 2 && under->m_startUnitCell.m_iColNum == c + 1 &&
+               under->m_endUnitCell.m_iColNum == c + 1 && holds(1, c);
+      if (holds(0, c)) withText.push_back(c);
+    }
+    if (!headed || withText.empty()) continue;
+    // Text in several cells is one heading only when it runs across the rules between them: a word
+    // crosses the rule, or two words of one line on either side of it stand no further apart than
+    // their height.
+    auto inBand = [&](const CLayout& r) {
+      const float cy = r.pos.y + 0.5f * r.siz.sy;
+      return cy > rows[0] && cy < rows[1];
+    };
+    auto runsAcross = [&](float x) {
+      for (const CTextBase* w : words) {
+        const CLayout& a = w->m_layout;
+        if (!inBand(a)) continue;
+        if (a.pos.x < x - 1 && RightOf(a) > x + 1) return true;
+        if (a.pos.x + 0.5f * a.siz.sx >= x) continue;
+        for (const CTextBase* v : words) {
+          const CLayout& b = v->m_layout;
+          const float overlap = std::min(BottomOf(a), BottomOf(b)) - std::max(a.pos.y, b.pos.y);
+          if (inBand(b) && b.pos.x + 0.5f * b.siz.sx > x && overlap > 0.5f * std::min(a.siz.sy, b.siz.sy) &&
+              b.pos.x - RightOf(a) <= std::max(a.siz.sy, b.siz.sy))
+            return true;
+        }
+      }
+      return false;
+    };
+    bool one = true;
+    for (size_t k = 1; k < withText.size() && one; ++k)
+      one = withText[k] == withText[k - 1] + 1 && runsAcross(cols[static_cast<size_t>(withText[k])]);
+    // A heading stands over its group: from the group's first column, or centred over the group. Text
+    // alone in a later column is that column's own (a cell's text run on from the page before).
+    const float x0 = cols[static_cast<size_t>(first)], x1 = cols[static_cast<size_t>(end) + 1];
+    float left = x1, right = x0;
+    for (const CTextBase* w : words) {
+      const CLayout& r = w->m_layout;
+      const float cx = r.pos.x + 0.5f * r.siz.sx;
+      if (!inBand(r) || cx <= x0 || cx >= x1) continue;
+      left = std::min(left, r.pos.x);
+      right = std::max(right, RightOf(r));
+    }
+    const bool over = left < cols[static_cast<size_t>(first) + 1] ||
+                      std::fabs(0.5f * (left + right) - 0.5f * (x0 + x1)) <= (x1 - x0) / 6;
+    if (one && over && right > left) spans.emplace_back(first, end);
+  }
+  FreeFlowList(flows);
+  if (spans.empty()) return table;
+  auto* joined = new CGrid(*grid);
+  for (const auto& [first, end] : spans)
+    for (CLineObject*& v : joined->m_lstVertLines) {
+      const CLayout r = TL(v);
+      const bool inner = std::any_of(cols.begin() + first + 1, cols.begin() + end + 1,
+                                     [&](float x) { return std::fabs(r.pos.x - x) < 4; });
+      if (!inner || r.pos.y >= rows[1] - 4 || BottomOf(r) <= rows[0] + 4) continue;
+      delete v;
+      v = BottomOf(r) > rows[1] + 4 ? MakeGridLine(r.pos.x, rows[1], r.siz.sx, BottomOf(r) - rows[1]) : nullptr;
+    }
+  joined->m_lstVertLines.remove(nullptr);
+  CLogicTable* merged = AcceptCandidate(page, joined, false, false);
+  if (!merged) {
+    delete joined;
+    return table;
+  }
+  delete table;
+  delete grid;
+  grid = joined;
+  return merged;
+}
+
 // Whether the rectangle overlaps one of the tables.
 bool Overlaps(const std::vector<CLayout>& tables, const CLayout& rect) {
   for (const CLayout& r : tables)
@@ -1099,6 +1235,7 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
       delete grownTable;
       delete grown;
     }
+    if (!textColumns && !fromShapes && !bBaseOnData && !bMinimumDivide) table = MergeGroupHeadings(page, grid, table);
     if (!fillMap) fillMap = BuildFillColorMap(fillRects, PageWidth(page), PageHeight(page));
     grid->m_pLogicTable = table;
     page->m_vecTableGrids.push_back(grid);

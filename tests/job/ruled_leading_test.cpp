@@ -172,15 +172,52 @@ Case StubRows(float leading, float size, bool frame) {
   return {Named(std::string(frame ? "stubrows_" : "stubopen_") + Num(size) + "_" + Num(leading)), c.str(), rows, {}};
 }
 
-// A group heading over the figure columns whose rule stops at the label column, the label's heading
-// cell spanning both header rows; two bands of records between rules, no rule between the records.
-Case StubHeaderSpans(float leading, float size) {
+// Where the heading over the figure columns stands in its header row: centred in the middle column,
+// from the group's first column, centred across the column rules; and, as guards, two headings over
+// one rule, or one heading alone in the group's last column.
+enum class Heading { kInMiddle, kAtGroupStart, kAcross, kTwoHeadings, kLastColumn };
+
+// A heading over the figure columns whose rule stops at the label column, the label's heading cell
+// spanning both header rows; every column rule drawn from the table's top to its bottom, through
+// the heading's row; two bands of records between rules, no rule between the records. With `filled`
+// every rule is painted as a thin filled rectangle per cell edge. A lone heading that stands over its
+// group spans the group's columns; otherwise each text keeps its cell.
+Case StubHeaderSpans(float leading, float size, Heading heading, bool filled) {
   const float pitch = size * leading;
-  const std::vector<float> xs = {70, 220, 310, 400, 490};
+  const std::vector<float> xs = {70, 220, 330, 440, 550};
   const float top = 150, h1 = top + pitch + 2, h2 = top + 2 * pitch + 4;
-  Rows rows{{"Harbour", "", "Landings", ""}, {"Harbour", "Cod", "Hake", "Sole"}};
+  Rows rows{{"Harbour", "", "", ""}, {"Harbour", "Cod", "Hake", "Sole"}};
   Content c;
-  Text(c, xs[2] + 5, top + pitch - 2, "Landings", size);
+  const float base = top + pitch - 2;
+  const float em = 0.5f * size;  // about the mean width of a letter
+  auto centred = [&](const std::string& s, float middle) {
+    Text(c, middle - 0.5f * em * static_cast<float>(s.size()), base, s, size);
+  };
+  switch (heading) {
+    case Heading::kInMiddle:
+      centred("Landings in tonnes", 0.5f * (xs[2] + xs[3]));
+      rows[0] = {"Harbour", "Landings in tonnes", "Landings in tonnes", "Landings in tonnes"};
+      break;
+    case Heading::kAtGroupStart:
+      Text(c, xs[1] + 4, base, "Landings in tonnes", size);
+      rows[0] = {"Harbour", "Landings in tonnes", "Landings in tonnes", "Landings in tonnes"};
+      break;
+    case Heading::kAcross: {
+      const std::string s = "Landings at the three harbours in tonnes";
+      centred(s, 0.5f * (xs[1] + xs[4]));
+      rows[0] = {"Harbour", s, s, s};
+      break;
+    }
+    case Heading::kTwoHeadings:
+      Text(c, xs[1] + 4, base, "Spring", size);
+      Text(c, xs[3] + 4, base, "Autumn", size);
+      rows[0] = {"Harbour", "Spring", "", "Autumn"};
+      break;
+    case Heading::kLastColumn:
+      Text(c, xs[3] + 4, base, "Landings", size);
+      rows[0] = {"Harbour", "", "", "Landings"};
+      break;
+  }
   for (size_t k = 0; k < 4; ++k) Text(c, xs[k] + 5, top + 2 * pitch, rows[1][k], size);
   std::vector<float> levels{top, h2};
   float y = h2 + pitch - 2;
@@ -195,10 +232,46 @@ Case StubHeaderSpans(float leading, float size) {
     levels.push_back(y - pitch + 5);
     y += 4;
   }
-  for (float v : levels) c.hrule(xs.front(), xs.back(), v);
-  c.hrule(xs[1], xs.back(), h1);
-  for (float x : xs) c.vrule(x, top, levels.back());
-  return {Named("stubheader_" + Num(size) + "_" + Num(leading)), c.str(), rows, {}};
+  if (filled) {
+    std::vector<std::array<float, 4>> pieces;
+    for (float v : levels)
+      for (size_t k = 0; k + 1 < xs.size(); ++k) pieces.push_back({xs[k], v - 0.25f, xs[k + 1] - xs[k], 0.5f});
+    for (size_t k = 1; k + 1 < xs.size(); ++k) pieces.push_back({xs[k], h1 - 0.25f, xs[k + 1] - xs[k], 0.5f});
+    for (float x : xs) pieces.push_back({x - 0.25f, top, 0.5f, levels.back() - top});
+    c.fillRects(pieces);
+  } else {
+    for (float v : levels) c.hrule(xs.front(), xs.back(), v);
+    c.hrule(xs[1], xs.back(), h1);
+    for (float x : xs) c.vrule(x, top, levels.back());
+  }
+  return {Named("stubheader" + std::to_string(static_cast<int>(heading)) + (filled ? "f_" : "_") + Num(size) + "_" +
+                Num(leading)),
+          c.str(), rows, {}};
+}
+
+// A ruled table run on from the page before: its label column's cell runs down the whole table, and
+// the first row holds only the end of the last column's text from the page before, under a rule
+// across the other columns. The text stays in its column.
+Case RunOnNote(float leading) {
+  const float size = 9, pitch = size * leading;
+  const std::vector<float> xs = {60, 100, 160, 300, 350, 540};
+  Content c;
+  const float top = 100;
+  Rows rows{{"2", "", "", "", "and checked again on delivery."}};
+  Text(c, xs[4] + 4, top + pitch, rows[0][4], size);
+  std::vector<float> ys{top, top + pitch + 4};
+  const std::vector<std::vector<std::string>> body = {
+      {"2", "6", "Materials", "29", "Each material as listed."}, {"2", "7", "Schedule", "12", "Weeks from the order."},
+      {"2", "8", "Staff", "9", "Named site managers."}};
+  for (const auto& r : body) {
+    rows.push_back(r);
+    for (size_t k = 1; k < 5; ++k) Text(c, xs[k] + 4, ys.back() + pitch, r[k], size);
+    ys.push_back(ys.back() + pitch + 4);
+  }
+  for (size_t i = 0; i < ys.size(); ++i) c.hrule(i == 0 || i + 1 == ys.size() ? xs.front() : xs[1], xs.back(), ys[i]);
+  for (float x : xs) c.vrule(x, top, ys.back());
+  Text(c, xs[0] + 4, 0.5f * (top + ys.back()) + 3, "2", size);
+  return {Named("runon_" + Num(leading)), c.str(), rows, {}};
 }
 
 // Columns ruled, body rows not, each record's note wrapped over one to three lines with the other
@@ -257,8 +330,8 @@ Case LabelTwoLines() {
 }
 
 // A merged cell whose lines read as one text: a header cell over both header rows, one line level
-// with each, beside a heading over the first figure column and the second row's headings (no
-// figures level with either line).
+// with each, beside a heading over both figure columns (set in the first, its rule stopping at the
+// label column) and the second row's headings (no figures level with either line).
 Case HeaderCellTwoLines(float leading, float size) {
   const float pitch = size * leading + 4;
   const std::vector<float> xs = {60, 200, 300, 400};
@@ -274,7 +347,8 @@ Case HeaderCellTwoLines(float leading, float size) {
   Text(c, 204, ys[0] + down, "Pledged or held", size);
   Text(c, 204, ys[1] + down, "Status", size);
   Text(c, 304, ys[1] + down, "Number", size);
-  Rows rows{{"Shares held with sale limits", "Pledged or held", ""}, {"Shares held with sale limits", "Status", "Number"}};
+  Rows rows{{"Shares held with sale limits", "Pledged or held", "Pledged or held"},
+            {"Shares held with sale limits", "Status", "Number"}};
   for (int i = 0; i < 3; ++i) {
     rows.push_back({"Holder " + std::to_string(i + 1), "none", std::to_string(i + 5) + ",000"});
     for (size_t k = 0; k < 3; ++k) Text(c, xs[k] + 4, ys[static_cast<size_t>(i) + 2] + down, rows.back()[k], size);
@@ -313,9 +387,28 @@ TEST(RuledLeading, LabelColumnsWithoutRowRulesGiveALabelARow) {
   for (float leading : kLeadings)
     for (float size : kSizes) {
       cases.push_back(StubRows(leading, size, true));
-      cases.push_back(StubHeaderSpans(leading, size));
+      cases.push_back(StubHeaderSpans(leading, size, Heading::kInMiddle, false));
     }
   for (float leading : kLeadings) cases.push_back(StubRows(leading, 8, false));
+  RunCases(cases);
+}
+
+// A lone heading over a group of columns, whose rule stops at the label column, spans the group
+// though the column rules run through its row: centred in one column, from the group's first column
+// or across the rules, with stroked or filled rules, at every spacing and type size. Two headings
+// over one rule, a heading alone in the group's last column and a table's first row run on from the
+// page before keep their cells.
+TEST(RuledLeading, GroupHeadingsSpanTheirColumns) {
+  std::vector<Case> cases;
+  const Heading all[] = {Heading::kInMiddle, Heading::kAtGroupStart, Heading::kAcross, Heading::kTwoHeadings,
+                         Heading::kLastColumn};
+  for (float leading : kLeadings) {
+    for (float size : kSizes)
+      for (Heading h : all)
+        if (h != Heading::kInMiddle) cases.push_back(StubHeaderSpans(leading, size, h, false));
+    for (Heading h : all) cases.push_back(StubHeaderSpans(leading, 9, h, true));
+    cases.push_back(RunOnNote(leading));
+  }
   RunCases(cases);
 }
 
