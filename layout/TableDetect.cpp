@@ -78,11 +78,12 @@ bool OnOneLine(const CLayout& a, const CLayout& b) {
   return overlap > 0.5f * std::min(a.siz.sy, b.siz.sy);
 }
 
-// True when two words of the table stand side by side far apart (more than twice their height) with
-// no column position between them: the table's columns are not all ruled. With bLoneWordsApart, a
+// True when two words of the table stand side by side far apart (more than gapHeights times their
+// height) with no column position between them: the table's columns are not all ruled. With bLoneWordsApart, a
 // word above or below which no other line has text (a heading's word justified out to its column's
 // edge) shows no column.
-bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* table, bool bLoneWordsApart = false) {
+bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* table, bool bLoneWordsApart = false,
+                       float gapHeights = 2) {
   std::vector<const CTextBase*> words;
   for (CTextBase* f : flows) CollectWords(f, words);
   std::sort(words.begin(), words.end(),
@@ -100,7 +101,7 @@ bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* ta
       if (b.pos.x < RightOf(a)) continue;  // overlapping words are no neighbours
       if (!OnOneLine(a, b)) continue;
       // The nearest word to the right on the same row.
-      if (b.pos.x - RightOf(a) > 2 * std::max(a.siz.sy, b.siz.sy)) {
+      if (b.pos.x - RightOf(a) > gapHeights * std::max(a.siz.sy, b.siz.sy)) {
         bool ruled = false;
         for (float x : table->m_vecColPos) ruled = ruled || (x > RightOf(a) - 1 && x < b.pos.x + 1);
         if (!ruled && !(bLoneWordsApart && (alone(a) || alone(b)))) return true;
@@ -377,7 +378,11 @@ CLogicTable* SplitUnruledColumns(CTextPage* page, CGrid*& grid, CLogicTable* tab
   std::vector<CLayout> columnRules;
   for (const CLineObject* l : grid->m_lstVertLines)
     if (inner(l)) columnRules.push_back(TL(l));
-  CGrid* columns = HasUnruledColumns(flows, table) ? GridWithTextColumns(g, hori, words, columnRules) : nullptr;
+  // Figures set in narrow columns stand about their height apart (a space of 12 points between
+  // columns of 7-10 point figures): a wider gap than a word space may part two columns, and the
+  // text-column grid tells whether every record keeps to them.
+  CGrid* columns =
+      HasUnruledColumns(flows, table, false, 1) ? GridWithTextColumns(g, hori, words, columnRules) : nullptr;
   if (!columns) {
     FreeFlowList(flows);
     return table;

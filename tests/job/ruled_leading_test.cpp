@@ -172,6 +172,46 @@ Case StubRows(float leading, float size, bool frame) {
   return {Named(std::string(frame ? "stubrows_" : "stubopen_") + Num(size) + "_" + Num(leading)), c.str(), rows, {}};
 }
 
+// Booktabs rules (above, under the header, below) and one rule after the labels, as result tables of
+// papers set them: eight columns of figures of one width each, `gap` times the type size apart
+// (about their height, far closer than the words of a row stand in other tables), records set
+// `leading` times the type size apart.
+Case NarrowFigures(float size, float leading, float gap) {
+  const float pitch = size * leading;
+  const std::vector<std::string> heads = {"Read", "Talk", "News", "Call", "Chat", "Meet", "Film", "Tour"};
+  const std::vector<std::string> labels = {"Model tiny", "Model base", "Model small", "Model medium", "Model large",
+                                           "Model large-v2"};
+  const float figureWidth = 1.946f * size;  // "dd.d" in Helvetica
+  const float rule = 72 + 7.5f * size;      // after the longest label
+  std::vector<float> xs;
+  for (size_t k = 0; k < heads.size(); ++k)
+    xs.push_back(rule + 0.5f * gap * size + static_cast<float>(k) * (figureWidth + gap * size));
+  Rows rows{{"Model"}};
+  for (const std::string& h : heads) rows[0].push_back(h);
+  Content c;
+  const float top = 200;
+  float y = top + pitch;
+  Text(c, 72, y, "Model", size);
+  for (size_t k = 0; k < heads.size(); ++k) Text(c, xs[k], y, heads[k], size);
+  y += 4;
+  const float underHeader = y;
+  for (size_t r = 0; r < labels.size(); ++r) {
+    y += pitch;
+    rows.push_back({labels[r]});
+    Text(c, 72, y, labels[r], size);
+    for (size_t k = 0; k < heads.size(); ++k) {
+      const size_t v = 100 + (37 * r + 53 * k) % 890;
+      rows.back().push_back(std::to_string(v / 10) + "." + std::to_string(v % 10));
+      Text(c, xs[k], y, rows.back().back(), size);
+    }
+  }
+  y += 4;
+  const float right = xs.back() + figureWidth + 0.5f * gap * size;
+  for (float v : {top, underHeader, y}) c.hrule(68, right, v);
+  c.vrule(rule, top, y);
+  return {Named("narrow_" + Num(size) + "_" + Num(leading) + "_" + Num(gap)), c.str(), rows, {}};
+}
+
 // Where the heading over the figure columns stands in its header row: centred in the middle column,
 // from the group's first column, centred across the column rules; and, as guards, two headings over
 // one rule, or one heading alone in the group's last column.
@@ -409,6 +449,17 @@ TEST(RuledLeading, GroupHeadingsSpanTheirColumns) {
     for (Heading h : all) cases.push_back(StubHeaderSpans(leading, 9, h, true));
     cases.push_back(RunOnNote(leading));
   }
+  RunCases(cases);
+}
+
+// Figures set in narrow columns under booktabs rules and one rule after the labels take a column
+// each and a row per record, whether their columns stand 1.4, 1.7 or 2 times the type size apart,
+// at 7 to 10 points and tight or loose spacing.
+TEST(RuledLeading, NarrowFigureColumnsTakeAColumnEach) {
+  std::vector<Case> cases;
+  for (float size : {7.0f, 8.5f, 10.0f})
+    for (float leading : {1.1f, 1.35f})
+      for (float gap : {1.4f, 1.7f, 2.0f}) cases.push_back(NarrowFigures(size, leading, gap));
   RunCases(cases);
 }
 

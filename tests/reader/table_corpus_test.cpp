@@ -140,7 +140,11 @@ TEST(TableCorpus, NoTableIsLostOrShrinks) {
 // (2 x 2 now 6 x 5, 4 x 3 now 16 x 4, 3 x 2 now 6 x 3, 2 x 2 now 8 x 4 and 7 x 15). Its records set
 // at little more than the type size apart are rows too: the fourth and fifth tables' bodies under
 // their header (3 x 3 now 5 x 3, 3 x 2 now 4 x 2) and the two hyperparameter lists of one name and
-// value a line (2 x 2 now 12 x 2 and 5 x 2). The invoice of demo-table-lattice.pdf, whose total row
+// value a line (2 x 2 now 12 x 2 and 5 x 2). Its result tables of figures set about their height
+// apart, under booktabs rules and one rule after the model names, take a column per figure and a
+// row per model: the fourth table (5 x 3 now 6 x 5: "High", "Mid" and "Low" were one column) and
+// the appendix's twenty-one tables of pages 22 to 26 (3 x 2 or 2 x 2 each, every model name in
+// one cell and every figure in the next, now 7 to 25 rows of 9 to 18 columns). The invoice of demo-table-lattice.pdf, whose total row
 // holds a small drawn circle (a crossed circle before the amount in words), is a table of 4 rows and
 // 11 columns; the circle made it none before.
 TEST(TableCorpus, DocumentTablesKeepTheirRowsAndColumns) {
@@ -164,10 +168,10 @@ TEST(TableCorpus, DocumentTablesKeepTheirRowsAndColumns) {
       {"demo-text-alignment.pdf", {{5, 3}}},
       {"demo-text-scaling.pdf", {{40, 4}}},
       {"demo-text-unnamed-fonts.pdf", {{17, 6}}},
-      {"demo-whisper_2_3.pdf", {{6, 5}, {16, 4}, {6, 3}, {5, 3}, {4, 2}, {8, 4}, {2, 3}, {3, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
-                                {2, 2}, {2, 2}, {2, 2}, {2, 2}, {7, 15}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
-                                {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {3, 2}, {2, 8}, {12, 2}, {5, 2},
-                                {2, 2}}},
+      {"demo-whisper_2_3.pdf", {{6, 5},   {16, 4},  {6, 3},  {6, 5},  {4, 2},  {8, 4},  {2, 3},  {25, 15}, {11, 15},
+                                {7, 9},   {7, 14},  {7, 14}, {7, 14}, {7, 18}, {7, 15}, {7, 15}, {7, 15},  {7, 15},
+                                {7, 15},  {7, 13},  {7, 15}, {7, 15}, {7, 15}, {7, 15}, {7, 15}, {7, 13},  {7, 14},
+                                {7, 9},   {20, 8},  {2, 8},  {12, 2}, {5, 2},  {2, 2}}},
   };
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() != ".pdf") continue;
