@@ -499,8 +499,7 @@ CLogicTable* MergeGroupHeadings(CTextPage* page, CGrid*& grid, CLogicTable* tabl
     return c && c->m_startUnitCell.m_iRowNum == 1 && c->m_endUnitCell.m_iRowNum == 2;
   };
   std::vector<bool> text;
-  std::vector<const CTextBase*> words;
-  std::list<CTextBase*> flows;
+  std::vector<CLayout> heading;  // the words of the first row
   std::vector<std::pair<int, int>> spans;  // first and last column of each group to join
   for (int j = 1; j < nCols;) {
     if (!single(j) || !runsDown(j - 1)) {
@@ -514,8 +513,16 @@ CLogicTable* MergeGroupHeadings(CTextPage* page, CGrid*& grid, CLogicTable* tabl
     if (end == first || (end + 1 < nCols && !runsDown(end + 1))) continue;
     if (text.empty()) {
       text = CellsWithText(page, *grid, table);
+      std::list<CTextBase*> flows;
       CollectTableFlows(flows, page, grid->m_layout);
+      std::vector<const CTextBase*> words;
       for (CTextBase* f : flows) CollectWords(f, words);
+      for (const CTextBase* w : words) {
+        const CLayout& r = w->m_layout;
+        const float cy = r.pos.y + 0.5f * r.siz.sy;
+        if (cy > rows[0] && cy < rows[1]) heading.push_back(r);
+      }
+      FreeFlowList(flows);
     }
     auto holds = [&](int r, int c) {
       const int k = at[static_cast<size_t>(r)][static_cast<size_t>(c)];
@@ -535,20 +542,13 @@ CLogicTable* MergeGroupHeadings(CTextPage* page, CGrid*& grid, CLogicTable* tabl
     // Text in several cells is one heading only when it runs across the rules between them: a word
     // crosses the rule, or two words of one line on either side of it stand no further apart than
     // their height.
-    auto inBand = [&](const CLayout& r) {
-      const float cy = r.pos.y + 0.5f * r.siz.sy;
-      return cy > rows[0] && cy < rows[1];
-    };
     auto runsAcross = [&](float x) {
-      for (const CTextBase* w : words) {
-        const CLayout& a = w->m_layout;
-        if (!inBand(a)) continue;
+      for (const CLayout& a : heading) {
         if (a.pos.x < x - 1 && RightOf(a) > x + 1) return true;
         if (a.pos.x + 0.5f * a.siz.sx >= x) continue;
-        for (const CTextBase* v : words) {
-          const CLayout& b = v->m_layout;
+        for (const CLayout& b : heading) {
           const float overlap = std::min(BottomOf(a), BottomOf(b)) - std::max(a.pos.y, b.pos.y);
-          if (inBand(b) && b.pos.x + 0.5f * b.siz.sx > x && overlap > 0.5f * std::min(a.siz.sy, b.siz.sy) &&
+          if (b.pos.x + 0.5f * b.siz.sx > x && overlap > 0.5f * std::min(a.siz.sy, b.siz.sy) &&
               b.pos.x - RightOf(a) <= std::max(a.siz.sy, b.siz.sy))
             return true;
         }
@@ -562,10 +562,9 @@ CLogicTable* MergeGroupHeadings(CTextPage* page, CGrid*& grid, CLogicTable* tabl
     // alone in a later column is that column's own (a cell's text run on from the page before).
     const float x0 = cols[static_cast<size_t>(first)], x1 = cols[static_cast<size_t>(end) + 1];
     float left = x1, right = x0;
-    for (const CTextBase* w : words) {
-      const CLayout& r = w->m_layout;
+    for (const CLayout& r : heading) {
       const float cx = r.pos.x + 0.5f * r.siz.sx;
-      if (!inBand(r) || cx <= x0 || cx >= x1) continue;
+      if (cx <= x0 || cx >= x1) continue;
       left = std::min(left, r.pos.x);
       right = std::max(right, RightOf(r));
     }
@@ -573,7 +572,6 @@ CLogicTable* MergeGroupHeadings(CTextPage* page, CGrid*& grid, CLogicTable* tabl
                       std::fabs(0.5f * (left + right) - 0.5f * (x0 + x1)) <= (x1 - x0) / 6;
     if (one && over && right > left) spans.emplace_back(first, end);
   }
-  FreeFlowList(flows);
   if (spans.empty()) return table;
   auto* joined = new CGrid(*grid);
   for (const auto& [first, end] : spans)
