@@ -66,8 +66,9 @@ bool Jpeg2000HasTooManyColours(const CJpeg2000Header& header);
 
 // Whether the image whose bytes `source` gives (see ReadJpeg2000Header) can be decoded within
 // kMaxImageDecodeBytes: false for a JPEG 2000 header whose image is beyond it, makes no sense or has
-// too many colours (Jpeg2000HasTooManyColours) and for a JP2 file whose header is missing; true for one within it and for bytes that start no JPEG
-// 2000 image (the decoder then fails on them by itself, or they are another format).
+// too many colours (Jpeg2000HasTooManyColours) and for a JP2 file whose header is missing; true for
+// one within it and for bytes that start no JPEG 2000 image (the decoder then fails on them by
+// itself, or they are another format).
 bool ImageDecodeFits(ImageByteReader read, void* source);
 
 // The same over an image's bytes in memory (the whole file).

@@ -441,6 +441,18 @@ std::unique_ptr<CFillColorMap> BuildFillColorMap(std::vector<CPathObject*>& fill
   return map;
 }
 
+std::vector<std::vector<const CLogicUnitCell*>> CellsByUnit(const CLogicTable& table) {
+  if (table.m_vecRowPos.size() < 2 || table.m_vecColPos.size() < 2) return {};
+  const size_t rows = table.m_vecRowPos.size() - 1, cols = table.m_vecColPos.size() - 1;
+  std::vector<std::vector<const CLogicUnitCell*>> out(rows, std::vector<const CLogicUnitCell*>(cols, nullptr));
+  const int lastRow = static_cast<int>(rows), lastCol = static_cast<int>(cols);
+  for (const CLogicUnitCell* c : table.m_vecLogicCells)
+    for (int r = std::max(1, c->m_startUnitCell.m_iRowNum); r <= std::min(c->m_endUnitCell.m_iRowNum, lastRow); ++r)
+      for (int k = std::max(1, c->m_startUnitCell.m_iColNum); k <= std::min(c->m_endUnitCell.m_iColNum, lastCol); ++k)
+        out[static_cast<size_t>(r - 1)][static_cast<size_t>(k - 1)] = c;
+  return out;
+}
+
 bool GetCellRect(const CLogicTable* table, const CLogicUnitCell* cell, CLayout& rect) {
   rect = CLayout();
   const int r0 = cell->m_startUnitCell.m_iRowNum, c0 = cell->m_startUnitCell.m_iColNum;

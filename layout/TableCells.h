@@ -45,6 +45,10 @@ std::unique_ptr<CFillColorMap> BuildFillColorMap(std::vector<CPathObject*>& fill
 // 1-based index of the colour in the list (the first match by IsSameColor), 0 when absent.
 int FindFillColorIndex(const std::vector<CColor>& colors, const CColor& color);
 
+// The cell that covers each unit cell of the table (by row, then column; 0-based), or null; empty
+// when the table has no row or no column.
+std::vector<std::vector<const CLogicUnitCell*>> CellsByUnit(const CLogicTable& table);
+
 // The rectangle of a cell from the table's positions; false (and an empty rectangle) when the cell's
 // address does not fit the positions.
 bool GetCellRect(const CLogicTable* table, const CLogicUnitCell* cell, CLayout& rect);

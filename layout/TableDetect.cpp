@@ -79,9 +79,9 @@ bool OnOneLine(const CLayout& a, const CLayout& b) {
 }
 
 // True when two words of the table stand side by side far apart (more than gapHeights times their
-// height) with no column position between them: the table's columns are not all ruled. With bLoneWordsApart, a
-// word above or below which no other line has text (a heading's word justified out to its column's
-// edge) shows no column.
+// height) with no column position between them: the table's columns are not all ruled. With
+// bLoneWordsApart, a word above or below which no other line has text (a heading's word justified
+// out to its column's edge) shows no column.
 bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* table, bool bLoneWordsApart = false,
                        float gapHeights = 2) {
   std::vector<const CTextBase*> words;
@@ -473,20 +473,8 @@ CLogicTable* MergeGroupHeadings(CTextPage* page, CGrid*& grid, CLogicTable* tabl
   const std::vector<float>& cols = table->m_vecColPos;
   const int nRows = static_cast<int>(rows.size()) - 1, nCols = static_cast<int>(cols.size()) - 1;
   if (nRows < 3 || nCols < 3) return table;
-  // The cell (its index) covering each unit cell of the first two rows (0-based).
-  std::vector<std::vector<int>> at(2, std::vector<int>(static_cast<size_t>(nCols), -1));
-  const auto& cells = table->m_vecLogicCells;
-  for (size_t k = 0; k < cells.size(); ++k) {
-    const CLogicUnitCell* c = cells[k];
-    for (int r = c->m_startUnitCell.m_iRowNum; r <= std::min(2, c->m_endUnitCell.m_iRowNum); ++r)
-      for (int j = c->m_startUnitCell.m_iColNum; j <= c->m_endUnitCell.m_iColNum; ++j)
-        if (r >= 1 && j >= 1 && j <= nCols)
-          at[static_cast<size_t>(r - 1)][static_cast<size_t>(j - 1)] = static_cast<int>(k);
-  }
-  auto cell = [&](int r, int j) -> const CLogicUnitCell* {
-    const int k = at[static_cast<size_t>(r)][static_cast<size_t>(j)];
-    return k < 0 ? nullptr : cells[static_cast<size_t>(k)];
-  };
+  const auto units = CellsByUnit(*table);
+  auto cell = [&](int r, int j) { return units[static_cast<size_t>(r)][static_cast<size_t>(j)]; };
   // A unit cell of the first row that is a cell of its own, ruled off from the second row.
   auto single = [&](int j) {
     const CLogicUnitCell* c = cell(0, j);
@@ -525,8 +513,9 @@ CLogicTable* MergeGroupHeadings(CTextPage* page, CGrid*& grid, CLogicTable* tabl
       FreeFlowList(flows);
     }
     auto holds = [&](int r, int c) {
-      const int k = at[static_cast<size_t>(r)][static_cast<size_t>(c)];
-      return k >= 0 && text[static_cast<size_t>(k)];
+      const auto& cells = table->m_vecLogicCells;
+      const auto k = std::find(cells.begin(), cells.end(), cell(r, c));
+      return k != cells.end() && text[static_cast<size_t>(k - cells.begin())];
     };
     // The label column's heading beside the two header rows.
     if (!holds(0, first - 1)) continue;
@@ -546,12 +535,9 @@ CLogicTable* MergeGroupHeadings(CTextPage* page, CGrid*& grid, CLogicTable* tabl
       for (const CLayout& a : heading) {
         if (a.pos.x < x - 1 && RightOf(a) > x + 1) return true;
         if (a.pos.x + 0.5f * a.siz.sx >= x) continue;
-        for (const CLayout& b : heading) {
-          const float overlap = std::min(BottomOf(a), BottomOf(b)) - std::max(a.pos.y, b.pos.y);
-          if (b.pos.x + 0.5f * b.siz.sx > x && overlap > 0.5f * std::min(a.siz.sy, b.siz.sy) &&
-              b.pos.x - RightOf(a) <= std::max(a.siz.sy, b.siz.sy))
+        for (const CLayout& b : heading)
+          if (b.pos.x + 0.5f * b.siz.sx > x && OnOneLine(a, b) && b.pos.x - RightOf(a) <= std::max(a.siz.sy, b.siz.sy))
             return true;
-        }
       }
       return false;
     };

@@ -7,6 +7,7 @@
 #include "layout/ModelHelpers.h"
 #include "layout/RectHelper.h"
 #include "layout/RulingLines.h"
+#include "layout/TableCells.h"
 
 namespace nsPDFData {
 
@@ -181,18 +182,6 @@ std::vector<CLayout> WordsWithin(const std::vector<const CTextBase*>& words, flo
   return out;
 }
 
-// The cell that covers each unit cell of the table (by row, then column; 0-based), or null.
-std::vector<std::vector<const CLogicUnitCell*>> CellsByUnit(const CLogicTable& table) {
-  const size_t rows = table.m_vecRowPos.size() - 1, cols = table.m_vecColPos.size() - 1;
-  std::vector<std::vector<const CLogicUnitCell*>> out(rows, std::vector<const CLogicUnitCell*>(cols, nullptr));
-  const int lastRow = static_cast<int>(rows), lastCol = static_cast<int>(cols);
-  for (const CLogicUnitCell* c : table.m_vecLogicCells)
-    for (int r = std::max(1, c->m_startUnitCell.m_iRowNum); r <= std::min(c->m_endUnitCell.m_iRowNum, lastRow); ++r)
-      for (int k = std::max(1, c->m_startUnitCell.m_iColNum); k <= std::min(c->m_endUnitCell.m_iColNum, lastCol); ++k)
-        out[static_cast<size_t>(r - 1)][static_cast<size_t>(k - 1)] = c;
-  return out;
-}
-
 // The text of one line in one column.
 struct LineCell {
   int words = 0;
@@ -226,20 +215,19 @@ bool ContinuesWrap(const LineCell& above, const LineCell& cell, float a, float b
   return aligned && above.right - above.left + 0.2f * cell.height + cell.firstWidth > room;
 }
 
-// The first character of the word of the page at the box (0 when there is none).
-wchar_t FirstCharAt(const std::vector<const CTextBase*>& words, const CLayout& box) {
-  for (const CTextBase* w : words) {
-    if (w->m_layout.pos.x != box.pos.x || w->m_layout.pos.y != box.pos.y || w->m_type != emWord) continue;
-    const std::wstring& text = static_cast<const CTextWord*>(w)->m_strText;
-    return text.empty() ? 0 : text.front();
-  }
-  return 0;
+// Whether the word is a figure (starts with a digit, a sign or a point).
+bool IsFigure(const CTextBase* w) {
+  if (!w || w->m_type != emWord) return false;
+  const std::wstring& text = static_cast<const CTextWord*>(w)->m_strText;
+  const wchar_t c = text.empty() ? 0 : text.front();
+  return std::iswdigit(static_cast<wint_t>(c)) || c == L'-' || c == L'+' || c == L'.' || c == 0x2212;
 }
 
-// Whether the word at the box is a figure (starts with a digit, or a sign or point and a digit).
+// Whether the word of the page at the box is a figure.
 bool IsFigureAt(const std::vector<const CTextBase*>& words, const CLayout& box) {
-  const wchar_t c = FirstCharAt(words, box);
-  return std::iswdigit(static_cast<wint_t>(c)) || c == L'-' || c == L'+' || c == L'.' || c == 0x2212;
+  for (const CTextBase* w : words)
+    if (w->m_layout.pos.x == box.pos.x && w->m_layout.pos.y == box.pos.y && w->m_type == emWord) return IsFigure(w);
+  return false;
 }
 
 }  // namespace
@@ -704,13 +692,16 @@ bool SplitCellsAtRowBands(CGrid& grid, const CLogicTable& table, const std::vect
         const float overlap = std::min(BottomOf(r), line.bottom) - std::max(r.pos.y, line.top);
         return overlap > 0.5f * std::min(r.siz.sy, line.bottom - line.top);
       };
-      if (!std::any_of(words.begin(), words.end(), levelWith)) {
+      bool level = false;
+      for (const CTextBase* w : words)
+        if (levelWith(w)) {
+          level = true;
+          figures = figures || IsFigure(w);
+        }
+      if (!level) {
         apart = false;
         break;
       }
-      figures = figures || std::any_of(words.begin(), words.end(), [&](const CTextBase* w) {
-                  return levelWith(w) && IsFigureAt(words, w->m_layout);
-                });
     }
     // Every row band holds one line: a label of two lines in the middle of four rows is one text. The
     // labels of records stand level with their records' figures; a header cell whose lines stand

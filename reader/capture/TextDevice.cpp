@@ -41,8 +41,8 @@ float GlyphAdvance(fz_context* ctx, fz_font* font, int gid, int wmode, bool pdfW
   // a loaded simple font; a font drawn by a stand-in program (a font that is not embedded) has
   // advances of its own that can be far narrower or wider. A width of 0 or less (a /Widths of zeros,
   // which draws every glyph at one point) leaves the font's own advance, so the glyphs keep a width.
-  if (pdfWidths && wmode == 0 && font && fz_font_ft_face(ctx, font) && font->width_table && gid >= 0 && gid < font->width_count &&
-      font->width_table[gid] > 0)
+  if (pdfWidths && wmode == 0 && font && fz_font_ft_face(ctx, font) && font->width_table && gid >= 0 &&
+      gid < font->width_count && font->width_table[gid] > 0)
     return static_cast<float>(font->width_table[gid]) / 1000.0f;
   volatile float adv = 0;
   fz_try(ctx) adv = fz_advance_glyph(ctx, font, gid, wmode);

@@ -100,8 +100,9 @@ int MapTextChar(int code);
 // Glyph cells, shared by the text device and the capture device's clip test. The advance of a glyph
 // in em units: for horizontal text in a font whose width table holds the PDF's widths (pdfWidths,
 // as CPageRecording::HasPdfWidths tells) the width the PDF gives it, with which MuPDF places the
-// next glyph, when it is above 0; else the font's own (0 when MuPDF cannot give it); the ascender and descender of a font in em units (see
-// the top of this file; namesDecoded as CPageRecording::IsNamesDecodedFont tells); and the cell
+// next glyph, when it is above 0; else the font's own (0 when MuPDF cannot give it); the ascender
+// and descender of a font in em units (see the top of this file; namesDecoded as
+// CPageRecording::IsNamesDecodedFont tells); and the cell
 // (the advance along the baseline, from descender to ascender across it; for vertical writing 1 em
 // wide, the advance down) mapped by trm.
 float GlyphAdvance(fz_context* ctx, fz_font* font, int gid, int wmode, bool pdfWidths);

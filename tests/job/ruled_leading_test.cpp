@@ -163,7 +163,8 @@ Case StubRows(float leading, float size, bool frame) {
   float y = top;
   for (size_t i = 0; i < rows.size(); ++i) {
     const float h = i == 0 ? 2 * pitch : pitch;
-    for (size_t k = 0; k < 5; ++k) Text(c, xs[k] + 4, y + h - 0.3f * pitch, rows[i][k], size, k == 0 || i == 0 ? "F4" : "F1");
+    for (size_t k = 0; k < 5; ++k)
+      Text(c, xs[k] + 4, y + h - 0.3f * pitch, rows[i][k], size, k == 0 || i == 0 ? "F4" : "F1");
     c.hrule(i ? xs[1] : xs[0], xs.back(), y);
     y += h;
   }
@@ -233,21 +234,21 @@ Case StubHeaderSpans(float leading, float size, Heading heading, bool filled) {
   auto centred = [&](const std::string& s, float middle) {
     Text(c, middle - 0.5f * em * static_cast<float>(s.size()), base, s, size);
   };
+  // A heading over the group: its text in each of the group's places.
+  auto overGroup = [&](const std::string& s) { rows[0] = {"Harbour", s, s, s}; };
   switch (heading) {
     case Heading::kInMiddle:
       centred("Landings in tonnes", 0.5f * (xs[2] + xs[3]));
-      rows[0] = {"Harbour", "Landings in tonnes", "Landings in tonnes", "Landings in tonnes"};
+      overGroup("Landings in tonnes");
       break;
     case Heading::kAtGroupStart:
       Text(c, xs[1] + 4, base, "Landings in tonnes", size);
-      rows[0] = {"Harbour", "Landings in tonnes", "Landings in tonnes", "Landings in tonnes"};
+      overGroup("Landings in tonnes");
       break;
-    case Heading::kAcross: {
-      const std::string s = "Landings at the three harbours in tonnes";
-      centred(s, 0.5f * (xs[1] + xs[4]));
-      rows[0] = {"Harbour", s, s, s};
+    case Heading::kAcross:
+      centred("Landings at the three harbours in tonnes", 0.5f * (xs[1] + xs[4]));
+      overGroup("Landings at the three harbours in tonnes");
       break;
-    }
     case Heading::kTwoHeadings:
       Text(c, xs[1] + 4, base, "Spring", size);
       Text(c, xs[3] + 4, base, "Autumn", size);

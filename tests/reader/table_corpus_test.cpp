@@ -131,22 +131,22 @@ TEST(TableCorpus, NoTableIsLostOrShrinks) {
 }
 
 // The tables of the corpus's other documents, in page order (those placed in text boxes after the
-// page's own), against what the detection found before captions stayed out of tables: the one change is demo-section.pdf, whose caption line
-// "Table 6.1: ..." above the table's header band was the table's first row (nine rows, now eight).
-// Rows and columns that the rules leave undivided come from the text: in demo-table-empty-cell.pdf
-// the first table's fourteen industries of two unruled lines each are two rows each, the name
-// merged over both (17 rows, now 31); in demo-whisper_2_3.pdf five tables ruled above, under the
-// header and below, some with one column rule, take their columns and body rows from the text
-// (2 x 2 now 6 x 5, 4 x 3 now 16 x 4, 3 x 2 now 6 x 3, 2 x 2 now 8 x 4 and 7 x 15). Its records set
-// at little more than the type size apart are rows too: the fourth and fifth tables' bodies under
-// their header (3 x 3 now 5 x 3, 3 x 2 now 4 x 2) and the two hyperparameter lists of one name and
-// value a line (2 x 2 now 12 x 2 and 5 x 2). Its result tables of figures set about their height
-// apart, under booktabs rules and one rule after the model names, take a column per figure and a
-// row per model: the fourth table (5 x 3 now 6 x 5: "High", "Mid" and "Low" were one column) and
-// the appendix's twenty-one tables of pages 22 to 26 (3 x 2 or 2 x 2 each, every model name in
-// one cell and every figure in the next, now 7 to 25 rows of 9 to 18 columns). The invoice of demo-table-lattice.pdf, whose total row
-// holds a small drawn circle (a crossed circle before the amount in words), is a table of 4 rows and
-// 11 columns; the circle made it none before.
+// page's own), against what the detection found before captions stayed out of tables: the one change is
+// demo-section.pdf, whose caption line "Table 6.1: ..." above the table's header band was the table's
+// first row (nine rows, now eight). Rows and columns that the rules leave undivided come from the text:
+// in demo-table-empty-cell.pdf the first table's fourteen industries of two unruled lines each are two
+// rows each, the name merged over both (17 rows, now 31); in demo-whisper_2_3.pdf five tables ruled
+// above, under the header and below, some with one column rule, take their columns and body rows from
+// the text (2 x 2 now 6 x 5, 4 x 3 now 16 x 4, 3 x 2 now 6 x 3, 2 x 2 now 8 x 4 and 7 x 15). Its
+// records set at little more than the type size apart are rows too: the fourth and fifth tables' bodies
+// under their header (3 x 3 now 5 x 3, 3 x 2 now 4 x 2) and the two hyperparameter lists of one name
+// and value a line (2 x 2 now 12 x 2 and 5 x 2). Its result tables of figures set about their height
+// apart, under booktabs rules and one rule after the model names, take a column per figure and a row
+// per model: the fourth table (5 x 3 now 6 x 5: "High", "Mid" and "Low" were one column) and the
+// appendix's twenty-one tables of pages 22 to 26 (3 x 2 or 2 x 2 each, every model name in one cell and
+// every figure in the next, now 7 to 25 rows of 9 to 18 columns). The invoice of
+// demo-table-lattice.pdf, whose total row holds a small drawn circle (a crossed circle before the
+// amount in words), is a table of 4 rows and 11 columns; the circle made it none before.
 TEST(TableCorpus, DocumentTablesKeepTheirRowsAndColumns) {
   const fs::path dir = brisktest::CorpusDir() / "docs";
   if (brisktest::CorpusDir().empty() || !fs::is_directory(dir)) GTEST_SKIP() << "no corpus";

@@ -523,14 +523,15 @@ bool WriteJpxColoursPdf(int components, EJpxPlace place, const std::filesystem::
       break;
     case EJpxPlace::Form:
       objs = OnePage(pages, media, "/XObject << /Fm 7 0 R >>", before + "q 400 0 0 400 100 350 cm /Fm Do Q\n" + after,
-                     {image, Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im 6 0 R >> >>",
+                     {image, Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] "
+                                    "/Resources << /XObject << /Im 6 0 R >> >>",
                                     "/Im Do")});
       break;
     case EJpxPlace::Pattern:
       objs = OnePage(pages, media, "/Pattern << /P 7 0 R >>",
                      before + "q /Pattern cs /P scn 100 350 300 300 re f Q\n" + after,
-                     {image, Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 /YStep 100 "
-                                    "/Resources << /XObject << /Im 6 0 R >> >>",
+                     {image, Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] "
+                                    "/XStep 100 /YStep 100 /Resources << /XObject << /Im 6 0 R >> >>",
                                     "q 100 0 0 100 0 0 cm /Im Do Q")});
       break;
   }
