@@ -9,6 +9,7 @@ find_package(Fontconfig REQUIRED)
 find_package(Iconv)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
 # giflib ships no pkg-config file: header and library are found directly.
 find_path(GIF_INCLUDE_DIR gif_lib.h REQUIRED)
 find_library(GIF_LIBRARY NAMES gif REQUIRED)

@@ -115,6 +115,15 @@ CTextWord* SplitWordAt(CTextWord* word, CTextLine* line, size_t k, GetWidthFunc 
     float width = 0, height = 0;
     GetWordTextSize(w, width, height, measure);
   }
+  // The words of a line stand in page order until the reader puts them in reading order: the first
+  // characters of a right-to-left run stand to the right of the rest, so its head goes after it and
+  // takes the spaces written after the word.
+  if ((word->m_nBidiLevel & 1) != 0) {
+    std::swap(head->m_nSpaceCount, word->m_nSpaceCount);
+    std::swap(head->m_fJumpPos, word->m_fJumpPos);
+    line->m_lstWords.insert(std::next(pos), head);
+    return head;
+  }
   line->m_lstWords.insert(pos, head);
   return head;
 }

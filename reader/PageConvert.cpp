@@ -12,6 +12,7 @@ extern "C" {
 #include "Common/TextHelper.h"
 #include "layout/Decorations.h"
 #include "layout/DestinationLayout.h"
+#include "reader/BidiText.h"
 #include "reader/DestinationPasses.h"
 #include "fonts/FontMatcher.h"
 #include "reader/LoadedPage.h"
@@ -146,6 +147,8 @@ CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnD
   for (CycleLink* l : m_vecPageLinks[static_cast<size_t>(pageNumber - 1)]) page->m_lstLinks.push_back(l);
 
   RunLayoutStep(page, m_nDestType, m_nWordOption);
+  // Writers get the words of every line in reading order (right-to-left lines right to left).
+  PutWordsInReadingOrder(page);
 
   if (m_nDestType != kDestXlsx) ExportPictures(lock, rec, pixmap, page, pageNumber);
 

@@ -15,6 +15,7 @@
 #include "Common/TextHelper.h"
 #include "layout/RectHelper.h"
 #include "fonts/FontMatcher.h"
+#include "reader/BidiText.h"
 #include "reader/MuInterface.h"
 #include "reader/capture/TextDevice.h"
 
@@ -384,6 +385,7 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
   const float pageHeight = page->m_layout.siz.sy;
   const GetWidthFunc measure = page->m_pfnGetWidthOfString;
   CMergeCandidate candidate;
+  std::vector<CTextLine*> madeLines;  // the lines this import made, to be put in logical order at the end
   std::wstring codes;  // the kept characters of one span; its storage is reused for every span
 
   for (const nsPDFCapture::CCapturedTextBlock& textBlock : text.m_vecBlocks) {
@@ -494,6 +496,7 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
         }
         // The word starts a new line; the finished one becomes a flow of its own.
         line->m_layout = GetLineBox(line.get());
+        madeLines.push_back(line.get());
         MakeFlow(order, std::move(line));
         line = std::make_unique<CTextLine>(emLine);
         line->m_nSeqNum = word->m_nSeqNum;
@@ -517,10 +520,14 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
         candidate.flow->m_layout = candidate.line->m_layout;
         order.Refile(candidate.place, candidate.slot);
       } else {
+        madeLines.push_back(line.get());
         candidate = MakeFlow(order, std::move(line));
       }
     }
   }
+  // Lines are complete (continuations merged): right-to-left text takes its logical order. Words
+  // stay in page order for the layout passes, which work with their positions.
+  for (CTextLine* made : madeLines) PutLineTextInLogicalOrder(made);
 }
 
 void CMuInterface::ChooseCjkFont(CTextPage* page) {

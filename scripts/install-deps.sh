@@ -9,7 +9,7 @@ BUILD_PKGS=(
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
   libharfbuzz-dev libfreetype-dev libfontconfig-dev
   libjpeg62-turbo-dev zlib1g-dev libzip-dev libpng-dev libtiff-dev libgif-dev
-  libpugixml-dev
+  libpugixml-dev libfribidi-dev
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
 )
 FONT_PKGS=(

@@ -66,6 +66,7 @@ CTextLineCopy::CTextLineCopy(const CTextLine& source) : CTextLine(source.m_type)
   m_bSpaceLine = source.m_bSpaceLine;
   m_bWidthMismatch = source.m_bWidthMismatch;
   m_bListItem = source.m_bListItem;
+  m_bRightToLeft = source.m_bRightToLeft;
   m_fMaxFontSize = source.m_fMaxFontSize;
   m_fTextRight = source.m_fTextRight;
   m_textLayout = source.m_textLayout;

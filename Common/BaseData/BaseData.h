@@ -126,6 +126,10 @@ class CTextWord : public CTextBase {
   int m_iCharScaleAlt = 100;
   int m_nSpaceCount = 1;     // spaces after the run; 0 after the last run; -1 jump to m_fJumpPos
   float m_fJumpPos = 0;
+  // Bidirectional embedding level of the run (0 for left-to-right text, odd for a right-to-left run,
+  // 2 for numbers or Latin words inside right-to-left text). m_strText is in logical (reading) order
+  // whatever the level; m_vecCharRects[i] is the box of m_strText[i] on the page.
+  int m_nBidiLevel = 0;
 };
 
 // A line (1), paragraph group (2), block (4) or flow (5). Owns its words, children and gaps.
@@ -155,6 +159,9 @@ class CTextLine : public CTextBase {
   float m_fMaxFontSize = -1.0f;
   bool m_bListItem = false;
   CLayout m_textLayout;
+  // The line, paragraph, block (a table cell's content) or flow reads right to left: most of its
+  // letters are right-to-left ones. Writers mark it as a right-to-left paragraph.
+  bool m_bRightToLeft = false;
 
  protected:
   // Frees words, children and gap records (in that order) and leaves the lists empty.

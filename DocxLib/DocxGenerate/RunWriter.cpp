@@ -82,16 +82,20 @@ bool InRange(int v, int low, int high) { return v >= low && v <= high; }
 
 std::wstring writeWordRun(const CTextWord& word, CDocxLinkList& linkList) {
   // Properties in the order WordprocessingML requires: fonts, bold, italic, strike, colour,
-  // spacing, scale, size, complex-script size, highlight, underline.
+  // spacing, scale, size, complex-script size, highlight, underline, right-to-left. A right-to-left
+  // run (odd bidirectional level) is complex-script text: Word takes its bold and italic from
+  // w:bCs and w:iCs.
+  const bool rtl = (word.m_nBidiLevel & 1) != 0;
   std::wstring run = DocxNewLine(2) + L"<w:r>" + DocxNewLine(3) + L"<w:rPr>" + FontElement(word);
-  if (word.m_bBold) run += L"<w:b />";
-  if (word.m_bItalic) run += L"<w:i />";
+  if (word.m_bBold) run += rtl ? L"<w:b /><w:bCs />" : L"<w:b />";
+  if (word.m_bItalic) run += rtl ? L"<w:i /><w:iCs />" : L"<w:i />";
   if (word.m_bStrikeOut) run += L"<w:strike />";
   run += DocxNewLine(4) + L"<w:color w:val=\"" + TextColour(word) + L"\" />";
   run += SpacingAndScale(word.m_fCharSpacing, word.m_iCharScale);
   run += SizeElements(word);
   if (word.m_bHighlight) run += getHighlightXml(word.m_highlightColor);
   if (word.m_bUnderline) run += getUnderlineXml(word);
+  if (rtl) run += L"<w:rtl />";
   run += DocxNewLine(3) + L"</w:rPr>";
   run += TextElement(EscapedRunText(word.m_strText));
   run += DocxNewLine(2) + L"</w:r>";

@@ -42,8 +42,14 @@ std::wstring ParagraphSpacing(const CTextLine& group) {
          L"\" w:after=\"0\" w:line=\"" + line + L"\" w:lineRule=\"" + rule + L"\"/>";
 }
 
-// Left and right indents; a first line that starts left of the others is a hanging indent.
+// Left and right indents; a first line that starts left of the others is a hanging indent. In a
+// right-to-left paragraph Word takes w:left for the side the lines start on (the right) and the
+// first-line indent from there: the page's right indent goes there, and the first line starts
+// with the others, so each line keeps its right edge where the page has it.
 std::wstring ParagraphIndent(const CTextLine& group) {
+  if (group.m_bRightToLeft)
+    return DocxNewLine(3) + L"<w:ind w:left=\"" + DocxTwips(group.m_fRightIndent) + L"\" w:right=\"" +
+           DocxTwips(group.m_fLeftIndent) + L"\" w:firstLine=\"0\"/> ";
   std::wstring first;
   if (group.m_fFirstLineIndent < 0)
     first = L"w:hanging=\"" + DocxTwips(-group.m_fFirstLineIndent) + L"\"";
@@ -72,7 +78,8 @@ std::wstring GroupParagraph(const CTextLine& group, bool columnBreak, bool inTex
     if (line != nullptr) runs += writeLineRuns(*line, tabStops, eastAsian, linkList);
   }
   // Paragraph properties in the order WordprocessingML requires: tabs, the East Asian switch,
-  // spacing, indents.
+  // direction, spacing, indents. A right-to-left paragraph (w:bidi) lays its runs out from the
+  // right and starts its lines there; its runs come in reading order.
   std::wstring text = DocxNewLine(1) + L"<w:p>" + DocxNewLine(2) + L"<w:pPr>";
   if (!tabStops.empty()) {
     text += DocxNewLine(3) + L"<w:tabs>";
@@ -80,6 +87,7 @@ std::wstring GroupParagraph(const CTextLine& group, bool columnBreak, bool inTex
     text += DocxNewLine(3) + L"</w:tabs>";
   }
   if (eastAsian) text += DocxNewLine(3) + L"<w:autoSpaceDE w:val=\"0\" />" + DocxNewLine(3) + L"<w:autoSpaceDN w:val=\"0\"/>";
+  if (group.m_bRightToLeft) text += DocxNewLine(3) + L"<w:bidi/>";
   text += ParagraphSpacing(group);
   text += ParagraphIndent(group);
   text += DocxNewLine(2) + L"</w:pPr>";

@@ -1,0 +1,317 @@
+// Logical order of right-to-left text, with GNU FriBidi's implementation of the Unicode
+// bidirectional algorithm.
+#include "reader/BidiText.h"
+
+#include <fribidi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Common/BaseData/TableData.h"
+
+using namespace nsPDFData;
+
+namespace {
+
+CTextWord* AsWord(CTextBase* node) { return node && node->m_type == emWord ? static_cast<CTextWord*>(node) : nullptr; }
+
+bool IsRtlType(FriBidiCharType t) { return t == FRIBIDI_TYPE_RTL || t == FRIBIDI_TYPE_AL; }
+
+// Counts the strong letters of a text: right-to-left (R, AL) and left-to-right (L).
+void CountStrong(const std::wstring& text, size_t& rtl, size_t& ltr) {
+  for (wchar_t c : text) {
+    const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
+    if (IsRtlType(t))
+      ++rtl;
+    else if (t == FRIBIDI_TYPE_LTR)
+      ++ltr;
+  }
+}
+
+bool SameBox(const CLayout& a, const CLayout& b) {
+  return a.pos.x == b.pos.x && a.pos.y == b.pos.y && a.siz.sx == b.siz.sx && a.siz.sy == b.siz.sy;
+}
+
+// Characters that one glyph stands for: the first character of the glyph and the characters the
+// capture gave the same box (the further letters of a ligature), or a non-spacing mark on it.
+struct CCluster {
+  CTextWord* word = nullptr;  // null for a space put between two words
+  size_t first = 0;           // first character in the word's text
+  size_t count = 0;
+  FriBidiLevel level = 0;
+  size_t rank = 0;  // place in logical order
+};
+
+bool LeftOf(const CTextBase* a, const CTextBase* b) { return a->m_layout.pos.x < b->m_layout.pos.x; }
+
+// The words of a line in page order, left to right (a producer may draw right-to-left text from
+// the right, one glyph or one word at a time).
+std::vector<CTextWord*> PageOrder(std::vector<CTextWord*> words) {
+  std::stable_sort(words.begin(), words.end(), LeftOf);
+  return words;
+}
+
+// The clusters of a line's words in page order (words left to right, and the glyphs of each word
+// left to right), with a space between two words that do not touch.
+std::vector<CCluster> VisualClusters(const std::vector<CTextWord*>& words) {
+  std::vector<CCluster> clusters;
+  const CTextWord* prev = nullptr;
+  for (CTextWord* w : words) {
+    if (prev) {
+      const float gap = w->m_layout.pos.x - (prev->m_layout.pos.x + prev->m_layout.siz.sx);
+      const float size = std::min(prev->m_fFontSize, w->m_fFontSize);
+      if (!(gap < 0.1f * size)) clusters.push_back(CCluster{});
+    }
+    const std::wstring& text = w->m_strText;
+    const std::vector<CLayout>& boxes = w->m_vecCharRects;
+    const size_t start = clusters.size();
+    for (size_t j = 0; j < text.size(); ++j) {
+      const bool sameGlyph = j > 0 && j < boxes.size() && SameBox(boxes[j - 1], boxes[j]);
+      const bool mark = j > 0 && fribidi_get_bidi_type(static_cast<FriBidiChar>(text[j])) == FRIBIDI_TYPE_NSM;
+      if ((sameGlyph || mark) && clusters.size() > start) {
+        ++clusters.back().count;
+        continue;
+      }
+      clusters.push_back(CCluster{w, j, 1, 0, 0});
+    }
+    if (boxes.size() >= text.size())
+      std::stable_sort(clusters.begin() + static_cast<std::ptrdiff_t>(start), clusters.end(),
+                       [&boxes](const CCluster& a, const CCluster& b) {
+                         return boxes[a.first].pos.x < boxes[b.first].pos.x;
+                       });
+    prev = w;
+  }
+  return clusters;
+}
+
+FriBidiChar ClusterChar(const CCluster& c, size_t k) {
+  return c.word ? static_cast<FriBidiChar>(c.word->m_strText[c.first + k]) : 0x20;
+}
+
+// Gives every cluster its level and its place in logical order. The page shows the clusters in
+// visual order; for a right-to-left line the levels are resolved over the clusters taken right to
+// left (which is logical order but for the left-to-right runs inside), so that Arabic context and
+// numbers resolve as they did when the text was laid out. False when FriBidi fails.
+bool ResolveOrder(std::vector<CCluster>& clusters, bool rtl) {
+  const size_t m = clusters.size();
+  std::vector<size_t> work(m);  // cluster index at each place of the string the levels are resolved on
+  for (size_t i = 0; i < m; ++i) work[i] = rtl ? m - 1 - i : i;
+  std::vector<FriBidiChar> str;
+  std::vector<size_t> firstChar(m);
+  for (size_t i = 0; i < m; ++i) {
+    const CCluster& c = clusters[work[i]];
+    firstChar[i] = str.size();
+    for (size_t k = 0; k < std::max<size_t>(c.count, 1); ++k) str.push_back(ClusterChar(c, k));
+  }
+  const auto n = static_cast<FriBidiStrIndex>(str.size());
+  std::vector<FriBidiCharType> types(str.size());
+  std::vector<FriBidiBracketType> brackets(str.size());
+  std::vector<FriBidiLevel> levels(str.size());
+  fribidi_get_bidi_types(str.data(), n, types.data());
+  fribidi_get_bracket_types(str.data(), n, types.data(), brackets.data());
+  FriBidiParType base = rtl ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+  if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data())) return false;
+
+  // Reorder the clusters (not their characters) by the levels of their first characters.
+  std::vector<FriBidiCharType> clusterTypes(m);
+  std::vector<FriBidiLevel> clusterLevels(m);
+  std::vector<FriBidiStrIndex> map(m);
+  for (size_t i = 0; i < m; ++i) {
+    clusterTypes[i] = types[firstChar[i]];
+    clusterLevels[i] = levels[firstChar[i]];
+    clusters[work[i]].level = levels[firstChar[i]];
+    map[i] = static_cast<FriBidiStrIndex>(i);
+  }
+  if (!fribidi_reorder_line(0, clusterTypes.data(), static_cast<FriBidiStrIndex>(m), 0, base, clusterLevels.data(),
+                            nullptr, map.data()))
+    return false;
+  // For a left-to-right line the reordered string is the logical text; for a right-to-left line the
+  // string was taken right to left, so reordering it gives the logical text from its end.
+  for (size_t k = 0; k < m; ++k) clusters[work[static_cast<size_t>(map[k])]].rank = rtl ? m - 1 - k : k;
+  return true;
+}
+
+FriBidiChar Mirrored(FriBidiChar c) {
+  FriBidiChar m = c;
+  return fribidi_get_mirror_char(c, &m) ? m : c;
+}
+
+// Brackets that do not pair up (a closing one without its opening one before it, or an opening one
+// never closed) in the line's text in logical order, with or without mirroring the characters of
+// right-to-left runs.
+size_t UnpairedBrackets(const std::vector<CCluster>& clusters, const std::vector<size_t>& logical, bool mirror) {
+  std::vector<FriBidiBracketType> open;
+  size_t unpaired = 0;
+  for (size_t i : logical) {
+    const CCluster& c = clusters[i];
+    for (size_t k = 0; k < c.count; ++k) {
+      FriBidiChar ch = ClusterChar(c, k);
+      if (mirror && FRIBIDI_LEVEL_IS_RTL(c.level)) ch = Mirrored(ch);
+      const FriBidiBracketType b = fribidi_get_bracket(ch);
+      if (b == FRIBIDI_NO_BRACKET) continue;
+      if (FRIBIDI_IS_BRACKET_OPEN(b)) {
+        open.push_back(FRIBIDI_BRACKET_ID(b));
+      } else if (!open.empty() && open.back() == FRIBIDI_BRACKET_ID(b)) {
+        open.pop_back();
+      } else {
+        ++unpaired;
+      }
+    }
+  }
+  return unpaired + open.size();
+}
+
+// Whether the characters of right-to-left runs are to be mirrored. A page shows a bracket of a
+// right-to-left run as its mirror image; some producers map that glyph to the character it shows
+// (which then needs mirroring back), others to the character it stands for. The reading whose
+// brackets pair up is taken; mirroring when both do equally well.
+bool MirrorRtlRuns(const std::vector<CCluster>& clusters) {
+  std::vector<size_t> logical(clusters.size());
+  for (size_t i = 0; i < clusters.size(); ++i) logical[clusters[i].rank] = i;
+  return UnpairedBrackets(clusters, logical, true) <= UnpairedBrackets(clusters, logical, false);
+}
+
+// Rewrites a word from its clusters: characters in logical order, mirrored in right-to-left runs
+// when `mirror`, each box following its character.
+void RewriteWord(CTextWord* w, std::vector<const CCluster*>& own, bool mirror) {
+  std::stable_sort(own.begin(), own.end(), [](const CCluster* a, const CCluster* b) { return a->rank < b->rank; });
+  std::wstring text;
+  std::vector<CLayout> boxes;
+  int level = -1;
+  const bool haveBoxes = w->m_vecCharRects.size() >= w->m_strText.size();
+  for (const CCluster* c : own) {
+    for (size_t k = 0; k < c->count; ++k) {
+      FriBidiChar ch = static_cast<FriBidiChar>(w->m_strText[c->first + k]);
+      if (mirror && FRIBIDI_LEVEL_IS_RTL(c->level)) ch = Mirrored(ch);
+      text.push_back(static_cast<wchar_t>(ch));
+      if (haveBoxes) boxes.push_back(w->m_vecCharRects[c->first + k]);
+    }
+    if (level < 0 || c->level < level) level = c->level;
+  }
+  w->m_strText = text;
+  if (haveBoxes) {
+    boxes.insert(boxes.end(), w->m_vecCharRects.begin() + static_cast<std::ptrdiff_t>(text.size()),
+                 w->m_vecCharRects.end());
+    w->m_vecCharRects = boxes;
+  }
+  w->m_nBidiLevel = std::max(level, 0);
+  w->m_fTextWidth = w->m_fTextHeight = 0;  // measured again from the text as written
+}
+
+std::vector<CTextWord*> WordsOf(const CTextLine* line) {
+  std::vector<CTextWord*> words;
+  for (CTextBase* n : line->m_lstWords)
+    if (CTextWord* w = AsWord(n)) words.push_back(w);
+  return words;
+}
+
+// Puts the words of one line in reading order; returns the line's strong letter counts.
+void OrderLineWords(CTextLine* line, size_t& rtl, size_t& ltr) {
+  size_t lineRtl = 0, lineLtr = 0;
+  bool bidi = false;
+  for (CTextBase* n : line->m_lstWords) {
+    if (const CTextWord* w = AsWord(n)) {
+      CountStrong(w->m_strText, lineRtl, lineLtr);
+      bidi = bidi || w->m_nBidiLevel > 0;
+    }
+  }
+  rtl += lineRtl;
+  ltr += lineLtr;
+  if (!bidi || line->m_lstWords.size() != WordsOf(line).size()) return;
+  const bool rtlLine = lineRtl > lineLtr;
+  line->m_bRightToLeft = rtlLine;
+
+  std::vector<CTextBase*> visual(line->m_lstWords.begin(), line->m_lstWords.end());
+  const size_t n = visual.size();
+  std::vector<FriBidiCharType> types(n);
+  std::vector<FriBidiLevel> levels(n);
+  std::vector<FriBidiStrIndex> map(n);
+  for (size_t i = 0; i < n; ++i) {
+    int level = static_cast<CTextWord*>(visual[i])->m_nBidiLevel;
+    if (rtlLine && level == 0) level = 2;  // left-to-right text inside a right-to-left line
+    levels[i] = static_cast<FriBidiLevel>(level);
+    types[i] = FRIBIDI_LEVEL_IS_RTL(level) ? FRIBIDI_TYPE_RTL : FRIBIDI_TYPE_LTR;
+    map[i] = static_cast<FriBidiStrIndex>(i);
+  }
+  // Reordering by levels is its own inverse: the words in page order, reordered, are in reading order.
+  if (!fribidi_reorder_line(0, types.data(), static_cast<FriBidiStrIndex>(n), 0,
+                            rtlLine ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR, levels.data(), nullptr, map.data()))
+    return;
+
+  // The spaces after a word on the page stand between it and its right neighbour; in reading order
+  // a word takes the spaces between it and the next word it reads on to. A jump to a position on
+  // the page stays only between words that keep their order in a left-to-right line.
+  std::vector<int> spaces(n);
+  for (size_t i = 0; i < n; ++i) spaces[i] = static_cast<CTextWord*>(visual[i])->m_nSpaceCount;
+  line->m_lstWords.clear();
+  for (size_t k = 0; k < n; ++k) {
+    auto* w = static_cast<CTextWord*>(visual[static_cast<size_t>(map[k])]);
+    line->m_lstWords.push_back(w);
+    const size_t a = static_cast<size_t>(map[k]);
+    int count = spaces[n - 1];
+    if (k + 1 < n) {
+      const size_t b = static_cast<size_t>(map[k + 1]);
+      count = b > a ? spaces[a] : (a > 0 ? spaces[a - 1] : 1);
+      if (count < 0 && !(b == a + 1 && !rtlLine)) count = 1;
+    } else if (count < 0) {
+      count = 1;
+    }
+    w->m_nSpaceCount = count;
+  }
+}
+
+void OrderNode(CTextBase* node, size_t& rtl, size_t& ltr);
+
+void OrderContainer(CTextLine* c, size_t& rtl, size_t& ltr) {
+  size_t ownRtl = 0, ownLtr = 0;
+  if (c->m_type == emTable) {
+    auto* table = static_cast<CLogicTable*>(c);
+    for (CLogicUnitCell* cell : table->m_vecLogicCells)
+      if (cell && cell->m_pContent) OrderNode(cell->m_pContent, ownRtl, ownLtr);
+  } else {
+    if (!c->m_lstWords.empty()) OrderLineWords(c, ownRtl, ownLtr);
+    for (CTextBase* child : c->m_lstChildren) OrderNode(child, ownRtl, ownLtr);
+    // A table keeps its columns in page order (see m_bRightToLeft); its cells carry the direction.
+    if (c->m_lstWords.empty() && ownRtl > ownLtr) c->m_bRightToLeft = true;
+  }
+  rtl += ownRtl;
+  ltr += ownLtr;
+}
+
+void OrderNode(CTextBase* node, size_t& rtl, size_t& ltr) {
+  if (!node || node->m_type == emWord || node->m_type == emPage) return;
+  OrderContainer(static_cast<CTextLine*>(node), rtl, ltr);
+}
+
+}  // namespace
+
+void PutLineTextInLogicalOrder(CTextLine* line) {
+  if (!line) return;
+  const std::vector<CTextWord*> words = WordsOf(line);
+  size_t rtl = 0, ltr = 0;
+  for (const CTextWord* w : words) CountStrong(w->m_strText, rtl, ltr);
+  if (rtl == 0) return;
+  const bool rtlLine = rtl > ltr;
+  std::vector<CCluster> clusters = VisualClusters(PageOrder(words));
+  if (clusters.empty() || !ResolveOrder(clusters, rtlLine)) return;
+  line->m_bRightToLeft = rtlLine;
+  // The layout passes take the words of a line in page order.
+  line->m_lstWords.sort(LeftOf);
+  const bool mirror = MirrorRtlRuns(clusters);
+  std::vector<const CCluster*> own;
+  for (size_t i = 0; i < clusters.size();) {
+    CTextWord* w = clusters[i].word;
+    own.clear();
+    for (; i < clusters.size() && clusters[i].word == w; ++i) own.push_back(&clusters[i]);
+    if (w) RewriteWord(w, own, mirror);
+  }
+}
+
+void PutWordsInReadingOrder(CTextPage* page) {
+  if (!page) return;
+  size_t rtl = 0, ltr = 0;
+  for (CTextBase* node : page->m_lstObjects) OrderNode(node, rtl, ltr);
+  for (CTextBoxItem* box : page->m_vecTextBoxes)
+    if (box) OrderNode(box->m_pText, rtl, ltr);
+}
