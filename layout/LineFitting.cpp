@@ -118,6 +118,15 @@ CTextWord* SplitWordAt(CTextWord* word, CTextLine* line, size_t k, GetWidthFunc 
   // The words of a line stand in page order until the reader puts them in reading order: the first
   // characters of a right-to-left run stand to the right of the rest, so its head goes after it and
   // takes the spaces written after the word.
+  if (word->m_nBidiLevel > 0) {
+    // Both pieces keep the boxes of their characters: the reader orders the words of right-to-left
+    // text by their places.
+    for (CTextWord* w : {head, word})
+      if (!w->m_vecCharRects.empty()) {
+        w->m_layout = w->m_vecCharRects.front();
+        for (const CLayout& box : w->m_vecCharRects) w->m_layout = UnionRect(w->m_layout, box);
+      }
+  }
   if ((word->m_nBidiLevel & 1) != 0) {
     std::swap(head->m_nSpaceCount, word->m_nSpaceCount);
     std::swap(head->m_fJumpPos, word->m_fJumpPos);

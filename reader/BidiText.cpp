@@ -40,7 +40,8 @@ struct CCluster {
   size_t first = 0;           // first character in the word's text
   size_t count = 0;
   FriBidiLevel level = 0;
-  size_t rank = 0;  // place in logical order
+  size_t rank = 0;        // place in logical order
+  bool reversed = false;  // the characters are taken last to first
 };
 
 bool LeftOf(const CTextBase* a, const CTextBase* b) { return a->m_layout.pos.x < b->m_layout.pos.x; }
@@ -86,7 +87,8 @@ std::vector<CCluster> VisualClusters(const std::vector<CTextWord*>& words) {
 }
 
 FriBidiChar ClusterChar(const CCluster& c, size_t k) {
-  return c.word ? static_cast<FriBidiChar>(c.word->m_strText[c.first + k]) : 0x20;
+  const size_t at = c.first + (c.reversed ? c.count - 1 - k : k);
+  return c.word && k < c.count && at < c.word->m_strText.size() ? static_cast<FriBidiChar>(c.word->m_strText[at]) : 0x20;
 }
 
 // Gives every cluster its level and its place in logical order. The page shows the clusters in
@@ -113,14 +115,20 @@ bool ResolveOrder(std::vector<CCluster>& clusters, bool rtl) {
   FriBidiParType base = rtl ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
   if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data())) return false;
 
-  // Reorder the clusters (not their characters) by the levels of their first characters.
+  // Reorder the clusters (not their characters) by their levels.
   std::vector<FriBidiCharType> clusterTypes(m);
   std::vector<FriBidiLevel> clusterLevels(m);
   std::vector<FriBidiStrIndex> map(m);
   for (size_t i = 0; i < m; ++i) {
-    clusterTypes[i] = types[firstChar[i]];
-    clusterLevels[i] = levels[firstChar[i]];
-    clusters[work[i]].level = levels[firstChar[i]];
+    // A cluster goes with the lowest level of its characters (a word holding a number inside
+    // right-to-left text moves with the text).
+    const size_t end = i + 1 < m ? firstChar[i + 1] : str.size();
+    size_t low = firstChar[i];
+    for (size_t j = firstChar[i]; j < end; ++j)
+      if (levels[j] < levels[low]) low = j;
+    clusterTypes[i] = types[low];
+    clusterLevels[i] = levels[low];
+    clusters[work[i]].level = levels[low];
     map[i] = static_cast<FriBidiStrIndex>(i);
   }
   if (!fribidi_reorder_line(0, clusterTypes.data(), static_cast<FriBidiStrIndex>(m), 0, base, clusterLevels.data(),
@@ -216,42 +224,60 @@ void OrderLineWords(CTextLine* line, size_t& rtl, size_t& ltr) {
       bidi = bidi || w->m_nBidiLevel > 0;
     }
   }
+  if (bidi && lineRtl == 0 && lineLtr == 0) {
+    // No letters (figures, brackets): the line reads in the direction of the text it was part of
+    // on the page (all its words inside right-to-left text), and counts as one letter of it.
+    bool inside = true;
+    for (CTextBase* n : line->m_lstWords)
+      if (const CTextWord* w = AsWord(n)) inside = inside && w->m_nBidiLevel > 0;
+    if (inside) lineRtl = 1;
+  }
   rtl += lineRtl;
   ltr += lineLtr;
   if (!bidi || line->m_lstWords.size() != WordsOf(line).size()) return;
   const bool rtlLine = lineRtl > lineLtr;
   line->m_bRightToLeft = rtlLine;
 
-  std::vector<CTextBase*> visual(line->m_lstWords.begin(), line->m_lstWords.end());
+  // The words in page order are the clusters of the line (each word's text taken whole, a space
+  // between words that do not touch); the algorithm gives their order, as for the characters at
+  // import, so that a space between two numbers of a right-to-left line keeps them apart.
+  std::vector<CTextWord*> visual = WordsOf(line);
   const size_t n = visual.size();
-  std::vector<FriBidiCharType> types(n);
-  std::vector<FriBidiLevel> levels(n);
-  std::vector<FriBidiStrIndex> map(n);
+  std::vector<CCluster> clusters;
   for (size_t i = 0; i < n; ++i) {
-    int level = static_cast<CTextWord*>(visual[i])->m_nBidiLevel;
-    if (rtlLine && level == 0) level = 2;  // left-to-right text inside a right-to-left line
-    levels[i] = static_cast<FriBidiLevel>(level);
-    types[i] = FRIBIDI_LEVEL_IS_RTL(level) ? FRIBIDI_TYPE_RTL : FRIBIDI_TYPE_LTR;
-    map[i] = static_cast<FriBidiStrIndex>(i);
+    CTextWord* w = visual[i];
+    if (i > 0) {
+      const CTextWord* prev = visual[i - 1];
+      const float gap = w->m_layout.pos.x - (prev->m_layout.pos.x + prev->m_layout.siz.sx);
+      if (prev->m_nSpaceCount != 0 || !(gap < 0.1f * std::min(prev->m_fFontSize, w->m_fFontSize)))
+        clusters.push_back(CCluster{});
+    }
+    // The word as the resolving string takes it: page order for a left-to-right line, right to
+    // left for a right-to-left one; its text is in logical order, which is page order for a
+    // left-to-right run (an even level) and right to left for a right-to-left one.
+    const bool oddLevel = (w->m_nBidiLevel & 1) != 0;
+    clusters.push_back(CCluster{w, 0, w->m_strText.size(), 0, 0, rtlLine ? !oddLevel : oddLevel});
   }
-  // Reordering by levels is its own inverse: the words in page order, reordered, are in reading order.
-  if (!fribidi_reorder_line(0, types.data(), static_cast<FriBidiStrIndex>(n), 0,
-                            rtlLine ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR, levels.data(), nullptr, map.data()))
-    return;
+  if (!ResolveOrder(clusters, rtlLine)) return;
+  std::vector<size_t> rankOf(n), map(n);
+  for (size_t i = 0, k = 0; i < clusters.size(); ++i)
+    if (clusters[i].word) rankOf[k++] = clusters[i].rank;
+  for (size_t i = 0; i < n; ++i) map[i] = i;
+  std::stable_sort(map.begin(), map.end(), [&rankOf](size_t a, size_t b) { return rankOf[a] < rankOf[b]; });
 
   // The spaces after a word on the page stand between it and its right neighbour; in reading order
   // a word takes the spaces between it and the next word it reads on to. A jump to a position on
   // the page stays only between words that keep their order in a left-to-right line.
   std::vector<int> spaces(n);
-  for (size_t i = 0; i < n; ++i) spaces[i] = static_cast<CTextWord*>(visual[i])->m_nSpaceCount;
+  for (size_t i = 0; i < n; ++i) spaces[i] = visual[i]->m_nSpaceCount;
   line->m_lstWords.clear();
   for (size_t k = 0; k < n; ++k) {
-    auto* w = static_cast<CTextWord*>(visual[static_cast<size_t>(map[k])]);
+    CTextWord* w = visual[map[k]];
     line->m_lstWords.push_back(w);
-    const size_t a = static_cast<size_t>(map[k]);
+    const size_t a = map[k];
     int count = spaces[n - 1];
     if (k + 1 < n) {
-      const size_t b = static_cast<size_t>(map[k + 1]);
+      const size_t b = map[k + 1];
       count = b > a ? spaces[a] : (a > 0 ? spaces[a - 1] : 1);
       if (count < 0 && !(b == a + 1 && !rtlLine)) count = 1;
     } else if (count < 0) {
@@ -286,18 +312,21 @@ void OrderNode(CTextBase* node, size_t& rtl, size_t& ltr) {
 
 }  // namespace
 
-void PutLineTextInLogicalOrder(CTextLine* line) {
-  if (!line) return;
-  const std::vector<CTextWord*> words = WordsOf(line);
+bool HasRightToLeftLetters(const std::wstring& text) {
+  // No right-to-left letter stands before the Hebrew block.
+  return std::any_of(text.begin(), text.end(), [](wchar_t c) {
+    return static_cast<uint32_t>(c) >= 0x0590 && IsRtlType(fribidi_get_bidi_type(static_cast<FriBidiChar>(c)));
+  });
+}
+
+bool PutTextInLogicalOrder(const std::vector<CTextWord*>& words) {
+  if (std::none_of(words.begin(), words.end(), [](const CTextWord* w) { return HasRightToLeftLetters(w->m_strText); }))
+    return false;
   size_t rtl = 0, ltr = 0;
   for (const CTextWord* w : words) CountStrong(w->m_strText, rtl, ltr);
-  if (rtl == 0) return;
   const bool rtlLine = rtl > ltr;
   std::vector<CCluster> clusters = VisualClusters(PageOrder(words));
-  if (clusters.empty() || !ResolveOrder(clusters, rtlLine)) return;
-  line->m_bRightToLeft = rtlLine;
-  // The layout passes take the words of a line in page order.
-  line->m_lstWords.sort(LeftOf);
+  if (clusters.empty() || !ResolveOrder(clusters, rtlLine)) return false;
   const bool mirror = MirrorRtlRuns(clusters);
   std::vector<const CCluster*> own;
   for (size_t i = 0; i < clusters.size();) {
@@ -306,6 +335,22 @@ void PutLineTextInLogicalOrder(CTextLine* line) {
     for (; i < clusters.size() && clusters[i].word == w; ++i) own.push_back(&clusters[i]);
     if (w) RewriteWord(w, own, mirror);
   }
+  return rtlLine;
+}
+
+void PutLineTextInLogicalOrder(CTextLine* line) {
+  if (!line) return;
+  line->m_bRightToLeft = PutTextInLogicalOrder(WordsOf(line));
+  SortBidiLine(line);
+}
+
+void SortBidiLine(CTextLine* line) {
+  // The layout passes take the words of a line in page order.
+  if (line && std::any_of(line->m_lstWords.begin(), line->m_lstWords.end(), [](CTextBase* n) {
+        const CTextWord* w = AsWord(n);
+        return w && w->m_nBidiLevel > 0;
+      }))
+    line->m_lstWords.sort(LeftOf);
 }
 
 void PutWordsInReadingOrder(CTextPage* page) {

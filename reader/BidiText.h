@@ -8,17 +8,34 @@
 // m_vecCharRects[i] stays the box of m_strText[i].
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "Common/BaseData/BaseData.h"
 
-// Puts the text of each word of a line (words in page order, as the import builds them) in logical
-// order. A line without right-to-left letters is left exactly as it is. Otherwise the bidirectional
-// algorithm runs over the whole line, with the line's base direction right to left when it holds
-// more right-to-left letters than left-to-right ones: runs of right-to-left characters are reversed,
-// numbers and Latin words inside them keep their order, characters with a mirror image (brackets)
-// that stand in a right-to-left run are mirrored back, and the characters that one glyph stands for
-// (a ligature, a mark on its letter) keep their own order. Each word gets its embedding level
-// (m_nBidiLevel: the lowest level of its characters) and the line its direction (m_bRightToLeft).
+// Whether the text holds a right-to-left letter (Hebrew, Arabic, ...: bidirectional type R or AL).
+bool HasRightToLeftLetters(const std::wstring& text);
+
+// Puts the text of each word in logical order. The words are those of one line of the page (in any
+// order; their boxes tell their places), as drawn together: a row of a table drawn as one line of
+// text gives the context of each cell. Words without right-to-left letters anywhere among them are
+// left exactly as they are. Otherwise the bidirectional algorithm runs over the whole line, with
+// the base direction right to left when it holds more right-to-left letters than left-to-right
+// ones: runs of right-to-left characters are reversed, numbers and Latin words inside them keep
+// their order, characters with a mirror image (brackets) that stand in a right-to-left run are
+// mirrored back unless the producer already gave the character they stand for, and the characters
+// that one glyph stands for (a ligature, a mark on its letter) keep their own order. Each word gets
+// its embedding level (m_nBidiLevel: the lowest level of its characters). Returns whether the line
+// reads right to left.
+bool PutTextInLogicalOrder(const std::vector<nsPDFData::CTextWord*>& words);
+
+// PutTextInLogicalOrder over the words of one line, which then takes the direction
+// (m_bRightToLeft) and, when it holds right-to-left text, has its words sorted in page order.
 void PutLineTextInLogicalOrder(nsPDFData::CTextLine* line);
+
+// Sorts the words of a line that holds right-to-left text (a word of a level above 0) in page
+// order, left to right, as the layout passes take them.
+void SortBidiLine(nsPDFData::CTextLine* line);
 
 // Puts the words of every line of the page (flows, paragraphs, table cells, text boxes) in reading
 // order by their embedding levels, moves the spaces written after each word with it, and marks

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "Common/TextHelper.h"
 #include "layout/RectHelper.h"
@@ -274,10 +275,11 @@ float RoundFontSizeToHalf(float size) {
   return static_cast<float>(whole + 1);
 }
 
-bool IsSameLineWord(const CTextWord* prev, const CTextWord* word, GetWidthFunc measure) {
+bool IsSameLineWord(const CTextWord* prev, const CTextWord* word, GetWidthFunc measure, bool rightToLeft) {
   const CLayout& p = prev->m_layout;
   const CLayout& w = word->m_layout;
-  const float gap = w.pos.x - (p.pos.x + p.siz.sx);
+  float gap = w.pos.x - (p.pos.x + p.siz.sx);
+  if (rightToLeft && w.pos.x + w.siz.sx <= p.pos.x) gap = p.pos.x - (w.pos.x + w.siz.sx);
   if (gap > prev->m_fFontSize) return false;
   if (w.siz.sy > 1.8f * p.siz.sy || p.siz.sy > 1.8f * w.siz.sy) return false;
   float space = 0;
@@ -385,13 +387,20 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
   const float pageHeight = page->m_layout.siz.sy;
   const GetWidthFunc measure = page->m_pfnGetWidthOfString;
   CMergeCandidate candidate;
-  std::vector<CTextLine*> madeLines;  // the lines this import made, to be put in logical order at the end
+  std::vector<CTextLine*> madeLines;  // the lines this import made
+  // The upright words of each text-page line (of lines merged by continuation, together): the
+  // context in which right-to-left text takes its logical order at the end.
+  std::vector<std::vector<CTextWord*>> drawnLines;
+  std::unordered_map<const CTextLine*, size_t> drawnLineOf;
   std::wstring codes;  // the kept characters of one span; its storage is reused for every span
 
   for (const nsPDFCapture::CCapturedTextBlock& textBlock : text.m_vecBlocks) {
     for (const nsPDFCapture::CCapturedTextLine& textLine : textBlock.m_vecLines) {
       auto line = std::make_unique<CTextLine>(emLine);
       line->m_nSeqNum = -1;
+      bool lineHasRtl = false;  // the current line holds right-to-left letters
+      const size_t drawn = drawnLines.size();
+      drawnLines.emplace_back();
       CTextBoxItem* vbox = nullptr;
       bool directionDecided = false;
 
@@ -490,16 +499,23 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
           if (bCoverage && m_pFontMatcher) m_pFontMatcher->RemoveCjkWord(word.get());
           continue;
         }
-        if (line->m_lstWords.empty() || IsSameLineWord(AsWord(line->m_lstWords.back()), word.get(), measure)) {
+        const bool rtlWord = HasRightToLeftLetters(word->m_strText);
+        if (line->m_lstWords.empty() ||
+            IsSameLineWord(AsWord(line->m_lstWords.back()), word.get(), measure, lineHasRtl || rtlWord)) {
+          lineHasRtl = lineHasRtl || rtlWord;
+          drawnLines[drawn].push_back(word.get());
           line->m_lstWords.push_back(word.release());
           continue;
         }
         // The word starts a new line; the finished one becomes a flow of its own.
         line->m_layout = GetLineBox(line.get());
         madeLines.push_back(line.get());
+        drawnLineOf[line.get()] = drawn;
         MakeFlow(order, std::move(line));
         line = std::make_unique<CTextLine>(emLine);
         line->m_nSeqNum = word->m_nSeqNum;
+        lineHasRtl = rtlWord;
+        drawnLines[drawn].push_back(word.get());
         line->m_lstWords.push_back(word.release());
         candidate = CMergeCandidate();
       }
@@ -515,19 +531,28 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
       line->m_layout = GetLineBox(line.get());
       if (candidate.line && IsLineContinuation(candidate.line, line.get(), measure)) {
         candidate.line->m_lstWords.splice(candidate.line->m_lstWords.end(), line->m_lstWords);
+        const auto joined = drawnLineOf.find(candidate.line);
+        if (joined != drawnLineOf.end() && joined->second != drawn) {
+          std::vector<CTextWord*>& into = drawnLines[joined->second];
+          into.insert(into.end(), drawnLines[drawn].begin(), drawnLines[drawn].end());
+          drawnLines[drawn].clear();
+        }
         candidate.line->m_layout = GetLineBox(candidate.line);
         candidate.block->m_layout = candidate.line->m_layout;
         candidate.flow->m_layout = candidate.line->m_layout;
         order.Refile(candidate.place, candidate.slot);
       } else {
         madeLines.push_back(line.get());
+        drawnLineOf[line.get()] = drawn;
         candidate = MakeFlow(order, std::move(line));
       }
     }
   }
-  // Lines are complete (continuations merged): right-to-left text takes its logical order. Words
-  // stay in page order for the layout passes, which work with their positions.
-  for (CTextLine* made : madeLines) PutLineTextInLogicalOrder(made);
+  // Lines are complete (continuations merged): right-to-left text takes its logical order, each
+  // text-page line as a whole. Words stay in page order for the layout passes, which work with
+  // their positions.
+  for (const std::vector<CTextWord*>& words : drawnLines) PutTextInLogicalOrder(words);
+  for (CTextLine* made : madeLines) SortBidiLine(made);
 }
 
 void CMuInterface::ChooseCjkFont(CTextPage* page) {

@@ -33,7 +33,11 @@ float RoundFontSizeToHalf(float size);
 // Whether the new word continues the previous word's line: it starts no further than one font size
 // after the previous word's end (an overlap passes), neither height exceeds 1.8 times the other,
 // and the gap is below two spaces of the previous word's font. False when measuring fails.
-bool IsSameLineWord(const nsPDFData::CTextWord* prev, const nsPDFData::CTextWord* word, GetWidthFunc measure);
+// Right-to-left text is often drawn from the right: with `rightToLeft` (the line or either word
+// holds right-to-left letters) a word that stands wholly left of the previous one follows it
+// leftwards, and its gap is measured from its end to the previous word's start.
+bool IsSameLineWord(const nsPDFData::CTextWord* prev, const nsPDFData::CTextWord* word, GetWidthFunc measure,
+                    bool rightToLeft = false);
 
 // Whether the new line continues the previous line on the same baseline: the gap from the previous
 // line's last word to the new line's first word is 0 .. one font size and below one and a half

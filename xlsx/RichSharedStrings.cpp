@@ -93,6 +93,12 @@ std::wstring BuildLineRuns(const CTextLine& line, float startX, bool leadingBlan
     // Words of turned text stand one above the other: their gap runs up or down the page.
     if (previousWord != nullptr && XlsxStackedWords(*previousWord, word))
       gap = std::max(0.0f, XlsxGapAlongLine(*previousWord, word, true));
+    // Right-to-left words are read leftwards, from the right end of the line: no indent from the
+    // column's left edge, and the gap to the word read before runs leftwards.
+    else if (previousWord != nullptr && nsPDFData::ReadsLeftward(*previousWord, word))
+      gap = std::max(0.0f, XlsxGapAlongLine(*previousWord, word, false));
+    else if (previousWord == nullptr && line.m_bRightToLeft)
+      gap = 0;
     const float spaceWidth = SpaceWidth(word);
     int spaces = 0;
     if (spaceWidth > 0) {

@@ -150,7 +150,7 @@ bool XlsxStackedWords(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord&
 float XlsxGapAlongLine(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord& b, bool vertical) {
   const nsPDFData::CLayout& p = a.m_layout;
   const nsPDFData::CLayout& q = b.m_layout;
-  if (!vertical) return q.pos.x - (p.pos.x + p.siz.sx);
+  if (!vertical) return nsPDFData::ReadsLeftward(a, b) ? p.pos.x - (q.pos.x + q.siz.sx) : q.pos.x - (p.pos.x + p.siz.sx);
   return nsPDFData::GapDownThePage(p, q);
 }
 

@@ -217,7 +217,9 @@ std::wstring CXlsxWriter::WordRuns(const std::vector<const CTextWord*>& words, c
     // Runs that touch on the page are pieces of one word (the reader splits words where the style
     // or the spacing changes): they get no blank between them.
     const bool piece = i > 0 && along < kXlsxWordGapEm * word.m_fFontSize;
-    text += m_pMeasurer->MakeRun(word, previous, gap, stacked ? word.m_layout.pos.x - along : previousRight,
+    // Right-to-left words are read leftwards: their gap is the one along the line too.
+    const bool leftward = i > 0 && nsPDFData::ReadsLeftward(previous, word);
+    text += m_pMeasurer->MakeRun(word, previous, gap, stacked || leftward ? word.m_layout.pos.x - along : previousRight,
                                  m_bRetainAttr, i == 0 || piece, lineBreak, i + 1 == words.size(),
                                  i == 0 && leadingBlank);
     if (fontWord && i == 0)

@@ -37,6 +37,20 @@ float GapDownThePage(const CLayout& previous, const CLayout& next) {
   return std::max(next.pos.y - (previous.pos.y + previous.siz.sy), previous.pos.y - (next.pos.y + next.siz.sy));
 }
 
+bool ReadsLeftward(const CTextWord& previous, const CTextWord& next) {
+  if (previous.m_nBidiLevel == 0 && next.m_nBidiLevel == 0) return false;
+  const CLayout& p = previous.m_layout;
+  const CLayout& q = next.m_layout;
+  if (RunsStacked(p, q)) return false;
+  return q.pos.x + q.siz.sx / 2 < p.pos.x + p.siz.sx / 2;
+}
+
+float GapBetweenWords(const CTextWord& previous, const CTextWord& next) {
+  if (ReadsLeftward(previous, next))
+    return previous.m_layout.pos.x - (next.m_layout.pos.x + next.m_layout.siz.sx);
+  return GapBetweenRuns(previous.m_layout, next.m_layout);
+}
+
 float CappedLetterSpacing(float spacing, float fontSize) {
   constexpr float kMaxLetterSpacingEm = 0.05f;
   if (fontSize > 0) return std::min(spacing, kMaxLetterSpacingEm * fontSize);

@@ -46,6 +46,16 @@ float GapBetweenRuns(const CLayout& previous, const CLayout& next);
 // The gap between two stacked runs, up or down the page, whichever way they follow each other.
 float GapDownThePage(const CLayout& previous, const CLayout& next);
 
+class CTextWord;
+
+// Whether `next`, read after `previous` on an upright line, stands to its left: right-to-left text
+// (either word has a bidirectional level above 0) read leftwards.
+bool ReadsLeftward(const CTextWord& previous, const CTextWord& next);
+
+// The gap between two words that follow each other in reading order on a line: GapBetweenRuns,
+// but measured leftwards, from the start of `previous` to the end of `next`, where ReadsLeftward.
+float GapBetweenWords(const CTextWord& previous, const CTextWord& next);
+
 // The letter spacing a written run keeps: at most a twentieth of its font size. Wider spacing, which
 // fitting a line to the page's width can give, opens gaps inside words that readers and text
 // extractors take for word spaces ("engla nd"); they take a gap of a tenth of the font size for one.
