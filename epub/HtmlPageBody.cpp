@@ -92,12 +92,12 @@ int ParseTargetPage(const std::wstring& text) {
   return static_cast<int>(v);
 }
 
-// Whether a blank stands between two runs of a line: the gap between them is wider than 0.3 of the
-// first run's mean character width (its height, on a turned line).
+// Whether a blank stands between two runs of a line (in reading order): the gap between them is
+// wider than 0.3 of the first run's mean character width (its height, on a turned line).
 bool RunsApart(const CTextWord& prev, const CTextWord& word) {
   const size_t chars = std::max<size_t>(1, prev.m_strText.size());
   const float size = nsPDFData::RunsStacked(prev.m_layout, word.m_layout) ? prev.m_layout.siz.sy : prev.m_layout.siz.sx;
-  return nsPDFData::GapBetweenRuns(prev.m_layout, word.m_layout) > 0.3f * size / static_cast<float>(chars);
+  return nsPDFData::GapBetweenWords(prev, word) > 0.3f * size / static_cast<float>(chars);
 }
 
 // A line's runs joined as the page text joins them (RunsApart).
@@ -273,8 +273,10 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
     if (page->m_nPageNum > 0) m_mapPdfPagePosition.emplace(page->m_nPageNum, position);
   }
 
-  // One paragraph of lines, with the pictures above it before it.
-  auto writeParagraph = [&](const CLayout& box, const std::vector<const CTextLine*>& lines) {
+  // One paragraph of lines, with the pictures above it before it. A right-to-left paragraph is a
+  // block of its own marked dir="rtl" (which ends its line as the line break does), so that a reader
+  // orders its words from the right and aligns it there.
+  auto writeParagraph = [&](const CLayout& box, const std::vector<const CTextLine*>& lines, bool rightToLeft) {
     placeImages(box, images);
     out += "\t\t";
     // Anchors of the links whose target lies above this paragraph's bottom.
@@ -288,6 +290,7 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
       }
     }
 
+    if (rightToLeft) out += "<div dir=\"rtl\">";
     CParagraphState st(out);
     const CTextWord* prev = nullptr;
     bool firstWord = true;
@@ -352,7 +355,7 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
     }
     st.CloseTags();
     if (st.linkKind != 0) st.CloseLinkElement();
-    out += "<br/>\n";
+    out += rightToLeft ? "</div>\n" : "<br/>\n";
     if (addWhiteLine) out += "<br/>\n";
   };
   auto paragraphLines = [](const CTextLine* paragraph) {
@@ -377,7 +380,8 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
     for (; nextBox < boxes.size() && boxes[nextBox]->m_layout.pos.y < y; ++nextBox) {
       std::vector<const CTextLine*> lines;
       CollectLines(boxes[nextBox]->m_pText, lines);
-      if (!lines.empty()) writeParagraph(boxes[nextBox]->m_layout, lines);
+      const auto* text = dynamic_cast<const CTextLine*>(boxes[nextBox]->m_pText);
+      if (!lines.empty()) writeParagraph(boxes[nextBox]->m_layout, lines, text != nullptr && text->m_bRightToLeft);
     }
   };
 
@@ -393,7 +397,7 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
           auto* paragraph = dynamic_cast<CTextLine*>(child);
           if (!paragraph || paragraph->m_type != nsPDFData::emParagraph || paragraph->m_lstChildren.empty()) continue;
           writeBoxesAbove(paragraph->m_layout.pos.y);
-          writeParagraph(paragraph->m_layout, paragraphLines(paragraph));
+          writeParagraph(paragraph->m_layout, paragraphLines(paragraph), paragraph->m_bRightToLeft);
         }
       }
     }

@@ -130,6 +130,9 @@ std::wstring CPptxWriter::WriteParagraph(bool firstParagraph, const CLayout& fra
   const int d = kParagraphDepth;
   const GetWidthFunc measure = CConvertContext::GetInstance()->pcal;
   const std::vector<const CTextLine*> lines = ParagraphLines(paragraph);
+  // A right-to-left paragraph (rtl="1") is set from the frame's right edge (algn="r"), where its
+  // lines start; its words come in reading order and it has no tab jumps.
+  const bool rightToLeft = paragraph.m_bRightToLeft;
   std::wstring runs;
   std::vector<float> tabs;
   float indent = 0, marL = 0;
@@ -155,10 +158,18 @@ std::wstring CPptxWriter::WriteParagraph(bool firstParagraph, const CLayout& fra
       // A line that ended although the next line's first word would still have fitted ends with
       // an explicit break.
       const float width = MeasureFirstWord(*lines[l + 1], measure);
-      const volatile float frameRight = frame.pos.x + frame.siz.sx;
-      const volatile float lineEnd = line.m_layout.pos.x + line.m_layout.siz.sx + width - 2.0f;
-      if (frameRight > lineEnd) runs += PptxNewLine(d + 1) + L"<a:br></a:br>";
+      if (rightToLeft) {
+        // The line ends on its left.
+        const volatile float frameLeft = frame.pos.x;
+        const volatile float lineEnd = line.m_layout.pos.x - width + 2.0f;
+        if (frameLeft < lineEnd) runs += PptxNewLine(d + 1) + L"<a:br></a:br>";
+      } else {
+        const volatile float frameRight = frame.pos.x + frame.siz.sx;
+        const volatile float lineEnd = line.m_layout.pos.x + line.m_layout.siz.sx + width - 2.0f;
+        if (frameRight > lineEnd) runs += PptxNewLine(d + 1) + L"<a:br></a:br>";
+      }
     }
+    if (rightToLeft) continue;
     if (l == 0) {
       indent = line.m_layout.pos.x - frame.pos.x;
     } else if (l == 1) {
@@ -169,6 +180,7 @@ std::wstring CPptxWriter::WriteParagraph(bool firstParagraph, const CLayout& fra
 
   std::wstring properties = L"<a:pPr";
   if (lines.size() >= 2) properties += L" hangingPunct=\"0\"";
+  if (rightToLeft) properties += L" algn=\"r\" rtl=\"1\"";
   properties += L" marL=\"" + EmuClamped(marL < kOffsetThreshold ? 0.0f : marL, 0, kMaxTextMargin) + L"\"";
   const bool shown = std::fabs(indent) > kOffsetThreshold;
   if (tabs.empty()) {

@@ -97,6 +97,8 @@ std::wstring CPptxWriter::WriteRunProperties(const CTextWord& word, CPptxRelList
   const std::wstring face = PptxAttr(word.m_fontNames.m_strName);
   text += PptxNewLine(d + 1) + L"<a:latin typeface=\"" + face + L"\"/>";
   text += PptxNewLine(d + 1) + L"<a:ea typeface=\"" + face + L"\"/>";
+  // Right-to-left letters are complex-script text, set in the cs font.
+  if ((word.m_nBidiLevel & 1) != 0) text += PptxNewLine(d + 1) + L"<a:cs typeface=\"" + face + L"\"/>";
 
   // Web and mail links: one relationship per address and kind on a slide, shared by every word
   // (and by the first shape or picture that made it). Words never jump to slides.

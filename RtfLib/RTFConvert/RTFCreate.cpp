@@ -69,13 +69,22 @@ std::string RTFCreate::GetLineSpacingRuleWord(int lineSpacingRule) const {
 
 std::string RTFCreate::CreateParagraphFormat(int lineSpacingRule, bool inTable, float spaceBefore, float spaceAfter,
                                              float leftIndent, float rightIndent, float firstLineIndent,
-                                             float lineSpacing) const {
+                                             float lineSpacing, bool rightToLeft) const {
   std::string text = "\\pard";
   if (inTable) text += "\\intbl";
-  const std::pair<const char*, float> words[] = {
-      {"\\li", leftIndent}, {"\\ri", rightIndent}, {"\\sa", spaceAfter}, {"\\sb", spaceBefore}, {"\\fi", firstLineIndent}};
-  for (const auto& [word, value] : words)
-    if (Finite(value) != 0.0f) text += word + Twips(value);
+  if (rightToLeft) {
+    text += "\\rtlpar\\qr";
+    const std::pair<const char*, float> words[] = {
+        {"\\li", leftIndent}, {"\\ri", rightIndent}, {"\\sa", spaceAfter}, {"\\sb", spaceBefore}};
+    for (const auto& [word, value] : words)
+      if (Finite(value) != 0.0f) text += word + Twips(value);
+    text += "\\lin" + Twips(Finite(rightIndent)) + "\\rin" + Twips(Finite(leftIndent));
+  } else {
+    const std::pair<const char*, float> words[] = {
+        {"\\li", leftIndent}, {"\\ri", rightIndent}, {"\\sa", spaceAfter}, {"\\sb", spaceBefore}, {"\\fi", firstLineIndent}};
+    for (const auto& [word, value] : words)
+      if (Finite(value) != 0.0f) text += word + Twips(value);
+  }
   const std::string rule = GetLineSpacingRuleWord(lineSpacingRule);
   if (rule.empty()) return text;
   text += lineSpacingRule == 3 ? "\\sl" : "\\sl-";
@@ -222,7 +231,16 @@ std::string RTFCreate::WriteRun(const RTFRunAttributes& run) {
   }
 
   body += CreateCharScale(run.charScale, run.charSpacing);
-  body += run.text;
+  if (run.rightToLeft) {
+    // Right-to-left text in a group of its own, so that no later run inherits its direction.
+    // Readers set it in the associated (complex-script) font, size, bold and italic.
+    body += "{\\rtlch\\af" + Num(run.fontNumber) + "\\afs" + Num(TruncateToInt(2.0f * run.fontSize));
+    if (run.bold) body += "\\ab";
+    if (run.italic) body += "\\ai";
+    body += " " + run.text + "}";
+  } else {
+    body += run.text;
+  }
   body += CreateTab(run.tabPosition);
   body += CreateSpaces(run.spaceCount, run.spaceScale, run.spaceSpacing);
 

@@ -36,6 +36,7 @@ struct RTFRunAttributes {
   float spaceSpacing = 0;      // points
   float tabPosition = 0;       // points; above 0 a tab to that position follows the text
   int lineWordCount = 1;       // words in the run's line
+  bool rightToLeft = false;    // a right-to-left run (odd bidirectional level)
 };
 
 // Kinds of the groups a run can open, in nesting order (outermost first).
@@ -84,9 +85,14 @@ class RTFCreate {
   // that is not a finite number counts as 0), then the line spacing: nothing for rule 1;
   // "\sl-" + twips + "\slmult0" for rule 2 (exact); "\sl" + twips + "\slmult1" for rule 3
   // (multiple, 12 points = single); "\sl-" + twips + "\slmult1" for any other rule.
+  // A right-to-left paragraph is "\pard" ["\intbl"] "\rtlpar\qr": its lines start on the right
+  // and keep their right edge where the page has it. Readers disagree on whether "\li" and "\ri"
+  // are physical (the format's own reading) or counted from the paragraph's start (LibreOffice),
+  // so both are followed by "\lin" and "\rin" (start and end side, always written), which every
+  // reader takes over them; the first line starts with the others (no "\fi").
   std::string CreateParagraphFormat(int lineSpacingRule, bool inTable, float spaceBefore, float spaceAfter,
                                     float leftIndent, float rightIndent, float firstLineIndent,
-                                    float lineSpacing) const;
+                                    float lineSpacing, bool rightToLeft = false) const;
   // Rule 1: empty; rule 2: "\slmult0"; any other rule: "\slmult1".
   std::string GetLineSpacingRuleWord(int lineSpacingRule) const;
   std::string AppendParagraphEnd(const std::string& text) const { return text + "\\par"; }

@@ -226,7 +226,7 @@ std::string CRTFWriter::ParagraphFormat(const CTextLine& p, bool inTable, bool b
     if (t > 0) tabs += "\\tx" + std::to_string(t);
   return m_rtfCreate->CreateParagraphFormat(p.m_nLineSpacingRule, inTable, before ? p.m_fSpaceBefore : 0,
                                             after ? p.m_fSpaceAfter : 0, p.m_fLeftIndent, p.m_fRightIndent,
-                                            p.m_fFirstLineIndent, p.m_fLineSpacing) +
+                                            p.m_fFirstLineIndent, p.m_fLineSpacing, p.m_bRightToLeft) +
          tabs;
 }
 
@@ -349,6 +349,7 @@ std::string CRTFWriter::WriteWord(const CTextWord& word, int lineWordCount) {
   run.spaceSpacing = word.m_fCharSpacingAlt;
   run.tabPosition = word.m_nSpaceCount < 0 ? word.m_fJumpPos : 0;
   run.lineWordCount = lineWordCount;
+  run.rightToLeft = (word.m_nBidiLevel & 1) != 0;
   return m_rtfCreate->WriteRun(run);
 }
 

@@ -101,7 +101,7 @@ std::string CKeynoteWriter::WriteLayoutItems(CTextPage* page) {
         runs = WriteWords(node, minH, width, tabs, node->m_layout.pos.x, true, lastH);
       }
       std::wstring styleXml;
-      const std::wstring style = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, true, minH, i);
+      const std::wstring style = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, true, minH, i, node->m_bRightToLeft);
       m_pageAnnonParaStyleStr += WStringToUtf8Lossy(styleXml);
       const std::wstring storage =
           m_TxtHelper->TextStorage(m_TxtHelper->Paragraph(style, runs), true, m_iGeoID,
@@ -142,7 +142,8 @@ void CKeynoteWriter::WriteTextBlock(CTextLine* block, float y0, float x0, std::s
     if (k + 1 != children.size()) runs += m_TxtHelper->LineBreak();
     total += std::max(gap, 0.0f) + lastH;
     std::wstring styleXml;
-    const std::wstring style = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, true, minH, i);
+    const std::wstring style =
+        m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, true, minH, i, r->m_bRightToLeft);
     m_pageAnnonParaStyleStr += WStringToUtf8Lossy(styleXml);
     paragraphs += WStringToUtf8Lossy(spacer);
     paragraphs += WStringToUtf8Lossy(m_TxtHelper->Paragraph(style, runs));
@@ -170,11 +171,12 @@ void CKeynoteWriter::WriteTextBlock(CTextLine* block, float y0, float x0, std::s
 
 std::wstring CKeynoteWriter::WriteWords(CTextLine* line, float& minH, float& width, std::vector<float>& tabs, float x0,
                                         bool relative, float& lastH) {
-  return WriteWordList(Words(*line), minH, width, tabs, x0, relative, lastH);
+  return WriteWordList(Words(*line), minH, width, tabs, x0, relative, lastH, line->m_bRightToLeft);
 }
 
 std::wstring CKeynoteWriter::WriteWordList(const std::vector<const CTextWord*>& words, float& minH, float& width,
-                                           std::vector<float>& tabs, float x0, bool relative, float& lastH) {
+                                           std::vector<float>& tabs, float x0, bool relative, float& lastH,
+                                           bool rightToLeft) {
   if (words.empty()) return std::wstring();
   const CTextWord* first = words.front();
   const CTextWord* prev = first;
@@ -203,7 +205,11 @@ std::wstring CKeynoteWriter::WriteWordList(const std::vector<const CTextWord*>& 
     // A word the measuring cannot size (a font without the asked face) must not make the line
     // spacing 0.
     if (wh > 0) minH = std::min(minH, wh);
-    float gap = w == first ? w->m_layout.pos.x - x0 : w->m_layout.pos.x - (prev->m_layout.pos.x + prev->m_layout.siz.sx);
+    // Runs follow each other in reading order: a right-to-left line's run after run leftwards. Such a
+    // line starts on the right: no indent from the left edge goes in front of its first run.
+    float gap = w == first                        ? (rightToLeft ? -1.0f : w->m_layout.pos.x - x0)
+                : nsPDFData::ReadsLeftward(*prev, *w) ? nsPDFData::GapBetweenWords(*prev, *w)
+                                                      : w->m_layout.pos.x - (prev->m_layout.pos.x + prev->m_layout.siz.sx);
     // Runs that touch are pieces of one word: no blank between them.
     if (w != first) {
       float blank = 0, blankHeight = 0;
@@ -395,7 +401,7 @@ std::wstring CKeynoteWriter::WriteCellText(CTextLine* content, float x0, float y
     std::wstring runs = WriteWords(r, minH, w, tabs, x0, true, lastH);
     if (k + 1 != lines.size()) runs += m_TxtHelper->LineBreak();
     std::wstring styleXml;
-    const std::wstring style = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, false, minH, i);
+    const std::wstring style = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, false, minH, i, r->m_bRightToLeft);
     m_pageAnnonParaStyleStr += WStringToUtf8Lossy(styleXml);
     out += spacer + m_TxtHelper->Paragraph(style, runs);
     bottom = r->m_layout.pos.y + minH;

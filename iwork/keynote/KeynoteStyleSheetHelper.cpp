@@ -230,32 +230,34 @@ std::wstring CKeynoteStyleSheetHelepr::WriteCharacterStyle(const nsPDFData::CTex
 }
 
 std::wstring CKeynoteStyleSheetHelepr::AddParagraphStyle(std::wstring& xml, const std::vector<float>& tabs, int& tabsId,
-                                                        bool textbox, float lineSpacing, int p) {
+                                                        bool textbox, float lineSpacing, int p, bool rightAligned) {
   const std::wstring page = L"-page-" + IWorkIntText(p);
   if (tabs.empty()) {
     for (size_t i = 0; i < m_vecParaLineSpacings.size(); ++i) {
-      if (m_vecParaLineSpacings[i] == lineSpacing) {
+      if (m_vecParaLineSpacings[i] == lineSpacing && m_vecParaRightAligned[i] == rightAligned) {
         xml.clear();
         return L"paragraph-new-style-" + IWorkIntText(static_cast<long long>(i) + 33) + page;
       }
     }
   }
   m_vecParaLineSpacings.push_back(lineSpacing);
+  m_vecParaRightAligned.push_back(rightAligned);
   const std::wstring ident =
       L"paragraph-new-style-" + IWorkIntText(static_cast<long long>(m_vecParaLineSpacings.size()) + 32) + page;
-  xml = WriteParagraphStyle(ident, tabs, tabsId, textbox, lineSpacing, p);
+  xml = WriteParagraphStyle(ident, tabs, tabsId, textbox, lineSpacing, p, rightAligned);
   return ident;
 }
 
 std::wstring CKeynoteStyleSheetHelepr::WriteParagraphStyle(const std::wstring& ident, const std::vector<float>& tabs,
-                                                          int& tabsId, bool textbox, float lineSpacing, int p) {
+                                                          int& tabsId, bool textbox, float lineSpacing, int p,
+                                                          bool rightAligned) {
   const CIWorkXmlHelper& x = m_props.m_xmlHelper;
   m_props.m_strLineSpacingIdSuffix = L"-page-" + IWorkIntText(p);
   std::wstring style = x.Element(
       false, L"sf:paragraphstyle", L"sf:parent-ident",
       textbox ? L"textboxParagraphStyleID" : L"tabular-default-body-cell-paragraph-style-id", L"sfa:ID", ident);
-  x.InsertBefore(style, m_props.PropertyMap(m_props.ParagraphProperties(tabs, tabsId, lineSpacing) + L"<sf:alignment/>"),
-                 L"</");
+  const std::wstring alignment = rightAligned ? m_props.NumberProperty(L"sf:alignment", L"1", L"i") : L"<sf:alignment/>";
+  x.InsertBefore(style, m_props.PropertyMap(m_props.ParagraphProperties(tabs, tabsId, lineSpacing) + alignment), L"</");
   return style;
 }
 

@@ -48,12 +48,14 @@ class CKeynoteStyleSheetHelepr {
                                    bool noBackground, bool noUnderline, bool noStrike);
   // "paragraph-new-style-" (index + 33) "-page-" p. Without tab positions a line height met before
   // on the slide reuses that style (and `xml` is emptied); with tab positions every call makes one.
+  // A right-aligned style (a right-to-left paragraph's) is told apart from a plain one.
   std::wstring AddParagraphStyle(std::wstring& xml, const std::vector<float>& tabs, int& tabsId, bool textbox,
-                                 float lineSpacing, int p);
+                                 float lineSpacing, int p, bool rightAligned = false);
   // Parent "textboxParagraphStyleID" for text boxes, "tabular-default-body-cell-paragraph-style-id"
-  // for table cells; the line spacing, the tab stops and an empty alignment.
+  // for table cells; the line spacing, the tab stops and an empty alignment (alignment 1, right,
+  // when rightAligned).
   std::wstring WriteParagraphStyle(const std::wstring& ident, const std::vector<float>& tabs, int& tabsId,
-                                   bool textbox, float lineSpacing, int p);
+                                   bool textbox, float lineSpacing, int p, bool rightAligned = false);
   // "paragraph-empty-new-style-" (index + 1) "-page-" p, one per distinct spacer height.
   std::wstring AddEmptyParagraphStyle(std::wstring& xml, int p, float lineSpacing);
 
@@ -78,6 +80,7 @@ class CKeynoteStyleSheetHelepr {
 
   std::vector<CCharacterStyleRecord> m_vecCharaStyles;
   std::vector<float> m_vecParaLineSpacings;
+  std::vector<bool> m_vecParaRightAligned;  // beside m_vecParaLineSpacings
   std::vector<float> m_vecEmptyParaLineSpacings;
   CIWorkStyleProperties m_props;  // numbered ids: line spacings from 0, strokes and patterns from 225
 };

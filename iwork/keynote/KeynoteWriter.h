@@ -116,8 +116,10 @@ class CKeynoteWriter {
   // are left out), `width` grows by the written gaps and words, `lastH` is the last word's height.
   std::wstring WriteWords(nsPDFData::CTextLine* line, float& minH, float& width, std::vector<float>& tabs, float x0,
                           bool relative, float& lastH);
+  // The words come in reading order; those of a right-to-left line (rightToLeft) start on the right.
   std::wstring WriteWordList(const std::vector<const nsPDFData::CTextWord*>& words, float& minH, float& width,
-                             std::vector<float>& tabs, float x0, bool relative, float& lastH);
+                             std::vector<float>& tabs, float x0, bool relative, float& lastH,
+                             bool rightToLeft = false);
   void AddSpaceCharacterStyle(const nsPDFData::CTextWord& word, const nsPDFData::CTextWord& previous, bool first,
                               std::wstring& characterStyle, std::wstring& spaceStyle);
   // Spacer paragraphs standing for a vertical gap: 10-point ones and one for the rest.

@@ -91,8 +91,9 @@ std::wstring CNumbersStyleSheetHelepr::WriteTableCellParagraphStyle(nsPDFData::C
 // ---- paragraph styles ------------------------------------------------------------------------------
 
 std::wstring CNumbersStyleSheetHelepr::WriteParagraphStyle(const std::wstring& id, const std::vector<float>& tabs,
-                                                           int& tabsId, float lineHeight) {
-  const std::wstring map = ParagraphProperties(tabs, tabsId, lineHeight);
+                                                           int& tabsId, float lineHeight, bool rightAligned) {
+  std::wstring map = ParagraphProperties(tabs, tabsId, lineHeight);
+  if (rightAligned) map += NumberProperty(L"sf:alignment", L"1", L"i");
   std::wstring style = m_xmlHelper.Element(false, L"sf:paragraphstyle", L"sf:parent-ident",
                                            L"graphic-textbox-paragraph-style-default", L"sfa:ID", id);
   m_xmlHelper.InsertBefore(style, PropertyMap(map), L"</");
@@ -100,18 +101,19 @@ std::wstring CNumbersStyleSheetHelepr::WriteParagraphStyle(const std::wstring& i
 }
 
 std::wstring CNumbersStyleSheetHelepr::AddParagraphStyle(std::wstring& xml, const std::vector<float>& tabs, int& tabsId,
-                                                         float lineHeight) {
+                                                         float lineHeight, bool rightAligned) {
   if (tabs.empty()) {
     for (size_t i = 0; i < m_vecParaLineSpacings.size(); ++i) {
-      if (m_vecParaLineSpacings[i] == lineHeight) {
+      if (m_vecParaLineSpacings[i] == lineHeight && m_vecParaRightAligned[i] == rightAligned) {
         xml.clear();
         return L"paragraph-new-style-" + IWorkIntText(static_cast<long long>(i) + 33);
       }
     }
   }
   m_vecParaLineSpacings.push_back(lineHeight);
+  m_vecParaRightAligned.push_back(rightAligned);
   const std::wstring id = L"paragraph-new-style-" + IWorkIntText(static_cast<long long>(m_vecParaLineSpacings.size()) + 32);
-  xml = WriteParagraphStyle(id, tabs, tabsId, lineHeight);
+  xml = WriteParagraphStyle(id, tabs, tabsId, lineHeight, rightAligned);
   return id;
 }
 

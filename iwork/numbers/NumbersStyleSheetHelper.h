@@ -46,11 +46,14 @@ class CNumbersStyleSheetHelepr : public CIWorkStyleProperties {
   // ---- paragraph styles ----
   // A paragraph style with an absolute line spacing and, when there are tab positions, a tab-stop
   // list "sf:tabs-" `tabsId` (which then advances) and the default tab stops of 36 points.
+  // A right-to-left paragraph's style is right-aligned (alignment 1).
   std::wstring WriteParagraphStyle(const std::wstring& id, const std::vector<float>& tabs, int& tabsId,
-                                   float lineHeight);
-  // "paragraph-new-style-" (index + 33). Without tab positions a line height met before reuses
-  // that style (and `xml` is emptied); with tab positions every call makes a new style.
-  std::wstring AddParagraphStyle(std::wstring& xml, const std::vector<float>& tabs, int& tabsId, float lineHeight);
+                                   float lineHeight, bool rightAligned = false);
+  // "paragraph-new-style-" (index + 33). Without tab positions a line height met before (with the
+  // same alignment) reuses that style (and `xml` is emptied); with tab positions every call makes a
+  // new style.
+  std::wstring AddParagraphStyle(std::wstring& xml, const std::vector<float>& tabs, int& tabsId, float lineHeight,
+                                 bool rightAligned = false);
   // "paragraph-empty-new-style-" (index + 1), one per distinct spacer height.
   std::wstring AddEmptyParagraphStyle(std::wstring& xml, float lineHeight);
 
@@ -89,6 +92,7 @@ class CNumbersStyleSheetHelepr : public CIWorkStyleProperties {
 
   std::vector<CCharacterStyleRecord> m_vecCharaStyleRecords;
   std::vector<float> m_vecParaLineSpacings;
+  std::vector<bool> m_vecParaRightAligned;  // beside m_vecParaLineSpacings
   std::vector<float> m_vecEmptyParaLineSpacings;
 
  private:

@@ -44,7 +44,7 @@ std::wstring CNumbersWriter::WriteCellText(CTextLine* content, float x) {
     std::vector<float> tabs;
     const std::wstring words = WriteWords(line, h, width, tabs, x, lastHeight, true);
     std::wstring styleXml;
-    const std::wstring styleId = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, h);
+    const std::wstring styleId = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, h, line->m_bRightToLeft);
     m_pageAnnonParaStyleStr += styleXml;
     text += m_TxtHelper->Paragraph(styleId, words);
   }

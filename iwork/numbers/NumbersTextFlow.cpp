@@ -87,7 +87,7 @@ std::wstring CNumbersWriter::WriteTextBlock(CTextLine* block, float top, float l
     if (line != last) runs += m_TxtHelper->LineBreak();
     totalHeight += gap + lastHeight;
     std::wstring styleXml;
-    const std::wstring styleId = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, lineHeight);
+    const std::wstring styleId = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, lineHeight, line->m_bRightToLeft);
     m_pageAnnonParaStyleStr += styleXml;
     content += spacer + m_TxtHelper->Paragraph(styleId, runs);
     widest = std::max(widest, lineWidth);
@@ -137,7 +137,7 @@ std::wstring CNumbersWriter::WriteLayoutItems(CTextPage* page) {
       std::vector<float> tabs;
       const std::wstring runs = WriteWords(object, lineHeight, lineWidth, tabs, object->m_layout.pos.x, lastHeight);
       std::wstring styleXml;
-      const std::wstring styleId = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, lineHeight);
+      const std::wstring styleId = m_styleHelper->AddParagraphStyle(styleXml, tabs, m_iTabsID, lineHeight, object->m_bRightToLeft);
       m_pageAnnonParaStyleStr += styleXml;
       const int g = m_iGeoID;
       const std::wstring frame = m_TxtHelper->TextFrame(
@@ -213,10 +213,12 @@ std::wstring CNumbersWriter::WriteWords(CTextLine* line, float& lineHeight, floa
     m_TxtHelper->MeasureWord(*w, width, height, false);
     lastHeight = height;
     lineHeight = std::min(lineHeight, height);
-    float gap = w == first ? w->m_layout.pos.x - left : nsPDFData::GapBetweenRuns(previous->m_layout, w->m_layout);
+    // Runs follow each other in reading order: a right-to-left line's run after run leftwards.
+    float gap = w == first ? w->m_layout.pos.x - left : nsPDFData::GapBetweenWords(*previous, *w);
     // A line starts at its box's left edge: only an indent as wide as a tab is written in front of
-    // its first run, and none in a table cell, whose text the cell itself places.
-    if (w == first && (inCell || gap < 4 * m_TxtHelper->MeasureSpace(*w))) gap = -1;
+    // its first run, and none in a table cell, whose text the cell itself places, nor in a
+    // right-to-left line, which starts on the right.
+    if (w == first && (inCell || line->m_bRightToLeft || gap < 4 * m_TxtHelper->MeasureSpace(*w))) gap = -1;
     // Runs that touch are pieces of one word: no blank between them.
     if (w != first && nsPDFData::BlanksInGap(gap, scale * m_TxtHelper->MeasureSpace(*previous)) == 0) gap = -1;
     const std::wstring run = m_TxtHelper->WordRun(*w, *previous, styleId, spaceStyleId, left, gap, tabs, true);

@@ -25,6 +25,7 @@ struct SavedParagraphStyle {
   float values[7];  // page width, space before and after, left, right and first-line indents, line spacing
   int rule;
   std::uint32_t tabs;
+  int rightAligned;
 };
 
 }  // namespace
@@ -75,7 +76,7 @@ std::wstring CPageStyleSheetHelepr::WriteCharacterStyle(const CTextWord& word, c
 std::wstring CPageStyleSheetHelepr::AddParagraphStyle(const std::vector<float>& tabStops, int lineSpacingRule,
                                                       float lineSpacing, float spaceBefore, float spaceAfter,
                                                       float leftIndent, float rightIndent, float firstLineIndent,
-                                                      float pageWidth) {
+                                                      float pageWidth, bool rightAligned) {
   CParagraphStyleRecord record;
   record.m_strIdent = ParagraphStyleIdent(m_nSavedParaStyles + static_cast<long long>(m_vecParaStyles.size()));
   record.m_fPageWidth = pageWidth;
@@ -87,6 +88,7 @@ std::wstring CPageStyleSheetHelepr::AddParagraphStyle(const std::vector<float>& 
   record.m_fLineSpacing = lineSpacing;
   record.m_nLineSpacingRule = lineSpacingRule;
   record.m_vecTabStops = tabStops;
+  record.m_bRightAligned = rightAligned;
   m_vecParaStyles.push_back(record);
   return record.m_strIdent;
 }
@@ -107,7 +109,7 @@ bool CPageStyleSheetHelepr::SaveParagraphStyles(const std::string& path) {
     const SavedParagraphStyle saved{{r.m_fPageWidth, r.m_fSpaceBefore, r.m_fSpaceAfter, r.m_fLeftIndent,
                                      r.m_fRightIndent, r.m_fFirstLineIndent, r.m_fLineSpacing},
                                     r.m_nLineSpacingRule,
-                                    static_cast<std::uint32_t>(r.m_vecTabStops.size())};
+                                    static_cast<std::uint32_t>(r.m_vecTabStops.size()), r.m_bRightAligned ? 1 : 0};
     ok = ok && WriteAll(file, &saved, sizeof saved) &&
          WriteAll(file, r.m_vecTabStops.data(), r.m_vecTabStops.size() * sizeof(float));
   }
@@ -137,6 +139,7 @@ bool CPageStyleSheetHelepr::WriteAllParagraphStyles(const std::string& path, boo
       r.m_fLineSpacing = saved.values[6];
       r.m_nLineSpacingRule = saved.rule;
       r.m_vecTabStops.resize(saved.tabs);
+      r.m_bRightAligned = saved.rightAligned != 0;
       r.m_strIdent = ParagraphStyleIdent(k);
       ok = (saved.tabs == 0 || std::fread(r.m_vecTabStops.data(), sizeof(float), saved.tabs, file) == saved.tabs) &&
            put(WriteParagraphStyleRecord(r, flowMode, documentPageWidth));
@@ -154,19 +157,21 @@ std::wstring CPageStyleSheetHelepr::WriteParagraphStyleRecord(const CParagraphSt
   if (flowMode && record.m_fPageWidth != -1.0f) rightIndent += documentPageWidth - record.m_fPageWidth;
   return WriteParagraphStyle(record.m_strIdent, record.m_vecTabStops, record.m_nLineSpacingRule, record.m_fLineSpacing,
                              record.m_fSpaceBefore, record.m_fSpaceAfter, record.m_fLeftIndent, rightIndent,
-                             record.m_fFirstLineIndent);
+                             record.m_fFirstLineIndent, record.m_bRightAligned);
 }
 
 std::wstring CPageStyleSheetHelepr::WriteParagraphStyle(const std::wstring& ident, const std::vector<float>& tabStops,
                                                         int rule, float lineSpacing, float spaceBefore,
                                                         float spaceAfter, float leftIndent, float rightIndent,
-                                                        float firstLineIndent) {
+                                                        float firstLineIndent, bool rightAligned) {
   std::wstring map = LineSpacingProperty(IWorkFloatText(lineSpacing), rule == 2 ? L"absolute" : L"relative");
   map += FloatNumberProperty(L"f", L"sf:leftIndent", leftIndent);
   map += FloatNumberProperty(L"f", L"sf:rightIndent", rightIndent);
   map += FloatNumberProperty(L"f", L"sf:firstLineIndent", firstLineIndent);
   map += FloatNumberProperty(L"f", L"sf:spaceBefore", spaceBefore);
   map += FloatNumberProperty(L"f", L"sf:spaceAfter", spaceAfter);
+  // Alignment 1: right.
+  if (rightAligned) map += NumberProperty(L"sf:alignment", L"1", L"i");
   if (!tabStops.empty()) {
     std::wstring stops;
     for (float position : tabStops)

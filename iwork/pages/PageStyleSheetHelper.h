@@ -33,6 +33,7 @@ struct CParagraphStyleRecord {
   float m_fLineSpacing = 0;
   int m_nLineSpacingRule = 0;  // 2: exact
   std::vector<float> m_vecTabStops;
+  bool m_bRightAligned = false;  // a right-to-left paragraph: its lines keep their right edge
 };
 
 class CPageStyleSheetHelepr : public CIWorkStyleProperties {
@@ -53,7 +54,7 @@ class CPageStyleSheetHelepr : public CIWorkStyleProperties {
   // Records a paragraph style "paragraph-new-style-" (count + 33); its XML comes at the end.
   std::wstring AddParagraphStyle(const std::vector<float>& tabStops, int lineSpacingRule, float lineSpacing,
                                  float spaceBefore, float spaceAfter, float leftIndent, float rightIndent,
-                                 float firstLineIndent, float pageWidth);
+                                 float firstLineIndent, float pageWidth, bool rightAligned = false);
   // The XML of the paragraph styles recorded since the last save, in creation order.
   std::wstring WriteParagraphStyles(bool flowMode, float documentPageWidth);
   // Appends the paragraph styles recorded since the last save to the work file at `path` (made by
@@ -70,7 +71,7 @@ class CPageStyleSheetHelepr : public CIWorkStyleProperties {
   std::wstring WriteParagraphStyleRecord(const CParagraphStyleRecord& record, bool flowMode, float documentPageWidth);
   std::wstring WriteParagraphStyle(const std::wstring& ident, const std::vector<float>& tabStops, int rule,
                                    float lineSpacing, float spaceBefore, float spaceAfter, float leftIndent,
-                                   float rightIndent, float firstLineIndent);
+                                   float rightIndent, float firstLineIndent, bool rightAligned = false);
   // A spacer paragraph style: parent "paragraph-style-default", absolute line spacing only.
   std::wstring WriteEmptySpaceParagraphStyle(const std::wstring& ident, float lineSpacing);
   // The spacer style of that exact spacing: `xml` receives the new style's XML, or stays empty

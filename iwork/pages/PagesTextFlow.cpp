@@ -243,7 +243,8 @@ std::wstring CPagesWriter::WriteParagraph(CTextLine* paragraph, const CParagraph
     float right = P.m_fRightIndent;
     float before = first ? P.m_fSpaceBefore : 0.0f;
     float left = P.m_fLeftIndent;
-    float firstLine = first ? P.m_fLeftIndent + P.m_fFirstLineIndent : P.m_fLeftIndent;
+    // A right-to-left paragraph is right-aligned and its first line starts with the others, on the right.
+    float firstLine = first && !P.m_bRightToLeft ? P.m_fLeftIndent + P.m_fFirstLineIndent : P.m_fLeftIndent;
     if (s.m_bInCell) {
       if (left > 0) left -= 2;
       if (right > 0) right -= 2;
@@ -258,7 +259,7 @@ std::wstring CPagesWriter::WriteParagraph(CTextLine* paragraph, const CParagraph
     TakeSpacingSurplus(taken);
     multiplier = used;
     return m_pageStyleHelper->AddParagraphStyle(tabStops, 2, lineSpacing, before, spaceAfter + taken, left, right,
-                                                firstLine, s.m_bInFlow ? m_fCurPageWidth : -1.0f);
+                                                firstLine, s.m_bInFlow ? m_fCurPageWidth : -1.0f, P.m_bRightToLeft);
   };
 
   std::vector<CTextLine*> children;
