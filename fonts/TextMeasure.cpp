@@ -18,6 +18,8 @@
 #include <mutex>
 #include <type_traits>
 #include <unordered_map>
+
+#include <fribidi.h>
 #include <utility>
 #include <vector>
 
@@ -126,6 +128,33 @@ bool IsCoverageAlias(const CFontAlias& alias) { return std::strstr(alias.m_pszFa
 
 // Characters from the CJK radicals on are drawn by the coverage alias alone.
 constexpr uint32_t kFirstCjkChar = 0x2E80;
+
+// Arabic letters as a reader draws them, joined to their neighbours: each in the presentation form
+// (initial, medial, final or isolated) that FriBidi's joining gives it, whose advance is the one
+// the text takes on the page. Empty when the text holds no Arabic letter.
+std::wstring JoinedArabic(const std::wstring& text) {
+  if (std::none_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0x0600 && c <= 0x06FF; })) return {};
+  const auto n = static_cast<FriBidiStrIndex>(text.size());
+  std::vector<FriBidiChar> str(text.begin(), text.end());
+  std::vector<FriBidiCharType> types(str.size());
+  std::vector<FriBidiBracketType> brackets(str.size());
+  std::vector<FriBidiLevel> levels(str.size());
+  std::vector<FriBidiArabicProp> joining(str.size());
+  fribidi_get_bidi_types(str.data(), n, types.data());
+  fribidi_get_bracket_types(str.data(), n, types.data(), brackets.data());
+  FriBidiParType base = FRIBIDI_PAR_RTL;
+  if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data())) return {};
+  fribidi_get_joining_types(str.data(), n, joining.data());
+  fribidi_join_arabic(types.data(), n, levels.data(), joining.data());
+  fribidi_shape(FRIBIDI_FLAG_SHAPE_ARAB_PRES, levels.data(), n, joining.data(), str.data());
+  return std::wstring(str.begin(), str.end());
+}
+
+// The blocks of the right-to-left scripts: Hebrew to Arabic Extended-A, and the Hebrew and Arabic
+// presentation forms.
+bool IsRightToLeftScript(uint32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE);
+}
 
 bool IsScalarValue(wchar_t c) {
   auto u = static_cast<uint32_t>(c);
@@ -257,9 +286,18 @@ class PDFCreator {
     int64_t units = 0;
     double extra = 0;  // points by which the matched face draws characters wider
     const double scale = fontSize / face->UnitsPerEm();
-    for (wchar_t c : text) {
+    const std::wstring joined = JoinedArabic(text);
+    for (wchar_t c : joined.empty() ? text : joined) {
       const uint32_t code = static_cast<uint32_t>(c);
       const CFace::Glyph& g = face->GetGlyph(code);
+      if (g.m_nIndex == 0 && IsRightToLeftScript(code)) {
+        // A Hebrew or Arabic letter the font does not have is drawn from a font that has it (the
+        // reader's font fallback); its missing-glyph box would make the run far too wide.
+        if (CFace* cover = CoverFor(code, bold, italic)) {
+          extra += cover->GetGlyph(code).m_nAdvance * (fontSize / cover->UnitsPerEm());
+          continue;
+        }
+      }
       units += g.m_nAdvance;
       if (matched != nullptr && code < kFirstCjkChar) {
         const CFace::Glyph& m = matched->GetGlyph(code);
@@ -364,6 +402,41 @@ class PDFCreator {
 
   // fontconfig's best match for a family, weight and slant (it always returns some font when any
   // is installed); null when there is none. The caller destroys the result.
+  // A face that has a glyph for the character, as fontconfig's fallback picks it (cached by block of
+  // 128 characters and traits); null when none has it.
+  CFace* CoverFor(uint32_t code, bool bold, bool italic) {
+    const uint32_t key = (code >> 7) << 2 | (bold ? 1u : 0u) | (italic ? 2u : 0u);
+    auto it = m_cover.find(key);
+    CFace* face = nullptr;
+    if (it != m_cover.end()) {
+      face = it->second;
+    } else {
+      if (m_bFcReady && m_bFtReady) {
+        FcPattern* pat = FcPatternCreate();
+        FcCharSet* chars = FcCharSetCreate();
+        if (pat && chars && FcCharSetAddChar(chars, code)) {
+          FcPatternAddCharSet(pat, FC_CHARSET, chars);
+          FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+          FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+          FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+          FcConfigSubstitute(m_config, pat, FcMatchPattern);
+          FcDefaultSubstitute(pat);
+          FcResult result = FcResultNoMatch;
+          if (FcPattern* match = FcFontMatch(m_config, pat, &result)) {
+            int index = 0;
+            FcPatternGetInteger(match, FC_INDEX, 0, &index);
+            face = Load(PatternString(match, FC_FILE), index, PatternString(match, FC_FAMILY));
+            FcPatternDestroy(match);
+          }
+        }
+        if (chars) FcCharSetDestroy(chars);
+        if (pat) FcPatternDestroy(pat);
+      }
+      m_cover.emplace(key, face);
+    }
+    return face != nullptr && face->GetGlyph(code).m_nIndex != 0 ? face : nullptr;
+  }
+
   FcPattern* Match(const std::string& family, int weight, int slant, int width = FC_WIDTH_NORMAL) {
     FcPattern* pat = FcPatternCreate();
     if (!pat) return nullptr;
@@ -470,6 +543,7 @@ class PDFCreator {
   FT_Library m_library = nullptr;
   std::unordered_map<std::wstring, CNameEntry> m_names;
   std::map<std::pair<std::string, int>, std::unique_ptr<CFace>> m_faces;
+  std::unordered_map<uint32_t, CFace*> m_cover;  // CoverFor's faces (owned by m_faces)
 };
 
 bool GetWidthOfString(const std::wstring& text, const std::wstring& fontName, bool bold, bool italic,

@@ -340,7 +340,7 @@ bool PutTextInLogicalOrder(const std::vector<CTextWord*>& words) {
 
 void PutLineTextInLogicalOrder(CTextLine* line) {
   if (!line) return;
-  line->m_bRightToLeft = PutTextInLogicalOrder(WordsOf(line));
+  PutTextInLogicalOrder(WordsOf(line));
   SortBidiLine(line);
 }
 
@@ -349,8 +349,12 @@ void SortBidiLine(CTextLine* line) {
   if (line && std::any_of(line->m_lstWords.begin(), line->m_lstWords.end(), [](CTextBase* n) {
         const CTextWord* w = AsWord(n);
         return w && w->m_nBidiLevel > 0;
-      }))
+      })) {
     line->m_lstWords.sort(LeftOf);
+    size_t rtl = 0, ltr = 0;
+    for (const CTextWord* w : WordsOf(line)) CountStrong(w->m_strText, rtl, ltr);
+    line->m_bRightToLeft = rtl > ltr;
+  }
 }
 
 void PutWordsInReadingOrder(CTextPage* page) {

@@ -29,12 +29,12 @@ bool HasRightToLeftLetters(const std::wstring& text);
 // reads right to left.
 bool PutTextInLogicalOrder(const std::vector<nsPDFData::CTextWord*>& words);
 
-// PutTextInLogicalOrder over the words of one line, which then takes the direction
-// (m_bRightToLeft) and, when it holds right-to-left text, has its words sorted in page order.
+// PutTextInLogicalOrder over the words of one line, then SortBidiLine.
 void PutLineTextInLogicalOrder(nsPDFData::CTextLine* line);
 
 // Sorts the words of a line that holds right-to-left text (a word of a level above 0) in page
-// order, left to right, as the layout passes take them.
+// order, left to right, as the layout passes take them, and gives the line its direction
+// (m_bRightToLeft: more right-to-left letters than left-to-right ones).
 void SortBidiLine(nsPDFData::CTextLine* line);
 
 // Puts the words of every line of the page (flows, paragraphs, table cells, text boxes) in reading

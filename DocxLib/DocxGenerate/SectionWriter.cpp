@@ -45,11 +45,14 @@ std::wstring ParagraphSpacing(const CTextLine& group) {
 // Left and right indents; a first line that starts left of the others is a hanging indent. In a
 // right-to-left paragraph Word takes w:left for the side the lines start on (the right) and the
 // first-line indent from there: the page's right indent goes there, and the first line starts
-// with the others, so each line keeps its right edge where the page has it.
+// with the others, so each line keeps its right edge where the page has it. A one-line paragraph
+// may run on to the left edge, so that it never wraps for want of room.
 std::wstring ParagraphIndent(const CTextLine& group) {
-  if (group.m_bRightToLeft)
+  if (group.m_bRightToLeft) {
+    const bool oneLine = group.m_lstChildren.size() == 1 && group.m_lstChildren.front()->m_type == nsPDFData::emLine;
     return DocxNewLine(3) + L"<w:ind w:left=\"" + DocxTwips(group.m_fRightIndent) + L"\" w:right=\"" +
-           DocxTwips(group.m_fLeftIndent) + L"\" w:firstLine=\"0\"/> ";
+           DocxTwips(oneLine ? 0.0f : group.m_fLeftIndent) + L"\" w:firstLine=\"0\"/> ";
+  }
   std::wstring first;
   if (group.m_fFirstLineIndent < 0)
     first = L"w:hanging=\"" + DocxTwips(-group.m_fFirstLineIndent) + L"\"";

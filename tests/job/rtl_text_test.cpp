@@ -1,0 +1,375 @@
+// Right-to-left text (Hebrew, Arabic) as PDFs draw it, in visual order, reaches Word and Excel in
+// logical order: paragraphs and table cells, with figures, Latin words, brackets and the lam-alef
+// ligature inside; Word marks right-to-left paragraphs, and a left-to-right paragraph quoting a
+// Hebrew phrase stays left to right. Read back with python-docx and openpyxl and compared with the
+// logical strings. The fixture varies one property at a time: the font embedded or not, Arabic in
+// presentation forms (with a ligature glyph whose ToUnicode gives two letters) or in plain letters,
+// and the text drawn as one string per line or one glyph at a time from the right.
+#include <gtest/gtest.h>
+
+#include <fribidi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include "job/ImageCheck.h"
+#include "job/JobHarness.h"
+#include "support/PdfFixture.h"
+
+using jobtest::CJobHarness;
+using jobtest::Quote;
+using jobtest::RunCommand;
+
+namespace {
+
+const char* const kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct CVariant {
+  const char* name;
+  bool embedded;
+  bool presentationForms;
+  bool glyphByGlyph;
+};
+
+// One glyph as the page draws it: its glyph id, its advance (em) and the text its ToUnicode gives.
+struct CGlyph {
+  int gid = 0;
+  float advance = 0;
+  std::u32string text;
+};
+
+std::u32string U32(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += n;
+  }
+  return out;
+}
+
+// Glyph ids and advances from the font, in a MuPDF scope of their own.
+bool LookUpGlyphs(std::vector<char32_t>& codes, std::vector<int>& gids, std::vector<float>& advances) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  if (!ctx) return false;
+  bool ok = true;
+  fz_font* font = nullptr;
+  fz_try(ctx) {
+    font = fz_new_font_from_file(ctx, nullptr, kFontPath, 0, 0);
+    for (size_t i = 0; i < codes.size(); ++i) {
+      gids[i] = fz_encode_character(ctx, font, static_cast<int>(codes[i]));
+      advances[i] = fz_advance_glyph(ctx, font, gids[i], 0);
+    }
+  }
+  fz_always(ctx) fz_drop_font(ctx, font);
+  fz_catch(ctx) ok = false;
+  fz_drop_context(ctx);
+  return ok;
+}
+
+// The glyphs of a logical string in visual order, as a producer lays it out with the bidirectional
+// algorithm: mirrored brackets drawn as their mirror images; Arabic joined into presentation forms
+// with lam-alef as one ligature glyph, or left as plain letters.
+std::vector<CGlyph> VisualGlyphs(const std::string& logical, bool rtl, bool forms) {
+  std::u32string text = U32(logical);
+  const auto n = static_cast<FriBidiStrIndex>(text.size());
+  std::vector<FriBidiChar> str(text.begin(), text.end());
+  std::vector<FriBidiCharType> types(str.size());
+  std::vector<FriBidiBracketType> brackets(str.size());
+  std::vector<FriBidiLevel> levels(str.size());
+  std::vector<FriBidiArabicProp> joining(str.size());
+  fribidi_get_bidi_types(str.data(), n, types.data());
+  fribidi_get_bracket_types(str.data(), n, types.data(), brackets.data());
+  FriBidiParType base = rtl ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+  if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data())) return {};
+  std::vector<FriBidiChar> shaped = str;
+  fribidi_get_joining_types(str.data(), n, joining.data());
+  fribidi_join_arabic(types.data(), n, levels.data(), joining.data());
+  fribidi_shape(FRIBIDI_FLAG_SHAPE_MIRRORING | (forms ? FRIBIDI_FLAG_SHAPE_ARAB_PRES : 0), levels.data(), n,
+                joining.data(), shaped.data());
+  // Units in logical order: one glyph each, lam before alef as one ligature glyph with forms.
+  std::vector<CGlyph> units;
+  std::vector<FriBidiCharType> unitTypes;
+  std::vector<FriBidiLevel> unitLevels;
+  for (size_t i = 0; i < str.size(); ++i) {
+    CGlyph g;
+    if (forms && str[i] == 0x0644 && i + 1 < str.size() && str[i + 1] == 0x0627) {
+      g.text = U"\u0644\u0627";
+      g.gid = 0xFEFB;  // the code to look the glyph up by, replaced below
+      unitTypes.push_back(types[i]);
+      unitLevels.push_back(levels[i]);
+      units.push_back(g);
+      ++i;
+      continue;
+    }
+    g.text = std::u32string(1, shaped[i]);
+    g.gid = static_cast<int>(shaped[i]);
+    unitTypes.push_back(types[i]);
+    unitLevels.push_back(levels[i]);
+    units.push_back(g);
+  }
+  std::vector<FriBidiStrIndex> map(units.size());
+  for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<FriBidiStrIndex>(i);
+  if (!fribidi_reorder_line(0, unitTypes.data(), static_cast<FriBidiStrIndex>(units.size()), 0, base,
+                            unitLevels.data(), nullptr, map.data()))
+    return {};
+  std::vector<CGlyph> visual;
+  for (FriBidiStrIndex k : map) visual.push_back(units[static_cast<size_t>(k)]);
+  std::vector<char32_t> codes;
+  for (const CGlyph& g : visual) codes.push_back(static_cast<char32_t>(g.gid));
+  std::vector<int> gids(codes.size());
+  std::vector<float> advances(codes.size());
+  if (!LookUpGlyphs(codes, gids, advances)) return {};
+  for (size_t i = 0; i < visual.size(); ++i) {
+    if (gids[i] == 0) return {};
+    visual[i].gid = gids[i];
+    visual[i].advance = advances[i];
+  }
+  return visual;
+}
+
+std::string Hex4(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
+  return buf;
+}
+
+// Draws the glyphs at 12 points from x on baseline y (PDF space): as one string, or one glyph at a
+// time from the right.
+std::string DrawLine(const std::vector<CGlyph>& glyphs, float x, float y, bool glyphByGlyph) {
+  std::vector<float> at;
+  float pen = x;
+  for (const CGlyph& g : glyphs) {
+    at.push_back(pen);
+    pen += g.advance * 12;
+  }
+  std::string content;
+  if (!glyphByGlyph) {
+    content = "BT /F9 12 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm <";
+    for (const CGlyph& g : glyphs) content += Hex4(g.gid);
+    return content + "> Tj ET\n";
+  }
+  for (size_t i = glyphs.size(); i-- > 0;)
+    content += "BT /F9 12 Tf 1 0 0 1 " + std::to_string(at[i]) + " " + std::to_string(y) + " Tm <" +
+               Hex4(glyphs[i].gid) + "> Tj ET\n";
+  return content;
+}
+
+float Width(const std::vector<CGlyph>& glyphs) {
+  float w = 0;
+  for (const CGlyph& g : glyphs) w += g.advance * 12;
+  return w;
+}
+
+const char* const kHebrewLines[] = {"הדוח השנתי לשנת 2024 מציג הכנסות של 1,234.5 שקלים (נטו)",
+                                    "המנהל Daniel Cohen אישר את התקציב ב-15.03.2024"};
+const char* const kArabicLines[] = {"يعرض التقرير لعام 2024 إيرادات قدرها 12% فقط",
+                                    "الاستثمار الإجمالي 45,678 (3.5) دينار"};
+const char* const kMixedLine = "The phrase תוצר מקומי גולמי was quoted in 2024.";
+const char* const kLatinLine = "Plain English text stays as it is (2024).";
+// A ruled right-to-left table: its first column stands on the right.
+const std::vector<std::vector<std::string>> kTable = {{"שנה", "סך הכל", "לנפש"},
+                                                      {"الناتج المحلي", "1,234.5", "(3.5)"}};
+
+struct CFixture {
+  std::string content;
+  std::vector<CGlyph> glyphs;  // every glyph drawn, for the ToUnicode map
+};
+
+void AddLine(CFixture& f, const std::string& logical, bool rtl, float y, bool forms, bool byGlyph, float left,
+             float right) {
+  std::vector<CGlyph> g = VisualGlyphs(logical, rtl, forms);
+  ASSERT_FALSE(g.empty()) << "DejaVu Sans lacks a glyph of: " << logical;
+  f.content += DrawLine(g, rtl ? right - Width(g) : left, y, byGlyph);
+  f.glyphs.insert(f.glyphs.end(), g.begin(), g.end());
+}
+
+CFixture BuildPage(const CVariant& v) {
+  CFixture f;
+  float y = 740;
+  for (const char* line : kHebrewLines) AddLine(f, line, true, y -= 24, v.presentationForms, v.glyphByGlyph, 72, 540);
+  for (const char* line : kArabicLines) AddLine(f, line, true, y -= 24, v.presentationForms, v.glyphByGlyph, 72, 540);
+  AddLine(f, kMixedLine, false, y -= 24, v.presentationForms, v.glyphByGlyph, 72, 540);
+  f.content += "BT /F1 12 Tf 72 " + std::to_string(y -= 24) + " Td (" + kLatinLine + ") Tj ET\n";
+  // The table: 3 columns of 120 points from x 120, rows of 24 points, ruled all round.
+  const float top = y - 40, rowH = 24, colW = 120, x0 = 120;
+  for (size_t r = 0; r <= kTable.size(); ++r)
+    f.content += std::to_string(x0) + " " + std::to_string(top - rowH * r) + " m " + std::to_string(x0 + 3 * colW) +
+                 " " + std::to_string(top - rowH * r) + " l S\n";
+  for (int c = 0; c <= 3; ++c)
+    f.content += std::to_string(x0 + colW * c) + " " + std::to_string(top) + " m " + std::to_string(x0 + colW * c) +
+                 " " + std::to_string(top - rowH * kTable.size()) + " l S\n";
+  for (size_t r = 0; r < kTable.size(); ++r)
+    for (size_t c = 0; c < 3; ++c) {
+      const float cellRight = x0 + colW * static_cast<float>(3 - c);  // logical column 1 on the right
+      AddLine(f, kTable[r][c], true, top - rowH * static_cast<float>(r) - 17, v.presentationForms, v.glyphByGlyph,
+              cellRight - colW + 6, cellRight - 6);
+    }
+  return f;
+}
+
+// A ToUnicode CMap giving each glyph drawn the text it stands for.
+std::string ToUnicode(const std::vector<CGlyph>& glyphs) {
+  std::vector<std::string> entries;
+  std::vector<int> seen;
+  for (const CGlyph& g : glyphs) {
+    if (std::find(seen.begin(), seen.end(), g.gid) != seen.end()) continue;
+    seen.push_back(g.gid);
+    std::string hex;
+    for (char32_t c : g.text) hex += Hex4(static_cast<int>(c));
+    entries.push_back("<" + Hex4(g.gid) + "> <" + hex + ">");
+  }
+  std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /BriskTest def /CMapType 2 def\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
+  for (size_t i = 0; i < entries.size(); i += 100) {
+    const size_t n = std::min<size_t>(100, entries.size() - i);
+    cmap += std::to_string(n) + " beginbfchar\n";
+    for (size_t k = i; k < i + n; ++k) cmap += entries[k] + "\n";
+    cmap += "endbfchar\n";
+  }
+  return cmap + "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+}
+
+// Adds DejaVu Sans as the Type 0 font /F9 of the page, with the given ToUnicode map, embedded or
+// not. Runs inside the fixture's MuPDF error handling.
+void AddFont(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std::string* cmap, bool embedded) {
+  fz_font* font = fz_new_font_from_file(ctx, nullptr, kFontPath, 0, 0);
+  pdf_obj* ref = pdf_add_cid_font(ctx, doc, font);
+  fz_drop_font(ctx, font);
+  pdf_obj* dict = pdf_resolve_indirect(ctx, ref);
+  fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(cmap->data()),
+                                                  cmap->size());
+  pdf_obj* stream = pdf_add_stream(ctx, doc, buf, nullptr, 0);
+  fz_drop_buffer(ctx, buf);
+  pdf_dict_put_drop(ctx, dict, PDF_NAME(ToUnicode), stream);
+  if (!embedded) {
+    pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, dict, PDF_NAME(DescendantFonts)), 0);
+    pdf_obj* descriptor = pdf_dict_get(ctx, descendant, PDF_NAME(FontDescriptor));
+    pdf_dict_del(ctx, descriptor, PDF_NAME(FontFile2));
+  }
+  pdf_obj* fonts = pdf_dict_get(ctx, pdf_dict_get(ctx, page, PDF_NAME(Resources)), PDF_NAME(Font));
+  pdf_dict_puts_drop(ctx, fonts, "F9", ref);
+}
+
+// Paragraphs (P, right-to-left flag, text), table rows (T, cells joined by " | ") and Excel cells
+// (C), NFKC-normalised with blanks collapsed, one a line.
+const char* const kReadBack = R"PY(
+import sys, unicodedata
+def norm(s): return " ".join(unicodedata.normalize("NFKC", s).split())
+kind, path = sys.argv[1], sys.argv[2]
+if kind == "docx":
+    import docx
+    from docx.oxml.ns import qn
+    d = docx.Document(path)
+    for p in d.element.body.iter(qn("w:p")):
+        ppr = p.find(qn("w:pPr"))
+        bidi = ppr is not None and ppr.find(qn("w:bidi")) is not None
+        print("P\t%d\t%s" % (bidi, norm("".join(t.text or "" for t in p.iter(qn("w:t"))))))
+    for t in d.tables:
+        for r in t.rows:
+            print("T\t" + " | ".join(norm(c.text) for c in r.cells))
+else:
+    import openpyxl, warnings
+    warnings.simplefilter("ignore")
+    for ws in openpyxl.load_workbook(path).worksheets:
+        for r in ws.iter_rows(values_only=True):
+            for v in r:
+                if v is not None: print("C\t" + norm(str(v)))
+)PY";
+
+std::vector<std::string> ReadBack(const std::string& kind, const std::string& path, const std::filesystem::path& dir) {
+  const auto script = dir / "read_back.py";
+  if (FILE* f = std::fopen(script.c_str(), "w")) {
+    std::fputs(kReadBack, f);
+    std::fclose(f);
+  }
+  const std::string out = RunCommand("/usr/bin/python3 " + Quote(script.string()) + " " + kind + " " + Quote(path));
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(out.substr(start, end - start));
+  return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string Joined(const std::vector<std::string>& row) {
+  std::string s;
+  for (const std::string& c : row) s += (s.empty() ? "" : " | ") + c;
+  return s;
+}
+
+}  // namespace
+
+TEST(RightToLeftText, WordAndExcelHoldLogicalTextAndDirection) {
+  if (!std::filesystem::exists(kFontPath)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  if (RunCommand("/usr/bin/python3 -c 'import docx, openpyxl' 2>&1").find("Error") != std::string::npos)
+    GTEST_SKIP() << "python3-docx or python3-openpyxl is missing";
+  const CVariant variants[] = {{"embedded, forms, one string", true, true, false},
+                               {"not embedded", false, true, false},
+                               {"plain Arabic letters", true, false, false},
+                               {"one glyph at a time from the right", true, true, true}};
+  brisktest::TempDir src;
+  for (const CVariant& v : variants) {
+    SCOPED_TRACE(v.name);
+    CFixture page = BuildPage(v);
+    ASSERT_FALSE(HasFailure());
+    const std::string cmap = ToUnicode(page.glyphs);
+    brisktest::PdfFixture pdf;
+    pdf.page(page.content);
+    const bool embedded = v.embedded;
+    pdf.onPage([&cmap, embedded](fz_context* ctx, pdf_document* doc, pdf_obj* p, int) {
+      AddFont(ctx, doc, p, &cmap, embedded);
+    });
+    const auto path = src / (std::string("rtl") + std::to_string(&v - variants) + ".pdf");
+    ASSERT_TRUE(pdf.save(path));
+
+    CJobHarness word;
+    PDFFileInfo* docx = word.Add(path, kDestDocx);
+    word.Run();
+    ASSERT_EQ(docx->stateIndex(), kStateDone) << docx->failReason();
+    const std::vector<std::string> lines = ReadBack("docx", docx->destFilePathName(), src.path());
+    for (const char* rtl : kHebrewLines) EXPECT_TRUE(Has(lines, std::string("P\t1\t") + rtl)) << rtl;
+    for (const char* rtl : kArabicLines) EXPECT_TRUE(Has(lines, std::string("P\t1\t") + rtl)) << rtl;
+    EXPECT_TRUE(Has(lines, std::string("P\t0\t") + kMixedLine));
+    EXPECT_TRUE(Has(lines, std::string("P\t0\t") + kLatinLine));
+    // The table: cells in logical order (a right-to-left table) or in the page's column order.
+    for (const auto& row : kTable) {
+      const std::vector<std::string> mirrored(row.rbegin(), row.rend());
+      EXPECT_TRUE(Has(lines, "T\t" + Joined(row)) || Has(lines, "T\t" + Joined(mirrored))) << Joined(row);
+      // A cell with letters is a right-to-left paragraph.
+      for (const std::string& cell : row)
+        if (static_cast<unsigned char>(cell[0]) >= 0x80) EXPECT_TRUE(Has(lines, "P\t1\t" + cell)) << cell;
+    }
+
+    CJobHarness excel;
+    PDFFileInfo* xlsx = excel.Add(path, kDestXlsx);
+    ExcelConvertOption byRules;
+    byRules.m_detectMethod = 1;
+    xlsx->setExcelOption(byRules);
+    excel.Run();
+    ASSERT_EQ(xlsx->stateIndex(), kStateDone) << xlsx->failReason();
+    const std::vector<std::string> cells = ReadBack("xlsx", xlsx->destFilePathName(), src.path());
+    for (const auto& row : kTable)
+      for (const std::string& cell : row) {
+        // Figures become numbers: without their thousands separator, negative in brackets.
+        std::string bare = cell.size() > 2 && cell.front() == '(' ? "-" + cell.substr(1, cell.size() - 2) : cell;
+        bare.erase(std::remove(bare.begin(), bare.end(), ','), bare.end());
+        EXPECT_TRUE(Has(cells, "C\t" + cell) || Has(cells, "C\t" + bare)) << cell;
+      }
+  }
+}
