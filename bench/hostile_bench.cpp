@@ -90,6 +90,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Common/ImageCodec/ImageCodec.h"
@@ -499,9 +501,23 @@ int ConvertKeep(const std::string& path, const std::string& folder) {
   std::string after = "no output";
   for (const auto& e : fs::directory_iterator(folder)) {
     if (e.path().extension() != ".docx") continue;
-    const std::string xml = benchsupport::RunChild({"/usr/bin/unzip", "-p", e.path().string(), "word/document.xml"},
-                                                   false).out;
-    after = xml.find("after the damage") != std::string::npos ? "text after kept" : "TEXT AFTER LOST";
+    const fs::path xmlPath = fs::path(folder) / "document.xml";
+    if (std::system(("unzip -p '" + e.path().string() + "' word/document.xml > '" + xmlPath.string() + "'").c_str()) != 0)
+      continue;
+    std::ifstream in(xmlPath, std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;  // the document's text, its runs joined, each run of white space one blank
+    bool inTag = false;
+    for (char c : xml) {
+      if (c == '<' || c == '>') {
+        inTag = c == '<';
+      } else if (!inTag) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (!blank) text += c;
+        else if (!text.empty() && text.back() != ' ') text += ' ';
+      }
+    }
+    after = text.find("after the damage") != std::string::npos ? "text after kept" : "TEXT AFTER LOST";
   }
   std::printf("%s, %s", r.state == kStateDone ? "done" : ("failed: " + r.reason).c_str(), after.c_str());
   return 0;
