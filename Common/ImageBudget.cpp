@@ -57,15 +57,19 @@ bool ReadSiz(const unsigned char* p, size_t size, CJpeg2000Header& out) {
   return true;
 }
 
-// Bytes read in order from a reader, with the position reached.
+// Bytes read in order from a reader, with the position reached. Bytes already read to tell what
+// the data is can be handed back once (Unread), to be read again first.
 struct CSequence {
   ImageByteReader read;
   void* source;
   uint64_t pos = 0;
+  unsigned char back[16];
+  size_t backLength = 0, backPos = 0;
 
   // Reads n bytes, fewer when the bytes end first; how many were read.
   size_t Take(unsigned char* out, size_t n) {
     size_t got = 0;
+    while (got < n && backPos < backLength) out[got++] = back[backPos++];
     while (got < n) {
       const size_t r = read(source, out + got, n - got);
       if (r == 0) break;
@@ -73,6 +77,14 @@ struct CSequence {
     }
     pos += got;
     return got;
+  }
+
+  // Hands the n bytes last read (at most sizeof back, read since the start) back to be read again.
+  void Unread(const unsigned char* bytes, size_t n) {
+    backLength = std::min(n, sizeof back);
+    backPos = 0;
+    std::memcpy(back, bytes, backLength);
+    pos -= backLength;
   }
 
   // Reads through n bytes; false when the bytes end first.
@@ -103,14 +115,19 @@ bool ReadOpacityChannels(CSequence& in, uint64_t body, uint32_t* opacity) {
   return in.Skip(body);
 }
 
-// The boxes of a JP2 file after its signature box, followed to the codestream, whose header is read
-// into `buffer` (kJpeg2000HeaderBytes). The boxes inside the header superbox (jp2h) are walked like
-// top-level ones: the image header box sits in it.
+// The boxes of a JP2 file from its first, followed to the codestream, whose header is read into
+// `buffer` (kJpeg2000HeaderBytes). The boxes inside the header superbox (jp2h) are walked too (the
+// image header box sits in it), but a codestream box among them is passed over as the decoder does:
+// it takes the first codestream box after the header superbox. Any box may give its length in the
+// extended form.
 EJpeg2000Header ReadJp2Boxes(CSequence& in, unsigned char* buffer, CJpeg2000Header& out) {
   bool haveIhdr = false;
   CJpeg2000Header ihdr;
   uint32_t opacity = 0;
+  uint64_t headerEnd = 0;  // where the header superbox being walked ends; 0 outside it
   while (true) {
+    if (headerEnd != 0 && in.pos >= headerEnd) headerEnd = 0;
+    const uint64_t start = in.pos;
     unsigned char box[16];
     if (in.Take(box, 8) < 8) break;  // the file ends
     uint64_t length = Be32(box);
@@ -121,14 +138,19 @@ EJpeg2000Header ReadJp2Boxes(CSequence& in, unsigned char* buffer, CJpeg2000Head
       head = 16;
     }
     const unsigned char* type = box + 4;
-    if (std::memcmp(type, "jp2c", 4) == 0) {
+    if (std::memcmp(type, "jp2c", 4) == 0 && headerEnd == 0) {
       if (ReadSiz(buffer, in.Take(buffer, kJpeg2000HeaderBytes), out)) {
         out.m_nOpacityChannels = opacity;
         return EJpeg2000Header::Found;
       }
       break;  // cut within the codestream's header: the image header box tells what it can
     }
-    if (std::memcmp(type, "jp2h", 4) == 0) continue;  // enter the superbox
+    if (std::memcmp(type, "jp2h", 4) == 0 && headerEnd == 0) {
+      // Enter the superbox. One whose length makes no sense is walked to the end of the file: its
+      // boxes still count as the header's.
+      headerEnd = length == 0 || length < head || length > UINT64_MAX - start ? UINT64_MAX : start + length;
+      continue;
+    }
     if (length == 0) break;  // the last box runs to the end of the file: no codestream follows
     if (length < head) break;
     uint64_t body = length - head;
@@ -174,7 +196,7 @@ size_t ReadMemory(void* source, unsigned char* out, size_t size) {
 
 }  // namespace
 
-EJpeg2000Header ReadJpeg2000Header(ImageByteReader read, void* source, CJpeg2000Header& out) {
+EJpeg2000Header ReadJpeg2000Header(ImageByteReader read, void* source, CJpeg2000Header& out, EImageBytes kind) {
   static const unsigned char kSignature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
   if (!read) return EJpeg2000Header::NotJpeg2000;
   std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kJpeg2000HeaderBytes]);
@@ -185,15 +207,17 @@ EJpeg2000Header ReadJpeg2000Header(ImageByteReader read, void* source, CJpeg2000
     const size_t rest = in.Take(buffer.get() + first, kJpeg2000HeaderBytes - first);
     return ReadSiz(buffer.get(), first + rest, out) ? EJpeg2000Header::Found : EJpeg2000Header::NotJpeg2000;
   }
-  if (first < sizeof kSignature || std::memcmp(buffer.get(), kSignature, sizeof kSignature) != 0)
+  if (kind == EImageBytes::AnyFile &&
+      (first < sizeof kSignature || std::memcmp(buffer.get(), kSignature, sizeof kSignature) != 0))
     return EJpeg2000Header::NotJpeg2000;
+  in.Unread(buffer.get(), first);
   return ReadJp2Boxes(in, buffer.get(), out);
 }
 
-bool ReadJpeg2000Header(const unsigned char* data, size_t size, CJpeg2000Header& out) {
+bool ReadJpeg2000Header(const unsigned char* data, size_t size, CJpeg2000Header& out, EImageBytes kind) {
   if (!data) return false;
   CMemorySource memory{data, size, 0};
-  return ReadJpeg2000Header(ReadMemory, &memory, out) == EJpeg2000Header::Found;
+  return ReadJpeg2000Header(ReadMemory, &memory, out, kind) == EJpeg2000Header::Found;
 }
 
 uint64_t Jpeg2000DecodeBytes(const CJpeg2000Header& h) {
@@ -208,9 +232,9 @@ bool Jpeg2000HasTooManyColours(const CJpeg2000Header& h) {
   return h.m_nComponents > h.m_nOpacityChannels && h.m_nComponents - h.m_nOpacityChannels > kMaxColourComponents;
 }
 
-bool ImageDecodeFits(ImageByteReader read, void* source) {
+bool ImageDecodeFits(ImageByteReader read, void* source, EImageBytes kind) {
   CJpeg2000Header header;
-  switch (ReadJpeg2000Header(read, source, header)) {
+  switch (ReadJpeg2000Header(read, source, header, kind)) {
     case EJpeg2000Header::NotJpeg2000:
       return true;
     case EJpeg2000Header::Missing:
@@ -221,8 +245,8 @@ bool ImageDecodeFits(ImageByteReader read, void* source) {
   return header.m_bValid && !Jpeg2000HasTooManyColours(header) && Jpeg2000DecodeBytes(header) <= kMaxImageDecodeBytes;
 }
 
-bool ImageDecodeFits(const unsigned char* data, size_t size) {
-  if (!data) return true;
+bool ImageDecodeFits(const unsigned char* data, size_t size, EImageBytes kind) {
+  if (!data) return kind == EImageBytes::AnyFile;
   CMemorySource memory{data, size, 0};
-  return ImageDecodeFits(ReadMemory, &memory);
+  return ImageDecodeFits(ReadMemory, &memory, kind);
 }

@@ -47,14 +47,26 @@ enum class EJpeg2000Header {
                 // kJp2MaxCodestreamOffset
 };
 
+// What the bytes are known to be.
+enum class EImageBytes {
+  AnyFile,   // a file of any image format: JPEG 2000 when it starts with a codestream (SOC) or with
+             // a JP2 file's signature box as image file readers recognise it
+  Jpeg2000,  // the data of a JPEG 2000 image (a PDF's /JPXDecode stream): a codestream when it starts
+             // with SOC, else a JP2 box chain whatever its first box (the decoder reads it so, with
+             // or without a signature box, which may have the extended length)
+};
+
 // Reads the header of a JPEG 2000 image from its bytes, read in order from `source`: a raw
 // codestream's SIZ segment from its first kJpeg2000HeaderBytes, or a JP2 file's boxes followed (each
-// box read through) to its codestream's SIZ segment; when the bytes end before that, the image
-// header box (ihdr) read on the way.
-EJpeg2000Header ReadJpeg2000Header(ImageByteReader read, void* source, CJpeg2000Header& out);
+// box read through; any box may give its length in the extended form) to its first codestream box
+// outside the header superbox (jp2h) and that codestream's SIZ segment; when the bytes end before
+// that, the image header box (ihdr) read on the way.
+EJpeg2000Header ReadJpeg2000Header(ImageByteReader read, void* source, CJpeg2000Header& out,
+                                   EImageBytes kind = EImageBytes::AnyFile);
 
 // The same over bytes in memory. True when the header was found.
-bool ReadJpeg2000Header(const unsigned char* data, size_t size, CJpeg2000Header& out);
+bool ReadJpeg2000Header(const unsigned char* data, size_t size, CJpeg2000Header& out,
+                        EImageBytes kind = EImageBytes::AnyFile);
 
 // Bytes the decoder holds for the image: 32-bit samples of every component in the decoded image
 // and in its tile buffers, and the state it keeps per tile and per tile component.
@@ -66,10 +78,11 @@ bool Jpeg2000HasTooManyColours(const CJpeg2000Header& header);
 
 // Whether the image whose bytes `source` gives (see ReadJpeg2000Header) can be decoded within
 // kMaxImageDecodeBytes: false for a JPEG 2000 header whose image is beyond it, makes no sense or has
-// too many colours (Jpeg2000HasTooManyColours) and for a JP2 file whose header is missing; true for
-// one within it and for bytes that start no JPEG 2000 image (the decoder then fails on them by
-// itself, or they are another format).
-bool ImageDecodeFits(ImageByteReader read, void* source);
+// too many colours (Jpeg2000HasTooManyColours) and for a JP2 file whose header is missing (for
+// EImageBytes::Jpeg2000, any bytes that start no codestream and in whose boxes no header is found);
+// true for one within it and for bytes that start no JPEG 2000 image (the decoder then fails on
+// them by itself, or they are another format).
+bool ImageDecodeFits(ImageByteReader read, void* source, EImageBytes kind = EImageBytes::AnyFile);
 
 // The same over an image's bytes in memory (the whole file).
-bool ImageDecodeFits(const unsigned char* data, size_t size);
+bool ImageDecodeFits(const unsigned char* data, size_t size, EImageBytes kind = EImageBytes::AnyFile);

@@ -27,6 +27,16 @@
 // only by a stamp annotation (JpxInAnnotation) and by a check box in every state
 // (JpxInWidgetStates), each through every output kind, compress and extract images, in a process
 // limited to 4 GB of address space: each within 60 s and 1 GB.
+//   hostile_bench --jp2-boxes [DIR]  JPEG 2000 images in JP2 box chains the decoder reads whatever
+//                                 their first box (tests/support/HostilePdfs.h, Jp2BoxesCases: no
+//                                 signature box, extended lengths, a codestream box inside the
+//                                 header box, and whole JP2 files as controls) on the page, as a soft
+//                                 mask, inline and in a stamp, and the PDFs in DIR (the folder
+//                                 gen_jp2_boxes.py writes) when given: each through every output
+//                                 kind in a process limited to 4 GB of address space, within 60 s
+//                                 and 1 GB; for Word, whether the document keeps the text drawn
+//                                 after the picture ("after the damage").
+//   hostile_bench --jp2-keep FILE FOLDER  converts one file to Word kept in FOLDER (used by it)
 //   hostile_bench --huge           the huge pages and fonts without widths below only
 //
 // The huge pages (tests/support/HostilePdfs.h, HugePageCases: text spread over pages of 1e6 to 2e9
@@ -80,6 +90,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Common/ImageCodec/ImageCodec.h"
@@ -473,6 +485,93 @@ bool PrintCases(const std::string& self, const std::string& dir) {
 
 }  // namespace jpxcase
 
+// ---- JP2 box chains -------------------------------------------------------------------------------
+
+namespace jp2boxes {
+
+namespace fs = std::filesystem;
+
+// The folder of gen_jp2_boxes.py's files (--jp2-boxes DIR), when given.
+std::string g_generated;
+
+// Converts one file to Word, kept in `folder`, and prints its end and whether the document holds
+// the line drawn after the picture.
+int ConvertKeep(const std::string& path, const std::string& folder) {
+  const benchsupport::JobResult r = benchsupport::ConvertWithJob(path, kDestDocx, 0, 0, 0, folder);
+  std::string after = "no output";
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().extension() != ".docx") continue;
+    const fs::path xmlPath = fs::path(folder) / "document.xml";
+    if (std::system(("unzip -p '" + e.path().string() + "' word/document.xml > '" + xmlPath.string() + "'").c_str()) != 0)
+      continue;
+    std::ifstream in(xmlPath, std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;  // the document's text, its runs joined, each run of white space one blank
+    bool inTag = false;
+    for (char c : xml) {
+      if (c == '<' || c == '>') {
+        inTag = c == '<';
+      } else if (!inTag) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (!blank) text += c;
+        else if (!text.empty() && text.back() != ' ') text += ' ';
+      }
+    }
+    after = text.find("after the damage") != std::string::npos ? "text after kept" : "TEXT AFTER LOST";
+  }
+  std::printf("%s, %s", r.state == kStateDone ? "done" : ("failed: " + r.reason).c_str(), after.c_str());
+  return 0;
+}
+
+// Every output kind over each case, every process limited to 4 GB of address space: the crafted
+// cases of tests/support (JP2 box chains on the page, as a soft mask, inline and in a stamp) and
+// the PDFs of the generator's folder when given; false when one took more than 60 s or 1 GB, or its
+// process died.
+bool PrintCases(const std::string& self, const std::string& dir) {
+  using brisktest::EJp2Place;
+  std::vector<fs::path> pdfs;
+  const std::pair<EJp2Place, const char*> places[] = {
+      {EJp2Place::Page, "page"}, {EJp2Place::SoftMask, "smask"}, {EJp2Place::Inline, "inline"}, {EJp2Place::Stamp, "stamp"}};
+  for (const brisktest::Jp2BoxesCase& c : brisktest::Jp2BoxesCases())
+    for (const auto& [place, name] : places) {
+      pdfs.push_back(fs::path(dir) / (std::string(c.name) + "-" + name + ".pdf"));
+      if (!brisktest::WriteJp2BoxesPdf(c.kind, place, pdfs.back())) return false;
+    }
+  if (!g_generated.empty()) {
+    std::vector<fs::path> generated;
+    for (const auto& e : fs::directory_iterator(g_generated))
+      if (e.path().extension() == ".pdf") generated.push_back(e.path());
+    std::sort(generated.begin(), generated.end());
+    pdfs.insert(pdfs.end(), generated.begin(), generated.end());
+  }
+  constexpr size_t kAddressSpaceMb = 4096;
+  bool ok = true;
+  for (const fs::path& pdf : pdfs) {
+    const std::string name = pdf.stem().string();
+    auto print = [&](const std::string& what, const benchsupport::ChildResult& r) {
+      const std::string end = r.status == 0 ? r.out : std::string("the process died");
+      const bool within = r.status == 0 && r.seconds < 60 && r.peakMb < 1024;
+      ok = ok && within;
+      std::printf("%-34s %-8s %9.2f %9.1f  %s%s\n", name.c_str(), what.c_str(), r.seconds, r.peakMb, end.c_str(),
+                  within ? "" : "  (BEYOND 60 s / 1 GB)");
+      std::fflush(stdout);
+    };
+    for (const Kind& k : kKinds) {
+      if (k.destType == kDestDocx) {
+        const std::string keep = dir + "/docx-" + name;
+        fs::create_directories(keep);
+        print(k.name, benchsupport::RunChild({self, "--jp2-keep", pdf.string(), keep}, true, kAddressSpaceMb));
+        continue;
+      }
+      print(k.name,
+            benchsupport::RunChild({self, "--one", std::to_string(k.destType), pdf.string()}, true, kAddressSpaceMb));
+    }
+  }
+  return ok;
+}
+
+}  // namespace jp2boxes
+
 // ---- Store cases ----------------------------------------------------------------------------------
 
 namespace storepages {
@@ -677,6 +776,11 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--jpx-tool") return jpxcase::RunTool(argv[2], argv[3]);
   if ((argc == 2 || argc == 3) && std::string(argv[1]) == "--cancel")
     return cancelcase::Run(argc == 3 ? std::max(1, std::atoi(argv[2])) : 4600);
+  if (argc == 4 && std::string(argv[1]) == "--jp2-keep") return jp2boxes::ConvertKeep(argv[2], argv[3]);
+  if ((argc == 2 || argc == 3) && std::string(argv[1]) == "--jp2-boxes") {
+    if (argc == 3) jp2boxes::g_generated = argv[2];
+    return RunInTempDir("/tmp/hostile_jp2_XXXXXX", "kind", jp2boxes::PrintCases);
+  }
   if (argc == 2 && std::string(argv[1]) == "--jpx") return RunInTempDir("/tmp/hostile_jpx_XXXXXX", "kind", jpxcase::PrintCases);
   if (argc == 2 && std::string(argv[1]) == "--huge") return RunInTempDir("/tmp/hostile_huge_XXXXXX", "kind", hugecases::PrintCases);
   if (argc == 4 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));

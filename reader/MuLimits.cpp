@@ -201,6 +201,7 @@ struct FormWalk {
   pdf_document* doc = nullptr;
   bool testLoad = false;           // images and shadings MuPDF cannot load and self-drawing Type 3
                                    // fonts are left out too
+  bool mendWidths = false;         // simple fonts' /Widths that give codes no width are completed
   pdf_obj* blankShading = nullptr; // made on first need, dropped at the walk's end
   int leftOut = 0;                 // objects replaced
 };
@@ -235,7 +236,7 @@ size_t ReadStreamBytes(void* source, unsigned char* out, size_t size) {
 // the decoding budget, read up to the codestream's header. Throws as MuPDF does.
 bool JpxBeyondBudget(fz_context* ctx, pdf_obj* image) {
   CStreamSource source{ctx, pdf_open_stream(ctx, image)};
-  const bool fits = ImageDecodeFits(ReadStreamBytes, &source);
+  const bool fits = ImageDecodeFits(ReadStreamBytes, &source, EImageBytes::Jpeg2000);
   fz_drop_stream(ctx, source.stm);
   return !fits;
 }
@@ -418,19 +419,134 @@ void LeaveOutUnloadableShadings(fz_context* ctx, pdf_obj* resources, FormWalk* w
   }
 }
 
-// What a walk that tests loading leaves out of one resource dictionary besides its images.
-void LeaveOutUnloadableResources(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
-  if (!w->testLoad) return;
-  LeaveOutSelfDrawingFonts(ctx, resources, w);
-  LeaveOutUnloadableShadings(ctx, resources, w);
-}
-
 bool FirstVisit(fz_context* ctx, FormWalk* w, pdf_obj* obj) {
   const int num = pdf_to_num(ctx, obj);
   if (num <= 0 || num >= w->seenLength) return true;  // direct objects are walked every time
   if (w->seen[num]) return false;
   w->seen[num] = 1;
   return true;
+}
+
+// The widest glyph of a simple font, in thousandths of an em: a /Widths entry beyond it (or below
+// 0) puts the glyphs after it off the page or back over those before it.
+constexpr float kMaxGlyphWidth = 10000.0f;
+
+bool SaneWidth(fz_context* ctx, pdf_obj* width) {
+  if (!pdf_is_number(ctx, width)) return false;
+  const float w = pdf_to_real(ctx, width);
+  return w >= 0 && w <= kMaxGlyphWidth;
+}
+
+// A font MuPDF loads as a simple font whose glyphs it places by /Widths: not Type 3 (its widths
+// are in glyph space), not composite.
+bool IsSimpleFont(fz_context* ctx, pdf_obj* font) {
+  pdf_obj* subtype = pdf_dict_get(ctx, font, PDF_NAME(Subtype));
+  return pdf_is_dict(ctx, font) && !pdf_name_eq(ctx, subtype, PDF_NAME(Type3)) &&
+         !pdf_name_eq(ctx, subtype, PDF_NAME(Type0)) && !pdf_name_eq(ctx, subtype, PDF_NAME(CIDFontType0)) &&
+         !pdf_name_eq(ctx, subtype, PDF_NAME(CIDFontType2));
+}
+
+// Whether MuPDF would place codes of the simple font by no width its /Widths array gives: a range
+// it ignores (FirstChar below 0, LastChar above 255 or before FirstChar: every code gets the
+// missing width), codes of the range without an entry (they get 0), or an entry that is no number
+// (0) or no sane width (negative or huge). A /Widths that is no array needs nothing: MuPDF then
+// takes the font program's widths.
+bool WidthsGiveCodesNoWidth(fz_context* ctx, pdf_obj* font) {
+  pdf_obj* widths = pdf_dict_get(ctx, font, PDF_NAME(Widths));
+  if (!pdf_is_array(ctx, widths)) return false;
+  const int first = pdf_dict_get_int(ctx, font, PDF_NAME(FirstChar));
+  const int last = pdf_dict_get_int(ctx, font, PDF_NAME(LastChar));
+  if (first < 0 || last > 255 || first > last) return true;
+  if (pdf_array_len(ctx, widths) < last - first + 1) return true;
+  for (int i = 0; i <= last - first; ++i)
+    if (!SaneWidth(ctx, pdf_array_get(ctx, widths, i))) return true;
+  return false;
+}
+
+// The font program's width of every code (256), as MuPDF takes them for the font without /Widths:
+// the font loaded from a copy of its dictionary without /Widths, /FirstChar and /LastChar. *drop
+// gets the function MuPDF's store drops a loaded font with. False when the font cannot be loaded.
+bool FontProgramWidths(fz_context* ctx, pdf_document* doc, pdf_obj* font, int* out, fz_store_drop_fn** drop) {
+  pdf_obj* volatile copy = nullptr;
+  pdf_font_desc* volatile desc = nullptr;
+  volatile bool ok = true;
+  fz_try(ctx) {
+    copy = pdf_copy_dict(ctx, font);
+    pdf_dict_del(ctx, copy, PDF_NAME(Widths));
+    pdf_dict_del(ctx, copy, PDF_NAME(FirstChar));
+    pdf_dict_del(ctx, copy, PDF_NAME(LastChar));
+    desc = pdf_load_font(ctx, doc, nullptr, copy);
+    for (int code = 0; code < 256; ++code) out[code] = pdf_lookup_hmtx(ctx, desc, code).w;
+    *drop = desc->storable.drop;
+    pdf_remove_item(ctx, desc->storable.drop, copy);  // the copy is no longer needed
+  }
+  fz_always(ctx) {
+    pdf_drop_font(ctx, desc);
+    pdf_drop_obj(ctx, copy);
+  }
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+// Completes, in the open document in memory, the /Widths of a simple font that gives codes no width
+// (WidthsGiveCodesNoWidth): every code from 0 to 255 gets the width the array gives it where that is
+// a sane number, else, outside the array's range, the font descriptor's /MissingWidth when that is
+// a sane width above 0, else the font program's own width. A range MuPDF ignores gives no code a
+// width: every code then takes the font program's. MuPDF would draw those glyphs on top of
+// one another (a width of 0), off the page (a huge one) or backwards (a negative one); every reader
+// of the page then reads them one after another as the font spaces them. `ref` is the resource
+// entry naming the font: a font MuPDF loaded before is dropped from its store.
+void MendFontWidths(fz_context* ctx, pdf_document* doc, pdf_obj* ref) {
+  pdf_obj* font = pdf_resolve_indirect(ctx, ref);
+  int program[256];
+  fz_store_drop_fn* drop = nullptr;
+  if (!FontProgramWidths(ctx, doc, font, program, &drop)) return;
+  pdf_obj* widths = pdf_dict_get(ctx, font, PDF_NAME(Widths));
+  const int first = pdf_dict_get_int(ctx, font, PDF_NAME(FirstChar));
+  const int last = pdf_dict_get_int(ctx, font, PDF_NAME(LastChar));
+  // A range MuPDF ignores gives no code a width; it is left out as MuPDF leaves it out.
+  const bool rangeKept = first >= 0 && last <= 255 && first <= last;
+  const int count = rangeKept ? pdf_array_len(ctx, widths) : 0;
+  pdf_obj* missing = pdf_dict_get(ctx, pdf_dict_get(ctx, font, PDF_NAME(FontDescriptor)), PDF_NAME(MissingWidth));
+  const bool missingSane = SaneWidth(ctx, missing) && pdf_to_real(ctx, missing) > 0;
+  pdf_obj* mended = pdf_new_array(ctx, doc, 256);
+  fz_try(ctx) {
+    for (int code = 0; code < 256; ++code) {
+      // The entry the array gives the code, counted from FirstChar up to LastChar.
+      const long long at = static_cast<long long>(code) - first;
+      pdf_obj* given = at >= 0 && at < count && code <= last ? pdf_array_get(ctx, widths, static_cast<int>(at)) : nullptr;
+      if (given && SaneWidth(ctx, given))
+        pdf_array_push_real(ctx, mended, pdf_to_real(ctx, given));
+      else if (!given && rangeKept && (code < first || code > last) && missingSane)
+        pdf_array_push_real(ctx, mended, pdf_to_real(ctx, missing));
+      else
+        pdf_array_push_int(ctx, mended, program[code]);
+    }
+    pdf_dict_put_int(ctx, font, PDF_NAME(FirstChar), 0);
+    pdf_dict_put_int(ctx, font, PDF_NAME(LastChar), 255);
+    pdf_dict_put(ctx, font, PDF_NAME(Widths), mended);
+    pdf_remove_item(ctx, drop, ref);
+  }
+  fz_always(ctx) pdf_drop_obj(ctx, mended);
+  fz_catch(ctx) {}  // the font stays as it was
+}
+
+void MendFontsWidths(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
+  pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
+  for (int i = 0, n = pdf_dict_len(ctx, fonts); i < n; ++i) {
+    pdf_obj* ref = pdf_dict_get_val(ctx, fonts, i);
+    if (!IsSimpleFont(ctx, ref) || !FirstVisit(ctx, w, ref)) continue;
+    if (WidthsGiveCodesNoWidth(ctx, ref)) MendFontWidths(ctx, w->doc, ref);
+  }
+}
+
+// What a walk mends in one resource dictionary (fonts' widths), and what one that tests loading
+// leaves out of it besides its images.
+void MendResources(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
+  if (w->mendWidths) MendFontsWidths(ctx, resources, w);
+  if (!w->testLoad) return;
+  LeaveOutSelfDrawingFonts(ctx, resources, w);
+  LeaveOutUnloadableShadings(ctx, resources, w);
 }
 
 void DropFormLevels(fz_context* ctx, FormWalk* w) {
@@ -440,7 +556,7 @@ void DropFormLevels(fz_context* ctx, FormWalk* w) {
 
 // Walks the forms below one page's resources and cuts the chains that nest too deep.
 void WalkPageForms(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
-  LeaveOutUnloadableResources(ctx, resources, w);
+  MendResources(ctx, resources, w);
   pdf_obj* top = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
   if (!pdf_is_dict(ctx, top)) return;
   w->dicts[0] = pdf_keep_obj(ctx, top);
@@ -469,7 +585,7 @@ void WalkPageForms(fz_context* ctx, pdf_obj* resources, FormWalk* w) {
       continue;
     if (!FirstVisit(ctx, w, form)) continue;
     pdf_obj* res = pdf_dict_get(ctx, form, PDF_NAME(Resources));
-    LeaveOutUnloadableResources(ctx, res, w);
+    MendResources(ctx, res, w);
     pdf_obj* inner = pdf_dict_get(ctx, res, PDF_NAME(XObject));
     if (!pdf_is_dict(ctx, inner) || pdf_dict_len(ctx, inner) == 0) continue;
     if (w->depth >= kMaxFormNesting) {
@@ -580,6 +696,7 @@ void CapPageResources(fz_context* ctx, fz_document* doc) {
   if (pages <= 0) return;
   FormWalk walk;
   walk.replaceImages = true;
+  walk.mendWidths = true;
   CapForms(ctx, pdf, 0, pages, &walk);
 }
 

@@ -85,8 +85,12 @@ inline constexpr float kMaxLoadableImageSide = 65536.0f;
 // by an empty form: the image alone is left out and the text and drawings after it on the page are
 // kept. The walk covers the forms below each page's resources and below those of the page's
 // patterns, Type 3 fonts and soft masks, and the same below the appearance streams of the page's
-// annotations in every state (/N, /R and /D, and each of their sub-states). For documents that are
-// read, not written back. Call inside no fz_try.
+// annotations in every state (/N, /R and /D, and each of their sub-states). The same walk completes
+// the /Widths of the simple fonts there whose array gives codes no width or no sane width (a range
+// MuPDF ignores, missing entries, negative or huge ones): those codes take the font program's
+// widths, so their glyphs stand one after another as in a font with its widths, not on top of one
+// another, off the page or backwards. For documents that are read, not written back. Call inside
+// no fz_try.
 void CapPageResources(fz_context* ctx, fz_document* doc);
 
 // Whether decoding the image XObject (or its soft mask or mask) is refused: a side MuPDF does not

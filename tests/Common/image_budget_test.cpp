@@ -31,9 +31,13 @@ size_t ReadChunk(void* source, unsigned char* out, size_t size) {
   return n;
 }
 
-bool FitsReadInChunks(const std::string& bytes) {
+bool FitsReadInChunks(const std::string& bytes, EImageBytes kind = EImageBytes::AnyFile) {
   CChunkedBytes source{&bytes, 1000};
-  return ImageDecodeFits(ReadChunk, &source);
+  return ImageDecodeFits(ReadChunk, &source, kind);
+}
+
+bool FitsAsJpxData(const std::string& bytes) {
+  return ImageDecodeFits(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), EImageBytes::Jpeg2000);
 }
 
 // A JP2 file's signature and file type boxes, then a box that declares `length` bytes and holds none.
@@ -99,4 +103,44 @@ TEST(ImageBudget, Jpeg2000HeadersAreMeasuredBeforeDecoding) {
   EXPECT_EQ(h.m_nTiles, 4u * 3u);
   EXPECT_EQ(h.m_nSamples, 3u * 1000u * 700u);
   EXPECT_EQ(h.m_nComponents, 3u);
+}
+
+// The data of a /JPXDecode stream that does not start with a codestream is read as a JP2 box chain
+// whatever its first box, as the decoder reads it; an image file is JPEG 2000 only with the
+// signature box image readers recognise. Each case varies one property of the chain.
+TEST(ImageBudget, JpegDataIsReadAsABoxChainWhateverItsFirstBox) {
+  using brisktest::EJp2Boxes;
+  using brisktest::Jp2Box;
+  const std::string large = brisktest::J2kCodestream(1000, 1000, 1000, 1000, 16384);
+  const std::string small = brisktest::J2kCodestream(8, 8, 8, 8, 1);
+  std::string ihdrSmall;
+  for (char c : std::string("\0\0\0\x08\0\0\0\x08\0\x01\x07\x07\0\0", 14)) ihdrSmall.push_back(c);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool fitsAsJpxData;
+    bool fitsAsFile;
+  };
+  const Case cases[] = {
+      {"no signature box, a colour box first", brisktest::Jp2BoxesImage(EJp2Boxes::NoSignatureColourFirst), false, true},
+      {"no signature box, a small image header first", brisktest::Jp2BoxesImage(EJp2Boxes::NoSignatureHeaderFirst),
+       false, true},
+      {"the signature box in the extended form", brisktest::Jp2BoxesImage(EJp2Boxes::ExtendedSignature), false, true},
+      {"every box in the extended form", brisktest::Jp2BoxesImage(EJp2Boxes::ExtendedEveryBox), false, true},
+      {"a small codestream box inside the header box", brisktest::Jp2BoxesImage(EJp2Boxes::DecoyInHeader), false,
+       false},
+      {"a whole small JP2 file", brisktest::Jp2BoxesImage(EJp2Boxes::HonestSmall), true, true},
+      {"a whole JP2 file of 16,384 components", brisktest::Jp2BoxesImage(EJp2Boxes::HonestLarge), false, false},
+      {"the codestream box alone, in the extended form", Jp2Box("jp2c", large, true), false, true},
+      {"a small codestream box alone", Jp2Box("jp2c", small), true, true},
+      {"a small image header box alone (the bytes end before a codestream)", Jp2Box("ihdr", ihdrSmall), true, true},
+      {"a raw codestream", large, false, false},
+      {"bytes that are no box chain", std::string(4096, '\x5a'), false, true},
+      {"no bytes", std::string(), false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitsAsJpxData(c.bytes), c.fitsAsJpxData) << c.name;
+    EXPECT_EQ(FitsReadInChunks(c.bytes, EImageBytes::Jpeg2000), c.fitsAsJpxData) << c.name << ", read from a stream";
+    EXPECT_EQ(Fits(c.bytes), c.fitsAsFile) << c.name << ", as an image file";
+  }
 }

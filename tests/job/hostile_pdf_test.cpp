@@ -11,10 +11,12 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "job/ImageCheck.h"
@@ -206,6 +208,130 @@ TEST(HostileJobText, JpegImagesWithMoreColoursThanAColourSpaceAreLeftOut) {
       ASSERT_TRUE(brisktest::WriteJpxColoursPdf(components, place.place, pdf));
       ExpectDoneWithWords(pdf, kAllTargets, "Before damage Hello after the damage");
     }
+  }
+}
+
+// A font drawn by a stand-in program (TrueType Arial, not embedded) whose /Widths gives codes of the
+// line no width, or none that makes sense: the array shorter than its range, a LastChar
+// beyond 255, a FirstChar below 0 or far beyond 255 (MuPDF then ignores the whole array), entries
+// negative, huge or no numbers. Those codes take the font program's widths, so the glyphs stand one after
+// another and every target that reads text is done with the line whole ("Annual Health Survey
+// title line", not "AnualethSrvyi H"), in the Word document, the workbook and the e-book. The
+// control (the stand-in's own widths) reads pdftotext's words; in the others pdftotext, like
+// MuPDF's own extraction of the file as it stands, drops a letter where two glyphs pile up.
+TEST(HostileJobText, WidthsThatGiveCodesNoWidthTakeTheFontProgramsOwn) {
+  auto repeat = [](const std::string& w, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += w + " ";
+    return out;
+  };
+  const std::string helvetica =
+      "278 278 355 556 556 889 667 191 333 333 389 584 278 333 278 278 556 556 556 556 556 556 556 556 556 556 278 "
+      "278 584 584 584 556 1015 667 667 722 722 667 611 778 722 278 500 667 556 833 722 778 667 778 722 667 611 722 "
+      "667 944 667 667 611 278 278 278 469 556 333 556 556 500 556 556 278 556 556 222 222 500 222 833 556 556 556 "
+      "556 333 500 278 556 500 722 500 500 500 334 260 334 584";
+  auto font = [](const std::string& first, const std::string& last, const std::string& widths) {
+    return "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar " + first + " /LastChar " + last +
+           " /Widths [" + widths + "] /Encoding /WinAnsiEncoding >>";
+  };
+  const brisktest::FontWidthsCase cases[] = {
+      {"Control", font("32", "126", helvetica)},
+      {"ShortArray", font("32", "126", "500 500 500")},
+      {"LastCharHuge", font("32", "2000000000", repeat("500", 95))},
+      {"FirstCharNegative", font("-1000", "126", repeat("500", 95))},
+      {"FirstCharHuge", font("2000000000", "2000000094", repeat("500", 95))},
+      {"NegativeWidths", font("32", "126", repeat("-500", 95))},
+      {"HugeWidths", font("32", "126", repeat("1000000000", 95))},
+      {"NamesForWidths", font("32", "126", repeat("/W", 95))},
+  };
+  brisktest::TempDir in;
+  jobtest::CJobHarness h;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(brisktest::WriteFontWidthsPdf(c, in / (std::string(c.name) + ".pdf")));
+    for (int target : kTextTargets) h.Add(in / (std::string(c.name) + ".pdf"), target);
+  }
+  h.Run(std::chrono::seconds(600));
+  ASSERT_TRUE(h.m_delegate.m_bEnded);
+  const std::string line = "Annual Health Survey title line";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    for (size_t t = 0; t < std::size(kTextTargets); ++t) {
+      const auto& rec = h.m_records[i * std::size(kTextTargets) + t];
+      ASSERT_EQ(rec->stateIndex(), kStateDone) << rec->destType() << ": " << rec->failReason();
+      const char* kind = rec->destType() == kDestDocx   ? "docx"
+                         : rec->destType() == kDestXlsx ? "xlsx"
+                         : rec->destType() == kDestEpub ? "epub"
+                                                        : nullptr;
+      if (!kind) continue;
+      const std::string text = jobtest::OutputText(kind, rec->destFilePathName());
+      // The line's letters in order, its words apart (a space glyph the array makes wider than the
+      // font's may read as two blanks).
+      std::string spaced;
+      for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)) || (!spaced.empty() && spaced.back() != ' '))
+          spaced += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+      EXPECT_NE(spaced.find(line), std::string::npos) << kind << ": " << text;
+      if (rec->destType() == kDestDocx) {
+        EXPECT_EQ(SortedWords(text), SortedWords("Plain line in Helvetica " + line + " Closing line"));
+        if (i == 0) {
+          EXPECT_EQ(SortedWords(text), SortedWords(PdfText(in / "Control.pdf")));
+        }
+      }
+    }
+  }
+}
+
+// JPEG 2000 images whose data is a JP2 box chain the decoder reads whatever its first box (no
+// signature box, the signature or every box with an extended length, a small codestream box inside
+// the header box before the large one): the budget finds the 16,384-component codestream and the
+// image is left out before anything decodes it, on the page, as a soft mask and in a stamp, so the
+// Word document holds the text drawn after it as pdftotext reads it (every target is done for the
+// first case). The controls: a whole small JP2 file is drawn (the Word document holds its
+// picture), a whole large one refused. (An inline image MuPDF never decodes as JPEG 2000: it reads
+// its data as raw samples; hostile_bench --jp2-boxes measures it.)
+TEST(HostileJobText, JpegImagesInAnyBoxChainAreMeasuredBeforeDecoding) {
+  using brisktest::EJp2Place;
+  struct Case {
+    brisktest::Jp2BoxesCase boxes;
+    EJp2Place place;
+    std::string name;
+  };
+  std::vector<Case> cases;
+  for (const brisktest::Jp2BoxesCase& c : brisktest::Jp2BoxesCases())
+    cases.push_back({c, EJp2Place::Page, std::string(c.name) + "_page"});
+  const brisktest::Jp2BoxesCase noSignature = brisktest::Jp2BoxesCases().front();
+  const brisktest::Jp2BoxesCase honestSmall = brisktest::Jp2BoxesCases()[5];
+  ASSERT_EQ(honestSmall.kind, brisktest::EJp2Boxes::HonestSmall);
+  for (const auto& [place, name] : {std::pair{EJp2Place::SoftMask, "_softmask"}, std::pair{EJp2Place::Stamp, "_stamp"}}) {
+    cases.push_back({noSignature, place, noSignature.name + std::string(name)});
+    cases.push_back({honestSmall, place, honestSmall.name + std::string(name)});
+  }
+  brisktest::TempDir in;
+  jobtest::CJobHarness h;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(brisktest::WriteJp2BoxesPdf(c.boxes.kind, c.place, in / (c.name + ".pdf")));
+    h.Add(in / (c.name + ".pdf"), kDestDocx);
+  }
+  for (int target : kAllTargets)
+    if (target != kDestDocx) h.Add(in / (cases[0].name + ".pdf"), target);
+  h.Run(std::chrono::seconds(600));
+  ASSERT_TRUE(h.m_delegate.m_bEnded);
+  for (const auto& rec : h.m_records)
+    EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->filePathName() << " to " << rec->destType() << ": "
+                                             << rec->failReason();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    if (h.m_records[i]->stateIndex() != kStateDone) continue;
+    const fs::path docx = h.m_records[i]->destFilePathName();
+    const std::vector<std::string> words = SortedWords(WordText(docx));
+    EXPECT_EQ(words, SortedWords(PdfText(in / (c.name + ".pdf"))));
+    EXPECT_EQ(words, SortedWords("Before damage Hello after the damage"));
+    // A picture the page draws is in the Word document; one left out is not (with a refused soft
+    // mask, the image it belongs to is left out too).
+    const std::string media =
+        jobtest::RunCommand("unzip -l " + jobtest::Quote(docx.string()) + " | grep -cE 'word/media/.+[.][a-z]+$'");
+    EXPECT_EQ(std::atoi(media.c_str()) > 0, !c.boxes.refused) << media;
   }
 }
 

@@ -226,6 +226,65 @@ std::string Jp2File(const std::string& codestream, uint32_t width, uint32_t heig
          box("jp2c", codestream);
 }
 
+std::string Jp2Box(const char* type, const std::string& body, bool extended) {
+  std::string out;
+  if (extended) {
+    PutBe(out, 1, 4);
+    out += type;
+    PutBe(out, body.size() + 16, 8);
+  } else {
+    PutBe(out, body.size() + 8, 4);
+    out += type;
+  }
+  return out + body;
+}
+
+const std::vector<Jp2BoxesCase>& Jp2BoxesCases() {
+  static const std::vector<Jp2BoxesCase> cases = {
+      {EJp2Boxes::NoSignatureColourFirst, "NoSignatureColourFirst", true},
+      {EJp2Boxes::NoSignatureHeaderFirst, "NoSignatureHeaderFirst", true},
+      {EJp2Boxes::ExtendedSignature, "ExtendedSignature", true},
+      {EJp2Boxes::ExtendedEveryBox, "ExtendedEveryBox", true},
+      {EJp2Boxes::DecoyInHeader, "DecoyInHeader", true},
+      {EJp2Boxes::HonestSmall, "HonestSmall", false},
+      {EJp2Boxes::HonestLarge, "HonestLarge", true},
+  };
+  return cases;
+}
+
+std::string Jp2BoxesImage(EJp2Boxes kind) {
+  const std::string large = J2kCodestream(1000, 1000, 1000, 1000, 16384), small = J2kCodestream(8, 8, 8, 8, 1);
+  auto ihdr = [](uint32_t side, int components, bool extended = false) {
+    std::string body;
+    for (uint32_t v : {side, side}) PutBe(body, v, 4);
+    PutBe(body, static_cast<uint64_t>(components), 2);
+    return Jp2Box("ihdr", body + std::string("\x07\x07\x00\x00", 4), extended);
+  };
+  auto colr = [](bool extended = false) {
+    return Jp2Box("colr", std::string("\x01\x00\x00\x00\x00\x00\x11", 7), extended);
+  };
+  const std::string signature = Jp2Box("jP  ", "\x0D\x0A\x87\x0A"), ftyp = Jp2Box("ftyp", std::string("jp2 \0\0\0\0jp2 ", 12));
+  const std::string largeHeader = Jp2Box("jp2h", ihdr(1000, 16384) + colr());
+  switch (kind) {
+    case EJp2Boxes::NoSignatureColourFirst:
+      return colr() + largeHeader + Jp2Box("jp2c", large);
+    case EJp2Boxes::NoSignatureHeaderFirst:
+      return ihdr(8, 1) + ftyp + largeHeader + Jp2Box("jp2c", large);
+    case EJp2Boxes::ExtendedSignature:
+      return Jp2Box("jP  ", "\x0D\x0A\x87\x0A", true) + ftyp + largeHeader + Jp2Box("jp2c", large);
+    case EJp2Boxes::ExtendedEveryBox:
+      return Jp2Box("ftyp", std::string("jp2 \0\0\0\0jp2 ", 12), true) +
+             Jp2Box("jp2h", ihdr(1000, 16384, true) + colr(true), true) + Jp2Box("jp2c", large, true);
+    case EJp2Boxes::DecoyInHeader:
+      return signature + ftyp + Jp2Box("jp2h", ihdr(8, 1) + colr() + Jp2Box("jp2c", small)) + Jp2Box("jp2c", large);
+    case EJp2Boxes::HonestSmall:
+      return signature + ftyp + Jp2Box("jp2h", ihdr(8, 1) + colr()) + Jp2Box("jp2c", small);
+    case EJp2Boxes::HonestLarge:
+      return signature + ftyp + largeHeader + Jp2Box("jp2c", large);
+  }
+  return {};
+}
+
 std::string AssemblePdf(const std::vector<std::string>& bodies) {
   std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
   std::vector<size_t> offsets;
@@ -533,6 +592,43 @@ bool WriteJpxColoursPdf(int components, EJpxPlace place, const std::filesystem::
                      {image, Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] "
                                     "/XStep 100 /YStep 100 /Resources << /XObject << /Im 6 0 R >> >>",
                                     "q 100 0 0 100 0 0 cm /Im Do Q")});
+      break;
+  }
+  return WriteFileBytes(path, AssemblePdf(objs));
+}
+
+bool WriteJp2BoxesPdf(EJp2Boxes kind, EJp2Place place, const std::filesystem::path& path) {
+  const std::string data = Jp2BoxesImage(kind);
+  const std::string jpx = "/Width 1000 /Height 1000 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /JPXDecode";
+  const std::string before = "BT /F1 24 Tf 72 740 Td (Before damage) Tj ET\n";
+  const std::string after = "BT /F1 24 Tf 72 300 Td (Hello after the damage) Tj ET\n";
+  const std::string pages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media = "/MediaBox [0 0 612 792]";
+  const std::string draw = "q 400 0 0 400 100 350 cm /Im Do Q\n";
+  std::vector<std::string> objs;
+  switch (place) {
+    case EJp2Place::Page:
+      objs = OnePage(pages, media, "/XObject << /Im 6 0 R >>", before + draw + after,
+                     {Stream("/Type /XObject /Subtype /Image " + jpx, data)});
+      break;
+    case EJp2Place::SoftMask:
+      objs = OnePage(pages, media, "/XObject << /Im 6 0 R >>", before + draw + after,
+                     {Stream("/Type /XObject /Subtype /Image /Width 10 /Height 10 /BitsPerComponent 8 "
+                             "/ColorSpace /DeviceGray /SMask 7 0 R",
+                             std::string(100, '\x80')),
+                      Stream("/Type /XObject /Subtype /Image " + jpx, data)});
+      break;
+    case EJp2Place::Inline:
+      objs = OnePage(pages, media, "",
+                     before + "q 200 0 0 100 100 400 cm BI /W 1000 /H 1000 /BPC 8 /CS /G /F /JPXDecode ID " + data +
+                         " EI Q\n" + after,
+                     {});
+      break;
+    case EJp2Place::Stamp:
+      objs = OnePage(pages, media + " /Annots [8 0 R]", "", before + after,
+                     {Stream("/Type /XObject /Subtype /Image " + jpx, data),
+                      Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 130] /Resources << /XObject << /Im 6 0 R >> >>",
+                             "q 100 0 0 100 0 0 cm /Im Do Q"),
+                      "<< /Type /Annot /Subtype /Stamp /Rect [300 500 500 630] /AP << /N 7 0 R >> /F 4 >>"});
       break;
   }
   return WriteFileBytes(path, AssemblePdf(objs));

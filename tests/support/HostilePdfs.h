@@ -188,6 +188,44 @@ std::string J2kCodestream(uint32_t width, uint32_t height, uint32_t tileWidth, u
 std::string Jp2File(const std::string& codestream, uint32_t width, uint32_t height, int components,
                     size_t padding = 0, int opacityChannels = 0);
 
+// One JP2 box of `type` around `body`, its length in the extended form (XLBox) when `extended`.
+std::string Jp2Box(const char* type, const std::string& body, bool extended = false);
+
+// JP2 box chains around a codestream whose decoding the budget refuses (J2kCodestream of 16,384
+// components of 1000 x 1000) and, for the controls, around a small one (8 x 8, one component). The
+// decoder reads a JPEG 2000 image that does not start with a codestream as a box chain, whatever
+// its first box:
+//   NoSignatureColourFirst  no signature box, a colour specification box first, then the header
+//                           and the codestream
+//   NoSignatureHeaderFirst  no signature box, an image header box of 8 x 8 first
+//   ExtendedSignature       the signature box with its length in the extended form
+//   ExtendedEveryBox        every box with its length in the extended form, no signature box
+//   DecoyInHeader           a small codestream box inside the header superbox, the large one after
+//   HonestSmall             a whole JP2 file of the small codestream (a control: it is drawn)
+//   HonestLarge             a whole JP2 file of the large codestream (a control: refused as before)
+enum class EJp2Boxes {
+  NoSignatureColourFirst,
+  NoSignatureHeaderFirst,
+  ExtendedSignature,
+  ExtendedEveryBox,
+  DecoyInHeader,
+  HonestSmall,
+  HonestLarge,
+};
+struct Jp2BoxesCase {
+  EJp2Boxes kind;
+  const char* name;
+  bool refused;  // whether the budget refuses the image
+};
+const std::vector<Jp2BoxesCase>& Jp2BoxesCases();
+std::string Jp2BoxesImage(EJp2Boxes kind);
+
+// Where the page draws the image, between "Before damage" and "Hello after the damage": as an image
+// XObject, as the soft mask of a 10 x 10 gray image, inline in the content stream, or only in a
+// stamp annotation's appearance.
+enum class EJp2Place { Page, SoftMask, Inline, Stamp };
+bool WriteJp2BoxesPdf(EJp2Boxes kind, EJp2Place place, const std::filesystem::path& path);
+
 // A PDF from numbered object bodies (object k is bodies[k - 1]; object 1 must be the catalog), with
 // a correct cross-reference table.
 std::string AssemblePdf(const std::vector<std::string>& bodies);
