@@ -92,7 +92,7 @@ TEST(PageTreeJobReason, ATreeThatCannotBeReadIsNamed) {
 }
 
 // Sound trees of costly shapes (tests/support/PageTreePdfs.h, TreeShapes: 65 and 200 levels deep,
-// 300 pages in the root's kids, a page typed as a node) to Word: as many pages as qpdf counts, each
+// 150 pages in the root's kids, a page typed as a node) to Word: as many pages as qpdf counts, each
 // page's text as pdftotext reads it, in order and once, and no note.
 class PageTreeShapeJob : public ::testing::TestWithParam<brisktest::TreeShape> {};
 

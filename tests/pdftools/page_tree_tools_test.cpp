@@ -232,7 +232,7 @@ class PageTreeShapeTools : public ::testing::TestWithParam<brisktest::TreeShape>
 }  // namespace
 
 // Sound trees of costly shapes (tests/support/PageTreePdfs.h, TreeShapes: 65 and 200 levels deep,
-// 300 pages in the root's kids, a page typed as a node) through rotate, compress, split, rearrange
+// 150 pages in the root's kids, a page typed as a node) through rotate, compress, split, rearrange
 // and combine: each output holds as many pages as qpdf counts in the input, with pdftotext's text
 // of the input's pages, in their order; the tools note nothing.
 TEST_P(PageTreeShapeTools, EveryToolKeepsEveryPage) {

@@ -171,7 +171,7 @@ TEST(PageTree, ManyPagesAfterABadKidKeepTheirOrder) {
 }
 
 // Sound trees of costly shapes (tests/support/PageTreePdfs.h, TreeShapes: 65 and 200 levels deep,
-// 300 pages in the root's kids, a page typed as a node): the reader opens as many pages as qpdf
+// 150 pages in the root's kids, a page typed as a node): the reader opens as many pages as qpdf
 // counts, reads each as pdftotext does, and MuPDF serves each page once, without a note.
 TEST(PageTree, CostlyShapesAreReadWhole) {
   brisktest::TempDir dir;

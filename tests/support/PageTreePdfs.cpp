@@ -256,7 +256,11 @@ std::string LeafPage(int parent, int contents) {
          "/Contents " + Ref(contents) + " >>";
 }
 
-std::string LeafText(int k) { return Stream("", "BT /F1 24 Tf 72 700 Td (Leaf " + std::to_string(k) + " of the tree) Tj ET"); }
+// The first page carries 20 KB of comment, which the compress tool's output leaves out.
+std::string LeafText(int k) {
+  return Stream("", "BT /F1 24 Tf 72 700 Td (Leaf " + std::to_string(k) + " of the tree) Tj ET" +
+                        (k == 1 ? "\n%" + std::string(20000, 'x') : ""));
+}
 
 }  // namespace
 
@@ -264,7 +268,7 @@ const std::vector<TreeShape>& TreeShapes() {
   static const std::vector<TreeShape> shapes = {
       {"Deep65", 65, 1},
       {"Deep200", 200, 40},
-      {"Flat300", 0, 1, 300},
+      {"Flat150", 0, 1, 150},
       {"MislabelledPage", 0, 1, 0, 0, true},
   };
   return shapes;

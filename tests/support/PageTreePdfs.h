@@ -75,7 +75,7 @@ struct TreeShape {
   bool mislabelled = false;
 };
 
-// The shapes the tests run (depths of 65 and 200 levels, a flat tree of 300 pages, the mislabelled
+// The shapes the tests run (depths of 65 and 200 levels, a flat tree of 150 pages, the mislabelled
 // page).
 const std::vector<TreeShape>& TreeShapes();
 
