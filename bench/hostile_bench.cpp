@@ -86,6 +86,14 @@
 // within 1 s, leave 0 entries and say cancelled.
 //   hostile_bench --cancel [PAGES]          these cases only (PAGES instead of 4,600)
 //
+// The page-tree cases (tests/support/PageTreePdfs.h, TreeShape): 100,000 pages in the root's kids
+// and the same pages in nodes of 1,000, each through rotate and Word in a process of its own, with
+// the ratio of the flat tree's time to the balanced one's (within 1.5); then chains of 1,000 and
+// 100,000 levels (a page on each level, and a page every 10,000 levels) through Word, split (every
+// page) and compress, each printing the pages its output holds.
+//   hostile_bench --trees          these cases only
+//   hostile_bench --tree-tool TOOL FILE  runs rotate, split or compress over one file (used by it)
+//
 // Build with -DBRISK_BENCH=ON in a release build without sanitizers; not run by ctest.
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +107,7 @@
 #include "bench/AreaFileCase.h"
 #include "bench/BenchSupport.h"
 #include "support/HostilePdfs.h"
+#include "support/PageTreePdfs.h"
 
 // ---- GIF cases ------------------------------------------------------------------------------------
 #include <atomic>
@@ -747,6 +756,99 @@ bool PrintCases(const std::string& self, const std::string& dir) {
 
 }  // namespace hugecases
 
+// ---- Page-tree cases -------------------------------------------------------------------------------
+
+namespace treecases {
+
+// The pages of the PDFs a tool wrote into `dir` (all levels), as qpdf counts them; -1 when one
+// cannot be read.
+int PagesWritten(const fs::path& dir) {
+  int pages = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file() || e.path().extension() != ".pdf") continue;
+    FILE* p = popen(("qpdf --show-npages '" + e.path().string() + "' 2>/dev/null").c_str(), "r");
+    int n = -1;
+    if (p && std::fscanf(p, "%d", &n) != 1) n = -1;
+    if (p) pclose(p);
+    if (n < 0) return -1;
+    pages += n;
+  }
+  return pages;
+}
+
+// Rotate, split (every page) or compress over one file in this process; prints its end and the
+// pages written.
+int RunTool(const std::string& tool, const std::string& path) {
+  char dir[] = "/tmp/brisk_tree_bench_XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  PDFFileInfo rec;
+  rec.setFilePathName(path);
+  rec.setIndex(1);
+  gifcases::CGifDelegate delegate;
+  delegate.files.push_back(&rec);
+  std::unique_ptr<CFileToolWorker> worker;
+  if (tool == "rotate") {
+    worker = std::make_unique<RotatePDFImp>();
+  } else if (tool == "split") {
+    auto split = std::make_unique<SplitPDFImp>();
+    split->setSplitMethod(kSplitEveryPage);
+    worker = std::move(split);
+  } else {
+    auto compress = std::make_unique<CompressPDFImp>();
+    compress->setImageQuality(60);
+    compress->setDpi(96);
+    worker = std::move(compress);
+  }
+  worker->setDelegateObj(&delegate);
+  worker->setOutputFolder(dir);
+  gifcases::RunToEnd(*worker);
+  if (rec.stateIndex() == kStateDone)
+    std::printf("done, %d pages", PagesWritten(dir));
+  else
+    std::printf("failed: %s", rec.failReason().c_str());
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}
+
+int Run() {
+  char dir[] = "/tmp/hostile_trees_XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  auto run = [&](const char* name, const char* what, const std::vector<std::string>& args) {
+    const benchsupport::ChildResult r = benchsupport::RunChild(args, true);
+    const std::string end = r.status == 0 ? r.out : std::string("the process died");
+    std::printf("%-18s %-9s %9.2f %9.1f  %s\n", name, what, r.seconds, r.peakMb, end.c_str());
+    std::fflush(stdout);
+    return r.seconds;
+  };
+  std::printf("%-18s %-9s %9s %9s  %s\n", "tree", "tool", "seconds", "peak MB", "end");
+  const brisktest::TreeShape flat{"flat_100000", 0, 1, 100000, 0};
+  const brisktest::TreeShape fan{"fan_100000", 0, 1, 100000, 1000};
+  double seconds[2][2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const brisktest::TreeShape& shape = i == 0 ? flat : fan;
+    const fs::path pdf = fs::path(dir) / (std::string(shape.name) + ".pdf");
+    if (!brisktest::WriteTreeShapePdf(shape, pdf)) return 1;
+    seconds[i][0] = run(shape.name, "rotate", {self, "--tree-tool", "rotate", pdf.string()});
+    seconds[i][1] = run(shape.name, "word", {self, "--one", std::to_string(kDestDocx), pdf.string()});
+  }
+  const double rotateRatio = seconds[0][0] / seconds[1][0], wordRatio = seconds[0][1] / seconds[1][1];
+  std::printf("flat / balanced: rotate %.2f, word %.2f (within 1.5)\n\n", rotateRatio, wordRatio);
+  for (const brisktest::TreeShape& shape :
+       {brisktest::TreeShape{"deep_1000", 1000, 1}, brisktest::TreeShape{"deep_100000_sparse", 100000, 10000}}) {
+    const fs::path pdf = fs::path(dir) / (std::string(shape.name) + ".pdf");
+    if (!brisktest::WriteTreeShapePdf(shape, pdf)) return 1;
+    run(shape.name, "word", {self, "--one", std::to_string(kDestDocx), pdf.string()});
+    for (const char* tool : {"split", "compress"}) run(shape.name, tool, {self, "--tree-tool", tool, pdf.string()});
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return rotateRatio <= 1.5 && wordRatio <= 1.5 ? 0 : 1;
+}
+
+}  // namespace treecases
+
 int ConvertOne(int destType, const std::string& path, int detectMethod = 0) {
   const bool gif = destType == kGifImages;
   const benchsupport::JobResult r =
@@ -772,6 +874,8 @@ int RunInTempDir(const char* pattern, const char* column, bool (*cases)(const st
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--one") return ConvertOne(std::atoi(argv[2]), argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--gif") return gifcases::RunTool(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--tree-tool") return treecases::RunTool(argv[2], argv[3]);
+  if (argc == 2 && std::string(argv[1]) == "--trees") return treecases::Run();
   if (argc == 2 && std::string(argv[1]) == "--gifs") return RunInTempDir("/tmp/hostile_gifs_XXXXXX", "tool", gifcases::PrintCases);
   if (argc == 4 && std::string(argv[1]) == "--jpx-tool") return jpxcase::RunTool(argv[2], argv[3]);
   if ((argc == 2 || argc == 3) && std::string(argv[1]) == "--cancel")

@@ -44,7 +44,8 @@ fz_context* NewBoundedContext(size_t storeLimit);
 
 // What the page-tree walk of CountDocumentPages found.
 struct CPageTreeNote {
-  // MuPDF numbers exactly the pages found, in their order (else the tree was written again).
+  // MuPDF numbers exactly the pages found, in their order (else the tree was written again; a
+  // sound tree that was written again only to be balanced stays regular).
   bool regular = true;
   // Kids of the tree that are no page (a missing object, a number, null, a dictionary of another
   // kind) and were left out.
@@ -59,11 +60,13 @@ struct CPageTreeNote {
 // The number of pages of the document: for a PDF the pages its page tree really holds (a loop in
 // the tree is walked once, the walk stops at kMaxPages; a kid that is no page is left out; the
 // pages below a node that cannot be read are found by the node their /Parent chain names); for
-// other documents MuPDF's count. When MuPDF would number the pages otherwise (a kid that is no page,
-// a node whose /Count is wrong, a page found by its parent), the page tree of the open document is
-// replaced, in memory, by one that lists exactly these pages (their inherited attributes copied into
-// them), so that fz_count_pages, fz_load_page and pdf_lookup_page_obj number pages as this count
-// does, and a document written from it is sound. -1 when MuPDF fails. `note`, when given, says
+// other documents MuPDF's count. The walk goes as deep as the tree does. When MuPDF would number
+// the pages otherwise (a kid that is no page, a node whose /Count is wrong, a page found by its
+// parent), or would read many kids for every page it looks up (a node of more than 128 kids, a tree
+// more than 32 levels deep), the page tree of the open document is replaced, in memory, by a
+// balanced one that lists exactly these pages (their inherited attributes copied into them), so that
+// fz_count_pages, fz_load_page and pdf_lookup_page_obj number pages as this count does, at little
+// cost per page, and a document written from it is sound. -1 when MuPDF fails. `note`, when given, says
 // what was found. Call inside no fz_try.
 int CountDocumentPages(fz_context* ctx, fz_document* doc, CPageTreeNote* note = nullptr);
 

@@ -9,6 +9,11 @@
 // A node that cannot be read (its object lies in a damaged object stream, say) loses the pages
 // below it; the pages whose /Parent chain leads to such a node are found among the document's
 // objects and take its place.
+//
+// The walk goes as deep as the tree does (its path lives on the heap, and loops are cut where a node
+// comes back on the path). MuPDF finds page n by reading the kids of every node on the way to it: a
+// tree with very many kids in one node (all pages in the root's, as some writers make) or very many
+// levels costs that for every page, so such a tree is replaced too, by a balanced one.
 #include <cstdio>
 #include <cstring>
 
@@ -18,8 +23,12 @@ namespace nsMuLimits {
 
 namespace {
 
-constexpr int kMaxTreeDepth = 64;
 constexpr long long kMaxTreeVisits = 4LL * kMaxPages;
+// Steps taken up a page's /Parent chain to find a node that cannot be read.
+constexpr int kMaxParentSteps = 64;
+// A sound tree with a node of more kids than this, or deeper than this, is rebuilt all the same.
+constexpr int kMaxKeptKids = 128;
+constexpr int kMaxKeptDepth = 32;
 // Places noted for the pages found through their parents (and for the note); more are counted only.
 constexpr int kMaxAnchors = 4096;
 // Kids per node of a rebuilt tree: MuPDF's lookup of a page reads the kids of each node it passes.
@@ -35,6 +44,13 @@ struct Anchor {
   char what[96];     // what the kid is, for the note
 };
 
+// A node on the walk's path: kept and marked while its kids are read.
+struct Level {
+  pdf_obj* node;
+  int nextKid;
+  int firstPage;  // pages listed before it
+};
+
 // All of it lives in the caller's frame: a MuPDF error leaves it as far as it got.
 struct PageList {
   pdf_obj** pages = nullptr;  // kept: the kids' indirect references (or direct page dictionaries)
@@ -45,11 +61,11 @@ struct PageList {
   int anchorCapacity = 0;
   int badKids = 0;      // kids that are no page (the root among them), also those beyond kMaxAnchors
   bool regular = true;  // MuPDF numbers exactly these pages in this order
-  // The walk's path from the root: nodes kept and marked.
-  pdf_obj* nodes[kMaxTreeDepth] = {};
-  int nextKid[kMaxTreeDepth] = {};
-  int firstPage[kMaxTreeDepth] = {};
+  bool costly = false;  // a node of more than kMaxKeptKids kids, or a path deeper than kMaxKeptDepth
+  // The walk's path from the root.
+  Level* path = nullptr;
   int depth = 0;
+  int pathCapacity = 0;
   long long visits = 0;
 };
 
@@ -57,10 +73,13 @@ void FreeList(fz_context* ctx, PageList* l) {
   for (int i = 0; i < l->count; ++i) pdf_drop_obj(ctx, l->pages[i]);
   fz_free(ctx, l->pages);
   fz_free(ctx, l->anchors);
+  fz_free(ctx, l->path);
   l->pages = nullptr;
   l->anchors = nullptr;
-  l->count = l->capacity = l->anchorCount = l->anchorCapacity = l->badKids = 0;
+  l->path = nullptr;
+  l->count = l->capacity = l->anchorCount = l->anchorCapacity = l->badKids = l->pathCapacity = 0;
   l->regular = true;
+  l->costly = false;
   l->visits = 0;
 }
 
@@ -115,15 +134,23 @@ bool TypeIs(fz_context* ctx, pdf_obj* dict, pdf_obj* name) {
   return pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Type)), name);
 }
 
+// A dictionary typed as a node that has no kids and carries a page's contents or box: a page.
+bool IsMislabelledPage(fz_context* ctx, pdf_obj* dict) {
+  return TypeIs(ctx, dict, PDF_NAME(Pages)) && !pdf_is_array(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Kids))) &&
+         (pdf_dict_get(ctx, dict, PDF_NAME(Contents)) || pdf_dict_get(ctx, dict, PDF_NAME(MediaBox)));
+}
+
 // A node of the tree, as this walk takes it.
 bool IsNode(fz_context* ctx, pdf_obj* dict) {
+  if (IsMislabelledPage(ctx, dict)) return false;
   return TypeIs(ctx, dict, PDF_NAME(Pages)) ||
          (!TypeIs(ctx, dict, PDF_NAME(Page)) && pdf_is_array(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Kids))));
 }
 
-// A page: a dictionary of type /Page, or one without a type that carries what a page carries.
+// A page: a dictionary of type /Page, one without a type that carries what a page carries, or one
+// typed as a node that is a page (IsMislabelledPage).
 bool IsPage(fz_context* ctx, pdf_obj* dict) {
-  if (TypeIs(ctx, dict, PDF_NAME(Page))) return true;
+  if (TypeIs(ctx, dict, PDF_NAME(Page)) || IsMislabelledPage(ctx, dict)) return true;
   if (pdf_dict_get(ctx, dict, PDF_NAME(Type))) return false;
   return pdf_dict_get(ctx, dict, PDF_NAME(Contents)) || pdf_dict_get(ctx, dict, PDF_NAME(MediaBox)) ||
          pdf_dict_get(ctx, dict, PDF_NAME(Resources));
@@ -137,24 +164,29 @@ bool MuPdfTakesAsNode(fz_context* ctx, pdf_obj* dict) {
 }
 
 void PushNode(fz_context* ctx, PageList* l, pdf_obj* node) {
+  if (l->depth == l->pathCapacity) {
+    const int capacity = l->pathCapacity ? 2 * l->pathCapacity : 16;
+    l->path = static_cast<Level*>(fz_realloc(ctx, l->path, sizeof(Level) * static_cast<size_t>(capacity)));
+    l->pathCapacity = capacity;
+  }
+  if (l->depth >= kMaxKeptDepth) l->costly = true;
+  if (pdf_array_len(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids))) > kMaxKeptKids) l->costly = true;
   pdf_mark_obj(ctx, node);
-  l->nodes[l->depth] = pdf_keep_obj(ctx, node);
-  l->nextKid[l->depth] = 0;
-  l->firstPage[l->depth] = l->count;
+  l->path[l->depth] = Level{pdf_keep_obj(ctx, node), 0, l->count};
   ++l->depth;
 }
 
 void PopNode(fz_context* ctx, PageList* l) {
   --l->depth;
-  pdf_unmark_obj(ctx, l->nodes[l->depth]);
-  pdf_drop_obj(ctx, l->nodes[l->depth]);
-  l->nodes[l->depth] = nullptr;
+  pdf_unmark_obj(ctx, l->path[l->depth].node);
+  pdf_drop_obj(ctx, l->path[l->depth].node);
+  l->path[l->depth].node = nullptr;
 }
 
 // A node whose kids are all seen: its /Count must be the pages below it.
 void EndNode(fz_context* ctx, PageList* l) {
-  pdf_obj* node = l->nodes[l->depth - 1];
-  const int held = l->count - l->firstPage[l->depth - 1];
+  pdf_obj* node = l->path[l->depth - 1].node;
+  const int held = l->count - l->path[l->depth - 1].firstPage;
   pdf_obj* count = pdf_dict_get(ctx, node, PDF_NAME(Count));
   if (!pdf_is_int(ctx, count) || pdf_to_int(ctx, count) != held) l->regular = false;
   PopNode(ctx, l);
@@ -166,8 +198,7 @@ void WalkKid(fz_context* ctx, PageList* l, pdf_obj* kid) {
   if (pdf_is_dict(ctx, dict) && IsNode(ctx, dict)) {
     if (!MuPdfTakesAsNode(ctx, dict)) l->regular = false;
     // A node on the path to itself (a loop) is not entered again: its pages are listed already.
-    // Below kMaxTreeDepth levels nothing is read.
-    if (l->depth >= kMaxTreeDepth || pdf_obj_marked(ctx, dict)) {
+    if (pdf_obj_marked(ctx, dict)) {
       l->regular = false;
       return;
     }
@@ -200,8 +231,8 @@ void WalkTree(fz_context* ctx, pdf_document* doc, PageList* l) {
       l->regular = false;
       return;
     }
-    pdf_obj* kids = pdf_dict_get(ctx, l->nodes[l->depth - 1], PDF_NAME(Kids));
-    const int i = l->nextKid[l->depth - 1]++;
+    pdf_obj* kids = pdf_dict_get(ctx, l->path[l->depth - 1].node, PDF_NAME(Kids));
+    const int i = l->path[l->depth - 1].nextKid++;
     if (i >= pdf_array_len(ctx, kids)) {
       EndNode(ctx, l);
       continue;
@@ -234,7 +265,7 @@ int AnchorOfPage(fz_context* ctx, pdf_document* doc, int num, const unsigned cha
     obj = pdf_load_object(ctx, doc, num);
     if (pdf_is_dict(ctx, obj) && TypeIs(ctx, obj, PDF_NAME(Page))) {
       pdf_obj* parent = pdf_dict_get(ctx, obj, PDF_NAME(Parent));
-      for (int step = 0; parent && step < kMaxTreeDepth && found < 0; ++step) {
+      for (int step = 0; parent && step < kMaxParentSteps && found < 0; ++step) {
         const int p = pdf_to_num(ctx, parent);
         if (p <= 0 || p >= length) break;
         if (anchorAt[p]) {
@@ -343,10 +374,104 @@ bool InsertRecovered(fz_context* ctx, pdf_document* doc, PageList* l, const Reco
 
 // ---- Writing the tree again ------------------------------------------------------------------------
 
+// The attributes a page takes from the nodes above it when it has none of its own.
+constexpr int kInheritedKeys = 4;
+pdf_obj* InheritedKey(int k) {
+  switch (k) {
+    case 0: return PDF_NAME(MediaBox);
+    case 1: return PDF_NAME(CropBox);
+    case 2: return PDF_NAME(Rotate);
+    default: return PDF_NAME(Resources);
+  }
+}
+
+// What a node passes down to the pages below it (borrowed from the nodes).
+struct Inherited {
+  pdf_obj* value[kInheritedKeys];
+  bool found;  // false while the node's own parents are looked at
+};
+
+// The nodes met on one climb up a /Parent chain.
+struct Climb {
+  pdf_obj** node = nullptr;
+  Inherited** entry = nullptr;
+  int count = 0;
+  int capacity = 0;
+};
+
+void FreeInherited(fz_context* ctx, void* entry) { fz_free(ctx, entry); }
+
+// What `node` (a page's parent) passes down, looking at every node of the document once: the
+// answers are kept in `memo` by object number. A /Parent chain that comes back to itself ends
+// there. Throws as MuPDF does.
+const Inherited* NodeInheritance(fz_context* ctx, fz_hash_table* memo, Climb* climb, pdf_obj* node) {
+  climb->count = 0;
+  const Inherited* base = nullptr;
+  for (pdf_obj* obj = node; pdf_is_dict(ctx, obj); obj = pdf_dict_get(ctx, obj, PDF_NAME(Parent))) {
+    const int num = pdf_to_num(ctx, obj);
+    if (num <= 0) break;  // a node that is no object of its own passes nothing down
+    Inherited* known = static_cast<Inherited*>(fz_hash_find(ctx, memo, &num));
+    if (known) {
+      if (known->found) base = known;
+      break;
+    }
+    if (climb->count == climb->capacity) {
+      const int capacity = climb->capacity ? 2 * climb->capacity : 16;
+      climb->node = static_cast<pdf_obj**>(fz_realloc(ctx, climb->node, sizeof(pdf_obj*) * static_cast<size_t>(capacity)));
+      climb->entry = static_cast<Inherited**>(fz_realloc(ctx, climb->entry, sizeof(Inherited*) * static_cast<size_t>(capacity)));
+      climb->capacity = capacity;
+    }
+    Inherited* entry = static_cast<Inherited*>(fz_calloc(ctx, 1, sizeof(Inherited)));
+    fz_try(ctx) fz_hash_insert(ctx, memo, &num, entry);
+    fz_catch(ctx) {
+      fz_free(ctx, entry);
+      fz_rethrow(ctx);
+    }
+    climb->node[climb->count] = obj;
+    climb->entry[climb->count++] = entry;
+  }
+  for (int i = climb->count - 1; i >= 0; --i) {
+    Inherited* entry = climb->entry[i];
+    for (int k = 0; k < kInheritedKeys; ++k) {
+      pdf_obj* own = pdf_dict_get(ctx, climb->node[i], InheritedKey(k));
+      entry->value[k] = own ? own : (base ? base->value[k] : nullptr);
+    }
+    entry->found = true;
+    base = entry;
+  }
+  return base;
+}
+
+// Copies into each page the attributes it inherits from the nodes above it (what
+// pdf_flatten_inheritable_page_items does, at the cost of one look at each node however deep the
+// tree), and gives each page its type. Throws as MuPDF does.
+void FlattenPages(fz_context* ctx, PageList* l) {
+  fz_hash_table* memo = fz_new_hash_table(ctx, 256, sizeof(int), -1, FreeInherited);
+  Climb climb;
+  fz_try(ctx) {
+    for (int i = 0; i < l->count; ++i) {
+      pdf_obj* page = l->pages[i];
+      // A page typed as a node (or not typed) is a page to every reader once it says so.
+      if (!TypeIs(ctx, page, PDF_NAME(Page))) pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
+      const Inherited* inherited = NodeInheritance(ctx, memo, &climb, pdf_dict_get(ctx, page, PDF_NAME(Parent)));
+      for (int k = 0; inherited && k < kInheritedKeys; ++k)
+        if (inherited->value[k] && !pdf_dict_get(ctx, page, InheritedKey(k)))
+          pdf_dict_put(ctx, page, InheritedKey(k), inherited->value[k]);
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_hash_table(ctx, memo);
+    fz_free(ctx, climb.node);
+    fz_free(ctx, climb.entry);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
 // Replaces the page tree by a balanced one over l's pages (their inherited attributes copied into
 // them first, while they still have their old parents). Throws as MuPDF does.
 void RebuildTree(fz_context* ctx, pdf_document* doc, PageList* l) {
   const int n = l->count;
+  FlattenPages(ctx, l);
   pdf_obj** level = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(n), sizeof(pdf_obj*)));
   int* counts = nullptr;
   int width = 0;
@@ -356,7 +481,6 @@ void RebuildTree(fz_context* ctx, pdf_document* doc, PageList* l) {
     counts = static_cast<int*>(fz_calloc(ctx, static_cast<size_t>(n), sizeof(int)));
     for (int i = 0; i < n; ++i) {
       pdf_obj* page = l->pages[i];
-      pdf_flatten_inheritable_page_items(ctx, page);
       level[width] = pdf_is_indirect(ctx, page) ? pdf_keep_obj(ctx, page) : pdf_add_object(ctx, doc, page);
       counts[width++] = 1;
     }
@@ -506,7 +630,7 @@ int CountDocumentPages(fz_context* ctx, fz_document* doc, CPageTreeNote* note) {
   PageList list;
   int result = ListPages(ctx, pdf, &list) ? list.count : -1;
   if (note) WriteNote(&list, note);
-  if (result > 0 && !list.regular && !Rebuild(ctx, pdf, &list)) result = -1;
+  if (result > 0 && (!list.regular || list.costly) && !Rebuild(ctx, pdf, &list)) result = -1;
   FreeList(ctx, &list);
   return result;
 }

@@ -90,3 +90,36 @@ TEST(PageTreeJobReason, ATreeThatCannotBeReadIsNamed) {
   EXPECT_EQ(rec->stateIndex(), kStateFailed);
   EXPECT_EQ(rec->failReason(), "the document has no page that can be read: the page tree cannot be read");
 }
+
+// Sound trees of costly shapes (tests/support/PageTreePdfs.h, TreeShapes: 65 and 200 levels deep,
+// 150 pages in the root's kids, a page typed as a node) to Word: as many pages as qpdf counts, each
+// page's text as pdftotext reads it, in order and once, and no note.
+class PageTreeShapeJob : public ::testing::TestWithParam<brisktest::TreeShape> {};
+
+TEST_P(PageTreeShapeJob, WordHoldsEveryPage) {
+  const brisktest::TreeShape& shape = GetParam();
+  brisktest::TempDir in;
+  const fs::path pdf = in / (std::string(shape.name) + ".pdf");
+  ASSERT_TRUE(brisktest::WriteTreeShapePdf(shape, pdf));
+  const int pages = std::atoi(jobtest::RunCommand("qpdf --show-npages " + jobtest::Quote(pdf.string())).c_str());
+  const std::vector<std::string> lines =
+      brisktest::PagesOfText(jobtest::RunCommand("pdftotext -q " + jobtest::Quote(pdf.string()) + " -"));
+  ASSERT_GT(pages, 0);
+  ASSERT_EQ(static_cast<int>(lines.size()), pages);
+
+  jobtest::CJobHarness h;
+  PDFFileInfo* rec = h.Add(pdf, kDestDocx);
+  EXPECT_EQ(rec->pageCount(), pages);
+  h.Run(std::chrono::seconds(600));
+  ASSERT_EQ(rec->stateIndex(), kStateDone) << rec->failReason();
+  EXPECT_EQ(rec->note(), "");
+  const std::string word = jobtest::OutputText("docx", rec->destFilePathName());
+  std::string missing;
+  EXPECT_TRUE(brisktest::LinesInOrder(word, lines, missing)) << "missing or out of order: " << missing;
+  for (const std::string& line : lines) EXPECT_EQ(word.find(line), word.rfind(line)) << line << " twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PageTreeShapeJob, ::testing::ValuesIn(brisktest::TreeShapes()),
+                         [](const ::testing::TestParamInfo<brisktest::TreeShape>& info) {
+                           return std::string(info.param.name);
+                         });

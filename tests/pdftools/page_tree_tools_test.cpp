@@ -218,3 +218,91 @@ TEST(PageTreeToolsResources, SplitAndCombineCopyPagesWhoseResourcesNameAMissingO
     ExpectPdf(merged, {"Hello after the damage"}, "combine");
   }
 }
+
+namespace {
+
+int QpdfPages(const fs::path& pdf) { return std::atoi(RunShell("qpdf --show-npages " + Quote(pdf.string())).c_str()); }
+
+std::vector<std::string> PageTexts(const fs::path& pdf) {
+  return brisktest::PagesOfText(RunShell("pdftotext -q " + Quote(pdf.string()) + " -"));
+}
+
+class PageTreeShapeTools : public ::testing::TestWithParam<brisktest::TreeShape> {};
+
+}  // namespace
+
+// Sound trees of costly shapes (tests/support/PageTreePdfs.h, TreeShapes: 65 and 200 levels deep,
+// 150 pages in the root's kids, a page typed as a node) through rotate, compress, split, rearrange
+// and combine: each output holds as many pages as qpdf counts in the input, with pdftotext's text
+// of the input's pages, in their order; the tools note nothing.
+TEST_P(PageTreeShapeTools, EveryToolKeepsEveryPage) {
+  const brisktest::TreeShape& shape = GetParam();
+  brisktest::TempDir dir;
+  const fs::path pdf = dir / (std::string(shape.name) + ".pdf");
+  ASSERT_TRUE(brisktest::WriteTreeShapePdf(shape, pdf));
+  const int pages = QpdfPages(pdf);
+  const std::vector<std::string> texts = PageTexts(pdf);
+  ASSERT_GT(pages, 0);
+  ASSERT_EQ(static_cast<int>(texts.size()), pages);
+  auto expectPages = [&](const fs::path& out, const std::vector<std::string>& want, const std::string& what) {
+    EXPECT_TRUE(QpdfCheck(out)) << what;
+    EXPECT_EQ(QpdfPages(out), static_cast<int>(want.size())) << what;
+    EXPECT_EQ(PageTexts(out), want) << what;
+  };
+  auto runPerItem = [&](CFileToolWorker& worker, const std::string& folder) {
+    fs::create_directories(dir / folder);
+    Job job;
+    PDFFileInfo* item = job.Add(pdf);
+    job.RunWith(worker, (dir / folder).string());
+    EXPECT_EQ(item->stateIndex(), kStateDone) << folder << ": " << item->failReason();
+    EXPECT_EQ(item->note(), "") << folder;
+    return item->stateIndex() == kStateDone ? fs::path(item->destFilePathName()) : fs::path();
+  };
+
+  RotatePDFImp rotate;
+  if (const fs::path out = runPerItem(rotate, "rotate"); !out.empty()) expectPages(out, texts, "rotate");
+  CompressPDFImp compress;
+  compress.setImageQuality(60);
+  compress.setDpi(96);
+  if (const fs::path out = runPerItem(compress, "compress"); !out.empty()) expectPages(out, texts, "compress");
+
+  SplitPDFImp every;
+  every.setSplitMethod(kSplitEveryPage);
+  if (const fs::path out = runPerItem(every, "split"); !out.empty()) {
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(out)) files += e.is_regular_file();
+    EXPECT_EQ(files, pages);
+    for (int p = 1; p <= pages; ++p)
+      EXPECT_EQ(PageTexts(out / (std::string(shape.name) + "-" + std::to_string(p) + ".pdf")),
+                std::vector<std::string>{texts[static_cast<size_t>(p) - 1]})
+          << "split page " << p;
+  }
+
+  RearrangePDFImp rearrange;
+  std::vector<CRearrangePage> order;
+  std::vector<std::string> backwards;
+  for (int p = pages; p >= 1; --p) {
+    order.push_back({p, 0});
+    backwards.push_back(texts[static_cast<size_t>(p) - 1]);
+  }
+  rearrange.setSourceFilePath(pdf.string());
+  rearrange.setOutputFilePath((dir / "rearranged.pdf").string());
+  rearrange.setPages(order);
+  RunToEnd(rearrange);
+  EXPECT_EQ(rearrange.failReason(), "");
+  expectPages(dir / "rearranged.pdf", backwards, "rearrange");
+
+  CombinePDFImp combine;
+  combine.setFiles({pdf.string(), pdf.string()});
+  combine.setOutputFilePath((dir / "combined.pdf").string());
+  RunToEnd(combine);
+  EXPECT_EQ(combine.failReason(), "");
+  std::vector<std::string> twice = texts;
+  twice.insert(twice.end(), texts.begin(), texts.end());
+  expectPages(dir / "combined.pdf", twice, "combine");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PageTreeShapeTools, ::testing::ValuesIn(brisktest::TreeShapes()),
+                         [](const ::testing::TestParamInfo<brisktest::TreeShape>& info) {
+                           return std::string(info.param.name);
+                         });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common/TextHelper.h"
+#include "job/ImageCheck.h"
 #include "layout/PageWords.h"
 #include "reader/MuInterface.h"
 #include "reader/MuLimits.h"
@@ -166,5 +167,41 @@ TEST(PageTree, ManyPagesAfterABadKidKeepTheirOrder) {
     std::string line = PageLine(reader, p);
     line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
     EXPECT_EQ(line, "Leaf" + std::to_string(p));
+  }
+}
+
+// Sound trees of costly shapes (tests/support/PageTreePdfs.h, TreeShapes: 65 and 200 levels deep,
+// 150 pages in the root's kids, a page typed as a node): the reader opens as many pages as qpdf
+// counts, reads each as pdftotext does, and MuPDF serves each page once, without a note.
+TEST(PageTree, CostlyShapesAreReadWhole) {
+  brisktest::TempDir dir;
+  for (const brisktest::TreeShape& shape : brisktest::TreeShapes()) {
+    SCOPED_TRACE(shape.name);
+    const fs::path pdf = dir / (std::string(shape.name) + ".pdf");
+    ASSERT_TRUE(brisktest::WriteTreeShapePdf(shape, pdf));
+    const int pages = std::atoi(jobtest::RunCommand("qpdf --show-npages " + jobtest::Quote(pdf.string())).c_str());
+    const std::vector<std::string> texts =
+        brisktest::PagesOfText(jobtest::RunCommand("pdftotext -q " + jobtest::Quote(pdf.string()) + " -"));
+    ASSERT_GT(pages, 0);
+    ASSERT_EQ(static_cast<int>(texts.size()), pages);
+
+    CMuInterface reader;
+    brisktest::SetUpModelReader(reader);
+    ASSERT_EQ(reader.Open(pdf.wstring(), "", ""), pages);
+    EXPECT_EQ(reader.PageTreeNote(), "");
+    for (int p : {1, 2, pages / 2, pages - 1, pages})
+      if (p >= 1) EXPECT_EQ(PageLine(reader, p), texts[static_cast<size_t>(p) - 1]) << "page " << p;
+    reader.Close();
+
+    const Counted counted = CountTwice(pdf);
+    EXPECT_EQ(counted.first, pages);
+    EXPECT_EQ(counted.view.count, pages);
+    std::vector<int> objects = counted.view.objects;
+    std::sort(objects.begin(), objects.end());
+    EXPECT_GT(objects.empty() ? 0 : objects.front(), 0);
+    EXPECT_EQ(std::adjacent_find(objects.begin(), objects.end()), objects.end()) << "a page served twice";
+    EXPECT_STREQ(counted.firstNote.text, "");
+    EXPECT_EQ(counted.second, pages);
+    EXPECT_TRUE(counted.secondNote.regular);
   }
 }

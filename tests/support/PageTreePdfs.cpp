@@ -249,4 +249,108 @@ bool WriteTreePdf(ETreeFault kind, const std::filesystem::path& path) {
   return static_cast<bool>(out);
 }
 
+namespace {
+
+std::string LeafPage(int parent, int contents) {
+  return "<< /Type /Page /Parent " + Ref(parent) + " /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+         "/Contents " + Ref(contents) + " >>";
+}
+
+// The first page carries 20 KB of comment, which the compress tool's output leaves out.
+std::string LeafText(int k) {
+  return Stream("", "BT /F1 24 Tf 72 700 Td (Leaf " + std::to_string(k) + " of the tree) Tj ET" +
+                        (k == 1 ? "\n%" + std::string(20000, 'x') : ""));
+}
+
+}  // namespace
+
+const std::vector<TreeShape>& TreeShapes() {
+  static const std::vector<TreeShape> shapes = {
+      {"Deep65", 65, 1},
+      {"Deep200", 200, 40},
+      {"Flat150", 0, 1, 150},
+      {"MislabelledPage", 0, 1, 0, 0, true},
+  };
+  return shapes;
+}
+
+std::vector<std::string> PagesOfText(const std::string& text) {
+  std::vector<std::string> pages(1);
+  for (char c : text) {
+    if (c == '\f') {
+      pages.emplace_back();
+    } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+      if (!pages.back().empty() && pages.back().back() != ' ') pages.back() += ' ';
+    } else {
+      pages.back() += c;
+    }
+  }
+  // pdftotext ends every page with a form feed.
+  if (pages.back().empty()) pages.pop_back();
+  for (std::string& page : pages)
+    if (!page.empty() && page.back() == ' ') page.pop_back();
+  return pages;
+}
+
+bool WriteTreeShapePdf(const TreeShape& shape, const std::filesystem::path& path) {
+  Objects o;
+  o.plain[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+  o.plain[3] = kFont;
+  int next = 10;  // the next free object number
+  int k = 0;      // pages written
+  if (shape.mislabelled) {
+    o.plain[2] = "<< /Type /Pages /Kids [10 0 R 12 0 R 14 0 R] /Count 3 >>";
+    for (int i = 0; i < 3; ++i) {
+      o.plain[10 + 2 * i] = LeafPage(2, 11 + 2 * i);
+      o.plain[11 + 2 * i] = LeafText(++k);
+    }
+    o.plain[12].replace(o.plain[12].find("/Type /Page "), 12, "/Type /Pages ");
+  } else if (shape.depth > 0) {
+    // Node i (from 0) is object 2 for the root, else 1000 + i; its page lies at next, next + 1.
+    std::vector<int> below(static_cast<size_t>(shape.depth) + 1, 0);
+    auto hasPage = [&](int i) { return i % shape.pageEvery == 0 || i == shape.depth - 1; };
+    for (int i = shape.depth - 1; i >= 0; --i) below[i] = below[i + 1] + (hasPage(i) ? 1 : 0);
+    auto node = [](int i) { return i == 0 ? 2 : 1000 + i; };
+    next = 1000 + shape.depth;
+    for (int i = 0; i < shape.depth; ++i) {
+      std::string kids;
+      if (hasPage(i)) {
+        o.plain[next] = LeafPage(node(i), next + 1);
+        o.plain[next + 1] = LeafText(++k);
+        kids += Ref(next) + " ";
+        next += 2;
+      }
+      if (i + 1 < shape.depth) kids += Ref(node(i + 1));
+      o.plain[node(i)] = "<< /Type /Pages " + (i ? "/Parent " + Ref(node(i - 1)) + " " : std::string()) + "/Kids [" +
+                         kids + "] /Count " + std::to_string(below[i]) + " >>";
+    }
+  } else {
+    // Pages at 10, 12, ...; the nodes of `fan` pages after them.
+    const int fan = shape.fan > 0 ? shape.fan : shape.pages;
+    const int firstNode = 10 + 2 * shape.pages;
+    std::string rootKids;
+    for (int g = 0; g * fan < shape.pages; ++g) {
+      const int parent = shape.fan > 0 ? firstNode + g : 2;
+      std::string kids;
+      int inGroup = 0;
+      for (int i = g * fan; i < shape.pages && i < (g + 1) * fan; ++i, ++inGroup) {
+        o.plain[10 + 2 * i] = LeafPage(parent, 11 + 2 * i);
+        o.plain[11 + 2 * i] = LeafText(++k);
+        kids += Ref(10 + 2 * i) + " ";
+      }
+      if (shape.fan > 0) {
+        o.plain[parent] = "<< /Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count " + std::to_string(inGroup) + " >>";
+        rootKids += Ref(parent) + " ";
+      } else {
+        rootKids += kids;
+      }
+    }
+    o.plain[2] = "<< /Type /Pages /Kids [" + rootKids + "] /Count " + std::to_string(shape.pages) + " >>";
+  }
+  std::ofstream out(path, std::ios::binary);
+  const std::string bytes = Assemble(o);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
 }  // namespace brisktest

@@ -60,4 +60,32 @@ bool LinesInOrder(const std::string& text, const std::vector<std::string>& lines
 // Writes the case's file; false when it cannot be written.
 bool WriteTreePdf(ETreeFault kind, const std::filesystem::path& path);
 
+// Sound page trees of shapes that cost a reader: chains of nodes deeper than a reader may go, all
+// pages in the root's kids, a node of too few kids. Page k shows "Leaf k of the tree" (k from 1).
+struct TreeShape {
+  const char* name;
+  // A chain of `depth` nodes, each holding a page (at every `pageEvery`-th level from the first, and
+  // at the deepest) and then the next node.
+  int depth = 0;
+  int pageEvery = 1;
+  // Else `pages` pages: in the root's kids when `fan` is 0, else in nodes of `fan` pages below it.
+  int pages = 0;
+  int fan = 0;
+  // Three pages, the second typed as a node (/Type /Pages) without kids.
+  bool mislabelled = false;
+};
+
+// The shapes the tests run (depths of 65 and 200 levels, a flat tree of 150 pages, the mislabelled
+// page).
+const std::vector<TreeShape>& TreeShapes();
+
+// Writes the shape's file; false when it cannot be written.
+bool WriteTreeShapePdf(const TreeShape& shape, const std::filesystem::path& path);
+
+inline void PrintTo(const TreeShape& s, std::ostream* os) { *os << s.name; }
+
+// The pages of pdftotext's output (split at its form feeds), each with its blanks and line breaks
+// made single spaces and trimmed.
+std::vector<std::string> PagesOfText(const std::string& text);
+
 }  // namespace brisktest
