@@ -21,6 +21,7 @@ extern "C" {
 #include "Common/TextHelper.h"
 #include "Common/WorkDir.h"
 #include "pdftools/ImageFiles.h"
+#include "pdftools/PageCopy.h"
 #include "pdftools/PdfPageDocument.h"
 #include "pdftools/PdfWriter.h"
 
@@ -182,23 +183,33 @@ int CountPages(fz_context* ctx, pdf_document* doc) {
   return count;
 }
 
-// Appends the pages (numbered from 1) of `src` to `dst`; on failure the pages already appended
-// are taken out again, so `dst` is as it was. A raised `cancel` (may be null) stops it between pages.
+// Appends the pages (numbered from 1) of `src` to `dst`, with their annotations (PageCopy.h); on
+// failure the pages already appended are taken out again, so `dst` is as it was. A raised `cancel`
+// (may be null) stops it between pages.
 bool GraftOnce(fz_context* ctx, pdf_document* dst, pdf_document* src, const int* pages, int count,
                const std::atomic<bool>* cancel) {
   const int before = CountPages(ctx, dst);
   if (before < 0) return false;
   pdf_graft_map* volatile map = nullptr;
+  pdf_obj** volatile srcPages = nullptr;
+  int* volatile dstNums = nullptr;
   volatile bool ok = false;
   fz_try(ctx) {
     map = pdf_new_graft_map(ctx, dst);
+    srcPages = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(std::max(count, 1)), sizeof(pdf_obj*)));
+    dstNums = static_cast<int*>(fz_calloc(ctx, static_cast<size_t>(std::max(count, 1)), sizeof(int)));
     for (int i = 0; i < count; ++i) {
       if (CancelRaised(cancel)) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
-      pdf_graft_mapped_page(ctx, map, -1, src, pages[i] - 1);
+      srcPages[i] = CopyPageObject(ctx, map, dst, src, pages[i] - 1, &dstNums[i]);
     }
+    CopyPageAnnotations(ctx, map, dst, src, srcPages, dstNums, count);
     ok = true;
   }
-  fz_always(ctx) pdf_drop_graft_map(ctx, map);
+  fz_always(ctx) {
+    pdf_drop_graft_map(ctx, map);
+    fz_free(ctx, srcPages);
+    fz_free(ctx, dstNums);
+  }
   fz_catch(ctx) ok = false;
   if (!ok) {
     const int after = CountPages(ctx, dst);
