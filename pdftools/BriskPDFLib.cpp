@@ -556,13 +556,20 @@ int PrepareImage(fz_context* ctx, pdf_document* doc, pdf_obj* obj, fz_buffer** d
   return result;
 }
 
+fz_buffer* PngBuffer(fz_context* ctx, fz_pixmap* pix) {
+  fz_buffer* volatile png = nullptr;
+  fz_try(ctx) png = fz_new_buffer_from_pixmap_as_png(ctx, pix, fz_default_color_params);
+  fz_catch(ctx) png = nullptr;
+  return png;
+}
+
+// The pixmap as a PNG file at `path`, written by the file helpers (a full folder is noted as such).
 bool SavePng(fz_context* ctx, fz_pixmap* pix, const char* path) {
-  volatile bool ok = false;
-  fz_try(ctx) {
-    fz_save_pixmap_as_png(ctx, pix, path);
-    ok = true;
-  }
-  fz_catch(ctx) ok = false;
+  fz_buffer* png = PngBuffer(ctx, pix);
+  unsigned char* data = nullptr;
+  const size_t size = png ? fz_buffer_storage(ctx, png, &data) : 0;
+  const bool ok = png && WriteBytesFile(std::string(path), data, size);
+  fz_drop_buffer(ctx, png);
   return ok;
 }
 
