@@ -233,6 +233,20 @@ void NoteWriteFailure(int fd) {
   t_noRoomDevice = st.st_dev;
 }
 
+void NoteWriteFailureAt(const std::string& path) {
+  if (errno == EFBIG) {
+    t_tooLargeNoted = true;
+    return;
+  }
+  if (errno != ENOSPC && errno != EDQUOT) return;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return;
+  t_noRoomNoted = true;
+  t_noRoomDevice = st.st_dev;
+}
+
 void ClearNoRoomNote() {
   t_noRoomNoted = false;
   t_tooLargeNoted = false;
@@ -252,6 +266,17 @@ void CatchFileSizeLimit() {
 bool NoRoomNotedIn(const std::string& folder) {
   struct stat st;
   return t_noRoomNoted && !folder.empty() && ::stat(folder.c_str(), &st) == 0 && st.st_dev == t_noRoomDevice;
+}
+
+std::string OutputFolderFullReason(const std::string& folder) { return "the output folder is full: " + folder; }
+
+std::string OutsideFailureReason(const std::string& outputFolder, const std::string& workFolder, bool cancelled) {
+  if (IsClosingDown()) return kClosingDownReason;
+  if (cancelled) return std::string();
+  if (TooLargeNoted()) return kFileTooLargeReason;
+  if (!workFolder.empty() && NoRoomNotedIn(workFolder)) return kWorkFolderFullReason;
+  if (NoRoomNotedIn(outputFolder)) return OutputFolderFullReason(outputFolder);
+  return std::string();
 }
 
 bool WriteAll(int fd, const char* data, size_t count) {
@@ -412,6 +437,12 @@ bool ShellZipFolder(const std::string& folder, const std::string& archive, const
     }
   }
   if (ok && zip_close(za) != 0) {
+    // A full folder is told from other faults (libzip gives the system's error).
+    zip_error_t* error = zip_get_error(za);
+    if (zip_error_system_type(error) == ZIP_ET_SYS) {
+      errno = zip_error_code_system(error);
+      NoteWriteFailureAt(temp);
+    }
     zip_discard(za);
     ok = false;
   }

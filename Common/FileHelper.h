@@ -60,6 +60,9 @@ bool CloseWrittenFile(FILE* file);
 // counted by the SIGXFSZ handler of CatchFileSizeLimit; TooLargeNoted says whether such a write
 // was refused since the calling thread's last ClearNoRoomNote.
 void NoteWriteFailure(int fd);
+// The same for a write that a library made into the file at `path` (the file system of its folder),
+// with errno as the library gave it.
+void NoteWriteFailureAt(const std::string& path);
 void ClearNoRoomNote();
 bool NoRoomNotedIn(const std::string& folder);
 bool TooLargeNoted();
@@ -187,6 +190,17 @@ inline constexpr const char* kWorkFolderFullReason = "the work folder is full";
 // The reason a file fails when a file it writes (a work file or the output) would grow beyond what
 // the file system or the process's file-size limit allows (TooLargeNoted).
 inline constexpr const char* kFileTooLargeReason = "the file is too large for this file system";
+
+// The reason a file fails when writes into the output folder `folder` found no room left there.
+std::string OutputFolderFullReason(const std::string& folder);
+
+// The reason a file fails when the cause lies outside it, whatever the step that failed made of it:
+// the program is closing on a signal (kClosingDownReason); or, unless the job was cancelled, a write
+// was refused for its size (kFileTooLargeReason), a write found the file system of `workFolder`
+// full (kWorkFolderFullReason; not looked at when empty) or that of the output folder
+// `outputFolder` (OutputFolderFullReason). Empty when none of these holds and the step's own reason
+// stands. Writes are judged as noted since the calling thread's last ClearNoRoomNote.
+std::string OutsideFailureReason(const std::string& outputFolder, const std::string& workFolder, bool cancelled);
 
 // The process's file-creation mask, read without changing it.
 unsigned CurrentUmask();

@@ -253,8 +253,10 @@ void PDFConverterImp::run() {
       rec->setStateIndex(kStateDone);
       if (!m_strNote.empty()) rec->setNote(m_strNote);
     } else {
-      // A write refused for its size failed the file, whatever the writer made of it.
-      if (TooLargeNoted() && !canceled()) m_strReason = kFileTooLargeReason;
+      // A signal ending the program, a write refused for its size or a full folder failed the file,
+      // whatever the writer made of it.
+      const std::string outside = OutsideFailureReason(folder, GetWorkDir(), canceled());
+      if (!outside.empty()) m_strReason = outside;
       rec->setFailReason(m_strReason.empty() ? "the output was not written" : m_strReason);
       rec->setStateIndex(kStateFailed);
     }

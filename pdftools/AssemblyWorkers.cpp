@@ -161,9 +161,9 @@ bool CombinePDFImp::addItem(size_t k) {
 
 bool CombinePDFImp::writeOutput() {
   std::string reason;
-  const std::string placed = WriteAndPlaceOutput(m_outputFilePath, [&reason](const std::string& temporary) {
+  const std::string placed = WriteAndPlaceOutput(m_outputFilePath, [&](const std::string& temporary) {
     const bool ok = EndMergeFile(Wide(temporary));
-    if (!ok) reason = BriskPDFLastError();
+    if (!ok) reason = NameOutputAsShown(BriskPDFLastError(), temporary, m_outputFilePath);
     return ok;
   });
   CancelCreate();

@@ -21,6 +21,7 @@ extern "C" {
 #include "Common/TextHelper.h"
 #include "Common/WorkDir.h"
 #include "pdftools/ImageFiles.h"
+#include "pdftools/PageCopy.h"
 #include "pdftools/PdfPageDocument.h"
 #include "pdftools/PdfWriter.h"
 
@@ -182,23 +183,33 @@ int CountPages(fz_context* ctx, pdf_document* doc) {
   return count;
 }
 
-// Appends the pages (numbered from 1) of `src` to `dst`; on failure the pages already appended
-// are taken out again, so `dst` is as it was. A raised `cancel` (may be null) stops it between pages.
+// Appends the pages (numbered from 1) of `src` to `dst`, with their annotations (PageCopy.h); on
+// failure the pages already appended are taken out again, so `dst` is as it was. A raised `cancel`
+// (may be null) stops it between pages.
 bool GraftOnce(fz_context* ctx, pdf_document* dst, pdf_document* src, const int* pages, int count,
                const std::atomic<bool>* cancel) {
   const int before = CountPages(ctx, dst);
   if (before < 0) return false;
   pdf_graft_map* volatile map = nullptr;
+  pdf_obj** volatile srcPages = nullptr;
+  int* volatile dstNums = nullptr;
   volatile bool ok = false;
   fz_try(ctx) {
     map = pdf_new_graft_map(ctx, dst);
+    srcPages = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(std::max(count, 1)), sizeof(pdf_obj*)));
+    dstNums = static_cast<int*>(fz_calloc(ctx, static_cast<size_t>(std::max(count, 1)), sizeof(int)));
     for (int i = 0; i < count; ++i) {
       if (CancelRaised(cancel)) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
-      pdf_graft_mapped_page(ctx, map, -1, src, pages[i] - 1);
+      srcPages[i] = CopyPageObject(ctx, map, dst, src, pages[i] - 1, &dstNums[i]);
     }
+    CopyPageAnnotations(ctx, map, dst, src, srcPages, dstNums, count);
     ok = true;
   }
-  fz_always(ctx) pdf_drop_graft_map(ctx, map);
+  fz_always(ctx) {
+    pdf_drop_graft_map(ctx, map);
+    fz_free(ctx, srcPages);
+    fz_free(ctx, dstNums);
+  }
   fz_catch(ctx) ok = false;
   if (!ok) {
     const int after = CountPages(ctx, dst);
@@ -545,13 +556,20 @@ int PrepareImage(fz_context* ctx, pdf_document* doc, pdf_obj* obj, fz_buffer** d
   return result;
 }
 
+fz_buffer* PngBuffer(fz_context* ctx, fz_pixmap* pix) {
+  fz_buffer* volatile png = nullptr;
+  fz_try(ctx) png = fz_new_buffer_from_pixmap_as_png(ctx, pix, fz_default_color_params);
+  fz_catch(ctx) png = nullptr;
+  return png;
+}
+
+// The pixmap as a PNG file at `path`, written by the file helpers (a full folder is noted as such).
 bool SavePng(fz_context* ctx, fz_pixmap* pix, const char* path) {
-  volatile bool ok = false;
-  fz_try(ctx) {
-    fz_save_pixmap_as_png(ctx, pix, path);
-    ok = true;
-  }
-  fz_catch(ctx) ok = false;
+  fz_buffer* png = PngBuffer(ctx, pix);
+  unsigned char* data = nullptr;
+  const size_t size = png ? fz_buffer_storage(ctx, png, &data) : 0;
+  const bool ok = png && WriteBytesFile(std::string(path), data, size);
+  fz_drop_buffer(ctx, png);
   return ok;
 }
 

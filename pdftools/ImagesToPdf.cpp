@@ -198,9 +198,9 @@ bool ImageToPDFImp::addItem(size_t k) {
 
 bool ImageToPDFImp::writeOutput() {
   std::string reason;
-  const std::string placed = WriteAndPlaceOutput(m_outputFilePath, [&reason](const std::string& temporary) {
+  const std::string placed = WriteAndPlaceOutput(m_outputFilePath, [&](const std::string& temporary) {
     const bool ok = EndCreateFromImage(Wide(temporary));
-    if (!ok) reason = BriskPDFLastError();
+    if (!ok) reason = NameOutputAsShown(BriskPDFLastError(), temporary, m_outputFilePath);
     return ok;
   });
   CancelCreate();  // nothing is left of a document that could not be placed

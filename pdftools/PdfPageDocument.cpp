@@ -165,7 +165,10 @@ void FileOutputWrite(fz_context* ctx, void* opaque, const void* data, size_t n) 
   while (n > 0) {
     const ssize_t written = ::write(out->fd, p, n);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) fz_throw(ctx, FZ_ERROR_GENERIC, "the output cannot be written");
+    if (written <= 0) {
+      if (written < 0) NoteWriteFailure(out->fd);  // a full folder is told from other faults
+      fz_throw(ctx, FZ_ERROR_GENERIC, "the output cannot be written");
+    }
     p += written;
     n -= static_cast<size_t>(written);
   }
@@ -475,7 +478,10 @@ bool WritePdfToPath(fz_context* ctx, pdf_document* doc, const char* path, const 
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = WritePdfToFile(ctx, doc, fd, opts, cancel);
-  if (::close(fd) != 0) ok = false;
+  if (::close(fd) != 0) {
+    NoteWriteFailureAt(path);
+    ok = false;
+  }
   if (!ok) ::unlink(path);
   return ok;
 }

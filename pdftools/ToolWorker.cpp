@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <exception>
 #include <set>
@@ -16,6 +17,12 @@
 namespace {
 
 void PauseBetweenItems() { std::this_thread::sleep_for(std::chrono::microseconds(1)); }
+
+// The folder that holds `path`.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
 
 // Puts a finished output in place, unless a signal's clean-up has begun (which removes it then): a
 // folder of pages is never moved under its final name while the clean-up empties it.
@@ -104,6 +111,22 @@ OutputName ToolOutputName(const std::string& folder, const std::string& base, co
 std::string MakeToolOutputPath(const std::string& folder, const std::string& base, const std::string& suffix,
                                const std::string& ext, bool counterAfterName) {
   return FirstFreeOutputPath(ToolOutputName(folder, base, suffix, ext, counterAfterName));
+}
+
+std::string NameOutputAsShown(std::string reason, const std::string& staged, const std::string& shown) {
+  if (staged.empty()) return reason;
+  for (size_t at = reason.find(staged); at != std::string::npos; at = reason.find(staged, at)) {
+    // Only the whole name, or a path below it: never the start of a longer name.
+    const size_t end = at + staged.size();
+    const unsigned char next = end < reason.size() ? static_cast<unsigned char>(reason[end]) : '/';
+    if (next != '/' && (std::isalnum(next) || next == '.' || next == '-' || next == '_')) {
+      at = end;
+      continue;
+    }
+    reason.replace(at, staged.size(), shown);
+    at += shown.size();
+  }
+  return reason;
 }
 
 std::string WriteAndPlaceOutput(const std::string& path, const std::function<bool(const std::string&)>& write) {
@@ -203,6 +226,9 @@ void CFileToolWorker::run() {
         reason = std::string("the tool stopped: ") + e.what();
         ok = false;
       }
+      // The reasons name the output the user will see, never its hidden temporary name.
+      reason = NameOutputAsShown(reason, staged, destination);
+      item->setFailReason(NameOutputAsShown(item->failReason(), staged, destination));
       // Stopped while the item was under way: whatever the tool made of it goes.
       if (stopRequested()) {
         ok = false;
@@ -219,8 +245,10 @@ void CFileToolWorker::run() {
       afterItem(*item, true);
     } else {
       item->setStateIndex(kStateFailed);
-      // A write refused for its size failed the file, whatever the tool made of it.
-      if (TooLargeNoted() && !stopRequested()) reason = kFileTooLargeReason;
+      // A signal ending the program, a write refused for its size or a full output folder failed
+      // the file, whatever the tool made of it.
+      const std::string outside = OutsideFailureReason(folder, std::string(), stopRequested());
+      if (!outside.empty()) reason = outside;
       if (reason.empty() && item->failReason().empty()) reason = "the output could not be written";
       if (!reason.empty()) item->setFailReason(reason);
       afterItem(*item, false);
@@ -245,9 +273,11 @@ int CSingleOutputToolWorker::ItemProgress(size_t k, size_t n, int ceiling) {
 void CSingleOutputToolWorker::run() {
   const size_t n = m_nItems;
   ClearNoRoomNote();
-  // A write refused for its size fails the job with that reason, whatever the step made of it.
+  // A signal ending the program, a write refused for its size or a full output folder fails the job
+  // with that reason, whatever the step made of it.
   auto fail = [this] {
-    if (TooLargeNoted()) m_strFailReason = kFileTooLargeReason;
+    const std::string outside = OutsideFailureReason(FolderOf(outputFilePath()), std::string(), false);
+    if (!outside.empty()) m_strFailReason = outside;
     discardOutput();
     setProgress(kProgressToolFailed);
   };

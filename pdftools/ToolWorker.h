@@ -180,6 +180,11 @@ OutputName ToolOutputName(const std::string& folder, const std::string& base, co
 std::string MakeToolOutputPath(const std::string& folder, const std::string& base, const std::string& suffix,
                                const std::string& ext, bool counterAfterName);
 
+// `reason` with the temporary output `staged` (the hidden name in the output folder that a tool
+// writes under, file or folder) named as the user will see the output, `shown`: the folder or file
+// that the output becomes, and what lies in it.
+std::string NameOutputAsShown(std::string reason, const std::string& staged, const std::string& shown);
+
 // Writes a single output that is to be called `path` (a file name with its extension): `write`
 // fills a fresh temporary name in the same folder, and the result is put in place under `path` or,
 // when that is taken at that moment, the next free "(n)" name, never replacing anything. The final

@@ -26,19 +26,8 @@ extern "C" {
 
 namespace {
 
-bool WriteAllFd(int fd, const void* data, size_t count) {
-  const char* p = static_cast<const char*>(data);
-  while (count > 0) {
-    const ssize_t n = ::write(fd, p, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
+// A write that finds no room is noted (NoteWriteFailure), so that a full folder is named.
+bool WriteAllFd(int fd, const void* data, size_t count) { return WriteAll(fd, static_cast<const char*>(data), count); }
 
 float UsableDpi(float dpi) { return std::isfinite(dpi) && dpi > 0 ? dpi : 72.0f; }
 

@@ -221,6 +221,61 @@ TEST(JobOutputs, AFileSizeLimitIsNamedAsTheReason) {
   EXPECT_EQ(outcome, 1) << "see the output kinds above";
 }
 
+// Every output kind of the job.
+const int kEveryDestType[] = {kDestDocx, kDestPptx,  kDestXlsx,    kDestEpub,   kDestImages,
+                              kDestDoc,  kDestPages, kDestNumbers, kDestKeynote};
+
+// The output folder is a file system of 4 KB (a tmpfs in a private mount namespace; skipped where
+// that is not permitted) while the work folder has room: every output kind fails the file with the
+// reason that the output folder is full, naming it, and leaves nothing there.
+TEST(JobOutputs, AFullOutputFolderIsNamedAsTheReason) {
+  brisktest::TempDir src;
+  ASSERT_TRUE(brisktest::WriteManyPagesPdf(3, src / "long.pdf"));
+  brisktest::TempDir out;
+  const int outcome = brisktest::RunWithSmallFolder(out.path(), "size=4k", [&] {
+    int wrong = 0;
+    for (int destType : kEveryDestType) {
+      CJobHarness h;
+      SetOutputDirectory(out.str());
+      PDFFileInfo* rec = h.Add(src / "long.pdf", destType);
+      h.Run();
+      if (rec->stateIndex() != kStateFailed || rec->failReason() != OutputFolderFullReason(out.str()) ||
+          !fs::is_empty(out.path())) {
+        std::fprintf(stderr, "output kind %d: state %d, reason \"%s\"%s\n", destType, rec->stateIndex(),
+                     rec->failReason().c_str(), fs::is_empty(out.path()) ? "" : ", files left");
+        ++wrong;
+      }
+    }
+    return wrong == 0;
+  });
+  if (outcome == 77) GTEST_SKIP() << "no private mount of a small file system here";
+  EXPECT_EQ(outcome, 1) << "see the output kinds above";
+}
+
+// A signal ends the program while each output kind converts its second page (the clean-up has
+// removed the work folder, so the writer or the page fails in its own way): the file fails with the
+// reason that the program is closing, nothing is left, and the process still ends by the signal.
+TEST(JobOutputs, TheProgramClosingIsNamedAsTheReason) {
+  brisktest::TempDir src;
+  ASSERT_TRUE(brisktest::WriteManyPagesPdf(2, src / "short.pdf"));
+  for (int destType : kEveryDestType) {
+    bool ended = false;
+    const std::string reason = brisktest::ReasonWhenClosingMidway(
+        [&](const std::function<void()>& beginClosing) {
+          CJobHarness h;
+          PDFFileInfo* rec = h.Add(src / "short.pdf", destType);
+          h.m_job->setCheckpointHook([&](const PDFFileInfo&, int k, EJobCheckpoint point) {
+            if (point == EJobCheckpoint::BeforeCapture && k == 1) beginClosing();
+          });
+          h.Run();
+          return rec->failReason() + (h.OutputNames().empty() ? "" : " (files left)");
+        },
+        &ended);
+    EXPECT_EQ(reason, kClosingDownReason) << "output kind " << destType;
+    EXPECT_TRUE(ended) << "output kind " << destType << ": the process ends by the signal";
+  }
+}
+
 TEST(JobOutputs, UnusualNamesAndUnwritableFoldersFailAtOnceOrConvert) {
   CJobHarness h;
   // 246 bytes of name before ".pdf": the output "….docx" is 251 bytes, its "(1)" form is shortened.

@@ -27,6 +27,7 @@
 
 namespace fs = std::filesystem;
 using tooltest::Job;
+using tooltest::RunToEnd;
 
 namespace {
 
@@ -267,12 +268,9 @@ TEST(ToolOutputs, ModesUnderUmaskZeroAndNamesThatAreNotUtf8) {
   for (const std::string& n : Names(out)) EXPECT_NE(n.rfind(".brisk-", 0), 0u) << n;
 }
 
-// Files of the process cannot grow beyond 16 KB (ulimit -f), as the tools and the application set
-// it up (CatchFileSizeLimit): a write past the limit fails instead of ending the process, and every
-// tool fails with the size reason and leaves nothing in the output folder.
-TEST(ToolOutputs, AFileSizeLimitIsNamedAsTheReason) {
-  brisktest::TempDir dir;
-  // A picture of noise, alone and on a page: no tool's output of them fits in 16 KB.
+// A picture of noise, alone and on a page (with a second page of text) in `dir`: no tool's output
+// of them fits in 64 KB.
+void WriteNoiseInputs(const fs::path& dir) {
   CRgbImage noise;
   noise.m_nWidth = noise.m_nHeight = 200;
   const std::string bytes = brisktest::RandomBytes(200 * 200 * 3, 11);
@@ -283,51 +281,174 @@ TEST(ToolOutputs, AFileSizeLimitIsNamedAsTheReason) {
   pdf.page("q 200 0 0 200 72 400 cm /Im0 Do Q BT /F1 12 Tf 72 380 Td (Noise page) Tj ET");
   pdf.page("BT /F1 12 Tf 72 380 Td (Second page) Tj ET");
   ASSERT_TRUE(pdf.save(dir / "noise.pdf"));
+}
+
+// A delegate that calls `onStart` at a job's first progress message (per-item jobs: an item begun;
+// single-output jobs: the first input added), on the job's thread.
+struct StartHook : IToolWorkerDelegate {
+  std::function<void()> onStart;
+  bool called = false;
+  std::vector<PDFFileInfo*> files;
+  std::vector<PDFFileInfo*> getFileList() override { return files; }
+  void updateProgress(const CProgressMessage&) override {
+    if (!called && onStart) onStart();
+    called = true;
+  }
+};
+
+// The tools RunEveryTool runs, in its order.
+std::vector<std::string> EveryToolName() {
+  std::vector<std::string> names;
+  for (const auto& tool : PdfTools()) names.push_back(tool.first);
+  for (const char* tool : {"image converter", "combine", "rearrange", "images to PDF"}) names.emplace_back(tool);
+  return names;
+}
+
+// Runs every tool (or only the one named `only`) once on the inputs of WriteNoiseInputs in `dir`,
+// writing into `out`, and hands `check` each tool's name and failure reason ("done" when it did
+// not fail). `onStart` (may be empty) is called at each job's first progress message.
+void RunEveryTool(const fs::path& dir, const fs::path& out,
+                  const std::function<void(const std::string& tool, const std::string& reason)>& check,
+                  const std::function<void()>& onStart = {}, const std::string& only = std::string()) {
+  auto wanted = [&](const std::string& tool) { return only.empty() || tool == only; };
+  auto perItem = [&](const std::string& tool, CFileToolWorker& worker, const fs::path& file) {
+    Job job;
+    PDFFileInfo* item = job.Add(file);
+    StartHook hook;
+    hook.onStart = onStart;
+    hook.files = job.getFileList();
+    worker.setDelegateObj(&hook);
+    worker.setOutputFolder(out.string());
+    RunToEnd(worker);
+    check(tool, item->stateIndex() == kStateFailed ? item->failReason() : "done");
+  };
+  auto single = [&](const std::string& tool, CSingleOutputToolWorker& worker) {
+    StartHook hook;
+    hook.onStart = onStart;
+    worker.setDelegateObj(&hook);
+    RunToEnd(worker);
+    check(tool, worker.failReason().empty() ? "done" : worker.failReason());
+  };
+  for (const auto& [tool, make] : PdfTools()) {
+    if (!wanted(tool)) continue;
+    std::unique_ptr<CFileToolWorker> worker = make();
+    perItem(tool, *worker, dir / "noise.pdf");
+  }
+  if (wanted("image converter")) {
+    ImageConverterImp convert;
+    convert.setImageType("png");
+    perItem("image converter", convert, dir / "noise.png");
+  }
+  if (wanted("combine")) {
+    CombinePDFImp combine;
+    combine.setFiles({(dir / "noise.pdf").string(), (dir / "noise.pdf").string()});
+    combine.setOutputFilePath((out / "Merged File.pdf").string());
+    single("combine", combine);
+  }
+  if (wanted("rearrange")) {
+    RearrangePDFImp rearrange;
+    rearrange.setSourceFilePath((dir / "noise.pdf").string());
+    rearrange.setOutputFilePath((out / "noise-rearranged.pdf").string());
+    rearrange.setPages({{2, 0}, {1, 90}});
+    single("rearrange", rearrange);
+  }
+  if (wanted("images to PDF")) {
+    ImageToPDFImp images;
+    images.setImages({{(dir / "noise.png").string(), 0}});
+    images.setOutputFilePath((out / "images-to-pdf.pdf").string());
+    single("images to PDF", images);
+  }
+}
+
+// Files of the process cannot grow beyond 16 KB (ulimit -f), as the tools and the application set
+// it up (CatchFileSizeLimit): a write past the limit fails instead of ending the process, and every
+// tool fails with the size reason and leaves nothing in the output folder.
+TEST(ToolOutputs, AFileSizeLimitIsNamedAsTheReason) {
+  brisktest::TempDir dir;
+  WriteNoiseInputs(dir.path());
   const fs::path out = dir / "out";
   fs::create_directory(out);
 
   const int outcome = brisktest::RunWithFileSizeLimit(16 * 1024, [&] {
     CatchFileSizeLimit();
     int wrong = 0;
-    auto check = [&](const std::string& tool, const std::string& reason) {
+    RunEveryTool(dir.path(), out, [&](const std::string& tool, const std::string& reason) {
       if (reason == kFileTooLargeReason && fs::is_empty(out)) return;
       std::fprintf(stderr, "%s: \"%s\", %s\n", tool.c_str(), reason.c_str(),
                    fs::is_empty(out) ? "nothing left" : "files left");
       ++wrong;
-    };
-    auto perItem = [&](const std::string& tool, CFileToolWorker& worker, const fs::path& file) {
-      Job job;
-      PDFFileInfo* item = job.Add(file);
-      job.RunWith(worker, out.string());
-      check(tool, item->stateIndex() == kStateFailed ? item->failReason() : "done");
-    };
-    auto single = [&](const std::string& tool, CSingleOutputToolWorker& worker) {
-      worker.start();
-      while (worker.isStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      worker.stop();
-      check(tool, worker.failReason().empty() ? "done" : worker.failReason());
-    };
-    for (const auto& [tool, make] : PdfTools()) {
-      std::unique_ptr<CFileToolWorker> worker = make();
-      perItem(tool, *worker, dir / "noise.pdf");
-    }
-    ImageConverterImp convert;
-    convert.setImageType("png");
-    perItem("image converter", convert, dir / "noise.png");
-    CombinePDFImp combine;
-    combine.setFiles({(dir / "noise.pdf").string(), (dir / "noise.pdf").string()});
-    combine.setOutputFilePath((out / "Merged File.pdf").string());
-    single("combine", combine);
-    RearrangePDFImp rearrange;
-    rearrange.setSourceFilePath((dir / "noise.pdf").string());
-    rearrange.setOutputFilePath((out / "noise-rearranged.pdf").string());
-    rearrange.setPages({{2, 0}, {1, 90}});
-    single("rearrange", rearrange);
-    ImageToPDFImp images;
-    images.setImages({{(dir / "noise.png").string(), 0}});
-    images.setOutputFilePath((out / "images-to-pdf.pdf").string());
-    single("images to PDF", images);
+    });
     return wrong == 0;
   });
   EXPECT_EQ(outcome, 1) << "see the tools above";
+}
+
+// The output folder is a file system of 8 KB (a tmpfs in a private mount namespace; skipped where
+// that is not permitted): every tool fails with the reason that the output folder is full, naming
+// it, and leaves nothing there.
+TEST(ToolFailureReasons, AFullOutputFolderIsNamedAsTheReason) {
+  brisktest::TempDir dir;
+  WriteNoiseInputs(dir.path());
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  const int outcome = brisktest::RunWithSmallFolder(out, "size=8k", [&] {
+    int wrong = 0;
+    RunEveryTool(dir.path(), out, [&](const std::string& tool, const std::string& reason) {
+      if (reason == OutputFolderFullReason(out.string()) && fs::is_empty(out)) return;
+      std::fprintf(stderr, "%s: \"%s\", %s\n", tool.c_str(), reason.c_str(),
+                   fs::is_empty(out) ? "nothing left" : "files left");
+      ++wrong;
+    });
+    return wrong == 0;
+  });
+  if (outcome == 77) GTEST_SKIP() << "no private mount of a small file system here";
+  EXPECT_EQ(outcome, 1) << "see the tools above";
+}
+
+// The output folder has room for one file or folder (a tmpfs in a private mount namespace): a
+// split into one file per page and an image extraction, which write into a hidden folder of their
+// own there, fail naming the folder the user will see, never the hidden one.
+TEST(ToolFailureReasons, TheHiddenFolderOfAToolIsNeverNamed) {
+  brisktest::TempDir dir;
+  WriteNoiseInputs(dir.path());
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  const int outcome = brisktest::RunWithSmallFolder(out, "nr_inodes=2", [&] {
+    const std::pair<const char*, fs::path> cases[] = {{"split every page", out / "noise-splitted"},
+                                                      {"extract images", out / "noise"}};
+    int wrong = 0;
+    for (const auto& [tool, shown] : cases) {
+      RunEveryTool(dir.path(), out, [&](const std::string&, const std::string& reason) {
+        if (reason == "the output could not be written in " + shown.string() && fs::is_empty(out)) return;
+        std::fprintf(stderr, "%s: \"%s\"\n", tool, reason.c_str());
+        ++wrong;
+      }, {}, tool);
+    }
+    return wrong == 0;
+  });
+  if (outcome == 77) GTEST_SKIP() << "no private mount of a small file system here";
+  EXPECT_EQ(outcome, 1) << "see the tools above";
+}
+
+// A signal ends the program while each tool is under way (after its output folder was checked; the
+// clean-up has removed the work folder): whatever the interrupted step made of it, the tool fails
+// with the reason that the program is closing, and the process still ends by the signal.
+TEST(ToolFailureReasons, TheProgramClosingIsNamedAsTheReason) {
+  brisktest::TempDir dir;
+  WriteNoiseInputs(dir.path());
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  for (const std::string& tool : EveryToolName()) {
+    bool ended = false;
+    const std::string reason = brisktest::ReasonWhenClosingMidway(
+        [&](const std::function<void()>& beginClosing) {
+          std::string said = "not run";
+          RunEveryTool(dir.path(), out, [&](const std::string&, const std::string& r) { said = r; }, beginClosing, tool);
+          return said;
+        },
+        &ended);
+    EXPECT_EQ(reason, kClosingDownReason) << tool;
+    EXPECT_TRUE(ended) << tool << ": the process ends by the signal";
+    EXPECT_TRUE(fs::is_empty(out)) << tool;
+  }
 }

@@ -1,0 +1,36 @@
+// Copying pages from one MuPDF PDF document into another (split, combine): the page itself through
+// a graft map, then its annotations - links, notes and their pop-ups, stamps, form field widgets -
+// made to fit the document they land in.
+//
+// Every annotation is copied with what it draws (its appearance streams, shared with the pages
+// through the same graft map) and points at its new page (/P). A link to a page that is not in the
+// new document is left out; a link to one that is leads to that page (named destinations are
+// written out as explicit ones, for the new document has no names). A widget's field comes along
+// with the chain of its parent fields, each holding as kids only what was copied, and the topmost
+// field goes into the new document's /AcroForm /Fields, with the form's default resources and
+// appearance settings. References between annotations (/Popup, /IRT, a pop-up's /Parent) lead to
+// the copies on the same output page; one to an annotation or field that is not copied is dropped.
+// Nothing is ever copied that leads to the source's page tree, outlines or catalogue.
+//
+// Both functions throw MuPDF errors: call them inside fz_try, holding no C++ objects with
+// destructors.
+#pragma once
+
+extern "C" {
+typedef struct fz_context fz_context;
+typedef struct pdf_document pdf_document;
+typedef struct pdf_graft_map pdf_graft_map;
+typedef struct pdf_obj pdf_obj;
+}
+
+// Appends to the graft map's document a copy of page `index` (from 0) of `src` - contents,
+// resources, page boxes, rotation, user unit and transparency group, without annotations - and
+// returns the source page object (borrowed) and the new page's object number.
+pdf_obj* CopyPageObject(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_document* src, int index,
+                        int* dstNum);
+
+// Copies the annotations of `count` source pages (`srcPages`, from CopyPageObject) onto their copies
+// (object numbers `dstNums` in `dst`), through the map the pages were copied with. An annotation
+// that cannot be read is left out (the number is returned); throws only when the copy cannot start.
+int CopyPageAnnotations(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_document* src,
+                        pdf_obj* const* srcPages, const int* dstNums, int count);
