@@ -1053,8 +1053,14 @@ void CutGridTo(CGrid* grid, const CLayout& r) {
 // column rules continue down through the body (its rows are then read from the text, as in a table
 // whose columns alone are ruled), but only where the body's text keeps to them: a word across one of
 // them or across a side, or a body whose text stands in one column only, is no such table's.
+// With twoTier, only headers of two tiers are taken, and no others: a heading over a group of columns
+// (a year over its figures) stands over a rule between the two that spans the group, and the rules
+// between the group's columns start on it. That rule's ends stand on the header's ends or on column
+// rules running from the top; it divides the header's rows, and the group's column rules continue
+// down from it through the body.
 std::list<CGrid*> OpenHeaderCandidates(CTextPage* page, const std::list<CLineObject*>& hori,
-                                       const std::list<CLineObject*>& vert, const std::vector<CLayout>& accepted) {
+                                       const std::list<CLineObject*>& vert, const std::vector<CLayout>& accepted,
+                                       bool twoTier = false) {
   std::list<CGrid*> grids;
   constexpr float kTol = 4;
   auto sameSpan = [&](const CLayout& a, const CLayout& b) {
@@ -1073,8 +1079,21 @@ std::list<CGrid*> OpenHeaderCandidates(CTextPage* page, const std::list<CLineObj
       ++h;
     if (h == hori.end() || TL(*h).pos.y >= top.pos.y + kHeaderBand) continue;
     const CLayout head = TL(*h);
-    // Column rules from one to the other, none at the sides, none going on into the body.
-    std::vector<float> columns;
+    // The rule under a group's heading that a column rule starting at y inside the header stands on.
+    auto tierAt = [&](float x, float y) -> const CLineObject* {
+      if (y <= top.pos.y + kTol || y >= head.pos.y - kTol) return nullptr;
+      for (const CLineObject* l : hori) {
+        const CLayout& r = TL(l);
+        if (std::fabs(r.pos.y - y) <= kTol && r.pos.x <= x + kTol && RightOf(r) >= x - kTol &&
+            r.pos.x >= x0 - kTol && RightOf(r) <= x1 + kTol)
+          return l;
+      }
+      return nullptr;
+    };
+    // Column rules from one to the other (or from a group's rule down), none at the sides, none going
+    // on into the body.
+    std::vector<float> columns, starts;
+    std::vector<const CLineObject*> tiers;
     bool open = true;
     for (const CLineObject* v : vert) {
       const CLayout& r = TL(v);
@@ -1082,14 +1101,31 @@ std::list<CGrid*> OpenHeaderCandidates(CTextPage* page, const std::list<CLineObj
           r.pos.y > head.pos.y + kTol)
         continue;
       const bool side = r.pos.x < x0 + kTol || r.pos.x > x1 - kTol;
-      const bool spans = std::fabs(r.pos.y - top.pos.y) <= kTol && std::fabs(BottomOf(r) - head.pos.y) <= kTol;
+      const bool ends = std::fabs(BottomOf(r) - head.pos.y) <= kTol;
+      const CLineObject* tier = nullptr;
+      if (twoTier && !side && ends && std::fabs(r.pos.y - top.pos.y) > kTol) {
+        tier = tierAt(r.pos.x + 0.5f * r.siz.sx, r.pos.y);
+        if (tier && std::find(tiers.begin(), tiers.end(), tier) == tiers.end()) tiers.push_back(tier);
+      }
+      const bool spans = ends && (tier || std::fabs(r.pos.y - top.pos.y) <= kTol);
       if (side || !spans) {
         open = false;
         break;
       }
       columns.push_back(r.pos.x + 0.5f * r.siz.sx);
+      starts.push_back(tier ? TL(tier).pos.y : top.pos.y);
     }
-    if (!open || columns.empty()) continue;
+    if (!open || columns.empty() || (twoTier && tiers.empty())) continue;
+    // Each group's rule runs from a column rule from the top, or the header's end, to another.
+    auto bounds = [&](float x) {
+      if (std::fabs(x - x0) <= kTol || std::fabs(x - x1) <= kTol) return true;
+      for (size_t i = 0; i < columns.size(); ++i)
+        if (starts[i] == top.pos.y && std::fabs(columns[i] - x) <= kTol) return true;
+      return false;
+    };
+    if (!std::all_of(tiers.begin(), tiers.end(),
+                     [&](const CLineObject* l) { return bounds(TL(l).pos.x) && bounds(RightOf(TL(l))); }))
+      continue;
     // The rule closing the body.
     auto b = std::next(h);
     while (b != hori.end() && !sameSpan(TL(*b), top)) ++b;
@@ -1125,7 +1161,13 @@ std::list<CGrid*> OpenHeaderCandidates(CTextPage* page, const std::list<CLineObj
     grid->m_lstVertLines = {grid->m_pLeftLine, grid->m_pRightLine};
     grid->m_lstHoriLines = {grid->m_pTopLine, grid->m_pBottomLine,
                             MakeGridLine(head.pos.x, head.pos.y, head.siz.sx, head.siz.sy)};
-    for (float x : columns) grid->m_lstVertLines.push_back(MakeGridLine(x, area.pos.y, 1, area.siz.sy));
+    for (const CLineObject* l : tiers) {
+      const CLayout& r = TL(l);
+      const float a = std::max(x0, r.pos.x), b = std::min(x1, RightOf(r));
+      grid->m_lstHoriLines.push_back(MakeGridLine(a, r.pos.y, b - a, r.siz.sy));
+    }
+    for (size_t i = 0; i < columns.size(); ++i)
+      grid->m_lstVertLines.push_back(MakeGridLine(columns[i], starts[i], 1, BottomOf(area) - starts[i]));
     SortGridLines(grid);
     grids.push_back(grid);
     below = bottom.pos.y;
@@ -1233,10 +1275,27 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
     return true;
   };
 
+  // Headers of two tiers ruled in the header only are looked for first: their rules alone cluster
+  // into a grid of the header rows, which would be taken for the table and leave the body out.
+  // Cluster candidates inside such a table are then passed over.
+  auto examineTwoTier = [&](const std::list<CLineObject*>& realH, const std::list<CLineObject*>& realV,
+                            const std::list<CLineObject*>& extraH, const std::list<CLineObject*>& extraV) {
+    const size_t from = accepted.size();
+    for (CGrid* grid : OpenHeaderCandidates(page, realH, realV, accepted, true))
+      examine(grid, realH, realV, extraH, extraV, false);
+    return std::vector<CLayout>(accepted.begin() + static_cast<long>(from), accepted.end());
+  };
   if (!hori.empty() && !vert.empty()) {
+    const std::vector<CLayout> twoTier = examineTwoTier(hori, vert, shapes.m_lstHori, shapes.m_lstVert);
     std::list<CGrid*> candidates;
     ClusterRulingLines(candidates, hori, vert, page->m_vecPaths);
-    for (CGrid* grid : candidates) examine(grid, hori, vert, shapes.m_lstHori, shapes.m_lstVert, false);
+    for (CGrid* grid : candidates) {
+      if (Overlaps(twoTier, grid->m_layout)) {
+        delete grid;
+        continue;
+      }
+      examine(grid, hori, vert, shapes.m_lstHori, shapes.m_lstVert, false);
+    }
     for (CGrid* grid : OpenHeaderCandidates(page, hori, vert, accepted))
       examine(grid, hori, vert, shapes.m_lstHori, shapes.m_lstVert, false);
   }
@@ -1244,9 +1303,12 @@ void DetectTables(CTextPage* page, std::vector<CPathObject*>& fillRects, bool bB
     // The second look: ruling lines and shape rules together, where no table was found yet.
     shapes.JoinRulingLines(hori, vert);
     if (!shapes.m_lstHori.empty() && !shapes.m_lstVert.empty()) {
+      const std::list<CLineObject*> none;
+      const size_t from = accepted.size();
+      examineTwoTier(shapes.m_lstHori, shapes.m_lstVert, none, none);
+      for (size_t i = from; i < accepted.size(); ++i) shapes.ConsumeBars(accepted[i]);
       std::list<CGrid*> candidates;
       ClusterRulingLines(candidates, shapes.m_lstHori, shapes.m_lstVert, page->m_vecPaths);
-      const std::list<CLineObject*> none;
       for (CGrid* grid : candidates) {
         if (Overlaps(accepted, grid->m_layout)) {
           delete grid;

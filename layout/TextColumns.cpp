@@ -27,13 +27,48 @@ constexpr float kMaxWordsPerCell = 2.5f;
 constexpr float kAligned = 0.4f;
 constexpr float kAlignTolerance = 1.5f;
 
-// A word of leader characters (dots, underscores, ellipses, middle dots), at least three of them.
-bool IsLeader(const CTextBase* node) {
+// A word of leader characters (dots, underscores, ellipses, middle dots) only, at least minChars of them.
+bool IsLeader(const CTextBase* node, size_t minChars = 3) {
   if (!node || node->m_type != emWord) return false;
   const auto* w = static_cast<const CTextWord*>(node);
-  if (w->m_strText.size() < 3) return false;
+  if (w->m_strText.size() < minChars) return false;
   return std::all_of(w->m_strText.begin(), w->m_strText.end(),
                      [](wchar_t c) { return c == L'.' || c == L'_' || c == 0x2026 || c == 0xB7 || c == 0x2024; });
+}
+
+// The words without the leaders that lead a label along its line to its figures: a word of three
+// leader characters or more, or a run of three or more words of leader characters each standing
+// closer than its height to the next on its line (dots set apart by spaces). A lone point or two
+// (a figure not available) stays.
+std::vector<const CTextBase*> WithoutLeaders(const std::vector<const CTextBase*>& words) {
+  std::vector<const CTextBase*> dots;
+  for (const CTextBase* w : words)
+    if (IsLeader(w, 1) && !IsLeader(w)) dots.push_back(w);
+  std::sort(dots.begin(), dots.end(),
+            [](const CTextBase* a, const CTextBase* b) { return a->m_layout.pos.x < b->m_layout.pos.x; });
+  std::vector<const CTextBase*> leaders;
+  std::vector<char> taken(dots.size(), 0);
+  for (size_t i = 0; i < dots.size(); ++i) {
+    if (taken[i]) continue;
+    std::vector<size_t> run{i};
+    for (size_t j = i + 1; j < dots.size(); ++j) {
+      const CLayout& a = dots[run.back()]->m_layout;
+      const CLayout& b = dots[j]->m_layout;
+      if (b.pos.x - RightOf(a) > std::max(a.siz.sy, b.siz.sy)) break;
+      const float overlap = std::min(BottomOf(a), BottomOf(b)) - std::max(a.pos.y, b.pos.y);
+      if (!taken[j] && overlap > 0.5f * std::min(a.siz.sy, b.siz.sy)) run.push_back(j);
+    }
+    if (run.size() < 3) continue;
+    for (size_t k : run) {
+      taken[k] = 1;
+      leaders.push_back(dots[k]);
+    }
+  }
+  std::sort(leaders.begin(), leaders.end());
+  std::vector<const CTextBase*> out;
+  for (const CTextBase* w : words)
+    if (!IsLeader(w) && !std::binary_search(leaders.begin(), leaders.end(), w)) out.push_back(w);
+  return out;
 }
 
 struct TextRow {
@@ -485,13 +520,15 @@ bool CutRowsAtTextLines(CGrid& grid, const CLogicTable& table, const std::vector
     return true;
   };
   const size_t firstCut = header > 0 && (bodyBands == 0 || oneColumnEach(header - 1)) ? header : header + 1;
+  // Leaders along a label are no text of its own: the records are read without them.
+  const std::vector<const CTextBase*> text = WithoutLeaders(words);
   // A band that is one record whose cells go on over several lines side by side shows that the
   // rules draw the rows one by one: then no band is cut.
   bool rowsRuled = false;
   std::vector<CLineObject*> pending;
   for (size_t r = firstCut; r + 1 < ys.size(); ++r) {
     if (!plain(r)) continue;
-    std::vector<CLayout> inBand = WordsWithin(words, xs.front(), ys[r], xs.back(), ys[r + 1]);
+    std::vector<CLayout> inBand = WordsWithin(text, xs.front(), ys[r], xs.back(), ys[r + 1]);
     if (inBand.size() < 4) continue;
     const bool across = std::any_of(inBand.begin(), inBand.end(), [&](const CLayout& w) {
       return std::any_of(xs.begin() + 1, xs.end() - 1, [&](float x) { return w.pos.x < x - 1 && RightOf(w) > x + 1; });

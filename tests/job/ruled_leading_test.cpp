@@ -6,10 +6,12 @@
 // read as one text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "job/TableCheck.h"
@@ -399,7 +401,148 @@ Case HeaderCellTwoLines(float leading, float size) {
   return {Named("headercell_" + Num(size) + "_" + Num(leading)), c.str(), rows, {}, {{0, 0}, {-1, 0}}, 0, sheet};
 }
 
+// How a table's rules are painted: each rule a stroked line of its own, all of them one stroked
+// path, each rule cut into stroked pieces where the rules across it meet it, each rule a stroked
+// thin rectangle, or all of them thin filled rectangles in one fill path.
+enum class Rules { kLines, kOnePath, kPieces, kStrokedRects, kFilled };
+
+// The rules {x0, y0, x1, y1} (horizontal or vertical) painted as `how` says.
+void PaintRules(Content& c, const std::vector<std::array<float, 4>>& rules, Rules how) {
+  auto line = [](std::ostringstream& o, float x0, float y0, float x1, float y1) {
+    o << x0 << ' ' << 792 - y0 << " m " << x1 << ' ' << 792 - y1 << " l ";
+  };
+  std::ostringstream all;
+  std::vector<std::array<float, 4>> boxes;
+  for (const auto& [x0, y0, x1, y1] : rules) {
+    const bool hori = y0 == y1;
+    switch (how) {
+      case Rules::kLines: {
+        std::ostringstream o;
+        line(o, x0, y0, x1, y1);
+        c.raw(o.str() + "S");
+        break;
+      }
+      case Rules::kOnePath:
+        line(all, x0, y0, x1, y1);
+        break;
+      case Rules::kPieces: {
+        // Cut where a rule across meets this one.
+        std::vector<float> cuts{hori ? x0 : y0, hori ? x1 : y1};
+        for (const auto& [a0, b0, a1, b1] : rules) {
+          const float at = hori ? a0 : b0;
+          const bool across = hori ? a0 == a1 && b0 <= y0 && b1 >= y0 : b0 == b1 && a0 <= x0 && a1 >= x0;
+          if (across && at > cuts[0] && at < cuts[1]) cuts.push_back(at);
+        }
+        std::sort(cuts.begin(), cuts.end());
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+          std::ostringstream o;
+          if (hori)
+            line(o, cuts[i], y0, cuts[i + 1], y0);
+          else
+            line(o, x0, cuts[i], x0, cuts[i + 1]);
+          c.raw(o.str() + "S");
+        }
+        break;
+      }
+      case Rules::kStrokedRects: {
+        std::ostringstream o;
+        o << "0.3 w " << (hori ? x0 : x0 - 0.15f) << ' ' << 792 - (hori ? y0 + 0.15f : y1) << ' '
+          << (hori ? x1 - x0 : 0.3f) << ' ' << (hori ? 0.3f : y1 - y0) << " re S 0.8 w";
+        c.raw(o.str());
+        break;
+      }
+      case Rules::kFilled:
+        boxes.push_back(hori ? std::array<float, 4>{x0, y0 - 0.25f, x1 - x0, 0.5f}
+                             : std::array<float, 4>{x0 - 0.25f, y0, 0.5f, y1 - y0});
+        break;
+    }
+  }
+  if (how == Rules::kOnePath) c.raw(all.str() + "S");
+  if (how == Rules::kFilled) c.fillRects(boxes);
+}
+
+// A statistics office's table: a two-tier header (a year over each pair of columns, a lone heading
+// over the last) whose column rules stand in the header only, those inside a year's pair from the
+// rule under the years; an unruled body of groups, each a bold total row then indented members, the
+// labels led by dots to right-aligned figures, a blank line between groups; a rule under the last
+// group. With `sides`, rules at the left and right run from the top rule to the bottom one.
+Case Census(float leading, float size, Rules how, bool sides) {
+  const float pitch = size * leading;
+  // Narrower than 80 % of the page: a lone rule as wide as the page is a page's rule, no table's.
+  const float label = std::max(150.0f, 14 * size), width = std::max(60.0f, 5.5f * size);
+  std::vector<float> xs{50, 50 + label};
+  for (int k = 0; k < 5; ++k) xs.push_back(xs.back() + width);
+  const float top = 150, t1 = top + pitch, mid = t1 + 3, t2 = mid + pitch, hb = t2 + 4;
+  const float em = 0.5f * size;  // about the mean width of a letter or a figure
+  Content c;
+  for (const auto& [s, a, b] : std::vector<std::tuple<std::string, size_t, size_t>>{
+           {"2005", 1, 3}, {"2010", 3, 5}, {"Change", 5, 6}})
+    Text(c, 0.5f * (xs[a] + xs[b]) - 0.5f * em * static_cast<float>(s.size()), t1, s, size);
+  const std::vector<std::string> heads = {"Category", "Number", "Percent", "Number", "Percent", "Number"};
+  for (size_t k = 0; k < heads.size(); ++k) Text(c, xs[k] + 4, t2, heads[k], size);
+  Rows rows{{"Category", "2005", "2005", "2010", "2010", "Change"}, heads}, sheet = rows;
+  float y = hb + pitch;
+  int n = 0;
+  const std::vector<std::string> groups = {"All ages", "Aged 15 and older", "Aged 65 and older"};
+  for (size_t g = 0; g < groups.size(); ++g) {
+    for (size_t j = 0; j < 4; ++j, ++n) {
+      const std::string name = (j ? kDepots[(g * 3 + j - 1) % kDepots.size()] + " area" : groups[g]) + " . . . . . . . .";
+      auto thousands = [](int v) {
+        std::string s = std::to_string(std::abs(v));
+        for (int at = static_cast<int>(s.size()) - 3; at > 0; at -= 3) s.insert(static_cast<size_t>(at), ",");
+        return (v < 0 ? "-" : "") + s;
+      };
+      const int a = (n * 7919) % 90000 + 1000, b = (n * 7411) % 90000 + 1000, d = (n * 577) % 9000 - 4000;
+      const std::vector<std::string> figures = {thousands(a), std::to_string(n * 37 % 100) + "." + std::to_string(n % 10),
+                                                thousands(b), std::to_string(n * 31 % 100) + "." + std::to_string((n + 3) % 10),
+                                                thousands(d)};
+      Text(c, xs[0] + 4 + (j ? 6 : 0), y, name, size, j ? "F1" : "F4");
+      rows.push_back({name});
+      sheet.push_back({name});
+      for (size_t k = 0; k < figures.size(); ++k) {
+        Text(c, xs[k + 2] - 4 - 0.556f * size * static_cast<float>(figures[k].size()), y, figures[k], size);
+        rows.back().push_back(figures[k]);
+        std::string plain = figures[k];
+        plain.erase(std::remove(plain.begin(), plain.end(), ','), plain.end());
+        sheet.back().push_back(plain);
+      }
+      y += pitch;
+    }
+    y += 0.8f * pitch;
+  }
+  const float bottom = y - pitch + 3;
+  std::vector<std::array<float, 4>> rules{{xs[0], top, xs[6], top}, {xs[1], mid, xs[6], mid}, {xs[0], hb, xs[6], hb},
+                                          {xs[0], bottom, xs[6], bottom}};
+  for (size_t k : {1, 3, 5}) rules.push_back({xs[k], top, xs[k], hb});
+  for (size_t k : {2, 4}) rules.push_back({xs[k], mid, xs[k], hb});
+  if (sides)
+    for (size_t k : {0, 6}) rules.push_back({xs[k], top, xs[k], bottom});
+  PaintRules(c, rules, how);
+  return {Named("census" + std::to_string(static_cast<int>(how)) + (sides ? "s_" : "_") + Num(size) + "_" +
+                Num(leading)),
+          c.str(), rows, {}, {{0, 0}, {-1, 0}}, 0, sheet};
+}
+
 }  // namespace
+
+// A two-tier header ruled in the header only over an unruled body of groups with dot leaders gives
+// one table: the header's two rows, each year over its pair of columns, and a row per record with
+// its leaders in the label cell, at every line spacing and type size.
+TEST(RuledLeading, TwoTierHeaderRuledInTheHeaderOnlyKeepsItsRecords) {
+  std::vector<Case> cases;
+  for (float leading : kLeadings)
+    for (float size : {7.0f, 7.5f, 9.0f, 11.0f}) cases.push_back(Census(leading, size, Rules::kLines, false));
+  RunCases(cases);
+}
+
+// The same table whatever its rules are painted with: one stroked path, stroked pieces meeting at
+// the rules across, stroked thin rectangles, thin filled rectangles.
+TEST(RuledLeading, TwoTierHeaderKeepsItsRecordsWhateverPaintsItsRules) {
+  std::vector<Case> cases;
+  for (Rules how : {Rules::kOnePath, Rules::kPieces, Rules::kStrokedRects, Rules::kFilled})
+    for (float leading : {1.1f, 1.35f, 1.7f}) cases.push_back(Census(leading, 9, how, false));
+  RunCases(cases);
+}
 
 // A body ruled between its columns but not between its records gives a row per record at every
 // line spacing and type size: plain, with a row of blank cells, with a label of two words that fills
