@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Common/TextHelper.h"
+#include "layout/RectHelper.h"
 #include "xlsx/XlsxCommon.h"
 #include "xlsx/XlsxGenerator.h"
 
@@ -107,24 +108,99 @@ void SplitNodeLines(CTextLine* node, const std::vector<CPageRegion>& regions, st
 
 }  // namespace
 
+namespace {
+
+size_t CountWords(const CTextBase* node) {
+  if (!IsTextNode(node)) return 0;
+  const auto* line = static_cast<const CTextLine*>(node);
+  size_t n = 0;
+  for (const CTextBase* w : line->m_lstWords) n += w != nullptr && w->m_type == emWord ? 1 : 0;
+  for (const CTextBase* child : line->m_lstChildren) n += CountWords(child);
+  return n;
+}
+
+// The angle the page reads in: 90 or 270 when more than half of its words are turned that way (a
+// table set upward or downward on the page, or a page turned by its /Rotate), else 0.
+int ReadingAngle(const CTextPage& page) {
+  size_t level = 0, up = 0, down = 0;
+  for (const CTextBase* object : page.m_lstObjects) level += CountWords(object);
+  for (const CTextBoxItem* box : page.m_vecTextBoxes) {
+    if (box == nullptr) continue;
+    const size_t n = CountWords(box->m_pText);
+    (box->m_iAngle == 90 ? up : box->m_iAngle == 270 ? down : level) += n;
+  }
+  const size_t all = level + up + down;
+  if (2 * up > all) return 90;
+  if (2 * down > all) return 270;
+  return 0;
+}
+
+// A copy of a text node and everything under it, placed in the frame of turned text: its words
+// are copies too, and the copy owns them.
+CTextLine* CopyIntoFrame(const CTextLine& node, const CTurnedFrame& frame) {
+  auto* copy = new CTextLine(node.m_type);
+  copy->m_layout = frame.ToTurned(node.m_layout);
+  copy->m_nSeqNum = node.m_nSeqNum;
+  for (const CTextBase* w : node.m_lstWords) {
+    if (w == nullptr || w->m_type != emWord) continue;
+    auto* word = new CTextWord(*static_cast<const CTextWord*>(w));
+    word->m_layout = frame.ToTurned(word->m_layout);
+    for (CLayout& c : word->m_vecCharRects) c = frame.ToTurned(c);
+    copy->m_lstWords.push_back(word);
+  }
+  for (const CTextBase* child : node.m_lstChildren)
+    if (IsTextNode(child)) copy->m_lstChildren.push_back(CopyIntoFrame(*static_cast<const CTextLine*>(child), frame));
+  return copy;
+}
+
+// Where the cells of a page's text are taken from: the page's own nodes, or, on a page that reads
+// turned, copies of them in the frame of its turned text, where its rows run across as they read.
+class CCellSource {
+ public:
+  CCellSource(const CTextPage& page, const std::vector<CPageRegion>& regions)
+      : m_frame{ReadingAngle(page), page.m_layout.siz.sx, page.m_layout.siz.sy}, m_regions(regions) {
+    if (m_frame.angle != 0)
+      for (CPageRegion& r : m_regions) r.m_layout = m_frame.ToTurned(r.m_layout);
+  }
+  const std::vector<CPageRegion>& Regions() const { return m_regions; }
+  // The node as it reads in the frame.
+  CTextLine* Node(CTextLine* node) const {
+    if (m_frame.angle == 0) return node;
+    CTextLine* copy = CopyIntoFrame(*node, m_frame);
+    GetXlsxGeneratorConfig().m_vecFrameCopies.push_back(copy);
+    return copy;
+  }
+  // Whether text at the angle stands across the frame (its words one above the other).
+  bool Across(int angle) const { return (angle - m_frame.angle) % 180 != 0; }
+
+ private:
+  CTurnedFrame m_frame;
+  std::vector<CPageRegion> m_regions;
+};
+
+}  // namespace
+
 void CollectPageCells(CTextPage* page, const std::vector<CPageRegion>& regions,
                       std::vector<std::vector<CSortCell>>& cellLists) {
+  const CCellSource source(*page, regions);
   for (CTextBase* object : page->m_lstObjects) {
     if (!IsTextNode(object)) continue;
     for (CTextBase* block : static_cast<CTextLine*>(object)->m_lstChildren) {
       if (!IsTextNode(block)) continue;
       for (CTextBase* child : static_cast<CTextLine*>(block)->m_lstChildren)
-        if (IsTextNode(child)) SplitNodeLines(static_cast<CTextLine*>(child), regions, cellLists, false);
+        if (IsTextNode(child))
+          SplitNodeLines(source.Node(static_cast<CTextLine*>(child)), source.Regions(), cellLists, source.Across(0));
     }
   }
   for (CTextBoxItem* box : page->m_vecTextBoxes) {
     if (box == nullptr || !IsTextNode(box->m_pText)) continue;
-    auto* text = static_cast<CTextLine*>(box->m_pText);
-    // Turned text keeps a cell per piece of each line; a text box of level text is one cell.
-    if (box->m_iAngle % 180 != 0)
-      SplitNodeLines(text, regions, cellLists, true);
+    CTextLine* text = source.Node(static_cast<CTextLine*>(box->m_pText));
+    // Text standing across the page's reading keeps a cell per piece of each line; a text box of
+    // text that reads along it is one cell.
+    if (source.Across(box->m_iAngle))
+      SplitNodeLines(text, source.Regions(), cellLists, true);
     else
-      SplitLineIntoCells(text, regions, cellLists);
+      SplitLineIntoCells(text, source.Regions(), cellLists);
   }
 }
 

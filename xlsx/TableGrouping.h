@@ -20,7 +20,10 @@ void BuildPageTables(nsPDFData::CTextPage* page, const std::vector<CPageRegion>&
                      std::vector<nsPDFData::CTable*>& tables);
 // The cells of the page's text: every line below the blocks of the page's flows (paragraphs walked
 // through), the text of every text box, and every line of a turned text box on its own (its words
-// stand one above the other, so it is cut at vertical gaps).
+// stand one above the other, so it is cut at vertical gaps). A page most of whose words are turned
+// the same way (a landscape table set on a portrait page) is read in the frame of that text: the
+// cells are copies placed there, so that the rows of the turned text stay rows, and the level text
+// is what stands across.
 void CollectPageCells(nsPDFData::CTextPage* page, const std::vector<CPageRegion>& regions,
                       std::vector<std::vector<nsPDFData::CSortCell>>& cellLists);
 // The cells of one text node: the node itself, or pieces of it cut before every word whose gap to
