@@ -106,10 +106,6 @@ void SplitNodeLines(CTextLine* node, const std::vector<CPageRegion>& regions, st
     if (IsTextNode(child)) SplitNodeLines(static_cast<CTextLine*>(child), regions, cellLists, vertical);
 }
 
-}  // namespace
-
-namespace {
-
 size_t CountWords(const CTextBase* node) {
   if (!IsTextNode(node)) return 0;
   const auto* line = static_cast<const CTextLine*>(node);
@@ -153,66 +149,66 @@ CTextLine* CopyIntoFrame(const CTextLine& node, const CTurnedFrame& frame) {
   return copy;
 }
 
-// Where the cells of a page's text are taken from: the page's own nodes, or, on a page that reads
-// turned, copies of them in the frame of its turned text, where its rows run across as they read.
-class CCellSource {
- public:
-  CCellSource(const CTextPage& page, const std::vector<CPageRegion>& regions)
-      : m_frame{ReadingAngle(page), page.m_layout.siz.sx, page.m_layout.siz.sy}, m_regions(regions) {
-    if (m_frame.angle != 0)
-      for (CPageRegion& r : m_regions) r.m_layout = m_frame.ToTurned(r.m_layout);
-  }
-  const std::vector<CPageRegion>& Regions() const { return m_regions; }
-  // The node as it reads in the frame.
-  CTextLine* Node(CTextLine* node) const {
-    if (m_frame.angle == 0) return node;
-    CTextLine* copy = CopyIntoFrame(*node, m_frame);
-    GetXlsxGeneratorConfig().m_vecFrameCopies.push_back(copy);
-    return copy;
-  }
-  // Whether text at the angle stands across the frame (its words one above the other).
-  bool Across(int angle) const { return (angle - m_frame.angle) % 180 != 0; }
-
- private:
-  CTurnedFrame m_frame;
-  std::vector<CPageRegion> m_regions;
-};
-
 }  // namespace
 
 void CollectPageCells(CTextPage* page, const std::vector<CPageRegion>& regions,
-                      std::vector<std::vector<CSortCell>>& cellLists) {
-  const CCellSource source(*page, regions);
+                      std::vector<std::vector<CSortCell>>& cellLists, std::vector<std::vector<CSortCell>>& turnedLists) {
   for (CTextBase* object : page->m_lstObjects) {
     if (!IsTextNode(object)) continue;
     for (CTextBase* block : static_cast<CTextLine*>(object)->m_lstChildren) {
       if (!IsTextNode(block)) continue;
       for (CTextBase* child : static_cast<CTextLine*>(block)->m_lstChildren)
-        if (IsTextNode(child))
-          SplitNodeLines(source.Node(static_cast<CTextLine*>(child)), source.Regions(), cellLists, source.Across(0));
+        if (IsTextNode(child)) SplitNodeLines(static_cast<CTextLine*>(child), regions, cellLists, false);
     }
   }
+  const CTurnedFrame frame{ReadingAngle(*page), page->m_layout.siz.sx, page->m_layout.siz.sy};
+  std::vector<CPageRegion> turnedRegions = regions;
+  if (frame.angle != 0)
+    for (CPageRegion& r : turnedRegions) r.m_layout = frame.ToTurned(r.m_layout);
+  turnedLists.assign(regions.size(), {});
   for (CTextBoxItem* box : page->m_vecTextBoxes) {
     if (box == nullptr || !IsTextNode(box->m_pText)) continue;
-    CTextLine* text = source.Node(static_cast<CTextLine*>(box->m_pText));
-    // Text standing across the page's reading keeps a cell per piece of each line; a text box of
-    // text that reads along it is one cell.
-    if (source.Across(box->m_iAngle))
-      SplitNodeLines(text, source.Regions(), cellLists, true);
-    else
-      SplitLineIntoCells(text, source.Regions(), cellLists);
+    auto* text = static_cast<CTextLine*>(box->m_pText);
+    if (frame.angle != 0 && box->m_iAngle == frame.angle) {
+      // Text of the page's reading angle, copied into its frame, where its lines read across.
+      CTextLine* copy = CopyIntoFrame(*text, frame);
+      GetXlsxGeneratorConfig().m_vecFrameCopies.push_back(copy);
+      SplitNodeLines(copy, turnedRegions, turnedLists, false);
+    } else if (box->m_iAngle % 180 != 0) {
+      // Turned text keeps a cell per piece of each line; a text box of level text is one cell.
+      SplitNodeLines(text, regions, cellLists, true);
+    } else {
+      SplitLineIntoCells(text, regions, cellLists);
+    }
   }
 }
 
 void BuildPageTables(CTextPage* page, const std::vector<CPageRegion>& regions, std::vector<CTable*>& tables) {
-  std::vector<std::vector<CSortCell>> cellLists(regions.size());
-  if (page != nullptr) CollectPageCells(page, regions, cellLists);
+  std::vector<std::vector<CSortCell>> cellLists(regions.size()), turnedLists(regions.size());
+  if (page != nullptr) CollectPageCells(page, regions, cellLists, turnedLists);
   XlsxGeneratorConfig& config = GetXlsxGeneratorConfig();
-  for (size_t r = 0; r < regions.size(); ++r) {
+  auto build = [&](std::vector<CSortCell>& cells) {
     auto* table = new CTable();
     config.m_vecTables.push_back(table);
-    BuildTable(cellLists[r], *table);
-    tables.push_back(table);
+    BuildTable(cells, *table);
+    return table;
+  };
+  for (size_t r = 0; r < regions.size(); ++r) {
+    CTable* level = build(cellLists[r]);
+    if (turnedLists[r].empty()) {
+      tables.push_back(level);
+      continue;
+    }
+    // The text read in the turned frame makes a table of its own, under the page's other text.
+    CTable* turned = build(turnedLists[r]);
+    if (level->m_vecShowCells.empty()) {
+      tables.push_back(turned);
+      continue;
+    }
+    auto* both = new CTable();
+    config.m_vecTables.push_back(both);
+    MergeTables({level, turned}, *both);
+    tables.push_back(both);
   }
 }
 
