@@ -94,9 +94,9 @@ struct TurnCase {
   bool note;
 };
 
-}  // namespace
-
-TEST(TurnedSheet, RowsStayRowsAndTheNoteStaysOutsideWithEitherMethod) {
+// Converts every case with the detection method (1 ruling lines, 2 position of the data) in one
+// job: the sheet holds the table's cells as one block and the note as a row of its own.
+void ExpectTablesRead(int method) {
   std::vector<TurnCase> cases;
   for (int rotate : {0, 90, 180, 270})
     for (int turn : {0, 90, 270}) cases.push_back({rotate, turn, true});
@@ -104,7 +104,7 @@ TEST(TurnedSheet, RowsStayRowsAndTheNoteStaysOutsideWithEitherMethod) {
 
   brisktest::TempDir dir;
   jobtest::CJobHarness h;
-  std::vector<std::pair<PDFFileInfo*, PDFFileInfo*>> recs;
+  std::vector<PDFFileInfo*> recs;
   std::vector<std::string> names;
   for (const TurnCase& c : cases) {
     names.push_back("rotate" + std::to_string(c.rotate) + "_turn" + std::to_string(c.turn) + (c.note ? "_note" : ""));
@@ -112,28 +112,27 @@ TEST(TurnedSheet, RowsStayRowsAndTheNoteStaysOutsideWithEitherMethod) {
     pdf.page(StoredContent(c.rotate, c.turn, c.note), 612, 792, c.rotate);
     const fs::path file = dir / (names.back() + ".pdf");
     ASSERT_TRUE(pdf.save(file));
-    std::pair<PDFFileInfo*, PDFFileInfo*> pair;
-    for (int method : {2, 1}) {
-      PDFFileInfo* rec = h.Add(file, kDestXlsx);
-      ExcelConvertOption option;
-      option.m_detectMethod = method;
-      rec->setExcelOption(option);
-      (method == 2 ? pair.first : pair.second) = rec;
-    }
-    recs.push_back(pair);
+    recs.push_back(h.Add(file, kDestXlsx));
+    ExcelConvertOption option;
+    option.m_detectMethod = method;
+    recs.back()->setExcelOption(option);
   }
   h.Run();
   for (size_t i = 0; i < cases.size(); ++i) {
-    for (PDFFileInfo* rec : {recs[i].first, recs[i].second}) {
-      SCOPED_TRACE(names[i] + (rec == recs[i].first ? " by data" : " by ruling lines"));
-      ASSERT_EQ(rec->stateIndex(), kStateDone);
-      const std::string sheet = ReadBack("xlsx", rec->destFilePathName());
-      std::string why;
-      EXPECT_TRUE(SheetHolds(sheet, kTable, why)) << why << "\n" << sheet;
-      if (cases[i].note) EXPECT_TRUE(HasRowOfItsOwn(sheet, kNote)) << sheet;
-    }
+    SCOPED_TRACE(names[i]);
+    ASSERT_EQ(recs[i]->stateIndex(), kStateDone);
+    const std::string sheet = ReadBack("xlsx", recs[i]->destFilePathName());
+    std::string why;
+    EXPECT_TRUE(SheetHolds(sheet, kTable, why)) << why << "\n" << sheet;
+    if (cases[i].note) EXPECT_TRUE(HasRowOfItsOwn(sheet, kNote)) << sheet;
   }
 }
+
+}  // namespace
+
+TEST(TurnedSheet, ByDataRowsStayRowsAndTheNoteStaysOutside) { ExpectTablesRead(2); }
+
+TEST(TurnedSheet, ByRulingLinesRowsStayRowsAndTheNoteStaysOutside) { ExpectTablesRead(1); }
 
 // The real pages: a table set downward on a page turned upside down by its /Rotate, with a note
 // beside its frame (by the ruling lines the note's words went into the figures of the 1996-97
