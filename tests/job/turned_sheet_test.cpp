@@ -169,6 +169,9 @@ TEST(TurnedSheet, RealTurnedTablesReadAsThePageShowsThem) {
        "Nirodh", "method", "method", "Rhythm", "drawal", "method", "using", "Total", "women"},
       {"Scheduled caste", "74.8", "55.8", "42.9", "0.9", "9.7", "0.0", "0.2", "2.2", "0.0", "19.0", "11.2", "7.4", "0.4",
        "25.2", "100.0", "1363"},
+      // A label that begins with a one-character word.
+      {"1 child", "66.5", "32.1", "3.7", "0.7", "20.1", "0.7", "0.1", "6.9", "0.0", "34.3", "18.9", "15.2", "0.3", "33.5",
+       "100.0", "1190"},
       {"NFHS-1 (1992-93)", "57.7", "37.6", "26.5", "4.3", "3.6", "1.3", "0.1", "1.9", "na", "na", "11.3", "8.3", "na",
        "42.3", "100.0", "3970"}};
   for (const auto& row : rows) EXPECT_TRUE(HasRowOfItsOwn(second, row)) << row.front() << "\n" << second;
