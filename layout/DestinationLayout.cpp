@@ -1,5 +1,6 @@
 #include "layout/DestinationLayout.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Common/BaseData/TableData.h"
@@ -51,10 +52,14 @@ CLogicUnitCell* CellAt(CLogicTable* table, float x, float y) {
 // Turned text (a header written upward in its cell) stays in text boxes when the page's tables are
 // found by their ruling lines, and a spreadsheet would write it after the table. Each turned word
 // goes to the cell that holds the centre of its box instead, the words of one turned line staying
-// one line of that cell; a text box goes only when every word of it finds a cell.
+// one line of that cell; a text box goes only when every word of it finds a cell. A table read from
+// turned text and set upright takes none: its cells no longer stand where the page's turned text
+// lies (a note beside such a table would land in its figures).
 void PlaceTurnedWordsInTableCells(CTextPage* page) {
   std::vector<CLogicTable*> tables;
   for (CTextBase* object : page->m_lstObjects) CollectTables(object, tables);
+  tables.erase(std::remove_if(tables.begin(), tables.end(), [](const CLogicTable* t) { return t->m_bUpright; }),
+               tables.end());
   if (tables.empty()) return;
   auto& boxes = page->m_vecTextBoxes;
   for (auto it = boxes.begin(); it != boxes.end();) {

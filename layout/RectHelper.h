@@ -16,6 +16,22 @@ inline float RightOf(const CLayout& r) { return r.pos.x + r.siz.sx; }
 inline float BottomOf(const CLayout& r) { return r.pos.y + r.siz.sy; }
 inline CLayout MakeRect(float x, float y, float w, float h) { return CLayout{{x, y}, {w, h}}; }
 
+// The frame of text turned by the given angle (90 reads upward, 270 downward) on a page of the given
+// size: the turned text reads left to right there, on a page as wide as the page is high. ToTurned
+// and FromTurned map rectangles.
+struct CTurnedFrame {
+  int angle;
+  float pageWidth, pageHeight;
+  CLayout ToTurned(const CLayout& r) const {
+    if (angle == 90) return MakeRect(pageHeight - BottomOf(r), r.pos.x, r.siz.sy, r.siz.sx);
+    return MakeRect(r.pos.y, pageWidth - RightOf(r), r.siz.sy, r.siz.sx);
+  }
+  CLayout FromTurned(const CLayout& r) const {
+    if (angle == 90) return MakeRect(r.pos.y, pageHeight - RightOf(r), r.siz.sy, r.siz.sx);
+    return MakeRect(pageWidth - BottomOf(r), r.pos.x, r.siz.sy, r.siz.sx);
+  }
+};
+
 // The empty bounds value {0, 0, -1, 0}.
 CLayout EmptyBounds();
 // Whether a rectangle holds no bounds (width <= -0.9).

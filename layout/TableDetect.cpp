@@ -742,21 +742,6 @@ void DestroyGridLines(CGrid* grid) {
   grid->m_pLeftLine = grid->m_pTopLine = grid->m_pRightLine = grid->m_pBottomLine = nullptr;
 }
 
-// The frame of text turned by the given angle (90 reads upward, 270 downward) on a page of the given
-// size: the turned text reads left to right there. ToTurned and FromTurned map rectangles.
-struct CTurnedFrame {
-  int angle;
-  float pageWidth, pageHeight;
-  CLayout ToTurned(const CLayout& r) const {
-    if (angle == 90) return MakeRect(pageHeight - BottomOf(r), r.pos.x, r.siz.sy, r.siz.sx);
-    return MakeRect(r.pos.y, pageWidth - RightOf(r), r.siz.sy, r.siz.sx);
-  }
-  CLayout FromTurned(const CLayout& r) const {
-    if (angle == 90) return MakeRect(r.pos.y, pageHeight - RightOf(r), r.siz.sy, r.siz.sx);
-    return MakeRect(pageWidth - BottomOf(r), r.pos.x, r.siz.sy, r.siz.sx);
-  }
-};
-
 // Moves a node and everything under it by (dx, dy).
 void Translate(CTextBase* node, float dx, float dy) {
   if (!node) return;
@@ -908,6 +893,7 @@ void DetectTurnedTables(CTextPage* page, const std::list<CLineObject*>& hori, co
       continue;
     }
     grid->m_pLogicTable = table;
+    table->m_bUpright = true;
     FillAcceptedTable(&turned, grid, tH, tV, noFills, nullptr);
     // The table stands where its rules are on the page.
     Translate(table, onPage.pos.x - grid->m_layout.pos.x, onPage.pos.y - grid->m_layout.pos.y);

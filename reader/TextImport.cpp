@@ -439,7 +439,10 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
         const float* m = span.m_textMatrix;
         int degrees = GetTextAngle(m[0], -m[1], -m[2], m[3]);
         const bool vertical = IsVerticalAngle(degrees);
-        if (vertical && !directionDecided && word->m_vecCharRects.size() > 1) {
+        // The order of a word's own characters shows its direction; the first word to show one
+        // decides the line's.
+        const bool decidesDirection = vertical && !directionDecided && word->m_vecCharRects.size() > 1;
+        if (decidesDirection) {
           degrees = word->m_vecCharRects[0].pos.y > word->m_vecCharRects[1].pos.y ? 90 : 270;
           directionDecided = true;
         }
@@ -471,6 +474,9 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
         if (vertical) {
           if (vbox) {
             auto* boxLine = static_cast<CTextLine*>(vbox->m_pText);
+            // The box began with one-character words, whose matrix alone gave its angle (which a
+            // page's /Rotate can turn about): the first word that shows a direction sets it.
+            if (decidesDirection) vbox->m_iAngle = degrees;
             if (!directionDecided) {
               vbox->m_iAngle = boxLine->m_lstWords.front()->m_layout.pos.y > word->m_layout.pos.y ? 90 : 270;
               directionDecided = true;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Common/TextHelper.h"
+#include "layout/RectHelper.h"
 #include "xlsx/XlsxCommon.h"
 #include "xlsx/XlsxGenerator.h"
 
@@ -105,10 +106,53 @@ void SplitNodeLines(CTextLine* node, const std::vector<CPageRegion>& regions, st
     if (IsTextNode(child)) SplitNodeLines(static_cast<CTextLine*>(child), regions, cellLists, vertical);
 }
 
+size_t CountWords(const CTextBase* node) {
+  if (!IsTextNode(node)) return 0;
+  const auto* line = static_cast<const CTextLine*>(node);
+  size_t n = 0;
+  for (const CTextBase* w : line->m_lstWords) n += w != nullptr && w->m_type == emWord ? 1 : 0;
+  for (const CTextBase* child : line->m_lstChildren) n += CountWords(child);
+  return n;
+}
+
+// The angle the page reads in: 90 or 270 when more than half of its words are turned that way (a
+// table set upward or downward on the page, or a page turned by its /Rotate), else 0.
+int ReadingAngle(const CTextPage& page) {
+  size_t level = 0, up = 0, down = 0;
+  for (const CTextBase* object : page.m_lstObjects) level += CountWords(object);
+  for (const CTextBoxItem* box : page.m_vecTextBoxes) {
+    if (box == nullptr) continue;
+    const size_t n = CountWords(box->m_pText);
+    (box->m_iAngle == 90 ? up : box->m_iAngle == 270 ? down : level) += n;
+  }
+  const size_t all = level + up + down;
+  if (2 * up > all) return 90;
+  if (2 * down > all) return 270;
+  return 0;
+}
+
+// A copy of a text node and everything under it, placed in the frame of turned text: its words
+// are copies too, and the copy owns them.
+CTextLine* CopyIntoFrame(const CTextLine& node, const CTurnedFrame& frame) {
+  auto* copy = new CTextLine(node.m_type);
+  copy->m_layout = frame.ToTurned(node.m_layout);
+  copy->m_nSeqNum = node.m_nSeqNum;
+  for (const CTextBase* w : node.m_lstWords) {
+    if (w == nullptr || w->m_type != emWord) continue;
+    auto* word = new CTextWord(*static_cast<const CTextWord*>(w));
+    word->m_layout = frame.ToTurned(word->m_layout);
+    for (CLayout& c : word->m_vecCharRects) c = frame.ToTurned(c);
+    copy->m_lstWords.push_back(word);
+  }
+  for (const CTextBase* child : node.m_lstChildren)
+    if (IsTextNode(child)) copy->m_lstChildren.push_back(CopyIntoFrame(*static_cast<const CTextLine*>(child), frame));
+  return copy;
+}
+
 }  // namespace
 
 void CollectPageCells(CTextPage* page, const std::vector<CPageRegion>& regions,
-                      std::vector<std::vector<CSortCell>>& cellLists) {
+                      std::vector<std::vector<CSortCell>>& cellLists, std::vector<std::vector<CSortCell>>& turnedLists) {
   for (CTextBase* object : page->m_lstObjects) {
     if (!IsTextNode(object)) continue;
     for (CTextBase* block : static_cast<CTextLine*>(object)->m_lstChildren) {
@@ -117,26 +161,54 @@ void CollectPageCells(CTextPage* page, const std::vector<CPageRegion>& regions,
         if (IsTextNode(child)) SplitNodeLines(static_cast<CTextLine*>(child), regions, cellLists, false);
     }
   }
+  const CTurnedFrame frame{ReadingAngle(*page), page->m_layout.siz.sx, page->m_layout.siz.sy};
+  std::vector<CPageRegion> turnedRegions = regions;
+  if (frame.angle != 0)
+    for (CPageRegion& r : turnedRegions) r.m_layout = frame.ToTurned(r.m_layout);
+  turnedLists.assign(regions.size(), {});
   for (CTextBoxItem* box : page->m_vecTextBoxes) {
     if (box == nullptr || !IsTextNode(box->m_pText)) continue;
     auto* text = static_cast<CTextLine*>(box->m_pText);
-    // Turned text keeps a cell per piece of each line; a text box of level text is one cell.
-    if (box->m_iAngle % 180 != 0)
+    if (frame.angle != 0 && box->m_iAngle == frame.angle) {
+      // Text of the page's reading angle, copied into its frame, where its lines read across.
+      CTextLine* copy = CopyIntoFrame(*text, frame);
+      GetXlsxGeneratorConfig().m_vecFrameCopies.push_back(copy);
+      SplitNodeLines(copy, turnedRegions, turnedLists, false);
+    } else if (box->m_iAngle % 180 != 0) {
+      // Turned text keeps a cell per piece of each line; a text box of level text is one cell.
       SplitNodeLines(text, regions, cellLists, true);
-    else
+    } else {
       SplitLineIntoCells(text, regions, cellLists);
+    }
   }
 }
 
 void BuildPageTables(CTextPage* page, const std::vector<CPageRegion>& regions, std::vector<CTable*>& tables) {
-  std::vector<std::vector<CSortCell>> cellLists(regions.size());
-  if (page != nullptr) CollectPageCells(page, regions, cellLists);
+  std::vector<std::vector<CSortCell>> cellLists(regions.size()), turnedLists(regions.size());
+  if (page != nullptr) CollectPageCells(page, regions, cellLists, turnedLists);
   XlsxGeneratorConfig& config = GetXlsxGeneratorConfig();
-  for (size_t r = 0; r < regions.size(); ++r) {
+  auto build = [&](std::vector<CSortCell>& cells) {
     auto* table = new CTable();
     config.m_vecTables.push_back(table);
-    BuildTable(cellLists[r], *table);
-    tables.push_back(table);
+    BuildTable(cells, *table);
+    return table;
+  };
+  for (size_t r = 0; r < regions.size(); ++r) {
+    CTable* level = build(cellLists[r]);
+    if (turnedLists[r].empty()) {
+      tables.push_back(level);
+      continue;
+    }
+    // The text read in the turned frame makes a table of its own, under the page's other text.
+    CTable* turned = build(turnedLists[r]);
+    if (level->m_vecShowCells.empty()) {
+      tables.push_back(turned);
+      continue;
+    }
+    auto* both = new CTable();
+    config.m_vecTables.push_back(both);
+    MergeTables({level, turned}, *both);
+    tables.push_back(both);
   }
 }
 

@@ -15,14 +15,19 @@ struct CPageRegion {
 };
 
 // One table per region, appended to `tables` and registered (owned) in the writer's configuration
-// record.
+// record. On a page that reads turned (see CollectPageCells) the text read in the turned frame
+// makes a table of its own, stacked under the table of the page's other text.
 void BuildPageTables(nsPDFData::CTextPage* page, const std::vector<CPageRegion>& regions,
                      std::vector<nsPDFData::CTable*>& tables);
 // The cells of the page's text: every line below the blocks of the page's flows (paragraphs walked
 // through), the text of every text box, and every line of a turned text box on its own (its words
-// stand one above the other, so it is cut at vertical gaps).
+// stand one above the other, so it is cut at vertical gaps). On a page more than half of whose
+// words are turned the same way (a landscape table set on a portrait page, or a page turned by its
+// /Rotate) the text turned that way goes to `turnedLists` instead, as copies placed in the frame it
+// reads in, so that its rows stay rows; `turnedLists` gets one (maybe empty) list per region.
 void CollectPageCells(nsPDFData::CTextPage* page, const std::vector<CPageRegion>& regions,
-                      std::vector<std::vector<nsPDFData::CSortCell>>& cellLists);
+                      std::vector<std::vector<nsPDFData::CSortCell>>& cellLists,
+                      std::vector<std::vector<nsPDFData::CSortCell>>& turnedLists);
 // The cells of one text node: the node itself, or pieces of it cut before every word whose gap to
 // the previous word is wider than 0.8 times its font size. The gaps of a `vertical` line (turned
 // text) are measured up and down the page.

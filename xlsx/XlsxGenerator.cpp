@@ -41,6 +41,8 @@ void XlsxGeneratorConfig::ReleaseObjects() {
     delete piece;
   }
   m_vecLinePieces.clear();
+  for (CTextLine* copy : m_vecFrameCopies) delete copy;
+  m_vecFrameCopies.clear();
 }
 
 XlsxGeneratorConfig& GetXlsxGeneratorConfig() {

@@ -28,10 +28,11 @@ struct XlsxGeneratorConfig {
   int m_nFileType = 3;
   std::vector<nsPDFData::CTable*> m_vecTables;       // owned: every table made for the document
   std::vector<nsPDFData::CTextLine*> m_vecLinePieces;  // owned: pieces cut from lines (their words are not)
+  std::vector<nsPDFData::CTextLine*> m_vecFrameCopies;  // owned with their words: text copied into its reading frame
   std::vector<std::wstring> m_vecNumberFormats;        // custom number format codes of number cells, ids from 164
   std::wstring m_strDestPath;
 
-  // Frees the tables and the line pieces (never the words the pieces share with the page).
+  // Frees the tables, the line pieces (never the words the pieces share with a line) and the copies.
   void ReleaseObjects();
 };
 

@@ -196,6 +196,7 @@ CLogicTable::CLogicTable(const CLogicTable& o) : CTextLine(emTable) {
   m_vecRowPos = o.m_vecRowPos;
   m_vecColPos = o.m_vecColPos;
   m_bDataRows = o.m_bDataRows;
+  m_bUpright = o.m_bUpright;
   m_vecLogicCells.reserve(o.m_vecLogicCells.size());
   for (const CLogicUnitCell* c : o.m_vecLogicCells) m_vecLogicCells.push_back(new CLogicUnitCell(*c));
 }

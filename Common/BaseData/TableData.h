@@ -55,6 +55,9 @@ class CLogicTable : public CTextLine {
   std::vector<CLogicUnitCell*> m_vecLogicCells;  // row by row, left to right by first column
   float m_fBottomBorderWidth = 0;
   bool m_bDataRows = false;  // built from a grid whose rows were divided by the text (see CGrid)
+  // Read from text turned on the page and set upright: its grid no longer stands where that text,
+  // or any other turned text, lies on the page.
+  bool m_bUpright = false;
 };
 
 // A table area (type 1) or image area (type 2) of one page with its grid lines.
