@@ -123,6 +123,7 @@ bool SpansWidth(float a, float b, float x0, float x1) {
 struct Bound {
   float x;
   int crossed;  // records that run across it
+  float gap;    // the width of the gap it stands in
 };
 
 // The column (0 left of the first boundary) in which the word's middle stands.
@@ -307,7 +308,7 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
         const auto bestKey = std::make_pair(crossed[best], crossedAll[best]);
         if (key < bestKey || (key == bestKey && std::fabs(cellX(k) - mid) < std::fabs(cellX(best) - mid))) best = k;
       }
-      bounds.push_back({cellX(best), crossed[best]});
+      bounds.push_back({cellX(best), crossed[best], cellX(end - 1) - cellX(c) + kStep});
     }
     c = end;
   }
@@ -335,7 +336,10 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
       if (2 * static_cast<size_t>(filled[k]) < records.size()) sparse = k;
     if (sparse == filled.size()) break;
     size_t drop = sparse == 0 ? 0 : sparse - 1;
-    if (sparse > 0 && sparse < bounds.size() && bounds[sparse].crossed > bounds[sparse - 1].crossed) drop = sparse;
+    if (sparse > 0 && sparse < bounds.size()) {
+      const Bound &left = bounds[sparse - 1], &right = bounds[sparse];
+      if (right.crossed > left.crossed || (right.crossed == left.crossed && right.gap < left.gap)) drop = sparse;
+    }
     bounds.erase(bounds.begin() + static_cast<long>(drop));
   }
   if (static_cast<float>(cellWords) > kMaxWordsPerCell * static_cast<float>(cellCount)) return nullptr;

@@ -141,18 +141,13 @@ Case OpenSidesDrawn(const std::string& name, Drawn drawn, float size, float pitc
   for (size_t k = sides ? 0 : 1; k < xs.size() - (sides ? 0 : 1); ++k)
     for (size_t r = 0; r + 1 < ys.size(); ++r)
       if (pieces || r == 0) rules.push_back({xs[k], ys[r], xs[k], pieces ? ys[r + 1] : ys.back()});
+  const Paint paint = drawn == Drawn::kRects ? Paint::kRect : drawn == Drawn::kFilled ? Paint::kFill : Paint::kStroke;
   std::string path;
-  for (const auto& [x0, y0, x1, y1] : rules) {
-    const bool hori = y0 == y1;
-    const float w = hori ? x1 - x0 : 0.4f, h = hori ? 0.4f : y1 - y0;
-    const float rx = hori ? x0 : x0 - 0.2f, ry = hori ? y0 - 0.2f : y0;
-    const std::string box = N(rx) + ' ' + N(792 - ry - h) + ' ' + N(w) + ' ' + N(h) + " re";
-    const std::string segment = N(x0) + ' ' + N(792 - y0) + " m " + N(x1) + ' ' + N(792 - y1) + " l";
-    if (drawn == Drawn::kRects) c.raw(box + " S");
-    else if (drawn == Drawn::kFilled) c.raw(box + " f");
-    else if (drawn == Drawn::kOnePath) path += segment + ' ';
-    else c.raw(segment + " S");
-  }
+  for (const auto& [x0, y0, x1, y1] : rules)
+    if (drawn == Drawn::kOnePath)
+      path += Content::segment(x0, y0, x1, y1);
+    else
+      c.rule(x0, y0, x1, y1, paint);
   if (!path.empty()) c.raw(path + "S");
   return {Keep(name), c.str(), rows, {}};
 }
