@@ -314,7 +314,9 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
   }
 
   // Every column holds text in half the records: a boundary that leaves a column with less goes
-  // (of the column's two, the one more records cross).
+  // (of the column's two, the one more records cross; of two crossed alike, the one in the narrower
+  // gap: a heading set in a gap of the body, centred over figures set right, joins the column it
+  // stands nearer to).
   std::vector<int> filled;
   size_t cellWords = 0, cellCount = 0;
   for (;;) {
