@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "layout/Decorations.h"
 #include "layout/ModelHelpers.h"
@@ -106,10 +107,32 @@ bool IsOpenTableColumnRule(const CLayout& v, const CLayout& h, const std::list<C
   });
 }
 
+// The vertical rules as whole rules: copies of the lines with the pieces of a rule drawn one piece
+// per row (or per cell) joined into one, as MergeRulingLines joins them later. The copies are owned
+// by `owned`; the list is sorted by x.
+std::list<CLineObject*> JoinedRules(const std::list<CLineObject*>& vert,
+                                    std::vector<std::unique_ptr<CLineObject>>& owned) {
+  std::list<CLineObject*> joined;
+  for (const CLineObject* v : vert) {
+    const CLayout& r = TL(v);
+    owned.emplace_back(MakeGridLine(r.pos.x, r.pos.y, r.siz.sx, r.siz.sy));
+    owned.back()->m_fWidth = v->m_fWidth;
+    owned.back()->m_tableLine.m_bHori = false;
+    joined.push_back(owned.back().get());
+  }
+  MergeRulingLines(joined, false);
+  joined.sort(CompareLinesByX);
+  return joined;
+}
+
 }  // namespace
 
 void DropPageWideRules(std::list<CLineObject*>& hori, std::list<CLineObject*>& vert, float pageWidth,
                        float pageHeight) {
+  // A table's column rules drawn in pieces meet the page-wide rules as whole rules do.
+  std::vector<std::unique_ptr<CLineObject>> owned;
+  std::list<CLineObject*> joined;
+  bool joinedReady = false;
   for (auto it = hori.begin(); it != hori.end();) {
     const CLayout& h = TL(*it);
     if (h.siz.sx < 0.8f * pageWidth) {
@@ -118,18 +141,23 @@ void DropPageWideRules(std::list<CLineObject*>& hori, std::list<CLineObject*>& v
     }
     bool met = false;
     for (const CLineObject* v : vert) {
-      const CLayout& vr = TL(v);
-      const float vx = vr.pos.x;
+      const float vx = TL(v).pos.x;
       if (vx < h.pos.x - 5) continue;
       if (vx > RightOf(h) + 5) break;
       if (std::fabs(vx - h.pos.x) < 5 || std::fabs(vx - RightOf(h)) < 5) {
         met = true;
         break;
       }
-      if (IsOpenTableColumnRule(vr, h, hori, pageHeight)) {
-        met = true;
-        break;
-      }
+    }
+    if (!met && !joinedReady) {
+      joined = JoinedRules(vert, owned);
+      joinedReady = true;
+    }
+    for (auto v = joined.begin(); v != joined.end() && !met; ++v) {
+      const CLayout& vr = TL(*v);
+      if (vr.pos.x < h.pos.x - 5) continue;
+      if (vr.pos.x > RightOf(h) + 5) break;
+      met = IsOpenTableColumnRule(vr, h, hori, pageHeight);
     }
     it = met ? std::next(it) : hori.erase(it);
   }

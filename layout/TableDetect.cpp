@@ -79,11 +79,11 @@ bool OnOneLine(const CLayout& a, const CLayout& b) {
 }
 
 // True when two words of the table stand side by side far apart (more than gapHeights times their
-// height) with no column position between them: the table's columns are not all ruled. With
-// bLoneWordsApart, a word above or below which no other line has text (a heading's word justified
+// height) with no column position (of `columns`) between them: the table's columns are not all
+// ruled. With bLoneWordsApart, a word above or below which no other line has text (a heading's word justified
 // out to its column's edge) shows no column.
-bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* table, bool bLoneWordsApart = false,
-                       float gapHeights = 2) {
+bool HasUnruledColumns(const std::list<CTextBase*>& flows, const std::vector<float>& columns,
+                       bool bLoneWordsApart = false, float gapHeights = 2) {
   std::vector<const CTextBase*> words;
   for (CTextBase* f : flows) CollectWords(f, words);
   std::sort(words.begin(), words.end(),
@@ -103,7 +103,7 @@ bool HasUnruledColumns(const std::list<CTextBase*>& flows, const CLogicTable* ta
       // The nearest word to the right on the same row.
       if (b.pos.x - RightOf(a) > gapHeights * std::max(a.siz.sy, b.siz.sy)) {
         bool ruled = false;
-        for (float x : table->m_vecColPos) ruled = ruled || (x > RightOf(a) - 1 && x < b.pos.x + 1);
+        for (float x : columns) ruled = ruled || (x > RightOf(a) - 1 && x < b.pos.x + 1);
         if (!ruled && !(bLoneWordsApart && (alone(a) || alone(b)))) return true;
       }
       break;
@@ -224,7 +224,8 @@ CLogicTable* AcceptCandidate(CTextPage* page, CGrid* grid, bool bBaseOnData, boo
   if (!flows.empty()) {
     table = DivideTableArea(grid, flows, page, bBaseOnData, bMinimumDivide);
     accepted =
-        table && AcceptTable(flows, table) && !(bRuledColumns && HasUnruledColumns(flows, table, bLoneWordsApart));
+        table && AcceptTable(flows, table) &&
+        !(bRuledColumns && HasUnruledColumns(flows, table->m_vecColPos, bLoneWordsApart));
   }
   FreeFlowList(flows);
   if (accepted) return table;
@@ -351,38 +352,59 @@ CLogicTable* SplitBodyColumns(CTextPage* page, CGrid*& grid, CLogicTable* table,
   return KeepFinerDivision(page, grid, table, GridWithBodyColumns(page, grid, bodyTop, hori));
 }
 
-// A candidate without a frame ruled between some of its columns only (rules above, under the
-// header and below, and one after the label column) whose text shows columns that no rule
-// separates: the columns come from the text (GridWithTextColumns over the candidate), each drawn
-// column rule standing for the text's column line in the gap it rules. The grid and its table
-// replace the candidate's when it has more cells; a drawn rule with text between it and the
-// nearest column line of the text keeps the candidate.
+// A candidate ruled between some of its columns only (rules above, under the header and below,
+// and one after the label column or between two figure columns) whose text shows columns that no
+// rule separates: the columns come from the text (GridWithTextColumns over the candidate), each
+// column line of the grid standing for the text's column line in the gap it rules. The grid and its
+// table replace the candidate's when it has more cells; a column line with text between it and the
+// nearest column line of the text keeps the candidate. A candidate with a frame keeps its columns
+// unless the grid has a column line that no rule draws (one closing the free end of a short rule).
 CLogicTable* SplitUnruledColumns(CTextPage* page, CGrid*& grid, CLogicTable* table, const std::list<CLineObject*>& hori,
                                  const std::list<CLineObject*>& vert) {
   const CLayout g = grid->m_layout;
+  if (!HasInnerColumnRule(*grid)) return table;
+  auto inner = [&](const CLineObject* l) { return TL(l).pos.x > g.pos.x + 4 && TL(l).pos.x < RightOf(g) - 4; };
+  // The grid's column lines part the words on either side of them (a label run a little over its
+  // rule stays apart from the figure after it).
+  std::vector<CLayout> columnRules;
+  for (const CLineObject* l : grid->m_lstVertLines)
+    if (inner(l)) columnRules.push_back(TL(l));
+  // The table's columns but those whose lines only close the free end of a short rule (a rule under
+  // a label, in the label column alone): no rule of the page stands there, and a rule inside the
+  // table ends there in the open. Such a line rules no column.
+  auto closesShortRule = [&](float x) {
+    const bool ruled = std::any_of(vert.begin(), vert.end(), [&](const CLineObject* l) {
+      const CLayout& v = TL(l);
+      return std::fabs(v.pos.x + 0.5f * v.siz.sx - x) <= 4 && v.pos.y < BottomOf(g) - 2 && BottomOf(v) > g.pos.y + 2;
+    });
+    return !ruled && std::any_of(hori.begin(), hori.end(), [&](const CLineObject* l) {
+      const CLayout& h = TL(l);
+      const bool inside = h.pos.y > g.pos.y + 2 && h.pos.y < BottomOf(g) - 2 && h.pos.x >= g.pos.x - 4 &&
+                          RightOf(h) <= RightOf(g) + 4;
+      return inside && (std::fabs(RightOf(h) - x) <= 5 || std::fabs(h.pos.x - x) <= 5);
+    });
+  };
+  std::vector<float> drawn;
+  for (float x : table->m_vecColPos)
+    if (!closesShortRule(x)) drawn.push_back(x);
   // A frame around the table (a rule at its left or right side) rules its columns: text standing
-  // apart inside one of them is a cell's own (a table nested in it).
+  // apart inside one of them is a cell's own (a table nested in it), unless the grid's own column
+  // lines are not all drawn.
   const bool framed = std::any_of(vert.begin(), vert.end(), [&](const CLineObject* l) {
     const CLayout& r = TL(l);
     return (std::fabs(r.pos.x - g.pos.x) < 4 || std::fabs(r.pos.x - RightOf(g)) < 4) && r.pos.y < BottomOf(g) - 4 &&
            BottomOf(r) > g.pos.y + 4 && r.siz.sy > 0.5f * g.siz.sy;
   });
-  if (framed || !HasInnerColumnRule(*grid)) return table;
+  if (framed && drawn.size() == table->m_vecColPos.size()) return table;
   std::list<CTextBase*> flows;
   CollectTableFlows(flows, page, g);
   std::vector<const CTextBase*> words;
   for (CTextBase* f : flows) CollectWords(f, words);
-  auto inner = [&](const CLineObject* l) { return TL(l).pos.x > g.pos.x + 4 && TL(l).pos.x < RightOf(g) - 4; };
-  // The drawn column rules part the words on either side of them (a label run a little over its
-  // rule stays apart from the figure after it).
-  std::vector<CLayout> columnRules;
-  for (const CLineObject* l : grid->m_lstVertLines)
-    if (inner(l)) columnRules.push_back(TL(l));
   // Figures set in narrow columns stand about their height apart (a space of 12 points between
   // columns of 7-10 point figures): a wider gap than a word space may part two columns, and the
   // text-column grid tells whether every record keeps to them.
   CGrid* columns =
-      HasUnruledColumns(flows, table, false, 1) ? GridWithTextColumns(g, hori, words, columnRules) : nullptr;
+      HasUnruledColumns(flows, drawn, false, 1) ? GridWithTextColumns(g, hori, words, columnRules) : nullptr;
   if (!columns) {
     FreeFlowList(flows);
     return table;

@@ -158,6 +158,7 @@ bool SpansWidth(float a, float b, float x0, float x1) {
 struct Bound {
   float x;
   int crossed;  // records that run across it
+  float gap;    // the width of the gap it stands in
 };
 
 // The column (0 left of the first boundary) in which the word's middle stands.
@@ -342,13 +343,15 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
         const auto bestKey = std::make_pair(crossed[best], crossedAll[best]);
         if (key < bestKey || (key == bestKey && std::fabs(cellX(k) - mid) < std::fabs(cellX(best) - mid))) best = k;
       }
-      bounds.push_back({cellX(best), crossed[best]});
+      bounds.push_back({cellX(best), crossed[best], cellX(end - 1) - cellX(c) + kStep});
     }
     c = end;
   }
 
   // Every column holds text in half the records: a boundary that leaves a column with less goes
-  // (of the column's two, the one more records cross).
+  // (of the column's two, the one more records cross; of two crossed alike, the one in the narrower
+  // gap: a heading set in a gap of the body, centred over figures set right, joins the column it
+  // stands nearer to).
   std::vector<int> filled;
   size_t cellWords = 0, cellCount = 0;
   for (;;) {
@@ -370,7 +373,10 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
       if (2 * static_cast<size_t>(filled[k]) < records.size()) sparse = k;
     if (sparse == filled.size()) break;
     size_t drop = sparse == 0 ? 0 : sparse - 1;
-    if (sparse > 0 && sparse < bounds.size() && bounds[sparse].crossed > bounds[sparse - 1].crossed) drop = sparse;
+    if (sparse > 0 && sparse < bounds.size()) {
+      const Bound &left = bounds[sparse - 1], &right = bounds[sparse];
+      if (right.crossed > left.crossed || (right.crossed == left.crossed && right.gap < left.gap)) drop = sparse;
+    }
     bounds.erase(bounds.begin() + static_cast<long>(drop));
   }
   if (static_cast<float>(cellWords) > kMaxWordsPerCell * static_cast<float>(cellCount)) return nullptr;

@@ -26,9 +26,19 @@ using docxtest::ShellQuote;
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// How a rule is painted: a stroked line, a stroked rectangle 0.4 thick (re), a filled rectangle
+// 0.4 thick.
+enum class Paint { kStroke, kRect, kFill };
+
 // A page's content with y measured down from the top of a 792-point page.
 class Content {
  public:
+  // A line from (x0, y0) to (x1, y1) as a path's segment, to be stroked with others as one path.
+  static std::string segment(float x0, float y0, float x1, float y1) {
+    std::ostringstream s;
+    s << x0 << ' ' << 792 - y0 << " m " << x1 << ' ' << 792 - y1 << " l ";
+    return s.str();
+  }
   Content() { m_s << "0 0 0 RG 0.8 w\n"; }
   // Text in Helvetica with its baseline at y.
   Content& text(float x, float y, const std::string& s, float size = 10) {
@@ -41,6 +51,18 @@ class Content {
   }
   Content& vrule(float x, float y0, float y1) {
     m_s << x << ' ' << 792 - y0 << " m " << x << ' ' << 792 - y1 << " l S\n";
+    return *this;
+  }
+  // A horizontal or vertical rule from (x0, y0) to (x1, y1), painted as `paint` says.
+  Content& rule(float x0, float y0, float x1, float y1, Paint paint) {
+    if (paint == Paint::kStroke) {
+      m_s << segment(x0, y0, x1, y1) << "S\n";
+      return *this;
+    }
+    const bool hori = y0 == y1;
+    const float w = hori ? x1 - x0 : 0.4f, h = hori ? 0.4f : y1 - y0;
+    const float x = hori ? x0 : x0 - 0.2f, y = hori ? y0 - 0.2f : y0;
+    m_s << x << ' ' << 792 - y - h << ' ' << w << ' ' << h << (paint == Paint::kRect ? " re S\n" : " re f\n");
     return *this;
   }
   Content& band(float x, float y, float w, float h, const char* rgb) {

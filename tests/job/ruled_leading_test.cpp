@@ -523,6 +523,51 @@ Case Census(float leading, float size, Rules how, bool sides) {
           c.str(), rows, {}, {{0, 0}, {-1, 0}}, 0, sheet};
 }
 
+// Rules above, under the header and below across the table, one column rule between the two figure
+// columns, and short rules in the label column under the labels `under` (0 the first), painted as
+// `paint` says (with `onePath` every rule a segment of one stroked path); with `sides` rules at the
+// table's left and right. The years centred over their columns, the figures set right.
+Case LabelRules(float size, float leading, Paint paint, bool onePath, const std::vector<size_t>& under, bool sides) {
+  const float pitch = size * leading;
+  const std::vector<float> xs = {60, 160, 360, 480};
+  const std::vector<std::string> labels = {"Home output", "Imports", "Total supply", "Exports", "Net supply"};
+  Rows rows{{"Supply", "2023", "2024"}};
+  for (size_t i = 0; i < labels.size(); ++i)
+    rows.push_back({labels[i], Num(static_cast<float>((i * 37 + 11) % 89 + 10) + 0.1f * static_cast<float>(i % 8 + 1)),
+                    Num(static_cast<float>((i * 53 + 7) % 89 + 10) + 0.1f * static_cast<float>((i + 3) % 8 + 1))});
+  Content c;
+  const float top = 160, head = top + pitch + 4;
+  Text(c, xs[0] + 4, top + pitch, rows[0][0], size);
+  Text(c, xs[1] + 120, top + pitch, rows[0][1], size);
+  Text(c, xs[2] + 60, top + pitch, rows[0][2], size);
+  std::vector<std::array<float, 4>> rules{{xs[0], top, xs[3], top}, {xs[0], head, xs[3], head}};
+  float y = head + pitch;
+  for (size_t i = 1; i < rows.size(); ++i, y += pitch) {
+    Text(c, xs[0] + 2, y, rows[i][0], size);
+    for (size_t k = 1; k < 3; ++k)
+      Text(c, xs[k + 1] - 4 - static_cast<float>(rows[i][k].size()) * size * 0.55f, y, rows[i][k], size);
+    if (std::find(under.begin(), under.end(), i - 1) != under.end()) rules.push_back({xs[0], y + 4, xs[1], y + 4});
+  }
+  const float bottom = y - pitch + 5;
+  rules.push_back({xs[0], bottom, xs[3], bottom});
+  rules.push_back({xs[2], top, xs[2], bottom});
+  if (sides) {
+    rules.push_back({xs[0], top, xs[0], bottom});
+    rules.push_back({xs[3], top, xs[3], bottom});
+  }
+  std::string path;
+  for (const auto& [x0, y0, x1, y1] : rules)
+    if (onePath)
+      path += Content::segment(x0, y0, x1, y1);
+    else
+      c.rule(x0, y0, x1, y1, paint);
+  if (!path.empty()) c.raw(path + "S");
+  std::string name = "labelrules_" + Num(size) + "_" + Num(leading) + "_" + std::to_string(static_cast<int>(paint)) +
+                     (onePath ? "path" : "") + (sides ? "sides" : "") + "_under";
+  for (size_t i : under) name += std::to_string(i);
+  return {Named(name), c.str(), rows, {}};
+}
+
 }  // namespace
 
 // A two-tier header ruled in the header only over an unruled body of groups with dot leaders gives
@@ -541,6 +586,30 @@ TEST(RuledLeading, TwoTierHeaderKeepsItsRecordsWhateverPaintsItsRules) {
   std::vector<Case> cases;
   for (Rules how : {Rules::kOnePath, Rules::kPieces, Rules::kStrokedRects, Rules::kFilled})
     for (float leading : {1.1f, 1.35f, 1.7f}) cases.push_back(Census(leading, 9, how, false));
+  RunCases(cases);
+}
+
+// Short rules in the label column under some labels only, one column rule between the two figure
+// columns and rules above, under the header and below across: each label keeps its row with its two
+// figures, whichever labels are ruled off (the middle three, the first, none, all but the last), with
+// rules stroked, stroked as rectangles, filled or drawn as one path, with and without rules at the
+// sides, at 7 to 11 points and lines 1.1 to 1.7 times the type size apart.
+TEST(RuledLeading, RulesUnderSomeLabelsKeepFiguresWithTheirLabels) {
+  std::vector<Case> cases;
+  const std::vector<size_t> middle = {1, 2, 3};
+  cases.push_back(LabelRules(10, 1.4f, Paint::kStroke, false, middle, false));
+  cases.push_back(LabelRules(10, 1.4f, Paint::kRect, false, middle, false));
+  cases.push_back(LabelRules(10, 1.4f, Paint::kFill, false, middle, false));
+  cases.push_back(LabelRules(10, 1.4f, Paint::kStroke, true, middle, false));
+  for (float size : {7.f, 8.5f, 11.f}) cases.push_back(LabelRules(size, 1.4f, Paint::kStroke, false, middle, false));
+  for (float leading : {1.1f, 1.2f, 1.7f})
+    cases.push_back(LabelRules(10, leading, Paint::kStroke, false, middle, false));
+  const std::vector<size_t> first = {0}, none = {}, allButLast = {0, 1, 2, 3};
+  for (const std::vector<size_t>* under : {&first, &none, &allButLast})
+    cases.push_back(LabelRules(10, 1.4f, Paint::kStroke, false, *under, false));
+  cases.push_back(LabelRules(10, 1.4f, Paint::kStroke, false, middle, true));
+  cases.push_back(LabelRules(7, 1.1f, Paint::kFill, false, middle, true));
+  cases.push_back(LabelRules(11, 1.7f, Paint::kRect, false, {0}, true));
   RunCases(cases);
 }
 

@@ -108,6 +108,50 @@ Case OpenSides(const char* name, bool rowRules, bool reach, float x0 = 45, float
   return {name, c.str(), rows, {}};
 }
 
+// How a table's rules are drawn: a path per rule, all of them one path, the column rules one piece
+// per row (header, each record), every rule one piece per cell side, pieces per row as stroked
+// rectangles (re) or as thin filled rectangles.
+enum class Drawn { kWhole, kOnePath, kPerRow, kPerCell, kRects, kFilled };
+
+// The open-sided table of OpenSides at type size `size`, lines `pitch` apart, its rules drawn as
+// `drawn` says, with or without rules at its left and right (`sides`).
+Case OpenSidesDrawn(const std::string& name, Drawn drawn, float size, float pitch, bool sides) {
+  const std::vector<float> xs = {45, 190, 337, 415, 493, 567};
+  Rows rows{{"Action", "Labour cost", "Parts cost", size < 10 ? "Cost per product" : "Per unit", "Total"}};
+  for (int i = 0; i < 4; ++i)
+    rows.push_back({"Item " + std::to_string(i + 1) + " revision", std::to_string(i + 1) + " work-hours x $85",
+                    "$" + std::to_string(i * 10), "$" + std::to_string(85 * (i + 1)),
+                    "$" + std::to_string(i + 6) + ",205"});
+  const float top = 100, head = top + 1.6f * size + 4;
+  std::vector<float> ys = {top, head};
+  for (int i = 0; i < 4; ++i) ys.push_back(head + pitch * static_cast<float>(i + 1) + 1);
+  Content c;
+  c.raw("0.4 w");
+  for (size_t k = 0; k < rows[0].size(); ++k) c.text(xs[k] + 3, head - 0.4f * size - 2, rows[0][k], size);
+  for (size_t r = 1; r < rows.size(); ++r)
+    for (size_t k = 0; k < rows[r].size(); ++k)
+      c.text(xs[k] + 3, ys[r + 1] - 0.3f * pitch - 0.25f * size, rows[r][k], size);
+  // The rules as segments {x0, y0, x1, y1}.
+  std::vector<std::array<float, 4>> rules;
+  const bool perCell = drawn == Drawn::kPerCell;
+  for (float y : {ys[0], ys[1], ys.back()})
+    for (size_t k = 0; k + 1 < xs.size(); ++k)
+      if (perCell || k == 0) rules.push_back({xs[k], y, perCell ? xs[k + 1] : xs.back(), y});
+  const bool pieces = drawn != Drawn::kWhole && drawn != Drawn::kOnePath;
+  for (size_t k = sides ? 0 : 1; k < xs.size() - (sides ? 0 : 1); ++k)
+    for (size_t r = 0; r + 1 < ys.size(); ++r)
+      if (pieces || r == 0) rules.push_back({xs[k], ys[r], xs[k], pieces ? ys[r + 1] : ys.back()});
+  const Paint paint = drawn == Drawn::kRects ? Paint::kRect : drawn == Drawn::kFilled ? Paint::kFill : Paint::kStroke;
+  std::string path;
+  for (const auto& [x0, y0, x1, y1] : rules)
+    if (drawn == Drawn::kOnePath)
+      path += Content::segment(x0, y0, x1, y1);
+    else
+      c.rule(x0, y0, x1, y1, paint);
+  if (!path.empty()) c.raw(path + "S");
+  return {Keep(name), c.str(), rows, {}};
+}
+
 // A made-up figure for row i, column j.
 std::string Figure(int i, int j) { return std::to_string((i * 37 + j * 53 + 11) % 900 + 100); }
 
@@ -263,6 +307,32 @@ TEST(TableDrawings, OpenSidesAreReadAsFramed) {
             OpenSides("narrow", false, false, 60, 520)});
 }
 
+// The open-sided table with its rules drawn as report generators and office programs draw them:
+// each column rule one piece per row (header, each record) or every rule one piece per cell side,
+// as stroked lines, stroked rectangles or thin filled rectangles, all rules one path; type of 7 to
+// 11 points, lines 1.1 to 1.7 times the type size apart, with and without rules at the sides. The
+// pieces of a column rule make one rule, which meets the page-wide rules as a whole rule does.
+TEST(TableDrawings, OpenSidesDrawnInPiecesAreReadAsFramed) {
+  std::vector<Case> cases;
+  auto add = [&](const char* what, Drawn drawn, float size, float factor, bool sides) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%.0fat%.2f%s", what, static_cast<double>(size), static_cast<double>(factor),
+                  sides ? "sides" : "");
+    cases.push_back(OpenSidesDrawn(name, drawn, size, size * factor, sides));
+  };
+  const std::pair<const char*, Drawn> drawings[] = {{"whole", Drawn::kWhole},   {"onepath", Drawn::kOnePath},
+                                                    {"perrow", Drawn::kPerRow}, {"percell", Drawn::kPerCell},
+                                                    {"rects", Drawn::kRects},   {"filled", Drawn::kFilled}};
+  for (const auto& [what, drawn] : drawings) add(what, drawn, 9, 1.4f, false);
+  for (float size : {7.f, 11.f}) add("perrow", Drawn::kPerRow, size, 1.4f, false);
+  for (float factor : {1.1f, 1.7f}) add("perrow", Drawn::kPerRow, 9, factor, false);
+  add("perrow", Drawn::kPerRow, 9, 1.4f, true);
+  add("percell", Drawn::kPerCell, 9, 1.4f, true);
+  add("filled", Drawn::kFilled, 7, 1.1f, false);
+  add("rects", Drawn::kRects, 11, 1.7f, false);
+  RunCases(cases);
+}
+
 // Columns ruled in the header only and no rule at the sides: the header's column rules continue
 // down through the records, which end at the rule under the last of them, at line spacings of 1.1
 // to 1.7 times the type size and type of 7.5 to 11 points. Where the records stand 1.5 times their
@@ -347,7 +417,7 @@ TEST(TableDrawings, SparseTablesStayTables) {
 // by connectors (three by three and two by three, one row, rounded boxes, with filled or open
 // arrow heads or none), charts with grid lines (a smooth line across the grid, a plot's dots among
 // its grid lines with two notes in it; outlined bars give no table in the page's body), a page whose two columns stand between
-// rules over the page's width with a divider between them, and a header ruled into columns over a
+// rules over the page's width with a divider between them (whole or in two pieces), and a header ruled into columns over a
 // paragraph running across them. Their words stay in the document.
 TEST(TableDrawings, DiagramsChartsAndDividedPagesGiveNoTable) {
   std::vector<std::pair<Negative, std::vector<std::string>>> pages;
@@ -433,6 +503,17 @@ TEST(TableDrawings, DiagramsChartsAndDividedPagesGiveNoTable) {
       c.text(314, 118 + 13 * static_cast<float>(i), prose[static_cast<size_t>(i + 1) % prose.size()], 9);
     }
     pages.push_back({{"dividedpage", c.str()}, {"News from the regions", "census lists of the previous year"}});
+  }
+  {
+    // The same with the divider drawn in two pieces that meet at the end of the heading's rule.
+    Content c;
+    c.hrule(45, 567, 100).hrule(45, 567, 330).vrule(306, 100, 126).vrule(306, 126, 330).hrule(45, 306, 126);
+    c.text(50, 118, "News from the regions", 12);
+    for (int i = 0; i < 14; ++i) {
+      c.text(50, 142 + 13 * static_cast<float>(i), prose[static_cast<size_t>(i) % prose.size()], 9);
+      c.text(314, 118 + 13 * static_cast<float>(i), prose[static_cast<size_t>(i + 1) % prose.size()], 9);
+    }
+    pages.push_back({{"dividedpagepieces", c.str()}, {"News from the regions", "census lists of the previous year"}});
   }
   {
     // A header ruled into columns over a paragraph whose lines run across the columns.

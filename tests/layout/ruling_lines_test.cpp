@@ -115,7 +115,8 @@ TEST(RulingLines, PageWideRulesNeedTheirEndsMet) {
 
 // A table whose sides are open: its page-wide rules are met by no rule at their ends, only by its
 // column rules, which the rule under its header crosses. A page's column divider between a rule
-// above and a rule below is crossed by no rule (a heading's rule ending at it does not cross it).
+// above and a rule below is crossed by no rule (a heading's rule ending at it does not cross it). A
+// column rule drawn in pieces (one per row) counts as the whole rule its pieces make end to end.
 TEST(RulingLines, PageWideRulesOfATableWithOpenSidesStay) {
   struct Case {
     const char* what;
@@ -131,6 +132,17 @@ TEST(RulingLines, PageWideRulesOfATableWithOpenSidesStay) {
       {"a divider and a heading's rule ending at it", false, {{500, 100, 500, 300}, {50, 130, 500, 130}}, 0},
       {"a divider as tall as the page crossed by a rule", true, {{500, 50, 500, 950}}, 0},
       {"a column rule below the rules", true, {{500, 320, 500, 500}, {400, 400, 600, 400}}, 0},
+      // Column rules drawn one piece per row: the pieces meet at the rules between the rows.
+      {"a column rule in a piece per row", true, {{300, 100, 300, 140}, {300, 140, 300, 300}}, 3},
+      {"a column rule in a piece per row and per record", true,
+       {{300, 100, 300, 140}, {300, 140, 300, 160}, {300, 160, 300, 180}, {300, 180, 300, 300}}, 3},
+      {"pieces a little apart", true, {{300, 100, 300, 138}, {300, 141, 300, 300}}, 3},
+      {"pieces level with each other at the stroke's width", true, {{300, 100, 300, 140}, {301, 140, 301, 300}}, 3},
+      {"pieces far apart", true, {{300, 100, 300, 140}, {300, 150, 300, 300}}, 0},
+      {"a column rule in the header only, in two pieces", true, {{300, 100, 300, 120}, {300, 120, 300, 140}}, 0},
+      {"a divider in pieces from the top rule to the bottom rule", false,
+       {{500, 100, 500, 200}, {500, 200, 500, 300}}, 0},
+      {"a divider as tall as the page in pieces", true, {{500, 50, 500, 500}, {500, 500, 500, 950}}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
