@@ -465,8 +465,8 @@ void PaintRules(Content& c, const std::vector<std::array<float, 4>>& rules, Rule
 // over the last) whose column rules stand in the header only, those inside a year's pair from the
 // rule under the years; an unruled body of groups, each a bold total row then indented members, the
 // labels led by dots to right-aligned figures, a blank line between groups; a rule under the last
-// group. With `sides`, rules at the left and right run from the top rule to the bottom one.
-Case Census(float leading, float size, Rules how, bool sides) {
+// group; no rule at the left or right.
+Case Census(float leading, float size, Rules how) {
   const float pitch = size * leading;
   // Narrower than 80 % of the page: a lone rule as wide as the page is a page's rule, no table's.
   const float label = std::max(150.0f, 14 * size), width = std::max(60.0f, 5.5f * size);
@@ -486,16 +486,17 @@ Case Census(float leading, float size, Rules how, bool sides) {
   const std::vector<std::string> groups = {"All ages", "Aged 15 and older", "Aged 65 and older"};
   for (size_t g = 0; g < groups.size(); ++g) {
     for (size_t j = 0; j < 4; ++j, ++n) {
-      const std::string name = (j ? kDepots[(g * 3 + j - 1) % kDepots.size()] + " area" : groups[g]) + " . . . . . . . .";
+      const std::string name =
+          (j ? kDepots[(g * 3 + j - 1) % kDepots.size()] + " area" : groups[g]) + " . . . . . . . .";
       auto thousands = [](int v) {
         std::string s = std::to_string(std::abs(v));
         for (int at = static_cast<int>(s.size()) - 3; at > 0; at -= 3) s.insert(static_cast<size_t>(at), ",");
         return (v < 0 ? "-" : "") + s;
       };
       const int a = (n * 7919) % 90000 + 1000, b = (n * 7411) % 90000 + 1000, d = (n * 577) % 9000 - 4000;
-      const std::vector<std::string> figures = {thousands(a), std::to_string(n * 37 % 100) + "." + std::to_string(n % 10),
-                                                thousands(b), std::to_string(n * 31 % 100) + "." + std::to_string((n + 3) % 10),
-                                                thousands(d)};
+      const std::string share1 = std::to_string(n * 37 % 100) + "." + std::to_string(n % 10);
+      const std::string share2 = std::to_string(n * 31 % 100) + "." + std::to_string((n + 3) % 10);
+      const std::vector<std::string> figures = {thousands(a), share1, thousands(b), share2, thousands(d)};
       Text(c, xs[0] + 4 + (j ? 6 : 0), y, name, size, j ? "F1" : "F4");
       rows.push_back({name});
       sheet.push_back({name});
@@ -515,11 +516,8 @@ Case Census(float leading, float size, Rules how, bool sides) {
                                           {xs[0], bottom, xs[6], bottom}};
   for (size_t k : {1, 3, 5}) rules.push_back({xs[k], top, xs[k], hb});
   for (size_t k : {2, 4}) rules.push_back({xs[k], mid, xs[k], hb});
-  if (sides)
-    for (size_t k : {0, 6}) rules.push_back({xs[k], top, xs[k], bottom});
   PaintRules(c, rules, how);
-  return {Named("census" + std::to_string(static_cast<int>(how)) + (sides ? "s_" : "_") + Num(size) + "_" +
-                Num(leading)),
+  return {Named("census" + std::to_string(static_cast<int>(how)) + "_" + Num(size) + "_" + Num(leading)),
           c.str(), rows, {}, {{0, 0}, {-1, 0}}, 0, sheet};
 }
 
@@ -576,7 +574,7 @@ Case LabelRules(float size, float leading, Paint paint, bool onePath, const std:
 TEST(RuledLeading, TwoTierHeaderRuledInTheHeaderOnlyKeepsItsRecords) {
   std::vector<Case> cases;
   for (float leading : kLeadings)
-    for (float size : {7.0f, 7.5f, 9.0f, 11.0f}) cases.push_back(Census(leading, size, Rules::kLines, false));
+    for (float size : {7.0f, 7.5f, 9.0f, 11.0f}) cases.push_back(Census(leading, size, Rules::kLines));
   RunCases(cases);
 }
 
@@ -585,7 +583,7 @@ TEST(RuledLeading, TwoTierHeaderRuledInTheHeaderOnlyKeepsItsRecords) {
 TEST(RuledLeading, TwoTierHeaderKeepsItsRecordsWhateverPaintsItsRules) {
   std::vector<Case> cases;
   for (Rules how : {Rules::kOnePath, Rules::kPieces, Rules::kStrokedRects, Rules::kFilled})
-    for (float leading : {1.1f, 1.35f, 1.7f}) cases.push_back(Census(leading, 9, how, false));
+    for (float leading : {1.1f, 1.35f, 1.7f}) cases.push_back(Census(leading, 9, how));
   RunCases(cases);
 }
 
