@@ -70,7 +70,8 @@ inline int RunWithSmallFolder(const std::filesystem::path& folder, const std::st
                               const std::function<bool()>& fn) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    // (The type, ignored for a change of propagation, is given for valgrind, which checks it.)
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
       _exit(77);
     _exit(fn() ? 1 : 0);

@@ -100,14 +100,18 @@ TEST_F(ToolReasons, ImagesToPdfNamesAnImageThatGivesNoPageAndAFullWorkFolder) {
   EXPECT_EQ(images.failReason().rfind("no image gave a page; notes.jpg: ", 0), 0u) << images.failReason();
   EXPECT_TRUE(fs::is_empty(out));
 
-  // The temporary JPEG of a large picture of noise cannot be written: the job fails with the reason
-  // instead of leaving the picture out.
+  // The temporary JPEG of a large picture of noise cannot be written, the work folder lying on a
+  // file system of 64 KB (a tmpfs in a private mount namespace; skipped where that is not
+  // permitted): the job fails with the reason instead of leaving the picture out.
   CRgbImage noise;
   noise.m_nWidth = noise.m_nHeight = 600;
   const std::string bytes = brisktest::RandomBytes(600 * 600 * 3, 5);
   noise.m_vecPixels.assign(bytes.begin(), bytes.end());
   ASSERT_TRUE(WriteImageFile((in / "noise.png").string(), noise, kImagePng, 100));
-  const int outcome = brisktest::RunWithFileSizeLimit(64 * 1024, [&] {
+  brisktest::TempDir small;
+  const int outcome = brisktest::RunWithSmallFolder(small.path(), "size=64k", [&] {
+    ::setenv("TMPDIR", small.str().c_str(), 1);
+    RemoveWorkDir();
     ImageToPDFImp full;
     full.setImages({{(in / "noise.png").string(), 0}});
     full.setOutputFilePath((out / "full.pdf").string());
@@ -115,6 +119,7 @@ TEST_F(ToolReasons, ImagesToPdfNamesAnImageThatGivesNoPageAndAFullWorkFolder) {
     std::fprintf(stderr, "reason: %s\n", full.failReason().c_str());
     return full.failReason() == kWorkFolderFullReason && fs::is_empty(out);
   });
+  if (outcome == 77) GTEST_SKIP() << "no private mount of a small file system here";
   EXPECT_EQ(outcome, 1);
 }
 
