@@ -11,6 +11,8 @@
 #include "job/JobHarness.h"
 
 using jobtest::CJobHarness;
+using jobtest::Quote;
+using jobtest::RunCommand;
 
 namespace {
 
