@@ -285,6 +285,19 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
     if (IsLeader(w)) leaders.push_back(cy);
   }
   std::vector<TextRow> rows = RowsOf(std::move(inside), columnRules);
+  // Leaders along a label (dots set apart by spaces) are no words of its cell.
+  std::vector<std::pair<float, float>> dots;
+  {
+    std::vector<const CTextBase*> kept = WithoutLeaders(words);
+    std::sort(kept.begin(), kept.end());
+    for (const CTextBase* w : words)
+      if (!IsLeader(w) && !std::binary_search(kept.begin(), kept.end(), w))
+        dots.emplace_back(w->m_layout.pos.x, w->m_layout.pos.y);
+    std::sort(dots.begin(), dots.end());
+  }
+  auto isDot = [&](const CLayout& r) {
+    return std::binary_search(dots.begin(), dots.end(), std::make_pair(r.pos.x, r.pos.y));
+  };
 
   // The records: lines of at least half as many word groups as the fullest line.
   int most = 0;
@@ -359,13 +372,16 @@ CGrid* GridWithTextColumns(const CLayout& area, const std::list<CLineObject*>& r
     filled.assign(bounds.size() + 1, 0);
     cellWords = cellCount = 0;
     for (const TextRow* row : records) {
-      std::vector<int> inColumn(bounds.size() + 1, 0);
-      for (const CLayout& w : row->words) ++inColumn[ColumnOf(w, bounds)];
+      std::vector<int> inColumn(bounds.size() + 1, 0), dotsIn(bounds.size() + 1, 0);
+      for (const CLayout& w : row->words) {
+        ++inColumn[ColumnOf(w, bounds)];
+        if (isDot(w)) ++dotsIn[ColumnOf(w, bounds)];
+      }
       for (size_t k = 0; k < inColumn.size(); ++k) {
         if (!inColumn[k]) continue;
         ++filled[k];
         ++cellCount;
-        cellWords += static_cast<size_t>(inColumn[k]);
+        cellWords += static_cast<size_t>(inColumn[k] - dotsIn[k]);
       }
     }
     size_t sparse = filled.size();

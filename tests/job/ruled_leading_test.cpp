@@ -465,8 +465,8 @@ void PaintRules(Content& c, const std::vector<std::array<float, 4>>& rules, Rule
 // over the last) whose column rules stand in the header only, those inside a year's pair from the
 // rule under the years; an unruled body of groups, each a bold total row then indented members, the
 // labels led by dots to right-aligned figures, a blank line between groups; a rule under the last
-// group; no rule at the left or right.
-Case Census(float leading, float size, Rules how) {
+// group. With `sides`, rules at the left and right run from the top rule to the bottom one.
+Case Census(float leading, float size, Rules how, bool sides = false) {
   const float pitch = size * leading;
   // Narrower than 80 % of the page: a lone rule as wide as the page is a page's rule, no table's.
   const float label = std::max(150.0f, 14 * size), width = std::max(60.0f, 5.5f * size);
@@ -516,8 +516,11 @@ Case Census(float leading, float size, Rules how) {
                                           {xs[0], bottom, xs[6], bottom}};
   for (size_t k : {1, 3, 5}) rules.push_back({xs[k], top, xs[k], hb});
   for (size_t k : {2, 4}) rules.push_back({xs[k], mid, xs[k], hb});
+  if (sides)
+    for (size_t k : {0, 6}) rules.push_back({xs[k], top, xs[k], bottom});
   PaintRules(c, rules, how);
-  return {Named("census" + std::to_string(static_cast<int>(how)) + "_" + Num(size) + "_" + Num(leading)),
+  return {Named("census" + std::to_string(static_cast<int>(how)) + (sides ? "s_" : "_") + Num(size) + "_" +
+                Num(leading)),
           c.str(), rows, {}, {{0, 0}, {-1, 0}}, 0, sheet};
 }
 
@@ -608,6 +611,17 @@ TEST(RuledLeading, RulesUnderSomeLabelsKeepFiguresWithTheirLabels) {
   cases.push_back(LabelRules(10, 1.4f, Paint::kStroke, false, middle, true));
   cases.push_back(LabelRules(7, 1.1f, Paint::kFill, false, middle, true));
   cases.push_back(LabelRules(11, 1.7f, Paint::kRect, false, {0}, true));
+  RunCases(cases);
+}
+
+// The same table framed by rules at its left and right from the top rule to the bottom one: the body
+// still keeps its columns, its leaders counted in no cell's words.
+TEST(RuledLeading, TwoTierHeaderWithSideRulesKeepsItsRecords) {
+  std::vector<Case> cases;
+  for (float leading : {1.1f, 1.35f, 1.7f})
+    for (float size : {7.5f, 9.0f, 11.0f}) cases.push_back(Census(leading, size, Rules::kLines, true));
+  for (Rules how : {Rules::kOnePath, Rules::kPieces, Rules::kStrokedRects, Rules::kFilled})
+    cases.push_back(Census(1.35f, 9, how, true));
   RunCases(cases);
 }
 
