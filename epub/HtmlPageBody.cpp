@@ -93,11 +93,12 @@ int ParseTargetPage(const std::wstring& text) {
 }
 
 // Whether a blank stands between two runs of a line: the gap between them is wider than 0.3 of the
-// first run's mean character width (its height, on a turned line).
+// first run's mean character width (its height, on a turned line), measured leftwards between
+// right-to-left words read one after the other.
 bool RunsApart(const CTextWord& prev, const CTextWord& word) {
   const size_t chars = std::max<size_t>(1, prev.m_strText.size());
   const float size = nsPDFData::RunsStacked(prev.m_layout, word.m_layout) ? prev.m_layout.siz.sy : prev.m_layout.siz.sx;
-  return nsPDFData::GapBetweenRuns(prev.m_layout, word.m_layout) > 0.3f * size / static_cast<float>(chars);
+  return nsPDFData::GapBetweenWords(prev, word) > 0.3f * size / static_cast<float>(chars);
 }
 
 // A line's runs joined as the page text joins them (RunsApart).
