@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "Common/BaseData/TableData.h"
@@ -287,17 +288,21 @@ void OrderLineWords(CTextLine* line, size_t& rtl, size_t& ltr) {
   }
 }
 
-void OrderNode(CTextBase* node, size_t& rtl, size_t& ltr);
+// Containers already put in reading order: reordering a line twice would turn it back.
+using CVisited = std::unordered_set<const CTextLine*>;
 
-void OrderContainer(CTextLine* c, size_t& rtl, size_t& ltr) {
+void OrderNode(CTextBase* node, size_t& rtl, size_t& ltr, CVisited& seen);
+
+void OrderContainer(CTextLine* c, size_t& rtl, size_t& ltr, CVisited& seen) {
+  if (!seen.insert(c).second) return;
   size_t ownRtl = 0, ownLtr = 0;
   if (c->m_type == emTable) {
     auto* table = static_cast<CLogicTable*>(c);
     for (CLogicUnitCell* cell : table->m_vecLogicCells)
-      if (cell && cell->m_pContent) OrderNode(cell->m_pContent, ownRtl, ownLtr);
+      if (cell && cell->m_pContent) OrderNode(cell->m_pContent, ownRtl, ownLtr, seen);
   } else {
     if (!c->m_lstWords.empty()) OrderLineWords(c, ownRtl, ownLtr);
-    for (CTextBase* child : c->m_lstChildren) OrderNode(child, ownRtl, ownLtr);
+    for (CTextBase* child : c->m_lstChildren) OrderNode(child, ownRtl, ownLtr, seen);
     // A table keeps its columns in page order (see m_bRightToLeft); its cells carry the direction.
     if (c->m_lstWords.empty() && ownRtl > ownLtr) c->m_bRightToLeft = true;
   }
@@ -305,9 +310,9 @@ void OrderContainer(CTextLine* c, size_t& rtl, size_t& ltr) {
   ltr += ownLtr;
 }
 
-void OrderNode(CTextBase* node, size_t& rtl, size_t& ltr) {
+void OrderNode(CTextBase* node, size_t& rtl, size_t& ltr, CVisited& seen) {
   if (!node || node->m_type == emWord || node->m_type == emPage) return;
-  OrderContainer(static_cast<CTextLine*>(node), rtl, ltr);
+  OrderContainer(static_cast<CTextLine*>(node), rtl, ltr, seen);
 }
 
 }  // namespace
@@ -360,7 +365,11 @@ void SortBidiLine(CTextLine* line) {
 void PutWordsInReadingOrder(CTextPage* page) {
   if (!page) return;
   size_t rtl = 0, ltr = 0;
-  for (CTextBase* node : page->m_lstObjects) OrderNode(node, rtl, ltr);
+  CVisited seen;
+  for (CTextBase* node : page->m_lstObjects) OrderNode(node, rtl, ltr, seen);
   for (CTextBoxItem* box : page->m_vecTextBoxes)
-    if (box) OrderNode(box->m_pText, rtl, ltr);
+    if (box) OrderNode(box->m_pText, rtl, ltr, seen);
+  // Tables the layout left in their grids (written as pictures, whose text is their alt text).
+  for (CGrid* grid : page->m_vecTableGrids)
+    if (grid) OrderNode(grid->m_pLogicTable, rtl, ltr, seen);
 }

@@ -263,8 +263,8 @@ void AddFont(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std::strin
   pdf_dict_puts_drop(ctx, fonts, "F9", ref);
 }
 
-// Paragraphs (P, right-to-left flag, text), table rows (T, cells joined by " | ") and Excel cells
-// (C), NFKC-normalised with blanks collapsed, one a line.
+// Paragraphs (P, right-to-left flag, text), table rows (T, cells joined by " | "), Excel cells (C)
+// and the alt text of EPUB pictures (A: a table written as a picture carries its text), NFKC-normalised with blanks collapsed, one a line.
 const char* const kReadBack = R"PY(
 import sys, unicodedata
 def norm(s): return " ".join(unicodedata.normalize("NFKC", s).split())
@@ -280,6 +280,13 @@ if kind == "docx":
     for t in d.tables:
         for r in t.rows:
             print("T\t" + " | ".join(norm(c.text) for c in r.cells))
+elif kind == "epub":
+    import html, re, zipfile
+    z = zipfile.ZipFile(path)
+    for n in z.namelist():
+        if n.endswith((".xhtml", ".html")):
+            for alt in re.findall(r'alt="([^"]*)"', z.read(n).decode("utf-8")):
+                if alt: print("A\t" + norm(html.unescape(alt)))
 else:
     import openpyxl, warnings
     warnings.simplefilter("ignore")
@@ -315,7 +322,7 @@ std::string Joined(const std::vector<std::string>& row) {
 
 }  // namespace
 
-TEST(RightToLeftText, WordAndExcelHoldLogicalTextAndDirection) {
+TEST(RightToLeftText, WordExcelAndEpubHoldLogicalTextAndDirection) {
   if (!std::filesystem::exists(kFontPath)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
   if (RunCommand("/usr/bin/python3 -c 'import docx, openpyxl' 2>&1").find("Error") != std::string::npos)
     GTEST_SKIP() << "python3-docx or python3-openpyxl is missing";
@@ -373,5 +380,17 @@ TEST(RightToLeftText, WordAndExcelHoldLogicalTextAndDirection) {
         bare.erase(std::remove(bare.begin(), bare.end(), ','), bare.end());
         EXPECT_TRUE(Has(cells, "C\t" + cell) || Has(cells, "C\t" + bare)) << cell;
       }
+
+    // EPUB writes the table as a picture whose alt text is the table's text, read from its grid.
+    CJobHarness book;
+    PDFFileInfo* epub = book.Add(path, kDestEpub);
+    book.Run();
+    ASSERT_EQ(epub->stateIndex(), kStateDone) << epub->failReason();
+    const std::vector<std::string> alts = ReadBack("epub", epub->destFilePathName(), src.path());
+    for (const auto& row : kTable)
+      for (const std::string& cell : row)
+        EXPECT_TRUE(std::any_of(alts.begin(), alts.end(), [&cell](const std::string& a) {
+          return a.rfind("A\t", 0) == 0 && (" " + a.substr(2) + " ").find(" " + cell + " ") != std::string::npos;
+        })) << cell << " not in: " << Joined(alts);
   }
 }
