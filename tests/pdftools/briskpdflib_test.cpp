@@ -335,7 +335,8 @@ TEST_F(BriskPdfLibTest, ExtractImagesTellsWhyAnImageIsNotWritten) {
     brisktest::EHostile kind;
     const char* reason;
   } cases[] = {
-      {brisktest::EHostile::BrokenJpx, "the file is damaged: page 1: the image /Im cannot be read"},
+      // Noise that is no codestream and holds no JP2 box of one is refused before it is decoded.
+      {brisktest::EHostile::BrokenJpx, "page 1: the image /Im cannot be read"},
       {brisktest::EHostile::JpxManyComponents, "page 1: the image /Im cannot be read"},
       {brisktest::EHostile::Jbig2OwnGlobals, "the file is damaged: page 1: the image /Im cannot be read"},
   };
