@@ -63,7 +63,7 @@ struct CSequence {
   ImageByteReader read;
   void* source;
   uint64_t pos = 0;
-  unsigned char back[16];
+  unsigned char back[16] = {};
   size_t backLength = 0, backPos = 0;
 
   // Reads n bytes, fewer when the bytes end first; how many were read.
