@@ -96,12 +96,13 @@ inline JobResult ConvertWithJob(const std::string& path, int destType, int detec
 
 struct ChildResult {
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time of the child
   double peakMb = 0;
   int status = -1;
   std::string out;
 };
 
-// Runs a program, collecting its standard output, wall time and peak memory; its error output is
+// Runs a program, collecting its standard output, wall and processor time and peak memory; its error output is
 // dropped when `quiet`; its address space is limited to `addressSpaceMb` when that is not 0.
 inline ChildResult RunChild(const std::vector<std::string>& args, bool quiet = false, size_t addressSpaceMb = 0) {
   ChildResult r;
@@ -137,6 +138,8 @@ inline ChildResult RunChild(const std::vector<std::string>& args, bool quiet = f
   if (pid > 0 && wait4(pid, &status, 0, &ru) == pid) {
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.peakMb = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    r.cpuSeconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                   static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
   }
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return r;

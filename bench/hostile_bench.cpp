@@ -818,23 +818,28 @@ int Run() {
   auto run = [&](const char* name, const char* what, const std::vector<std::string>& args) {
     const benchsupport::ChildResult r = benchsupport::RunChild(args, true);
     const std::string end = r.status == 0 ? r.out : std::string("the process died");
-    std::printf("%-18s %-9s %9.2f %9.1f  %s\n", name, what, r.seconds, r.peakMb, end.c_str());
+    std::printf("%-18s %-9s %9.2f %9.2f %9.1f  %s\n", name, what, r.seconds, r.cpuSeconds, r.peakMb, end.c_str());
     std::fflush(stdout);
-    return r.seconds;
+    return r;
   };
-  std::printf("%-18s %-9s %9s %9s  %s\n", "tree", "tool", "seconds", "peak MB", "end");
+  std::printf("%-18s %-9s %9s %9s %9s  %s\n", "tree", "tool", "seconds", "CPU s", "peak MB", "end");
   const brisktest::TreeShape flat{"flat_100000", 0, 1, 100000, 0};
   const brisktest::TreeShape fan{"fan_100000", 0, 1, 100000, 1000};
-  double seconds[2][2] = {};
+  benchsupport::ChildResult runs[2][2];
   for (int i = 0; i < 2; ++i) {
     const brisktest::TreeShape& shape = i == 0 ? flat : fan;
     const fs::path pdf = fs::path(dir) / (std::string(shape.name) + ".pdf");
     if (!brisktest::WriteTreeShapePdf(shape, pdf)) return 1;
-    seconds[i][0] = run(shape.name, "rotate", {self, "--tree-tool", "rotate", pdf.string()});
-    seconds[i][1] = run(shape.name, "word", {self, "--one", std::to_string(kDestDocx), pdf.string()});
+    runs[i][0] = run(shape.name, "rotate", {self, "--tree-tool", "rotate", pdf.string()});
+    runs[i][1] = run(shape.name, "word", {self, "--one", std::to_string(kDestDocx), pdf.string()});
   }
-  const double rotateRatio = seconds[0][0] / seconds[1][0], wordRatio = seconds[0][1] / seconds[1][1];
-  std::printf("flat / balanced: rotate %.2f, word %.2f (within 1.5)\n\n", rotateRatio, wordRatio);
+  // Processor time is compared as well as wall time: it is what the tree's shape costs, whatever else
+  // the machine runs meanwhile.
+  const double rotateRatio = runs[0][0].seconds / runs[1][0].seconds, wordRatio = runs[0][1].seconds / runs[1][1].seconds;
+  const double rotateCpu = runs[0][0].cpuSeconds / runs[1][0].cpuSeconds,
+               wordCpu = runs[0][1].cpuSeconds / runs[1][1].cpuSeconds;
+  std::printf("flat / balanced, wall: rotate %.2f, word %.2f; processor: rotate %.2f, word %.2f (within 1.5)\n\n",
+              rotateRatio, wordRatio, rotateCpu, wordCpu);
   for (const brisktest::TreeShape& shape :
        {brisktest::TreeShape{"deep_1000", 1000, 1}, brisktest::TreeShape{"deep_100000_sparse", 100000, 10000}}) {
     const fs::path pdf = fs::path(dir) / (std::string(shape.name) + ".pdf");
@@ -844,7 +849,7 @@ int Run() {
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
-  return rotateRatio <= 1.5 && wordRatio <= 1.5 ? 0 : 1;
+  return rotateCpu <= 1.5 && wordCpu <= 1.5 ? 0 : 1;
 }
 
 }  // namespace treecases

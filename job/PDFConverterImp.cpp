@@ -87,9 +87,8 @@ void ForEachWord(CTextBase* node, F& f) {
 
 }  // namespace
 
-void DropLinksOutsideSelection(CTextPage* page, const std::vector<int>& pages) {
+void DropLinksOutsideSelection(CTextPage* page, const std::set<int>& selected) {
   if (!page) return;
-  const std::set<int> selected(pages.begin(), pages.end());
   auto outside = [&](int kind, const std::wstring& target) {
     if (kind != 3) return false;
     std::string digits;
@@ -298,6 +297,7 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
   m_strNote = reader->PageTreeNote();
   rec->getConvertPagesIndex(pages);
   const int n = static_cast<int>(pages.size());
+  const std::set<int> selectedPages(pages.begin(), pages.end());
   if (destType == kDestXlsx) {
     tables = rec->excelOption().m_detectMethod == 1;
   } else if (destType == kDestEpub) {
@@ -393,7 +393,7 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
       break;
     }
     page->m_nPageNum = p;
-    DropLinksOutsideSelection(page, pages);
+    DropLinksOutsideSelection(page, selectedPages);
     setProgress(index, PageProgress(2 * k + 1, n));
     if (!writePage(rec, page, k)) {
       blameFullWorkFolder();

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,5 +167,5 @@ class PDFConverterImp {
 };
 
 // Removes the page links of the page model (words and pictures) whose target page is not one of
-// `pages`: they would lead nowhere in the output.
-void DropLinksOutsideSelection(nsPDFData::CTextPage* page, const std::vector<int>& pages);
+// `selected`: they would lead nowhere in the output.
+void DropLinksOutsideSelection(nsPDFData::CTextPage* page, const std::set<int>& selected);
