@@ -183,9 +183,26 @@ int CountPages(fz_context* ctx, pdf_document* doc) {
   return count;
 }
 
-// Appends the pages (numbered from 1) of `src` to `dst`, with their annotations (PageCopy.h); on
-// failure the pages already appended are taken out again, so `dst` is as it was. A raised `cancel`
-// (may be null) stops it between pages.
+// Makes the page tree of `dst` its first `before` pages followed by the copies `nums` (object
+// numbers), as one balanced tree. Throws as MuPDF does.
+void AppendCopies(fz_context* ctx, pdf_document* dst, int before, const int* nums, int count) {
+  const int total = before + count;
+  pdf_obj** all = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(std::max(total, 1)), sizeof(pdf_obj*)));
+  fz_try(ctx) {
+    for (int i = 0; i < before; ++i) all[i] = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, dst, i));
+    for (int i = 0; i < count; ++i) all[before + i] = pdf_new_indirect(ctx, dst, nums[i], 0);
+    nsMuLimits::SetBalancedPageTree(ctx, dst, all, total);
+  }
+  fz_always(ctx) {
+    for (int i = 0; i < total; ++i) pdf_drop_obj(ctx, all[i]);
+    fz_free(ctx, all);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// Appends the pages (numbered from 1) of `src` to `dst`, with their annotations (PageCopy.h). The
+// copies join the page tree only when all of them and their annotations are made, so on failure
+// `dst` lists the pages it had. A raised `cancel` (may be null) stops it between pages.
 bool GraftOnce(fz_context* ctx, pdf_document* dst, pdf_document* src, const int* pages, int count,
                const std::atomic<bool>* cancel) {
   const int before = CountPages(ctx, dst);
@@ -203,6 +220,7 @@ bool GraftOnce(fz_context* ctx, pdf_document* dst, pdf_document* src, const int*
       srcPages[i] = CopyPageObject(ctx, map, dst, src, pages[i] - 1, &dstNums[i]);
     }
     CopyPageAnnotations(ctx, map, dst, src, srcPages, dstNums, count);
+    AppendCopies(ctx, dst, before, dstNums, count);
     ok = true;
   }
   fz_always(ctx) {
@@ -211,13 +229,6 @@ bool GraftOnce(fz_context* ctx, pdf_document* dst, pdf_document* src, const int*
     fz_free(ctx, dstNums);
   }
   fz_catch(ctx) ok = false;
-  if (!ok) {
-    const int after = CountPages(ctx, dst);
-    fz_try(ctx) {
-      if (after > before) pdf_delete_page_range(ctx, dst, before, after);
-    }
-    fz_catch(ctx) {}
-  }
   return ok;
 }
 

@@ -426,7 +426,6 @@ pdf_obj* CopyPageObject(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, 
       pdf_obj* value = pdf_dict_get(ctx, page, key);
       if (value) pdf_dict_put_drop(ctx, out, key, pdf_graft_mapped_object(ctx, map, value));
     }
-    pdf_insert_page(ctx, dst, -1, ref);
     *dstNum = pdf_to_num(ctx, ref);
   }
   fz_always(ctx) pdf_drop_obj(ctx, ref);

@@ -23,9 +23,10 @@ typedef struct pdf_graft_map pdf_graft_map;
 typedef struct pdf_obj pdf_obj;
 }
 
-// Appends to the graft map's document a copy of page `index` (from 0) of `src` - contents,
-// resources, page boxes, rotation, user unit and transparency group, without annotations - and
-// returns the source page object (borrowed) and the new page's object number.
+// Adds to the graft map's document a copy of page `index` (from 0) of `src` - contents, resources,
+// page boxes, rotation, user unit and transparency group, without annotations - and returns the
+// source page object (borrowed) and the new page's object number. The copy is not in the page tree
+// yet: the caller puts the copies there at once (nsMuLimits::SetBalancedPageTree).
 pdf_obj* CopyPageObject(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_document* src, int index,
                         int* dstNum);
 

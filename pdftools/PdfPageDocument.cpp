@@ -92,34 +92,41 @@ bool PutRotation(fz_context* ctx, pdf_document* doc, int index, int degrees, boo
 bool RearrangePages(fz_context* ctx, pdf_document* doc, const int* pages, const int* rotations, int count,
                     int pageCount) {
   pdf_obj** kept = nullptr;
+  pdf_obj** order = nullptr;
+  unsigned char* used = nullptr;
   volatile bool ok = false;
   fz_var(kept);
+  fz_var(order);
+  fz_var(used);
   fz_try(ctx) {
     kept = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(pageCount), sizeof(pdf_obj*)));
+    order = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(count), sizeof(pdf_obj*)));
+    used = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(pageCount), 1));
     for (int i = 0; i < pageCount; ++i) {
       pdf_obj* page = pdf_lookup_page_obj(ctx, doc, i);
       // Inherited attributes (media box, resources, rotation) travel with the page.
       pdf_flatten_inheritable_page_items(ctx, page);
       kept[i] = pdf_keep_obj(ctx, page);
     }
-    pdf_delete_page_range(ctx, doc, 0, pageCount);
     for (int k = 0; k < count; ++k) {
-      pdf_obj* page = kept[pages[k] - 1];
+      const int index = pages[k] - 1;
       // A page listed twice gets a copy of its dictionary so that it has one parent.
-      bool repeated = false;
-      for (int j = 0; j < k; ++j) repeated = repeated || pages[j] == pages[k];
-      if (repeated) page = pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, page));
-      pdf_insert_page(ctx, doc, k, page);
-      pdf_obj* inserted = pdf_lookup_page_obj(ctx, doc, k);
-      pdf_dict_put_int(ctx, inserted, PDF_NAME(Rotate), NormaliseRotation(rotations[k]));
-      if (repeated) pdf_drop_obj(ctx, page);
+      order[k] = used[index] ? pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, kept[index])) : pdf_keep_obj(ctx, kept[index]);
+      used[index] = 1;
+      pdf_dict_put_int(ctx, order[k], PDF_NAME(Rotate), NormaliseRotation(rotations[k]));
     }
+    // The pages not listed are left out of the new tree.
+    nsMuLimits::SetBalancedPageTree(ctx, doc, order, count);
     ok = true;
   }
   fz_always(ctx) {
     if (kept)
       for (int i = 0; i < pageCount; ++i) pdf_drop_obj(ctx, kept[i]);
+    if (order)
+      for (int k = 0; k < count; ++k) pdf_drop_obj(ctx, order[k]);
     fz_free(ctx, kept);
+    fz_free(ctx, order);
+    fz_free(ctx, used);
   }
   fz_catch(ctx) ok = false;
   return ok;

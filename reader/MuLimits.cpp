@@ -1,12 +1,14 @@
 #include "reader/MuLimits.h"
 
 #include <malloc.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -63,7 +65,15 @@ const fz_alloc_context kBoundedAlloc = {nullptr, BoundedMalloc, BoundedRealloc, 
 
 class CWatchdog {
  public:
+  // A process forked while the watchdog's thread held the lock would find it held for ever: the
+  // lock is taken across the fork, and the child, which has no watchdog thread, starts its own when
+  // it next needs one.
+  CWatchdog() {
+    s_pInstance = this;
+    pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+  }
   ~CWatchdog() {
+    s_pInstance = nullptr;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_bQuit = true;
@@ -84,6 +94,20 @@ class CWatchdog {
   std::mutex& Mutex() { return m_mutex; }
 
  private:
+  static CWatchdog* s_pInstance;
+  static void BeforeFork() {
+    if (s_pInstance) s_pInstance->m_mutex.lock();
+  }
+  static void AfterForkInParent() {
+    if (s_pInstance) s_pInstance->m_mutex.unlock();
+  }
+  static void AfterForkInChild() {
+    if (!s_pInstance) return;
+    // The thread is not in this process: its handle is let go without being joined.
+    new (&s_pInstance->m_thread) std::thread();
+    s_pInstance->m_mutex.unlock();
+  }
+
   std::mutex m_mutex;
   std::condition_variable m_wake;
   std::vector<CRunBudget*> m_budgets;
@@ -99,6 +123,8 @@ class CWatchdog {
     }
   }
 };
+
+CWatchdog* CWatchdog::s_pInstance = nullptr;
 
 CWatchdog& Watchdog() {
   static CWatchdog watchdog;

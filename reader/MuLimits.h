@@ -70,6 +70,13 @@ struct CPageTreeNote {
 // what was found. Call inside no fz_try.
 int CountDocumentPages(fz_context* ctx, fz_document* doc, CPageTreeNote* note = nullptr);
 
+// Makes `pages` (`count` page dictionaries of `doc`, each with its own inheritable attributes, such
+// as resources and boxes, already in it) the document's page tree, in that order: a balanced tree
+// of nodes of at most 64 kids, each page's /Parent set to its node. The nodes of the tree it
+// replaces are left unreferenced. MuPDF finds every page of it reading a few small kids arrays,
+// where inserting pages one by one into one node costs the whole node for each. Throws as MuPDF does.
+void SetBalancedPageTree(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int count);
+
 // How deep form XObjects may nest inside one another; MuPDF's own walks over a page's resources
 // recurse once per level, so deeper chains cost quadratic time before a page has even run.
 inline constexpr int kMaxFormNesting = 64;

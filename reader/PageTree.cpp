@@ -470,51 +470,8 @@ void FlattenPages(fz_context* ctx, PageList* l) {
 // Replaces the page tree by a balanced one over l's pages (their inherited attributes copied into
 // them first, while they still have their old parents). Throws as MuPDF does.
 void RebuildTree(fz_context* ctx, pdf_document* doc, PageList* l) {
-  const int n = l->count;
   FlattenPages(ctx, l);
-  pdf_obj** level = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(n), sizeof(pdf_obj*)));
-  int* counts = nullptr;
-  int width = 0;
-  fz_var(counts);
-  fz_var(width);
-  fz_try(ctx) {
-    counts = static_cast<int*>(fz_calloc(ctx, static_cast<size_t>(n), sizeof(int)));
-    for (int i = 0; i < n; ++i) {
-      pdf_obj* page = l->pages[i];
-      level[width] = pdf_is_indirect(ctx, page) ? pdf_keep_obj(ctx, page) : pdf_add_object(ctx, doc, page);
-      counts[width++] = 1;
-    }
-    // Groups of kFanOut kids under new nodes, level by level up to one root.
-    do {
-      int made = 0;
-      for (int start = 0; start < width; start += kFanOut) {
-        const int end = start + kFanOut < width ? start + kFanOut : width;
-        pdf_obj* node = pdf_add_new_dict(ctx, doc, 4);
-        pdf_obj* kids = pdf_dict_put_array(ctx, node, PDF_NAME(Kids), end - start);
-        int total = 0;
-        for (int i = start; i < end; ++i) {
-          pdf_array_push(ctx, kids, level[i]);
-          pdf_dict_put(ctx, level[i], PDF_NAME(Parent), node);
-          total += counts[i];
-          pdf_drop_obj(ctx, level[i]);
-          level[i] = nullptr;
-        }
-        pdf_dict_put(ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
-        pdf_dict_put_int(ctx, node, PDF_NAME(Count), total);
-        level[made] = node;
-        counts[made++] = total;
-      }
-      width = made;
-    } while (width > 1);
-    pdf_dict_del(ctx, level[0], PDF_NAME(Parent));
-    pdf_dict_put(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Pages), level[0]);
-  }
-  fz_always(ctx) {
-    for (int i = 0; i < n; ++i) pdf_drop_obj(ctx, level[i]);
-    fz_free(ctx, level);
-    fz_free(ctx, counts);
-  }
-  fz_catch(ctx) fz_rethrow(ctx);
+  SetBalancedPageTree(ctx, doc, l->pages, l->count);
 }
 
 bool Rebuild(fz_context* ctx, pdf_document* doc, PageList* l) {
@@ -618,6 +575,54 @@ int ClaimedPageCount(fz_context* ctx, fz_document* doc) {
 }
 
 }  // namespace
+
+void SetBalancedPageTree(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int count) {
+  const int n = count > 0 ? count : 0;
+  pdf_obj** level = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(n + 1), sizeof(pdf_obj*)));
+  int* counts = nullptr;
+  fz_var(counts);
+  fz_try(ctx) {
+    counts = static_cast<int*>(fz_calloc(ctx, static_cast<size_t>(n + 1), sizeof(int)));
+    int width = 0;
+    for (int i = 0; i < n; ++i) {
+      pdf_obj* page = pages[i];
+      level[width] = pdf_is_indirect(ctx, page) ? pdf_keep_obj(ctx, page) : pdf_add_object(ctx, doc, page);
+      counts[width++] = 1;
+    }
+    // Groups of kFanOut kids under new nodes, level by level up to one root (an empty root when
+    // there are no pages).
+    do {
+      int made = 0;
+      for (int start = 0; start < width || (width == 0 && made == 0); start += kFanOut) {
+        const int end = start + kFanOut < width ? start + kFanOut : width;
+        pdf_obj* node = pdf_add_new_dict(ctx, doc, 4);
+        pdf_obj* kids = pdf_dict_put_array(ctx, node, PDF_NAME(Kids), end > start ? end - start : 0);
+        int total = 0;
+        for (int i = start; i < end; ++i) {
+          pdf_array_push(ctx, kids, level[i]);
+          pdf_dict_put(ctx, level[i], PDF_NAME(Parent), node);
+          total += counts[i];
+          pdf_drop_obj(ctx, level[i]);
+          level[i] = nullptr;
+        }
+        pdf_dict_put(ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
+        pdf_dict_put_int(ctx, node, PDF_NAME(Count), total);
+        level[made] = node;
+        counts[made++] = total;
+        if (width == 0) break;
+      }
+      width = made;
+    } while (width > 1);
+    pdf_dict_del(ctx, level[0], PDF_NAME(Parent));
+    pdf_dict_put(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Pages), level[0]);
+  }
+  fz_always(ctx) {
+    for (int i = 0; i <= n; ++i) pdf_drop_obj(ctx, level[i]);
+    fz_free(ctx, level);
+    fz_free(ctx, counts);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+}
 
 int CountDocumentPages(fz_context* ctx, fz_document* doc, CPageTreeNote* note) {
   if (note) *note = CPageTreeNote{};

@@ -227,6 +227,21 @@ std::vector<std::string> PageTexts(const fs::path& pdf) {
   return brisktest::PagesOfText(RunShell("pdftotext -q " + Quote(pdf.string()) + " -"));
 }
 
+// The most kids any node of the written page tree holds, as qpdf reads the file (-1 when it cannot).
+int WidestNode(const fs::path& pdf) {
+  const std::string script =
+      "import json, sys\n"
+      "d = json.load(sys.stdin)['qpdf'][1]\n"
+      "def obj(ref): return d['obj:' + ref]['value']\n"
+      "def widest(ref, depth):\n"
+      "    kids = obj(ref).get('/Kids', [])\n"
+      "    return max([len(kids)] + [widest(k, depth + 1) for k in kids if depth < 100 and '/Kids' in obj(k)])\n"
+      "print(widest(obj(d['trailer']['value']['/Root'])['/Pages'], 0))\n";
+  const std::string out = RunShell("qpdf --json=2 --json-key=qpdf " + Quote(pdf.string()) + " | python3 -c " +
+                                   Quote(script) + " 2>/dev/null");
+  return out.empty() ? -1 : std::atoi(out.c_str());
+}
+
 class PageTreeShapeTools : public ::testing::TestWithParam<brisktest::TreeShape> {};
 
 }  // namespace
@@ -234,7 +249,8 @@ class PageTreeShapeTools : public ::testing::TestWithParam<brisktest::TreeShape>
 // Sound trees of costly shapes (tests/support/PageTreePdfs.h, TreeShapes: 65 and 200 levels deep,
 // 150 pages in the root's kids, a page typed as a node) through rotate, compress, split, rearrange
 // and combine: each output holds as many pages as qpdf counts in the input, with pdftotext's text
-// of the input's pages, in their order; the tools note nothing.
+// of the input's pages, in their order; the tools note nothing. The trees rearrange and combine
+// write hold no node of more than 64 kids, so that a reader finds each page at little cost.
 TEST_P(PageTreeShapeTools, EveryToolKeepsEveryPage) {
   const brisktest::TreeShape& shape = GetParam();
   brisktest::TempDir dir;
@@ -291,6 +307,9 @@ TEST_P(PageTreeShapeTools, EveryToolKeepsEveryPage) {
   RunToEnd(rearrange);
   EXPECT_EQ(rearrange.failReason(), "");
   expectPages(dir / "rearranged.pdf", backwards, "rearrange");
+  const int rearrangedWidth = WidestNode(dir / "rearranged.pdf");
+  EXPECT_GT(rearrangedWidth, 0);
+  EXPECT_LE(rearrangedWidth, 64);
 
   CombinePDFImp combine;
   combine.setFiles({pdf.string(), pdf.string()});
@@ -300,6 +319,9 @@ TEST_P(PageTreeShapeTools, EveryToolKeepsEveryPage) {
   std::vector<std::string> twice = texts;
   twice.insert(twice.end(), texts.begin(), texts.end());
   expectPages(dir / "combined.pdf", twice, "combine");
+  const int combinedWidth = WidestNode(dir / "combined.pdf");
+  EXPECT_GT(combinedWidth, 0);
+  EXPECT_LE(combinedWidth, 64);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PageTreeShapeTools, ::testing::ValuesIn(brisktest::TreeShapes()),
