@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common/BaseData/TableData.h"
+#include "reader/capture/TextDevice.h"
 
 using namespace nsPDFData;
 
@@ -43,6 +44,7 @@ struct CCluster {
   FriBidiLevel level = 0;
   size_t rank = 0;        // place in logical order
   bool reversed = false;  // the characters are taken last to first
+  size_t place = 0;       // of a line's words in page order: the word's place (a blank's: the word on its left)
 };
 
 bool LeftOf(const CTextBase* a, const CTextBase* b) { return a->m_layout.pos.x < b->m_layout.pos.x; }
@@ -239,9 +241,10 @@ void OrderLineWords(CTextLine* line, size_t& rtl, size_t& ltr) {
   const bool rtlLine = lineRtl > lineLtr;
   line->m_bRightToLeft = rtlLine;
 
-  // The words in page order are the clusters of the line (each word's text taken whole, a space
-  // between words that do not touch); the algorithm gives their order, as for the characters at
-  // import, so that a space between two numbers of a right-to-left line keeps them apart.
+  // The words in page order are the clusters of the line (each word's text taken whole, a blank
+  // where the page shows a gap between two words); the algorithm gives their order, as for the
+  // characters at import, so that a blank between two numbers of a right-to-left line keeps them
+  // apart, and pieces of one word (drawn apart, or split to spread letter spacing) stay together.
   std::vector<CTextWord*> visual = WordsOf(line);
   const size_t n = visual.size();
   std::vector<CCluster> clusters;
@@ -250,41 +253,51 @@ void OrderLineWords(CTextLine* line, size_t& rtl, size_t& ltr) {
     if (i > 0) {
       const CTextWord* prev = visual[i - 1];
       const float gap = w->m_layout.pos.x - (prev->m_layout.pos.x + prev->m_layout.siz.sx);
-      if (prev->m_nSpaceCount != 0 || !(gap < 0.1f * std::min(prev->m_fFontSize, w->m_fFontSize)))
+      // A blank: a gap of a word space of one drawn string, or a gap of a tenth of an em on from
+      // where the layout counted spaces (targets that measure gaps themselves leave a count of one
+      // after every word, also after pieces that touch). The blank records the word on its left.
+      const float size = std::min(prev->m_fFontSize, w->m_fFontSize);
+      if (!(gap < nsPDFCapture::kWordSpaceEm * size) || (prev->m_nSpaceCount != 0 && !(gap < 0.1f * size))) {
         clusters.push_back(CCluster{});
+        clusters.back().place = i - 1;
+      }
     }
     // The word as the resolving string takes it: page order for a left-to-right line, right to
     // left for a right-to-left one; its text is in logical order, which is page order for a
     // left-to-right run (an even level) and right to left for a right-to-left one.
     const bool oddLevel = (w->m_nBidiLevel & 1) != 0;
-    clusters.push_back(CCluster{w, 0, w->m_strText.size(), 0, 0, rtlLine ? !oddLevel : oddLevel});
+    clusters.push_back(CCluster{w, 0, w->m_strText.size(), 0, 0, rtlLine ? !oddLevel : oddLevel, i});
   }
   if (!ResolveOrder(clusters, rtlLine)) return;
-  std::vector<size_t> rankOf(n), map(n);
-  for (size_t i = 0, k = 0; i < clusters.size(); ++i)
-    if (clusters[i].word) rankOf[k++] = clusters[i].rank;
-  for (size_t i = 0; i < n; ++i) map[i] = i;
-  std::stable_sort(map.begin(), map.end(), [&rankOf](size_t a, size_t b) { return rankOf[a] < rankOf[b]; });
+  std::vector<size_t> byRank(clusters.size());
+  for (size_t i = 0; i < clusters.size(); ++i) byRank[clusters[i].rank] = i;
 
-  // The spaces after a word on the page stand between it and its right neighbour; in reading order
-  // a word takes the spaces between it and the next word it reads on to. A jump to a position on
-  // the page stays only between words that keep their order in a left-to-right line.
+  // The spaces after a word on the page stand between it and its right neighbour. In reading order
+  // a word takes the spaces of the blank the algorithm reads right after it, or of the boundary it
+  // shares with the next word when they touch on the page. A jump to a position on the page stays
+  // only between words that keep their order in a left-to-right line.
   std::vector<int> spaces(n);
   for (size_t i = 0; i < n; ++i) spaces[i] = visual[i]->m_nSpaceCount;
   line->m_lstWords.clear();
-  for (size_t k = 0; k < n; ++k) {
-    CTextWord* w = visual[map[k]];
-    line->m_lstWords.push_back(w);
-    const size_t a = map[k];
+  for (size_t r = 0; r < byRank.size(); ++r) {
+    const CCluster& c = clusters[byRank[r]];
+    if (!c.word) continue;
+    line->m_lstWords.push_back(c.word);
+    const size_t a = c.place;
+    size_t next = r + 1;
+    while (next < byRank.size() && !clusters[byRank[next]].word) ++next;
     int count = spaces[n - 1];
-    if (k + 1 < n) {
-      const size_t b = map[k + 1];
-      count = b > a ? spaces[a] : (a > 0 ? spaces[a - 1] : 1);
+    if (next < byRank.size()) {
+      const size_t b = clusters[byRank[next]].place;
+      if (next > r + 1)
+        count = spaces[clusters[byRank[r + 1]].place];
+      else
+        count = b == a + 1 || a == b + 1 ? spaces[std::min(a, b)] : 0;
       if (count < 0 && !(b == a + 1 && !rtlLine)) count = 1;
     } else if (count < 0) {
       count = 1;
     }
-    w->m_nSpaceCount = count;
+    c.word->m_nSpaceCount = count;
   }
 }
 

@@ -335,7 +335,67 @@ bool RemoveRepeatedCharsFrom(CTextPage* page, std::list<CTextBase*>::iterator fi
   return removed;
 }
 
+// Whether `piece` continues `word` on the page: same style, same baseline and height, and touching
+// it on either side (the gap below a word space of one drawn string, an overlap as small).
+bool ContinuesWord(const CTextWord* word, const CTextWord* piece) {
+  if (piece->m_fFontSize != word->m_fFontSize || piece->m_bBold != word->m_bBold ||
+      piece->m_bItalic != word->m_bItalic || piece->m_dRed != word->m_dRed || piece->m_dGreen != word->m_dGreen ||
+      piece->m_dBlue != word->m_dBlue || piece->m_dAlpha != word->m_dAlpha)
+    return false;
+  const CFontNames& a = word->m_fontNames;
+  const CFontNames& b = piece->m_fontNames;
+  if (a.m_strName != b.m_strName || a.m_strFamily != b.m_strFamily || a.m_strPSName != b.m_strPSName ||
+      a.m_strPdfName != b.m_strPdfName)
+    return false;
+  const float reach = nsPDFCapture::kWordSpaceEm * word->m_fFontSize;
+  const CLayout& w = word->m_layout;
+  const CLayout& p = piece->m_layout;
+  if (!(std::fabs(p.pos.y - w.pos.y) < reach) || !(std::fabs(p.siz.sy - w.siz.sy) < reach)) return false;
+  const float after = p.pos.x - (w.pos.x + w.siz.sx);   // the piece right of the word
+  const float before = w.pos.x - (p.pos.x + p.siz.sx);  // the piece left of it
+  return std::fabs(after) < reach || std::fabs(before) < reach;
+}
+
+// Appends the piece's characters to the word on the side where the piece stands, so that the
+// word's characters stay in page order, left to right, as a string drawn whole gives them.
+void JoinPiece(CTextWord* word, const CTextWord* piece) {
+  const CLayout& w = word->m_layout;
+  const CLayout& p = piece->m_layout;
+  const bool left = p.pos.x + p.siz.sx / 2 < w.pos.x + w.siz.sx / 2;
+  const bool boxes = word->m_vecCharRects.size() == word->m_strText.size() &&
+                     piece->m_vecCharRects.size() == piece->m_strText.size();
+  std::vector<CLayout>& rects = word->m_vecCharRects;
+  if (left) {
+    word->m_strText.insert(0, piece->m_strText);
+    rects.insert(rects.begin(), piece->m_vecCharRects.begin(), piece->m_vecCharRects.end());
+  } else {
+    word->m_strText += piece->m_strText;
+    rects.insert(rects.end(), piece->m_vecCharRects.begin(), piece->m_vecCharRects.end());
+  }
+  if (!boxes) word->m_vecCharRects.clear();
+  word->m_layout = UnionRect(w, p);
+  word->m_fTextWidth = word->m_fTextHeight = 0;
+}
+
 }  // namespace
+
+size_t JoinWordPieces(CTextLine* line, std::vector<CTextWord*>& removed) {
+  size_t joined = 0;
+  CTextWord* word = nullptr;
+  for (auto it = line->m_lstWords.begin(); it != line->m_lstWords.end();) {
+    CTextWord* piece = AsWord(*it);
+    if (word && piece && ContinuesWord(word, piece)) {
+      JoinPiece(word, piece);
+      removed.push_back(piece);
+      it = line->m_lstWords.erase(it);
+      ++joined;
+      continue;
+    }
+    word = piece;
+    ++it;
+  }
+  return joined;
+}
 
 bool RemoveRepeatedChars(CTextPage* page, CTextLine* line, CTextWord* word) {
   return RemoveRepeatedCharsFrom(page, page->m_lstObjects.begin(), line, word);
@@ -554,9 +614,29 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
       }
     }
   }
-  // Lines are complete (continuations merged): right-to-left text takes its logical order, each
-  // text-page line as a whole. Words stay in page order for the layout passes, which work with
-  // their positions.
+  // Lines are complete (continuations merged). Right-to-left text is often drawn one glyph at a
+  // time, from the right: the pieces of a word in lines drawn with right-to-left letters become one
+  // word, as a string drawn whole gives it (left-to-right text keeps its pieces as they are).
+  std::vector<CTextWord*> joined;
+  for (CTextLine* made : madeLines) {
+    const auto drawn = drawnLineOf.find(made);
+    if (drawn == drawnLineOf.end()) continue;
+    const std::vector<CTextWord*>& words = drawnLines[drawn->second];
+    if (std::any_of(words.begin(), words.end(), [](const CTextWord* w) { return HasRightToLeftLetters(w->m_strText); }))
+      JoinWordPieces(made, joined);
+  }
+  if (!joined.empty()) {
+    std::sort(joined.begin(), joined.end());
+    const auto gone = [&joined](CTextWord* w) { return std::binary_search(joined.begin(), joined.end(), w); };
+    for (std::vector<CTextWord*>& words : drawnLines)
+      words.erase(std::remove_if(words.begin(), words.end(), gone), words.end());
+    for (CTextWord* w : joined) {
+      if (bCoverage && m_pFontMatcher) m_pFontMatcher->RemoveCjkWord(w);
+      delete w;
+    }
+  }
+  // Right-to-left text takes its logical order, each text-page line as a whole. Words stay in page
+  // order for the layout passes, which work with their positions.
   for (const std::vector<CTextWord*>& words : drawnLines) PutTextInLogicalOrder(words);
   for (CTextLine* made : madeLines) SortBidiLine(made);
 }

@@ -45,6 +45,12 @@ bool IsSameLineWord(const nsPDFData::CTextWord* prev, const nsPDFData::CTextWord
 // least 0.8 of the lower line. False when measuring fails or a line has no words.
 bool IsLineContinuation(const nsPDFData::CTextLine* prev, const nsPDFData::CTextLine* line, GetWidthFunc measure);
 
+// Joins the pieces of words in a line: a word that continues the one before it in the line's list
+// (same style and baseline, touching it on either side, closer than a word space of one drawn
+// string) takes its characters and boxes, in page order, and leaves the line. The words taken out
+// are added to `removed` (the caller deletes them). Returns how many were joined.
+size_t JoinWordPieces(nsPDFData::CTextLine* line, std::vector<nsPDFData::CTextWord*>& removed);
+
 // Removes from the new word the characters already shown at the same place (same character, the
 // boxes overlapping by more than 0.7 of the smaller box on both axes) by a word of the page's flows
 // near it or of the current line. The word's box shrinks to its remaining characters. Returns

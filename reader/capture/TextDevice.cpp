@@ -256,10 +256,8 @@ CRectF GlyphBox(fz_matrix trm, int wmode, float adv, float asc, float desc) {
 // collapsed its glyphs.
 constexpr float kCollapsed = 1e-3f;
 
-// Along the baseline, a forward gap of at least kSpaceDist x size is a word space. Justified text
-// set in Times-like faces narrows its spaces to about 0.18 em, so a larger threshold glues words
-// together; kerning and tracking inside words stay well below it.
-constexpr float kSpaceDist = 0.15f;
+// Along the baseline, a forward gap of at least kSpaceDist x size is a word space.
+constexpr float kSpaceDist = kWordSpaceEm;
 // From kSpaceMaxDist x size on, a gap is no space but a jump: a new span on the same line.
 constexpr float kSpaceMaxDist = 0.8f;
 

@@ -36,6 +36,12 @@ extern "C" {
 
 namespace nsPDFCapture {
 
+// Along the baseline, a gap of at least kWordSpaceEm x the size between two glyphs of one drawn
+// string is a word space. Justified text set in Times-like faces narrows its spaces to about
+// 0.18 em, so a larger threshold glues words together; kerning and tracking inside words stay well
+// below it.
+inline constexpr float kWordSpaceEm = 0.15f;
+
 struct CRectF {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };

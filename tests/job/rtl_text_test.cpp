@@ -4,7 +4,8 @@
 // Hebrew phrase stays left to right. Read back with python-docx and openpyxl and compared with the
 // logical strings. The fixture varies one property at a time: the font embedded or not, Arabic in
 // presentation forms (with a ligature glyph whose ToUnicode gives two letters) or in plain letters,
-// and the text drawn as one string per line or one glyph at a time from the right.
+// and the text drawn as one string per line or one glyph at a time (from the right, from the left,
+// or with the glyphs set a little apart).
 #include <gtest/gtest.h>
 
 #include <fribidi.h>
@@ -36,7 +37,9 @@ struct CVariant {
   const char* name;
   bool embedded;
   bool presentationForms;
-  bool glyphByGlyph;
+  bool glyphByGlyph;      // each glyph in its own BT..ET, from the right unless fromLeft
+  bool fromLeft = false;
+  float tracking = 0;     // points between one glyph and the next
 };
 
 // One glyph as the page draws it: its glyph id, its advance (em) and the text its ToUnicode gives.
@@ -146,30 +149,33 @@ std::string Hex4(int v) {
 }
 
 // Draws the glyphs at 12 points from x on baseline y (PDF space): as one string, or one glyph at a
-// time from the right.
-std::string DrawLine(const std::vector<CGlyph>& glyphs, float x, float y, bool glyphByGlyph) {
+// time from the right or from the left, `tracking` points apart.
+std::string DrawLine(const std::vector<CGlyph>& glyphs, float x, float y, const CVariant& v) {
   std::vector<float> at;
   float pen = x;
   for (const CGlyph& g : glyphs) {
     at.push_back(pen);
-    pen += g.advance * 12;
+    pen += g.advance * 12 + v.tracking;
   }
   std::string content;
-  if (!glyphByGlyph) {
-    content = "BT /F9 12 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm <";
+  if (!v.glyphByGlyph) {
+    content = "BT /F9 12 Tf " + (v.tracking != 0 ? std::to_string(v.tracking) + " Tc " : std::string()) +
+              "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm <";
     for (const CGlyph& g : glyphs) content += Hex4(g.gid);
     return content + "> Tj ET\n";
   }
-  for (size_t i = glyphs.size(); i-- > 0;)
+  for (size_t k = 0; k < glyphs.size(); ++k) {
+    const size_t i = v.fromLeft ? k : glyphs.size() - 1 - k;
     content += "BT /F9 12 Tf 1 0 0 1 " + std::to_string(at[i]) + " " + std::to_string(y) + " Tm <" +
                Hex4(glyphs[i].gid) + "> Tj ET\n";
+  }
   return content;
 }
 
-float Width(const std::vector<CGlyph>& glyphs) {
+float Width(const std::vector<CGlyph>& glyphs, float tracking) {
   float w = 0;
-  for (const CGlyph& g : glyphs) w += g.advance * 12;
-  return w;
+  for (const CGlyph& g : glyphs) w += g.advance * 12 + tracking;
+  return w - tracking;
 }
 
 const char* const kHebrewLines[] = {"הדוח השנתי לשנת 2024 מציג הכנסות של 1,234.5 שקלים (נטו)",
@@ -187,20 +193,19 @@ struct CFixture {
   std::vector<CGlyph> glyphs;  // every glyph drawn, for the ToUnicode map
 };
 
-void AddLine(CFixture& f, const std::string& logical, bool rtl, float y, bool forms, bool byGlyph, float left,
-             float right) {
-  std::vector<CGlyph> g = VisualGlyphs(logical, rtl, forms);
+void AddLine(CFixture& f, const std::string& logical, bool rtl, float y, const CVariant& v, float left, float right) {
+  std::vector<CGlyph> g = VisualGlyphs(logical, rtl, v.presentationForms);
   ASSERT_FALSE(g.empty()) << "DejaVu Sans lacks a glyph of: " << logical;
-  f.content += DrawLine(g, rtl ? right - Width(g) : left, y, byGlyph);
+  f.content += DrawLine(g, rtl ? right - Width(g, v.tracking) : left, y, v);
   f.glyphs.insert(f.glyphs.end(), g.begin(), g.end());
 }
 
 CFixture BuildPage(const CVariant& v) {
   CFixture f;
   float y = 740;
-  for (const char* line : kHebrewLines) AddLine(f, line, true, y -= 24, v.presentationForms, v.glyphByGlyph, 72, 540);
-  for (const char* line : kArabicLines) AddLine(f, line, true, y -= 24, v.presentationForms, v.glyphByGlyph, 72, 540);
-  AddLine(f, kMixedLine, false, y -= 24, v.presentationForms, v.glyphByGlyph, 72, 540);
+  for (const char* line : kHebrewLines) AddLine(f, line, true, y -= 24, v, 72, 540);
+  for (const char* line : kArabicLines) AddLine(f, line, true, y -= 24, v, 72, 540);
+  AddLine(f, kMixedLine, false, y -= 24, v, 72, 540);
   f.content += "BT /F1 12 Tf 72 " + std::to_string(y -= 24) + " Td (" + kLatinLine + ") Tj ET\n";
   // The table: 3 columns of 120 points from x 120, rows of 24 points, ruled all round.
   const float top = y - 40, rowH = 24, colW = 120, x0 = 120;
@@ -213,8 +218,7 @@ CFixture BuildPage(const CVariant& v) {
   for (size_t r = 0; r < kTable.size(); ++r)
     for (size_t c = 0; c < 3; ++c) {
       const float cellRight = x0 + colW * static_cast<float>(3 - c);  // logical column 1 on the right
-      AddLine(f, kTable[r][c], true, top - rowH * static_cast<float>(r) - 17, v.presentationForms, v.glyphByGlyph,
-              cellRight - colW + 6, cellRight - 6);
+      AddLine(f, kTable[r][c], true, top - rowH * static_cast<float>(r) - 17, v, cellRight - colW + 6, cellRight - 6);
     }
   return f;
 }
@@ -326,9 +330,13 @@ TEST(RightToLeftText, WordExcelAndEpubHoldLogicalTextAndDirection) {
   if (!std::filesystem::exists(kFontPath)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
   if (RunCommand("/usr/bin/python3 -c 'import docx, openpyxl' 2>&1").find("Error") != std::string::npos)
     GTEST_SKIP() << "python3-docx or python3-openpyxl is missing";
-  // Not yet read right: the font not embedded, and the text drawn one glyph at a time from the right.
+  // Not yet read right: the font not embedded.
   const CVariant variants[] = {{"embedded, forms, one string", true, true, false},
-                               {"plain Arabic letters", true, false, false}};
+                               {"plain Arabic letters", true, false, false},
+                               {"one glyph at a time", true, true, true},
+                               {"plain letters one glyph at a time", true, false, true},
+                               {"one glyph at a time from the left", true, true, true, true},
+                               {"one glyph at a time, a tenth of an em apart", true, true, true, false, 1.2f}};
   brisktest::TempDir src;
   for (const CVariant& v : variants) {
     SCOPED_TRACE(v.name);
