@@ -326,9 +326,10 @@ TEST(RightToLeftText, WordExcelAndEpubHoldLogicalTextAndDirection) {
   if (!std::filesystem::exists(kFontPath)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
   if (RunCommand("/usr/bin/python3 -c 'import docx, openpyxl' 2>&1").find("Error") != std::string::npos)
     GTEST_SKIP() << "python3-docx or python3-openpyxl is missing";
-  // Not yet read right: the font not embedded, and the text drawn one glyph at a time from the right.
+  // Not yet read right: the text drawn one glyph at a time from the right.
   const CVariant variants[] = {{"embedded, forms, one string", true, true, false},
-                               {"plain Arabic letters", true, false, false}};
+                               {"plain Arabic letters", true, false, false},
+                               {"font not embedded", false, true, false}};
   brisktest::TempDir src;
   for (const CVariant& v : variants) {
     SCOPED_TRACE(v.name);
