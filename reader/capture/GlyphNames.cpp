@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -195,8 +194,8 @@ void WalkResources(fz_context* ctx, CFontWalk* w, pdf_obj* rdb, int depth) {
   }
 }
 
-// Collects the fonts of the page (see CFontWalk). Returns false when MuPDF failed midway (what was found
-// before stays in w).
+// Collects the fonts of the page (see CFontWalk). Returns false when MuPDF failed midway (what was
+// found before stays in w).
 bool CollectPageFonts(fz_context* ctx, pdf_page* page, CFontWalk* w) {
   volatile bool ok = true;
   fz_try(ctx) {
@@ -352,8 +351,8 @@ void FindMissingGlyphWidths(fz_context* ctx, pdf_font_desc* desc, CPageFontFix& 
     w.other.assign(1, desc->dhmtx.w);
   else
     w.other.swap(listed);
-  w.font = fz_keep_font(ctx, desc->font);
   fix.m_vecMissingWidths.push_back(std::move(w));
+  fix.m_vecMissingWidths.back().font = fz_keep_font(ctx, desc->font);
 }
 
 }  // namespace

@@ -484,7 +484,8 @@ TEST(CaptureText, GlyphsAStandInLacksKeepTheirWidthsAndTheBlanksBetweenWords) {
       f.codes.push_back(HebrewCode(i, c.composite));
       f.widths.push_back(HebrewWidth(i));
       char entry[32];
-      std::snprintf(entry, sizeof entry, c.composite ? "<%04X> <%04X>\n" : "<%02X> <%04X>\n", f.codes.back(), 0x05D0 + i);
+      std::snprintf(entry, sizeof entry, c.composite ? "<%04X> <%04X>\n" : "<%02X> <%04X>\n", f.codes.back(),
+                    0x05D0 + i);
       cmap += entry;
     }
     if (c.wideVav) {
@@ -513,7 +514,8 @@ TEST(CaptureText, GlyphsAStandInLacksKeepTheirWidthsAndTheBlanksBetweenWords) {
     for (size_t k = std::size(words); k-- > 0;)
       expected += std::u32string(words[k].rbegin(), words[k].rend()) + (k ? U" " : U"");
     PdfFixture pdf;
-    pdf.onPage([&c, &f](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) { AddStandInFont(ctx, doc, page, c, f); });
+    pdf.onPage(
+        [&c, &f](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) { AddStandInFont(ctx, doc, page, c, f); });
     auto h = Capture(dir, "BT /F7 14 Tf 1 0 0 1 60 700 Tm " + tj + "] TJ ET", pdf);
     EXPECT_EQ(Utf8(h->text.AllText()), Utf8(expected));
     EXPECT_EQ(h->text.m_vecBlocks.size(), 1u);
