@@ -119,8 +119,8 @@ namespace {
 constexpr int kMaxFonts = 512;
 constexpr int kMaxVisited = 4096;
 constexpr int kMaxDepth = 24;
-// Codes of one font whose glyph is looked up for CMissingGlyphWidths.
-constexpr int kMaxListedCodes = 1 << 15;
+// Codes whose glyph is looked up for CMissingGlyphWidths, for all fonts of a page together.
+constexpr int kMaxListedCodes = 1 << 16;
 
 // Fonts reachable from a page (simple fonts, and composite fonts that are not embedded), with the
 // resource dictionary each was found in. Plain data: it is filled inside MuPDF error handling.
@@ -335,19 +335,22 @@ void AddWidth(std::vector<int>& widths, int w) {
 }
 
 // Finds the widths of the codes whose glyph the stand-in for a font that is not embedded lacks,
-// among the codes the font lists widths for (horizontal writing only).
-void FindMissingGlyphWidths(fz_context* ctx, pdf_font_desc* desc, CPageFontFix& fix) {
+// among the codes the font lists widths for (horizontal writing only). budget: the codes the page
+// may still look up.
+void FindMissingGlyphWidths(fz_context* ctx, pdf_font_desc* desc, CPageFontFix& fix, int* budget) {
   if (desc->is_embedded || !desc->font || !fz_font_ft_face(ctx, desc->font) || desc->wmode != 0) return;
   CMissingGlyphWidths w;
   std::vector<int> listed{desc->dhmtx.w};
-  int looked = 0;
+  bool all = true;
   for (int r = 0; r < desc->hmtx_len; ++r) {
     const pdf_hmtx& h = desc->hmtx[r];
     AddWidth(listed, h.w);
-    for (int cid = h.lo; cid <= h.hi && looked <= kMaxListedCodes; ++cid, ++looked)
-      if (pdf_font_cid_to_gid(ctx, desc, cid) == 0) AddWidth(w.byUnicode[CodeUnicode(desc, cid)], h.w);
+    for (int cid = h.lo; cid <= h.hi && all; ++cid) {
+      all = (*budget)-- > 0;
+      if (all && pdf_font_cid_to_gid(ctx, desc, cid) == 0) AddWidth(w.byUnicode[CodeUnicode(desc, cid)], h.w);
+    }
   }
-  if (looked <= kMaxListedCodes)
+  if (all)
     w.other.assign(1, desc->dhmtx.w);
   else
     w.other.swap(listed);
@@ -365,6 +368,7 @@ void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CP
   walk->nvisited = 0;
   CollectPageFonts(ctx, pdfPage, walk.get());
   auto table = std::make_unique<CNameTable>();
+  int budget = kMaxListedCodes;
   for (int i = 0; i < walk->nfonts; ++i) {
     const bool composite = walk->composite[i];
     if (!composite) DropWidthsThatAreNoArray(ctx, walk->fonts[i]);
@@ -377,7 +381,7 @@ void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CP
         fix.m_vecDecoded.push_back(fz_keep_font(ctx, desc->font));
     }
     // After the Unicode tables are rewritten: the widths are kept by the values the text will carry.
-    FindMissingGlyphWidths(ctx, desc, fix);
+    FindMissingGlyphWidths(ctx, desc, fix, &budget);
   }
   ReleaseWalk(ctx, walk.get());
 }
