@@ -1,5 +1,6 @@
 #include "reader/capture/GlyphNames.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -110,6 +111,7 @@ CPageFontFix::~CPageFontFix() {
   for (pdf_font_desc* d : m_vecKept) pdf_drop_font(m_pCtx, d);
   for (fz_font* f : m_vecDecoded) fz_drop_font(m_pCtx, f);
   for (fz_font* f : m_vecSimple) fz_drop_font(m_pCtx, f);
+  for (CMissingGlyphWidths& w : m_vecMissingWidths) fz_drop_font(m_pCtx, w.font);
 }
 
 namespace {
@@ -117,12 +119,15 @@ namespace {
 constexpr int kMaxFonts = 512;
 constexpr int kMaxVisited = 4096;
 constexpr int kMaxDepth = 24;
+// Codes whose glyph is looked up for CMissingGlyphWidths, for all fonts of a page together.
+constexpr int kMaxListedCodes = 1 << 16;
 
-// Fonts reachable from a page, with the resource dictionary each was found in. Plain data: it is
-// filled inside MuPDF error handling.
+// Fonts reachable from a page (simple fonts, and composite fonts that are not embedded), with the
+// resource dictionary each was found in. Plain data: it is filled inside MuPDF error handling.
 struct CFontWalk {
   pdf_obj* fonts[kMaxFonts];
   pdf_obj* rdbs[kMaxFonts];
+  bool composite[kMaxFonts];
   int nfonts;
   int visited[kMaxVisited];
   int nvisited;
@@ -145,6 +150,14 @@ bool FirstVisit(fz_context* ctx, CFontWalk* w, pdf_obj* obj) {
 
 void WalkResources(fz_context* ctx, CFontWalk* w, pdf_obj* rdb, int depth);
 
+// Whether a composite font's descriptor names no font program.
+bool CompositeFontNotEmbedded(fz_context* ctx, pdf_obj* font) {
+  pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, font, PDF_NAME(DescendantFonts)), 0);
+  pdf_obj* descriptor = pdf_dict_get(ctx, descendant, PDF_NAME(FontDescriptor));
+  return pdf_is_dict(ctx, descriptor) && !pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile)) &&
+         !pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile2)) && !pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile3));
+}
+
 void WalkForm(fz_context* ctx, CFontWalk* w, pdf_obj* form, int depth) {
   if (!pdf_is_dict(ctx, form) || !FirstVisit(ctx, w, form)) return;
   WalkResources(ctx, w, pdf_dict_get(ctx, form, PDF_NAME(Resources)), depth + 1);
@@ -156,8 +169,10 @@ void WalkResources(fz_context* ctx, CFontWalk* w, pdf_obj* rdb, int depth) {
   for (int i = 0, n = pdf_dict_len(ctx, fonts); i < n; ++i) {
     pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
     if (!pdf_is_dict(ctx, font) || !FirstVisit(ctx, w, font)) continue;
-    if (pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type0))) continue;
+    const bool composite = pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type0));
+    if (composite && !CompositeFontNotEmbedded(ctx, font)) continue;
     if (w->nfonts < kMaxFonts) {
+      w->composite[w->nfonts] = composite;
       w->fonts[w->nfonts] = pdf_keep_obj(ctx, font);
       w->rdbs[w->nfonts] = pdf_keep_obj(ctx, rdb);
       ++w->nfonts;
@@ -179,8 +194,8 @@ void WalkResources(fz_context* ctx, CFontWalk* w, pdf_obj* rdb, int depth) {
   }
 }
 
-// Collects the simple fonts of the page. Returns false when MuPDF failed midway (what was found
-// before stays in w).
+// Collects the fonts of the page (see CFontWalk). Returns false when MuPDF failed midway (what was
+// found before stays in w).
 bool CollectPageFonts(fz_context* ctx, pdf_page* page, CFontWalk* w) {
   volatile bool ok = true;
   fz_try(ctx) {
@@ -301,6 +316,48 @@ bool FixFontTable(pdf_font_desc* desc, const CNameTable& t, CCaptureContext& cc)
   return any;
 }
 
+// The Unicode value MuPDF gives a code (CID) of the font it draws: the first of the code's ToUnicode
+// values, else the font's own value; U+FFFD for none.
+int CodeUnicode(pdf_font_desc* desc, int cid) {
+  int ucs[PDF_MRANGE_CAP];
+  int n = desc->to_unicode ? pdf_lookup_cmap_full(desc->to_unicode, static_cast<unsigned int>(cid), ucs) : 0;
+  if (n <= 0 && desc->cid_to_ucs && static_cast<size_t>(cid) < desc->cid_to_ucs_len) {
+    ucs[0] = desc->cid_to_ucs[cid];
+    n = 1;
+  }
+  return n <= 0 || (n == 1 && ucs[0] == 0) ? 0xFFFD : ucs[0];
+}
+
+// Adds w to the ascending widths, once.
+void AddWidth(std::vector<int>& widths, int w) {
+  const auto at = std::lower_bound(widths.begin(), widths.end(), w);
+  if (at == widths.end() || *at != w) widths.insert(at, w);
+}
+
+// Finds the widths of the codes whose glyph the stand-in for a font that is not embedded lacks,
+// among the codes the font lists widths for (horizontal writing only). budget: the codes the page
+// may still look up.
+void FindMissingGlyphWidths(fz_context* ctx, pdf_font_desc* desc, CPageFontFix& fix, int* budget) {
+  if (desc->is_embedded || !desc->font || !fz_font_ft_face(ctx, desc->font) || desc->wmode != 0) return;
+  CMissingGlyphWidths w;
+  std::vector<int> listed{desc->dhmtx.w};
+  bool all = true;
+  for (int r = 0; r < desc->hmtx_len; ++r) {
+    const pdf_hmtx& h = desc->hmtx[r];
+    AddWidth(listed, h.w);
+    for (int cid = h.lo; cid <= h.hi && all; ++cid) {
+      all = (*budget)-- > 0;
+      if (all && pdf_font_cid_to_gid(ctx, desc, cid) == 0) AddWidth(w.byUnicode[CodeUnicode(desc, cid)], h.w);
+    }
+  }
+  if (all)
+    w.other.assign(1, desc->dhmtx.w);
+  else
+    w.other.swap(listed);
+  fix.m_vecMissingWidths.push_back(std::move(w));
+  fix.m_vecMissingWidths.back().font = fz_keep_font(ctx, desc->font);
+}
+
 }  // namespace
 
 void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageFontFix& fix) {
@@ -311,14 +368,20 @@ void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CP
   walk->nvisited = 0;
   CollectPageFonts(ctx, pdfPage, walk.get());
   auto table = std::make_unique<CNameTable>();
+  int budget = kMaxListedCodes;
   for (int i = 0; i < walk->nfonts; ++i) {
-    DropWidthsThatAreNoArray(ctx, walk->fonts[i]);
+    const bool composite = walk->composite[i];
+    if (!composite) DropWidthsThatAreNoArray(ctx, walk->fonts[i]);
     pdf_font_desc* desc = LoadFont(ctx, pdfPage->doc, walk->rdbs[i], walk->fonts[i]);
     if (!desc) continue;
     fix.m_vecKept.push_back(desc);
-    if (desc->font && fz_font_ft_face(ctx, desc->font)) fix.m_vecSimple.push_back(fz_keep_font(ctx, desc->font));
-    if (!desc->font || !BuildGlyphNames(ctx, desc, walk->fonts[i], table.get())) continue;
-    if (FixFontTable(desc, *table, cc)) fix.m_vecDecoded.push_back(fz_keep_font(ctx, desc->font));
+    if (!composite) {
+      if (desc->font && fz_font_ft_face(ctx, desc->font)) fix.m_vecSimple.push_back(fz_keep_font(ctx, desc->font));
+      if (desc->font && BuildGlyphNames(ctx, desc, walk->fonts[i], table.get()) && FixFontTable(desc, *table, cc))
+        fix.m_vecDecoded.push_back(fz_keep_font(ctx, desc->font));
+    }
+    // After the Unicode tables are rewritten: the widths are kept by the values the text will carry.
+    FindMissingGlyphWidths(ctx, desc, fix, &budget);
   }
   ReleaseWalk(ctx, walk.get());
 }

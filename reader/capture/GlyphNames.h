@@ -13,8 +13,16 @@
 // array (a reference to an object the file lacks, say) takes its widths from its font program, as
 // when it has no /Widths (the key is dropped in the open document before the font is loaded),
 // instead of drawing all of its glyphs at one point.
+//
+// Fonts that are not embedded (simple and composite) are drawn by a stand-in program. A code whose
+// glyph the stand-in lacks is drawn as the stand-in's glyph 0, shared by every such code, so neither
+// the stand-in's advance of it nor the one width MuPDF keeps for it (the widest of those codes) is
+// the width the page gives the code: its box would cover the blank after it. For such fonts the
+// widths the PDF lists for those codes (/Widths, /W and the default width) are kept by the Unicode
+// value MuPDF gives each code, the one thing a drawn glyph 0 still tells of its code.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 extern "C" {
@@ -45,6 +53,18 @@ int DecodeUnlistedGlyphName(const char* name, bool hexNames);
 int GlyphNameUnicode(const char* name, int muValue, const char* const* allNames, int count, CCaptureContext& cc,
                      bool* decoded);
 
+// The widths, in thousandths of an em, the PDF gives the codes of a font that is not embedded whose
+// glyph the stand-in lacks (see above).
+struct CMissingGlyphWidths {
+  fz_font* font = nullptr;  // a kept reference, dropped by the holder
+  // By Unicode value, the widths of the codes with that value, ascending and each once: one width
+  // unless several codes share the value (the contextual forms of an Arabic letter, say).
+  std::unordered_map<int, std::vector<int>> byUnicode;
+  // Codes with another value: the font's default width, which the PDF gives every code it lists no
+  // width for; with every width it lists when it lists more codes than are looked at.
+  std::vector<int> other;
+};
+
 // Holds the font descriptors loaded for a page and the fonts whose values were decoded.
 class CPageFontFix {
  public:
@@ -59,10 +79,12 @@ class CPageFontFix {
   // Simple fonts other than Type 3 (kept references): their widths, which the PDF gives per code,
   // are MuPDF's per-glyph width table.
   std::vector<fz_font*> m_vecSimple;
+  std::vector<CMissingGlyphWidths> m_vecMissingWidths;  // fonts that are not embedded and lack glyphs
 };
 
-// Rewrites the Unicode tables of the page's simple fonts and mends their widths (see above). MuPDF
-// errors while loading a font skip that font; nothing is reported.
+// Rewrites the Unicode tables of the page's simple fonts, mends their widths and finds the widths of
+// the glyphs the stand-ins for fonts that are not embedded lack (see above). MuPDF errors while
+// loading a font skip that font; nothing is reported.
 void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageFontFix& fix);
 
 }  // namespace nsPDFCapture

@@ -22,10 +22,12 @@ void CPageRecording::Release() {
   if (m_pCtx) {
     for (fz_font* f : m_vecNamesDecodedFonts) fz_drop_font(m_pCtx, f);
     for (fz_font* f : m_vecPdfWidthFonts) fz_drop_font(m_pCtx, f);
+    for (CMissingGlyphWidths& w : m_vecMissingGlyphWidths) fz_drop_font(m_pCtx, w.font);
     fz_drop_display_list(m_pCtx, m_pList);
   }
   m_vecNamesDecodedFonts.clear();
   m_vecPdfWidthFonts.clear();
+  m_vecMissingGlyphWidths.clear();
   m_vecNodes.clear();
   m_pList = nullptr;
   m_pCtx = nullptr;
@@ -39,6 +41,12 @@ bool CPageRecording::HasPdfWidths(const fz_font* font) const {
   for (const fz_font* f : m_vecPdfWidthFonts)
     if (f == font) return true;
   return false;
+}
+
+const CMissingGlyphWidths* CPageRecording::MissingGlyphWidths(const fz_font* font) const {
+  for (const CMissingGlyphWidths& w : m_vecMissingGlyphWidths)
+    if (w.font == font) return &w;
+  return nullptr;
 }
 
 bool CPageRecording::IsNamesDecodedFont(const fz_font* font) const {
@@ -585,6 +593,7 @@ int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureCont
   out.m_bCropped = cropped;
   out.m_vecNamesDecodedFonts.swap(fonts.m_vecDecoded);
   out.m_vecPdfWidthFonts.swap(fonts.m_vecSimple);
+  out.m_vecMissingGlyphWidths.swap(fonts.m_vecMissingWidths);
   return kCaptureOk;
 }
 

@@ -22,6 +22,7 @@ extern "C" {
 }
 
 #include "reader/capture/CaptureContext.h"
+#include "reader/capture/GlyphNames.h"
 
 namespace nsPDFCapture {
 
@@ -84,6 +85,9 @@ class CPageRecording {
   // Whether MuPDF's width table of the font holds the widths the PDF gives its glyphs (simple fonts
   // other than Type 3; a composite font's table is not kept by its codes).
   bool HasPdfWidths(const fz_font* font) const;
+  // The widths of the glyphs the stand-in for the font lacks when the font is not embedded (see
+  // GlyphNames.h); null for other fonts.
+  const CMissingGlyphWidths* MissingGlyphWidths(const fz_font* font) const;
 
   fz_context* m_pCtx = nullptr;
   fz_display_list* m_pList = nullptr;
@@ -91,6 +95,7 @@ class CPageRecording {
   std::vector<CNodeInfo> m_vecNodes;
   std::vector<fz_font*> m_vecNamesDecodedFonts;  // kept references
   std::vector<fz_font*> m_vecPdfWidthFonts;      // kept references (HasPdfWidths)
+  std::vector<CMissingGlyphWidths> m_vecMissingGlyphWidths;  // their fonts are kept references
   // True when MuPDF could not read all of the page (an object it could not read was left out, or
   // the run was stopped by its budget): the list holds what was read.
   bool m_bPartial = false;

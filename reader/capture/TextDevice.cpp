@@ -50,6 +50,32 @@ float GlyphAdvance(fz_context* ctx, fz_font* font, int gid, int wmode, bool pdfW
   return adv;
 }
 
+float SpanGlyphAdvance(fz_context* ctx, const fz_text_span* span, int k, bool pdfWidths,
+                       const CMissingGlyphWidths* missing) {
+  const fz_text_item& it = span->items[k];
+  const float adv = GlyphAdvance(ctx, span->font, it.gid, span->wmode, pdfWidths);
+  if (!missing || it.gid != 0 || span->wmode != 0) return adv;
+  const auto found = missing->byUnicode.find(it.ucs);
+  const std::vector<int>& widths = found != missing->byUnicode.end() ? found->second : missing->other;
+  if (widths.empty()) return adv;
+  int width = widths.back();
+  // The distance along the baseline to the next glyph (items of a glyph's further characters stand
+  // at the glyph), in thousandths of an em of the span: the code's width and the spacing after it.
+  const float em2 = span->trm.a * span->trm.a + span->trm.b * span->trm.b;
+  int next = k + 1;
+  while (next < span->len && span->items[next].gid < 0) ++next;
+  if (widths.size() > 1 && next < span->len && em2 > 0) {
+    const fz_text_item& to = span->items[next];
+    const float step = 1000.0f * ((to.x - it.x) * span->trm.a + (to.y - it.y) * span->trm.b) / em2;
+    if (std::isfinite(step)) {
+      const auto above = std::upper_bound(widths.begin(), widths.end(), step + 0.5f,
+                                          [](float v, int w) { return v < static_cast<float>(w); });
+      width = above == widths.begin() ? widths.front() : *(above - 1);
+    }
+  }
+  return width > 0 ? static_cast<float>(width) / 1000.0f : adv;
+}
+
 // The tallest glyph cell (ascender to descender) taken from a font's metrics, in em units. Real fonts
 // stay well below it (tall CJK and display faces reach about 1.5 em).
 constexpr float kMaxCellEm = 3.0f;
@@ -333,6 +359,7 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
     GlyphCellMetrics(ctx, font, s.m_bNamesDecoded, &asc, &desc);
     const fz_point dir = fz_normalize_vector(along);
     const bool pdfWidths = st->rec && st->rec->HasPdfWidths(font);
+    const CMissingGlyphWidths* missing = st->rec ? st->rec->MissingGlyphWidths(font) : nullptr;
     CRectF lastBox{first.x, first.y, first.x, first.y};
     for (int k = 0; k < span->len; ++k, ++i) {
       const fz_text_item& it = span->items[k];
@@ -347,7 +374,7 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       fz_matrix trm = trmBase;
       trm.e = p.x;
       trm.f = p.y;
-      const float adv = GlyphAdvance(ctx, font, it.gid, wmode, pdfWidths);
+      const float adv = SpanGlyphAdvance(ctx, span, k, pdfWidths, missing);
       bool spaceDue = false;
       CRectF spaceBox;
       PlaceGlyph(st, p, dir, wmode, size, trm, asc, desc, style, &spaceDue, &spaceBox);

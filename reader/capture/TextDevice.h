@@ -112,6 +112,14 @@ int MapTextChar(int code);
 // (the advance along the baseline, from descender to ascender across it; for vertical writing 1 em
 // wide, the advance down) mapped by trm.
 float GlyphAdvance(fz_context* ctx, fz_font* font, int gid, int wmode, bool pdfWidths);
+// The advance of item k of a span, in em units: GlyphAdvance, except for a glyph 0 in horizontal
+// text of a font with missing glyph widths (CPageRecording::MissingGlyphWidths). Such a glyph takes
+// the width the PDF gives the codes with its Unicode value; where those codes have several widths,
+// the widest that the distance to the next glyph of the span holds (MuPDF places that glyph by the
+// code's own width plus any spacing), the narrowest when it holds none, the widest when no glyph
+// follows. A width of 0 or less leaves GlyphAdvance.
+float SpanGlyphAdvance(fz_context* ctx, const fz_text_span* span, int k, bool pdfWidths,
+                       const CMissingGlyphWidths* missing);
 void GlyphCellMetrics(fz_context* ctx, fz_font* font, bool namesDecoded, float* asc, float* desc);
 fz_rect GlyphCell(fz_matrix trm, int wmode, float adv, float asc, float desc);
 

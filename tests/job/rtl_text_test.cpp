@@ -330,9 +330,9 @@ TEST(RightToLeftText, WordExcelAndEpubHoldLogicalTextAndDirection) {
   if (!std::filesystem::exists(kFontPath)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
   if (RunCommand("/usr/bin/python3 -c 'import docx, openpyxl' 2>&1").find("Error") != std::string::npos)
     GTEST_SKIP() << "python3-docx or python3-openpyxl is missing";
-  // Not yet read right: the font not embedded.
   const CVariant variants[] = {{"embedded, forms, one string", true, true, false},
                                {"plain Arabic letters", true, false, false},
+                               {"font not embedded", false, true, false},
                                {"one glyph at a time", true, true, true},
                                {"plain letters one glyph at a time", true, false, true},
                                {"one glyph at a time from the left", true, true, true, true},

@@ -1,7 +1,9 @@
 // Text pass: spans with ids, ordinals and duplicate flags, glyph indexes, style colours, line and
-// space rules, fake bold, and clipped glyphs of the capture pass.
+// space rules, fake bold, clipped glyphs of the capture pass, and the widths of glyphs that the
+// stand-in for a font that is not embedded lacks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -362,6 +364,162 @@ TEST(CaptureText, OrdinalsAgreeAcrossPassesWhenContentLeavesThePage) {
   EXPECT_GT(spans[1].ordinal, h->records.m_vecPaths[0].m_nNodeOrdinal);
   EXPECT_EQ(h->captureStats.m_nMismatches, 0);
   EXPECT_EQ(h->textStats.m_nMismatches, 0);
+}
+
+// Hebrew in a font that is not embedded, drawn in visual order in one TJ with the blanks between
+// words as kerning numbers (0.3 em). The stand-in has no Hebrew glyph and draws every letter as its
+// glyph 0; each letter keeps the width the PDF gives its code, so every blank is found, also after a
+// narrow letter (vav, yod), where the widest width of the font (or the stand-in's own advance)
+// would cover it. Varied: simple font with glyph names only, with a ToUnicode map, with a standard
+// font's name; composite font; composite font where a second, wide vav shares the vav's value.
+struct CStandInCase {
+  const char* name;
+  bool composite;
+  bool toUnicode;
+  const char* baseFont;
+  bool wideVav;  // the vav inside words is a second code of width 700 with the same value
+};
+
+constexpr int kWideVav = 99;  // its CID
+
+// Code (simple font) or CID (composite font) of Hebrew letter i (U+05D0 + i); its width.
+int HebrewCode(int i, bool composite) { return composite ? 100 + 7 * i : 0xC0 + i; }
+int HebrewWidth(int i) {
+  switch (0x05D0 + i) {
+    case 0x05D5: case 0x05D9: case 0x05DF: return 280;  // vav, yod, final nun
+    case 0x05D6: return 320;
+    case 0x05D2: case 0x05E0: return 420;
+    default: return i % 3 ? 640 : 700;
+  }
+}
+constexpr int kHebrewLetters = 27;
+
+std::string Utf8(const std::u32string& text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));  // two bytes are enough for Hebrew
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+struct CStandInFont {
+  std::string toUnicode;  // the CMap, empty for none
+  std::vector<int> codes, widths;
+};
+
+// Adds the font as /F7 of the page. Runs inside the fixture's MuPDF error handling.
+void AddStandInFont(fz_context* ctx, pdf_document* doc, pdf_obj* page, const CStandInCase& c, const CStandInFont& f) {
+  pdf_obj* fonts = pdf_dict_get(ctx, pdf_dict_get(ctx, page, PDF_NAME(Resources)), PDF_NAME(Font));
+  pdf_obj* font = pdf_dict_puts_dict(ctx, fonts, "F7", 8);
+  pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
+  pdf_dict_put_name(ctx, font, PDF_NAME(BaseFont), c.baseFont);
+  pdf_obj* descriptor = pdf_new_dict(ctx, doc, 8);
+  pdf_dict_put(ctx, descriptor, PDF_NAME(Type), PDF_NAME(FontDescriptor));
+  pdf_dict_put_name(ctx, descriptor, PDF_NAME(FontName), c.baseFont);
+  pdf_dict_put_int(ctx, descriptor, PDF_NAME(Flags), 32);
+  pdf_dict_put_int(ctx, descriptor, PDF_NAME(Ascent), 800);
+  pdf_dict_put_int(ctx, descriptor, PDF_NAME(Descent), -200);
+  if (!f.toUnicode.empty()) {
+    fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(f.toUnicode.data()),
+                                                    f.toUnicode.size());
+    pdf_obj* cmap = pdf_add_stream(ctx, doc, buf, nullptr, 0);
+    fz_drop_buffer(ctx, buf);
+    pdf_dict_put_drop(ctx, font, PDF_NAME(ToUnicode), cmap);
+  }
+  if (!c.composite) {
+    pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(TrueType));
+    pdf_dict_put_drop(ctx, font, PDF_NAME(FontDescriptor), descriptor);
+    pdf_dict_put_int(ctx, font, PDF_NAME(FirstChar), f.codes.front());
+    pdf_dict_put_int(ctx, font, PDF_NAME(LastChar), f.codes.back());
+    pdf_obj* widths = pdf_dict_put_array(ctx, font, PDF_NAME(Widths), kHebrewLetters);
+    for (int w : f.widths) pdf_array_push_int(ctx, widths, w);
+    pdf_obj* diff = pdf_dict_put_array(ctx, pdf_dict_put_dict(ctx, font, PDF_NAME(Encoding), 1), PDF_NAME(Differences),
+                                       kHebrewLetters + 1);
+    pdf_array_push_int(ctx, diff, f.codes.front());
+    char name[16];
+    for (int i = 0; i < kHebrewLetters; ++i) {
+      std::snprintf(name, sizeof name, "afii%d", 57664 + i);
+      pdf_array_push_name(ctx, diff, name);
+    }
+    return;
+  }
+  pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(Type0));
+  pdf_dict_put_name(ctx, font, PDF_NAME(Encoding), "Identity-H");
+  pdf_obj* cid = pdf_array_push_dict(ctx, pdf_dict_put_array(ctx, font, PDF_NAME(DescendantFonts), 1), 8);
+  pdf_dict_put(ctx, cid, PDF_NAME(Type), PDF_NAME(Font));
+  pdf_dict_put(ctx, cid, PDF_NAME(Subtype), PDF_NAME(CIDFontType2));
+  pdf_dict_put_name(ctx, cid, PDF_NAME(BaseFont), c.baseFont);
+  pdf_obj* info = pdf_dict_put_dict(ctx, cid, PDF_NAME(CIDSystemInfo), 3);
+  pdf_dict_put_text_string(ctx, info, PDF_NAME(Registry), "Adobe");
+  pdf_dict_put_text_string(ctx, info, PDF_NAME(Ordering), "Identity");
+  pdf_dict_put_int(ctx, info, PDF_NAME(Supplement), 0);
+  pdf_dict_put_drop(ctx, cid, PDF_NAME(FontDescriptor), descriptor);
+  pdf_dict_put_int(ctx, cid, PDF_NAME(DW), 1000);
+  pdf_obj* w = pdf_dict_put_array(ctx, cid, PDF_NAME(W), 2 * f.codes.size());
+  for (size_t i = 0; i < f.codes.size(); ++i) {
+    pdf_array_push_int(ctx, w, f.codes[i]);
+    pdf_array_push_int(ctx, pdf_array_push_array(ctx, w, 1), f.widths[i]);
+  }
+}
+
+TEST(CaptureText, GlyphsAStandInLacksKeepTheirWidthsAndTheBlanksBetweenWords) {
+  const CStandInCase cases[] = {{"simple, glyph names", false, false, "FrankRuehl", false},
+                                {"simple, ToUnicode", false, true, "FrankRuehl", false},
+                                {"simple, standard name", false, false, "Helvetica", false},
+                                {"composite", true, true, "FrankRuehl", false},
+                                {"composite, wide vav", true, true, "FrankRuehl", true}};
+  // Logical words; drawn from the last word to the first, each letter by letter from its end.
+  const std::u32string words[] = {U"שלום", U"עולם", U"טוב", U"ויפה", U"כי", U"זה", U"מה", U"יש", U"לו"};
+  brisktest::TempDir dir;
+  for (const CStandInCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CStandInFont f;
+    std::string cmap;
+    for (int i = 0; i < kHebrewLetters; ++i) {
+      f.codes.push_back(HebrewCode(i, c.composite));
+      f.widths.push_back(HebrewWidth(i));
+      char entry[32];
+      std::snprintf(entry, sizeof entry, c.composite ? "<%04X> <%04X>\n" : "<%02X> <%04X>\n", f.codes.back(),
+                    0x05D0 + i);
+      cmap += entry;
+    }
+    if (c.wideVav) {
+      f.codes.insert(f.codes.begin(), kWideVav);
+      f.widths.insert(f.widths.begin(), 700);
+      cmap += "<0063> <05D5>\n";
+    }
+    if (c.toUnicode)
+      f.toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /H def /CMapType 2 def\n"
+                    "1 begincodespacerange <" + std::string(c.composite ? "0000> <FFFF" : "00> <FF") +
+                    "> endcodespacerange\n" + std::to_string(f.codes.size()) + " beginbfchar\n" + cmap +
+                    "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+    std::string tj = "[", visual;
+    for (size_t k = std::size(words); k-- > 0;) {
+      tj += k + 1 < std::size(words) ? " -300 <" : "<";
+      for (size_t i = words[k].size(); i-- > 0;) {
+        const int letter = static_cast<int>(words[k][i]) - 0x05D0;
+        const int code = c.wideVav && words[k][i] == U'ו' && i > 0 ? kWideVav : HebrewCode(letter, c.composite);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, c.composite ? "%04X" : "%02X", code);
+        tj += hex;
+      }
+      tj += ">";
+    }
+    std::u32string expected;
+    for (size_t k = std::size(words); k-- > 0;)
+      expected += std::u32string(words[k].rbegin(), words[k].rend()) + (k ? U" " : U"");
+    PdfFixture pdf;
+    pdf.onPage(
+        [&c, &f](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) { AddStandInFont(ctx, doc, page, c, f); });
+    auto h = Capture(dir, "BT /F7 14 Tf 1 0 0 1 60 700 Tm " + tj + "] TJ ET", pdf);
+    EXPECT_EQ(Utf8(h->text.AllText()), Utf8(expected));
+    EXPECT_EQ(h->text.m_vecBlocks.size(), 1u);
+  }
 }
 
 }  // namespace
