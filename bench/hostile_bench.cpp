@@ -87,8 +87,9 @@
 //   hostile_bench --cancel [PAGES]          these cases only (PAGES instead of 4,600)
 //
 // The page-tree cases (tests/support/PageTreePdfs.h, TreeShape): 100,000 pages in the root's kids
-// and the same pages in nodes of 1,000, each through rotate and Word in a process of its own, with
-// the ratio of the flat tree's time to the balanced one's (within 1.5); then chains of 1,000 and
+// and the same pages in nodes of 1,000, each through rotate and Word in a process of its own, the
+// two trees side by side, with the ratio of the flat tree's time to the balanced one's, wall and
+// processor (within 1.5); then chains of 1,000 and
 // 100,000 levels (a page on each level, and a page every 10,000 levels) through Word, split (every
 // page) and compress, each printing the pages its output holds.
 //   hostile_bench --trees          these cases only
@@ -815,26 +816,42 @@ int Run() {
   char dir[] = "/tmp/hostile_trees_XXXXXX";
   if (!mkdtemp(dir)) return 1;
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  auto run = [&](const char* name, const char* what, const std::vector<std::string>& args) {
-    const benchsupport::ChildResult r = benchsupport::RunChild(args, true);
+  auto print = [](const char* name, const char* what, const benchsupport::ChildResult& r) {
     const std::string end = r.status == 0 ? r.out : std::string("the process died");
     std::printf("%-18s %-9s %9.2f %9.2f %9.1f  %s\n", name, what, r.seconds, r.cpuSeconds, r.peakMb, end.c_str());
     std::fflush(stdout);
+  };
+  auto run = [&](const char* name, const char* what, const std::vector<std::string>& args) {
+    const benchsupport::ChildResult r = benchsupport::RunChild(args, true);
+    print(name, what, r);
     return r;
   };
   std::printf("%-18s %-9s %9s %9s %9s  %s\n", "tree", "tool", "seconds", "CPU s", "peak MB", "end");
   const brisktest::TreeShape flat{"flat_100000", 0, 1, 100000, 0};
   const brisktest::TreeShape fan{"fan_100000", 0, 1, 100000, 1000};
-  benchsupport::ChildResult runs[2][2];
+  fs::path pdfs[2];
   for (int i = 0; i < 2; ++i) {
     const brisktest::TreeShape& shape = i == 0 ? flat : fan;
-    const fs::path pdf = fs::path(dir) / (std::string(shape.name) + ".pdf");
-    if (!brisktest::WriteTreeShapePdf(shape, pdf)) return 1;
-    runs[i][0] = run(shape.name, "rotate", {self, "--tree-tool", "rotate", pdf.string()});
-    runs[i][1] = run(shape.name, "word", {self, "--one", std::to_string(kDestDocx), pdf.string()});
+    pdfs[i] = fs::path(dir) / (std::string(shape.name) + ".pdf");
+    if (!brisktest::WriteTreeShapePdf(shape, pdfs[i])) return 1;
   }
-  // Processor time is compared as well as wall time: it is what the tree's shape costs, whatever else
-  // the machine runs meanwhile.
+  // The two trees go through each tool side by side, so that whatever else the machine runs
+  // meanwhile weighs on both alike.
+  benchsupport::ChildResult runs[2][2];
+  for (int tool = 0; tool < 2; ++tool) {
+    std::thread other([&] {
+      runs[1][tool] = benchsupport::RunChild(
+          tool == 0 ? std::vector<std::string>{self, "--tree-tool", "rotate", pdfs[1].string()}
+                    : std::vector<std::string>{self, "--one", std::to_string(kDestDocx), pdfs[1].string()},
+          true);
+    });
+    runs[0][tool] = benchsupport::RunChild(
+        tool == 0 ? std::vector<std::string>{self, "--tree-tool", "rotate", pdfs[0].string()}
+                  : std::vector<std::string>{self, "--one", std::to_string(kDestDocx), pdfs[0].string()},
+        true);
+    other.join();
+    for (int i = 0; i < 2; ++i) print(i == 0 ? flat.name : fan.name, tool == 0 ? "rotate" : "word", runs[i][tool]);
+  }
   const double rotateRatio = runs[0][0].seconds / runs[1][0].seconds, wordRatio = runs[0][1].seconds / runs[1][1].seconds;
   const double rotateCpu = runs[0][0].cpuSeconds / runs[1][0].cpuSeconds,
                wordCpu = runs[0][1].cpuSeconds / runs[1][1].cpuSeconds;
