@@ -837,18 +837,14 @@ int Run() {
   }
   // The two trees go through each tool side by side, so that whatever else the machine runs
   // meanwhile weighs on both alike.
+  auto args = [&](int tree, int tool) {
+    return tool == 0 ? std::vector<std::string>{self, "--tree-tool", "rotate", pdfs[tree].string()}
+                     : std::vector<std::string>{self, "--one", std::to_string(kDestDocx), pdfs[tree].string()};
+  };
   benchsupport::ChildResult runs[2][2];
   for (int tool = 0; tool < 2; ++tool) {
-    std::thread other([&] {
-      runs[1][tool] = benchsupport::RunChild(
-          tool == 0 ? std::vector<std::string>{self, "--tree-tool", "rotate", pdfs[1].string()}
-                    : std::vector<std::string>{self, "--one", std::to_string(kDestDocx), pdfs[1].string()},
-          true);
-    });
-    runs[0][tool] = benchsupport::RunChild(
-        tool == 0 ? std::vector<std::string>{self, "--tree-tool", "rotate", pdfs[0].string()}
-                  : std::vector<std::string>{self, "--one", std::to_string(kDestDocx), pdfs[0].string()},
-        true);
+    std::thread other([&] { runs[1][tool] = benchsupport::RunChild(args(1, tool), true); });
+    runs[0][tool] = benchsupport::RunChild(args(0, tool), true);
     other.join();
     for (int i = 0; i < 2; ++i) print(i == 0 ? flat.name : fan.name, tool == 0 ? "rotate" : "word", runs[i][tool]);
   }

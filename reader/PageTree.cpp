@@ -593,10 +593,10 @@ void SetBalancedPageTree(fz_context* ctx, pdf_document* doc, pdf_obj* const* pag
     // there are no pages).
     do {
       int made = 0;
-      for (int start = 0; start < width || (width == 0 && made == 0); start += kFanOut) {
+      for (int start = 0; start < width || made == 0; start += kFanOut) {
         const int end = start + kFanOut < width ? start + kFanOut : width;
         pdf_obj* node = pdf_add_new_dict(ctx, doc, 4);
-        pdf_obj* kids = pdf_dict_put_array(ctx, node, PDF_NAME(Kids), end > start ? end - start : 0);
+        pdf_obj* kids = pdf_dict_put_array(ctx, node, PDF_NAME(Kids), end - start);
         int total = 0;
         for (int i = start; i < end; ++i) {
           pdf_array_push(ctx, kids, level[i]);
@@ -609,7 +609,6 @@ void SetBalancedPageTree(fz_context* ctx, pdf_document* doc, pdf_obj* const* pag
         pdf_dict_put_int(ctx, node, PDF_NAME(Count), total);
         level[made] = node;
         counts[made++] = total;
-        if (width == 0) break;
       }
       width = made;
     } while (width > 1);
