@@ -165,8 +165,11 @@ struct CFileOutput {
   const std::atomic<bool>* cancel;
 };
 
+std::atomic<PdfWriteObserver> g_writeObserver{nullptr};
+
 void FileOutputWrite(fz_context* ctx, void* opaque, const void* data, size_t n) {
   const CFileOutput* out = static_cast<const CFileOutput*>(opaque);
+  if (const PdfWriteObserver observer = g_writeObserver.load()) observer(out->cancel);
   if (CancelRaised(out->cancel)) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
@@ -466,6 +469,8 @@ bool MergeEqualObjects(fz_context* ctx, pdf_document* doc, int digestBits) {
   }
   return true;
 }
+
+void SetPdfWriteObserver(PdfWriteObserver observer) { g_writeObserver.store(observer); }
 
 bool WritePdfToFile(fz_context* ctx, pdf_document* doc, int fd, const pdf_write_options& opts,
                     const std::atomic<bool>* cancel) {
