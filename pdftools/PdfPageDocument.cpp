@@ -878,7 +878,9 @@ int CPdfPageDocument::Open(const std::string& path, const std::string& password)
 int CPdfPageDocument::PageCount() { return m_pDoc ? CountPages(m_ctx, m_pDoc) : -1; }
 
 int CPdfPageDocument::PageRotation(int index) {
-  if (!m_pDoc || index < 0 || index >= PageCount()) return -1;
+  // A page beyond the last is not found in the page tree (-1): counting the pages here would walk
+  // the whole tree for every page asked about.
+  if (!m_pDoc || index < 0) return -1;
   return GetRotation(m_ctx, m_pDoc, index);
 }
 
