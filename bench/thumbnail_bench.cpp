@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -56,9 +58,17 @@ class PauseWatch {
   qint64 m_last = 0, m_longest = 0;
 };
 
+// Processor seconds (user and system) of the whole process so far.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
 struct Result {
   int pages = 0;
   double seconds = 0;
+  double cpuSeconds = 0;
   qint64 longestPauseMs = 0;
   bool loaded = false;
 };
@@ -75,9 +85,11 @@ Result LoadInto(MainWndView* view, const fs::path& pdf, int pages) {
   QElapsedTimer clock;
   watch.start();
   clock.start();
+  const double cpu0 = CpuSeconds();
   screen->addFilesInBackground({QString::fromStdString(pdf.string())}, 0);
   r.loaded = QTest::qWaitFor([&] { return !screen->isLoading() && screen->itemCount() == pages; }, 600000);
   r.seconds = clock.elapsed() / 1000.0;
+  r.cpuSeconds = CpuSeconds() - cpu0;
   // The grid laid out and drawn, then scrolled to its end and back to its start.
   QTest::qWait(1000);
   QScrollBar* bar = screen->grid()->verticalScrollBar();
@@ -106,20 +118,21 @@ int main(int argc, char** argv) {
   apptest::ShotApplication application(app);
   BriskPDFMainWindow* window = application.start();
   if (!window) return 1;
-  std::printf("%7s %9s %13s %12s\n", "pages", "seconds", "ms per page", "longest pause");
+  std::printf("%7s %9s %11s %13s %12s\n", "pages", "seconds", "cpu seconds", "ms per page", "longest pause");
   std::vector<Result> results;
   bool ok = true;
   for (size_t i = 0; i < sizes.size(); ++i) {
     const Result r = LoadInto(window->mainView(), files[i], sizes[i]);
     results.push_back(r);
     ok = ok && r.loaded && r.longestPauseMs < 200;
-    std::printf("%7d %9.2f %13.3f %9lld ms%s\n", r.pages, r.seconds, 1000.0 * r.seconds / r.pages,
+    std::printf("%7d %9.2f %11.2f %13.3f %9lld ms%s\n", r.pages, r.seconds, r.cpuSeconds, 1000.0 * r.seconds / r.pages,
                 static_cast<long long>(r.longestPauseMs), r.loaded ? "" : "  (not loaded)");
     std::fflush(stdout);
   }
   if (results.size() >= 2 && results.front().seconds > 0)
-    std::printf("time ratio %d/%d pages: %.2f (pages ratio %.2f); every pause under 200 ms: %s\n", results.back().pages,
-                results.front().pages, results.back().seconds / results.front().seconds,
+    std::printf("ratio %d/%d pages: time %.2f, processor time %.2f (pages ratio %.2f); every pause under 200 ms: %s\n",
+                results.back().pages, results.front().pages, results.back().seconds / results.front().seconds,
+                results.front().cpuSeconds > 0 ? results.back().cpuSeconds / results.front().cpuSeconds : 0.0,
                 static_cast<double>(results.back().pages) / results.front().pages, ok ? "yes" : "no");
   std::error_code ec;
   fs::remove_all(dir, ec);
