@@ -21,7 +21,7 @@ bool WritePdfToPath(fz_context* ctx, pdf_document* doc, const char* path, const 
                     const std::atomic<bool>* cancel);
 
 // Called on the writing thread before each block of output of WritePdfToFile goes to its file, with
-// the file's cancel flag (may be null); none when null. For tests that stop a job part way through
+// the file's cancel flag (may be null); none when null. For tests that stop a job in the middle of
 // its writing.
 using PdfWriteObserver = void (*)(const std::atomic<bool>* cancel);
 void SetPdfWriteObserver(PdfWriteObserver observer);

@@ -175,7 +175,7 @@ struct SingleOutputCase {
   std::function<std::unique_ptr<CSingleOutputToolWorker>(const fs::path& source, const fs::path& out)> make;
 };
 
-// Stopped part way through writing (the output is far larger than the three blocks written): no
+// Stopped in the middle of writing (the output is far larger than the three blocks written): no
 // file under the output's name, no temporary in the folder, the reason "cancelled", and neither the
 // end nor the failure message.
 TEST_F(ToolCancel, CombineAndRearrangeStoppedWhileWritingLeaveNothingAndEndCancelled) {
