@@ -83,7 +83,10 @@
 // arrives. One line per tool: TOOL SECONDS LEFT STATE - the seconds from stop() until the job's
 // thread has ended (stop() itself returns at once), the entries left in the output folder (all
 // levels), and the file's end: cancelled, done or failed (with the reason). Each tool should end
-// within 1 s, leave 0 entries and say cancelled.
+// within 1 s, leave 0 entries and say cancelled. Then combine (four copies of the file, 18,400
+// pages) and rearrange (its pages in reverse, each turned), each stopped as soon as its output's
+// temporary appears, that is once the writing has begun: same columns and the same bounds, and no
+// end message.
 //   hostile_bench --cancel [PAGES]          these cases only (PAGES instead of 4,600)
 //
 // The page-tree cases (tests/support/PageTreePdfs.h, TreeShape): 100,000 pages in the root's kids
@@ -120,6 +123,8 @@
 #include "pdftools/CompressPDFImp.h"
 #include "pdftools/EncryptPDFImp.h"
 #include "pdftools/ImagesToPdf.h"
+#include "pdftools/PdfPageDocument.h"
+#include "pdftools/RearrangePDFImp.h"
 #include "pdftools/RotatePDFImp.h"
 #include "support/GifFixtures.h"
 
@@ -356,6 +361,63 @@ size_t EntriesBelow(const fs::path& folder) {
   return n;
 }
 
+// The end of a single-output job: whether it sent 101 (written) or kProgressToolFailed.
+struct CEndSeen : IToolWorkerDelegate {
+  std::atomic<int> end{0};
+  void updateProgress(const CProgressMessage& m) override {
+    if (m.m_nValue == kProgressJobEnded || m.m_nValue == kProgressToolFailed) end = m.m_nValue;
+  }
+};
+
+// Combine (four copies of the file) and rearrange (its pages in reverse), each stopped as soon as
+// its output's temporary appears in the output folder, i.e. once the writing has begun. Same
+// columns as the per-item tools; STATE is the job's failure reason, or "done" / "failed" by the
+// end message it sent.
+bool RunSingleOutput(const fs::path& pdf, const fs::path& dir) {
+  bool ok = true;
+  const int pages = CountPdfPages(pdf.string(), std::string());
+  for (const char* tool : {"combine", "rearrange"}) {
+    const std::string name = tool;
+    const fs::path out = dir / name;
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    std::unique_ptr<CSingleOutputToolWorker> worker;
+    if (name == "combine") {
+      auto w = std::make_unique<CombinePDFImp>();
+      w->setFiles({pdf.string(), pdf.string(), pdf.string(), pdf.string()});
+      w->setOutputFilePath((out / "Merged File.pdf").string());
+      worker = std::move(w);
+    } else {
+      auto w = std::make_unique<RearrangePDFImp>();
+      std::vector<CRearrangePage> list;
+      for (int p = pages; p >= 1; --p) list.push_back({p, 90});
+      w->setPages(list);
+      w->setSourceFilePath(pdf.string());
+      w->setOutputFilePath(RearrangeOutputPath(out.string(), pdf.string()));
+      worker = std::move(w);
+    }
+    CEndSeen delegate;
+    worker->setDelegateObj(&delegate);
+    const auto begun = std::chrono::steady_clock::now();
+    worker->start();
+    while (EntriesBelow(out) == 0 && worker->isStarted()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto t0 = std::chrono::steady_clock::now();
+    worker->stop();
+    worker->wait();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double before = std::chrono::duration<double>(t0 - begun).count();
+    const size_t left = EntriesBelow(out);
+    std::string state = !worker->failReason().empty() ? worker->failReason()
+                        : delegate.end == kProgressJobEnded ? "done"
+                        : delegate.end == kProgressToolFailed ? "failed"
+                                                              : "no end";
+    ok = ok && seconds <= 1.0 && left == 0 && state == kCancelledReason && delegate.end == 0;
+    std::printf("%-9s %7.3f %5zu %s (stopped %.2f s after the start)\n", tool, seconds, left, state.c_str(), before);
+    std::fflush(stdout);
+  }
+  return ok;
+}
+
 int Run(int pages) {
   char dir[] = "/tmp/hostile_cancel_XXXXXX";
   if (!mkdtemp(dir)) return 1;
@@ -418,6 +480,7 @@ int Run(int pages) {
     std::printf("%-9s %7.3f %5zu %s\n", tool, seconds, left, state.c_str());
     std::fflush(stdout);
   }
+  ok = RunSingleOutput(pdf, fs::path(dir)) && ok;
   fs::remove_all(dir, ec);
   return ok ? 0 : 1;
 }

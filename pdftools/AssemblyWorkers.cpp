@@ -154,23 +154,28 @@ bool CombinePDFImp::addItem(size_t k) {
   if (k >= m_jobFiles.size()) return false;
   const std::string& file = m_jobFiles[k];
   const std::string fault = InputFileFault(file);
-  if (fault.empty() && AddPDFFile(Wide(file), "1-N")) return true;
+  if (fault.empty() && AddPDFFile(Wide(file), "1-N", cancelFlag())) return true;
+  if (isCanceled()) return false;
   m_strFailReason = InputReason(file, fault.empty() ? BriskPDFLastError() : fault);
   return false;
 }
 
 bool CombinePDFImp::writeOutput() {
   std::string reason;
-  const std::string placed = WriteAndPlaceOutput(m_outputFilePath, [&](const std::string& temporary) {
-    const bool ok = EndMergeFile(Wide(temporary));
-    if (!ok) reason = NameOutputAsShown(BriskPDFLastError(), temporary, m_outputFilePath);
-    return ok;
-  });
+  const std::string placed = WriteAndPlaceOutput(
+      m_outputFilePath,
+      [&](const std::string& temporary) {
+        const bool ok = EndMergeFile(Wide(temporary), cancelFlag());
+        if (!ok) reason = NameOutputAsShown(BriskPDFLastError(), temporary, m_outputFilePath);
+        return ok;
+      },
+      cancelFlag());
   CancelCreate();
   if (!placed.empty()) {
     m_outputFilePath = placed;
     return true;
   }
+  if (isCanceled()) return false;
   // What the merged pages carried over from a damaged input is that input's fault.
   for (const std::string& file : m_jobFiles) {
     const std::string fault = SourcePdfFault(file, std::string());

@@ -460,10 +460,10 @@ struct CBuilder {
     return true;
   }
   // Writes the document when it has pages and nothing failed; closes it in every case.
-  bool End(const std::wstring& outputPath) {
+  bool End(const std::wstring& outputPath, const std::atomic<bool>* cancel) {
     bool ok = !failed && doc && CountPages(ctx, doc) > 0;
     const std::string path = Utf8Path(outputPath);
-    ok = ok && !path.empty() && SaveDocumentTo(ctx, doc, path);
+    ok = ok && !path.empty() && SaveDocumentTo(ctx, doc, path, std::string(), std::string(), cancel);
     Drop();
     return ok;
   }
@@ -805,7 +805,7 @@ bool StartMergeFile() {
   return g_builder.Start(kBuildMerge);
 }
 
-bool AddPDFFile(const std::wstring& path, const std::string& pages) {
+bool AddPDFFile(const std::wstring& path, const std::string& pages, const std::atomic<bool>* cancel) {
   t_lastError.clear();
   std::lock_guard<std::mutex> guard(g_builderLock);
   if (g_builder.kind != kBuildMerge) return Fail("no merge was started");
@@ -817,18 +817,20 @@ bool AddPDFFile(const std::wstring& path, const std::string& pages) {
   if (ok) {
     const std::vector<int> selected = ParsePageList(pages, pageCount);
     ok = selected.empty() ? Fail("the file has none of the pages asked for")
-                          : GraftPages(ctx, g_builder.doc, src, selected.data(), static_cast<int>(selected.size())) ||
-                                Fail(BlameSourceOrOutput(file, "", "the pages of the file cannot be copied"));
+                          : GraftPages(ctx, g_builder.doc, src, selected.data(), static_cast<int>(selected.size()),
+                                       cancel) ||
+                                Fail(CancelRaised(cancel) ? std::string(kCancelledReason)
+                                                          : BlameSourceOrOutput(file, "", "the pages of the file cannot be copied"));
   }
   pdf_drop_document(ctx, src);
   if (!ok) g_builder.failed = true;
   return ok;
 }
 
-bool EndMergeFile(const std::wstring& outputPath) {
+bool EndMergeFile(const std::wstring& outputPath, const std::atomic<bool>* cancel) {
   std::lock_guard<std::mutex> guard(g_builderLock);
   if (g_builder.kind != kBuildMerge) return false;
-  return g_builder.End(outputPath);
+  return g_builder.End(outputPath, cancel);
 }
 
 void CancelCreate() {
@@ -865,10 +867,10 @@ bool AddImageFile(const std::wstring& imagePath, unsigned x, unsigned y) {
   return ok;
 }
 
-bool EndCreateFromImage(const std::wstring& outputPath) {
+bool EndCreateFromImage(const std::wstring& outputPath, const std::atomic<bool>* cancel) {
   std::lock_guard<std::mutex> guard(g_builderLock);
   if (g_builder.kind != kBuildImages) return false;
-  return g_builder.End(outputPath);
+  return g_builder.End(outputPath, cancel);
 }
 
 // ---- One-call operations -------------------------------------------------------------------------

@@ -35,11 +35,15 @@ bool StartMergeFile();
 // protected by an owner password alone does). False, with nothing of that file added, when there
 // is no merge in progress, the file cannot be read, needs a password, or no page is selected; the
 // merge then remembers the failure and EndMergeFile refuses to write a document that lacks a file.
-bool AddPDFFile(const std::wstring& path, const std::string& pages);
+// `cancel` (may be null) is looked at between pages: once it is raised the call fails with the
+// reason "cancelled".
+bool AddPDFFile(const std::wstring& path, const std::string& pages, const std::atomic<bool>* cancel = nullptr);
 
 // Writes the merged document to `outputPath` and closes it. False, writing nothing, when there is
-// no merge, a file could not be added, the document has no page, or writing fails.
-bool EndMergeFile(const std::wstring& outputPath);
+// no merge, a file could not be added, the document has no page, or writing fails. `cancel` (may
+// be null) is looked at while the document is written and checked: once it is raised the call
+// fails with the reason "cancelled", leaving nothing.
+bool EndMergeFile(const std::wstring& outputPath, const std::atomic<bool>* cancel = nullptr);
 
 // Drops the merged or image document in progress without writing anything.
 void CancelCreate();
@@ -60,8 +64,8 @@ bool StartCreateFromImage(unsigned pageWidth, unsigned pageHeight);
 bool AddImageFile(const std::wstring& imagePath, unsigned x, unsigned y);
 
 // Writes the image document to `outputPath` and closes it. False, writing nothing, when there is no
-// image document, it has no page, or writing fails.
-bool EndCreateFromImage(const std::wstring& outputPath);
+// image document, it has no page, or writing fails. `cancel` as for EndMergeFile.
+bool EndCreateFromImage(const std::wstring& outputPath, const std::atomic<bool>* cancel = nullptr);
 
 // ---- One-call operations -------------------------------------------------------------------------
 

@@ -198,11 +198,14 @@ bool ImageToPDFImp::addItem(size_t k) {
 
 bool ImageToPDFImp::writeOutput() {
   std::string reason;
-  const std::string placed = WriteAndPlaceOutput(m_outputFilePath, [&](const std::string& temporary) {
-    const bool ok = EndCreateFromImage(Wide(temporary));
-    if (!ok) reason = NameOutputAsShown(BriskPDFLastError(), temporary, m_outputFilePath);
-    return ok;
-  });
+  const std::string placed = WriteAndPlaceOutput(
+      m_outputFilePath,
+      [&](const std::string& temporary) {
+        const bool ok = EndCreateFromImage(Wide(temporary), cancelFlag());
+        if (!ok) reason = NameOutputAsShown(BriskPDFLastError(), temporary, m_outputFilePath);
+        return ok;
+      },
+      cancelFlag());
   CancelCreate();  // nothing is left of a document that could not be placed
   removeWorkFolder();
   if (placed.empty()) {

@@ -165,8 +165,11 @@ struct CFileOutput {
   const std::atomic<bool>* cancel;
 };
 
+std::atomic<PdfWriteObserver> g_writeObserver{nullptr};
+
 void FileOutputWrite(fz_context* ctx, void* opaque, const void* data, size_t n) {
   const CFileOutput* out = static_cast<const CFileOutput*>(opaque);
+  if (const PdfWriteObserver observer = g_writeObserver.load()) observer(out->cancel);
   if (CancelRaised(out->cancel)) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
@@ -466,6 +469,8 @@ bool MergeEqualObjects(fz_context* ctx, pdf_document* doc, int digestBits) {
   }
   return true;
 }
+
+void SetPdfWriteObserver(PdfWriteObserver observer) { g_writeObserver.store(observer); }
 
 bool WritePdfToFile(fz_context* ctx, pdf_document* doc, int fd, const pdf_write_options& opts,
                     const std::atomic<bool>* cancel) {
@@ -873,7 +878,9 @@ int CPdfPageDocument::Open(const std::string& path, const std::string& password)
 int CPdfPageDocument::PageCount() { return m_pDoc ? CountPages(m_ctx, m_pDoc) : -1; }
 
 int CPdfPageDocument::PageRotation(int index) {
-  if (!m_pDoc || index < 0 || index >= PageCount()) return -1;
+  // A page beyond the last is not found in the page tree (-1): counting the pages here would walk
+  // the whole tree for every page asked about.
+  if (!m_pDoc || index < 0) return -1;
   return GetRotation(m_ctx, m_pDoc, index);
 }
 

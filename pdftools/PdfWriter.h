@@ -20,5 +20,11 @@ bool WritePdfToFile(fz_context* ctx, pdf_document* doc, int fd, const pdf_write_
 bool WritePdfToPath(fz_context* ctx, pdf_document* doc, const char* path, const pdf_write_options& opts,
                     const std::atomic<bool>* cancel);
 
+// Called on the writing thread before each block of output of WritePdfToFile goes to its file, with
+// the file's cancel flag (may be null); none when null. For tests that stop a job in the middle of
+// its writing.
+using PdfWriteObserver = void (*)(const std::atomic<bool>* cancel);
+void SetPdfWriteObserver(PdfWriteObserver observer);
+
 // Whether the cancel flag (may be null) is raised.
 inline bool CancelRaised(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }

@@ -14,6 +14,7 @@ RearrangePDFImp::~RearrangePDFImp() { stopAndWait(); }
 
 bool RearrangePDFImp::prepareOutput() {
   m_doc = std::make_unique<CPdfPageDocument>();
+  m_doc->SetCancelFlag(cancelFlag());  // writing and checking the output stop when the job is stopped
   m_added.clear();
   if (m_doc->Open(m_source, std::string()) != kPdfOpenOk || !m_doc->SetCreator(kToolPdfCreator)) {
     m_strFailReason = m_doc->LastError();
@@ -38,8 +39,8 @@ bool RearrangePDFImp::writeOutput() {
     if (m_doc) m_strFailReason = m_doc->LastError();
     return false;
   }
-  const std::string placed =
-      WriteAndPlaceOutput(m_output, [this](const std::string& temporary) { return m_doc->Save(temporary); });
+  const std::string placed = WriteAndPlaceOutput(
+      m_output, [this](const std::string& temporary) { return m_doc->Save(temporary); }, cancelFlag());
   if (placed.empty()) {
     m_strFailReason = m_doc->LastError().empty() ? "the output could not be put in place" : m_doc->LastError();
     return false;

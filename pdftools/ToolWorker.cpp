@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <exception>
+#include <mutex>
 #include <set>
 
 #include "Common/FileHelper.h"
@@ -129,7 +130,8 @@ std::string NameOutputAsShown(std::string reason, const std::string& staged, con
   return reason;
 }
 
-std::string WriteAndPlaceOutput(const std::string& path, const std::function<bool(const std::string&)>& write) {
+std::string WriteAndPlaceOutput(const std::string& path, const std::function<bool(const std::string&)>& write,
+                                const std::atomic<bool>* cancel) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash + 1 >= path.size() || !write) return std::string();
   OutputName name;
@@ -148,6 +150,8 @@ std::string WriteAndPlaceOutput(const std::string& path, const std::function<boo
   } catch (const std::exception&) {
     written = false;
   }
+  // Stopped while it was written: it never gets its name.
+  if (cancel && cancel->load()) written = false;
   std::string reason;
   const std::string placed = written ? PlaceFinishedOutput(staged, name, reason) : std::string();
   if (placed.empty()) ShellRemoveDir(staged);
@@ -270,20 +274,47 @@ int CSingleOutputToolWorker::ItemProgress(size_t k, size_t n, int ceiling) {
   return static_cast<int>(value);
 }
 
+namespace {
+// Held by the single-output job under way, from its first step to its last.
+std::timed_mutex g_singleOutputJob;
+}  // namespace
+
 void CSingleOutputToolWorker::run() {
+  // One at a time: a job stopped a moment ago may still be dropping its document.
+  std::unique_lock<std::timed_mutex> alone(g_singleOutputJob, std::defer_lock);
+  while (!alone.try_lock_for(std::chrono::milliseconds(20))) {
+    if (stopRequested()) {
+      m_strFailReason = kCancelledReason;
+      return;
+    }
+  }
   const size_t n = m_nItems;
   ClearNoRoomNote();
+  // A step that failed because the job was being stopped: the job ends as cancelled, with nothing
+  // written and no end message.
+  auto cancelled = [this] {
+    if (!stopRequested()) return false;
+    m_strFailReason = kCancelledReason;
+    discardOutput();
+    return true;
+  };
   // A signal ending the program, a write refused for its size or a full output folder fails the job
   // with that reason, whatever the step made of it.
-  auto fail = [this] {
-    const std::string outside = OutsideFailureReason(FolderOf(outputFilePath()), std::string(), false);
-    if (!outside.empty()) m_strFailReason = outside;
+  auto fail = [this, &cancelled] {
+    const std::string outside = OutsideFailureReason(FolderOf(outputFilePath()), std::string(), stopRequested());
+    if (!outside.empty())
+      m_strFailReason = outside;
+    else if (cancelled())
+      return;
     discardOutput();
     setProgress(kProgressToolFailed);
   };
   {
     std::lock_guard<std::mutex> lock(_locker);
-    if (stopRequested()) return;
+    if (stopRequested()) {
+      m_strFailReason = kCancelledReason;  // nothing prepared yet
+      return;
+    }
     bool prepared = false;
     try {
       prepared = prepareOutput();
@@ -315,10 +346,7 @@ void CSingleOutputToolWorker::run() {
     PauseBetweenItems();
   }
   std::lock_guard<std::mutex> lock(_locker);
-  if (stopRequested()) {
-    discardOutput();
-    return;
-  }
+  if (cancelled()) return;
   bool written = false;
   try {
     written = writeOutput();

@@ -27,7 +27,11 @@
 //                            trunc(k / n x ceiling) after each, then writeOutput and 101. A job that
 //                            cannot prepare or write its output ends with kProgressToolFailed, so
 //                            the screen never waits for an end that does not come; a cancelled job
-//                            writes nothing and sends no end message.
+//                            - also one stopped while it writes, which the steps look at the cancel
+//                            flag for - writes nothing, leaves nothing, sends no end message and
+//                            gives the reason "cancelled". These jobs run one at a time in the
+//                            process (the library's merge and image documents are one each): a job
+//                            started while another still winds down waits for it on its own thread.
 //
 // Deriving a tool:
 //   class RotatePDFImp final : public CFileToolWorker {
@@ -188,8 +192,10 @@ std::string NameOutputAsShown(std::string reason, const std::string& staged, con
 // Writes a single output that is to be called `path` (a file name with its extension): `write`
 // fills a fresh temporary name in the same folder, and the result is put in place under `path` or,
 // when that is taken at that moment, the next free "(n)" name, never replacing anything. The final
-// path, or empty (nothing left behind) when writing or placing fails.
-std::string WriteAndPlaceOutput(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
+// path, or empty (nothing left behind) when writing or placing fails, or when `cancel` (may be
+// null) was raised by the time the writing ended.
+std::string WriteAndPlaceOutput(const std::string& path, const std::function<bool(const std::string& temporary)>& write,
+                                const std::atomic<bool>* cancel = nullptr);
 
 // Whether anything (file, folder, link) exists at the path.
 bool ToolPathExists(const std::string& path);

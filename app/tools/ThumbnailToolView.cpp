@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -37,7 +38,6 @@ namespace {
 constexpr int kThumbSide = 122;
 constexpr int kCellWidth = 130;
 constexpr int kCellHeight = 150;
-constexpr int kRoleIndex = Qt::UserRole + 1;
 
 bool IsDigit(QChar c) { return c >= '0' && c <= '9'; }
 
@@ -93,6 +93,12 @@ class CInsertionMark : public QWidget {
 
 // The grid: a drag reorders one item (private type: its position as decimal text); dropped files
 // are loaded at the drop position.
+//
+// Item views exist only for the cells in sight and a row of cells above and below them: a list of
+// thousands of pages keeps a few dozen widgets, so that laying the grid out, scrolling it and
+// changing the list cost time in proportion to the cells, never to the cells times the widgets.
+// A view is made (and filled by the screen) when its cell comes near the viewport, and goes when
+// its cell leaves; views are dropped before the number of cells changes.
 class CThumbnailGrid : public QListWidget {
  public:
   CThumbnailGrid(ThumbnailToolView* screen, QWidget* parent) : QListWidget(parent), m_screen(screen) {
@@ -113,19 +119,58 @@ class CThumbnailGrid : public QListWidget {
     QListWidgetItem* cell = item(row);
     return cell ? qobject_cast<BriskCollectionItemView*>(itemWidget(cell)) : nullptr;
   }
-  // Every item view's buttons hidden, and whether hovering may show them again.
+  // Every item view's buttons hidden, and whether hovering may show them again (also for the views
+  // made later).
   void setHoverButtons(bool allowed) {
-    for (int row = 0; row < count(); ++row)
+    m_hoverAllowed = allowed;
+    for (int row = m_viewFirst; row <= m_viewLast && row < count(); ++row)
       if (BriskCollectionItemView* view = itemView(row)) {
         view->setButtonHidden(true);
         view->setShowButton(allowed);
       }
   }
+  // Makes the item views of the cells near the viewport and drops the others.
+  void syncItemViews() {
+    const int n = count();
+    int first = 0, last = -1;
+    if (n > 0 && !m_syncing) {
+      // The cells run left to right, top to bottom: the first whose cell reaches the band, by
+      // halving, then on while the cells start above its bottom.
+      const int reach = gridSize().height();
+      const int top = -reach, bottom = viewport()->height() + reach;
+      int lo = 0, hi = n;
+      while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (cellRect(mid).bottom() < top)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      first = lo;
+      last = first - 1;
+      while (last + 1 < n && cellRect(last + 1).top() <= bottom) ++last;
+    }
+    if (m_syncing) return;
+    m_syncing = true;
+    for (int row = m_viewFirst; row <= m_viewLast && row < n; ++row)
+      if (row < first || row > last) dropItemView(row);
+    for (int row = first; row <= last; ++row)
+      if (!itemView(row)) makeItemView(row);
+    m_viewFirst = first;
+    m_viewLast = last;
+    m_syncing = false;
+  }
+  // Drops every item view (before cells are added or taken away).
+  void dropItemViews() {
+    for (int row = m_viewFirst; row <= m_viewLast && row < count(); ++row) dropItemView(row);
+    m_viewFirst = 0;
+    m_viewLast = -1;
+  }
   QStringList mimeTypes() const override { return {m_screen->config().dragType, "text/uri-list"}; }
   QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override {
     if (items.size() != 1) return nullptr;  // one item at a time
     auto* data = new QMimeData;
-    data->setData(m_screen->config().dragType, QByteArray::number(items.first()->data(kRoleIndex).toInt()));
+    data->setData(m_screen->config().dragType, QByteArray::number(row(items.first())));
     return data;
   }
   // Where a drop at a point of the viewport lands: the position it takes (0 .. n) and the mark of
@@ -171,6 +216,18 @@ class CThumbnailGrid : public QListWidget {
   }
 
  protected:
+  void doItemsLayout() override {
+    QListWidget::doItemsLayout();
+    syncItemViews();
+  }
+  void scrollContentsBy(int dx, int dy) override {
+    QListWidget::scrollContentsBy(dx, dy);
+    syncItemViews();
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QListWidget::resizeEvent(e);
+    syncItemViews();
+  }
   // The item views draw the selection: each follows its cell's selected state.
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override {
     QListWidget::selectionChanged(selected, deselected);
@@ -205,8 +262,17 @@ class CThumbnailGrid : public QListWidget {
   void keyPressEvent(QKeyEvent* e) override {
     if (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) {
       const QList<QListWidgetItem*> chosen = selectedItems();
-      if (chosen.size() == 1)
-        if (BriskCollectionItemView* view = itemView(row(chosen.first()))) view->clickBtnDelete();
+      if (chosen.size() == 1) {
+        const int at = row(chosen.first());
+        if (BriskCollectionItemView* view = itemView(at)) {
+          view->clickBtnDelete();
+        } else {
+          // Scrolled out of sight, the item has no view: it goes the same way, after the key.
+          QPointer<ThumbnailToolView> screen(m_screen);
+          QMetaObject::invokeMethod(
+              m_screen, [screen, at] { if (screen) screen->deleteItem(at); }, Qt::QueuedConnection);
+        }
+      }
       e->accept();
       return;
     }
@@ -232,9 +298,9 @@ class CThumbnailGrid : public QListWidget {
       const int from = data->data(m_screen->config().dragType).toInt();
       const QModelIndex onto = indexAt(e->position().toPoint());
       // Onto a selected item: the two swap places.
-      if (onto.isValid() && selectionModel()->isSelected(onto) && onto.data(kRoleIndex).toInt() != from) {
-        std::swap(m_screen->m_items[static_cast<size_t>(from)],
-                  m_screen->m_items[static_cast<size_t>(onto.data(kRoleIndex).toInt())]);
+      if (onto.isValid() && selectionModel()->isSelected(onto) && onto.row() != from &&
+          from >= 0 && from < m_screen->itemCount()) {
+        std::swap(m_screen->m_items[static_cast<size_t>(from)], m_screen->m_items[static_cast<size_t>(onto.row())]);
         m_screen->refreshGrid();
         clearSelection();
       } else {
@@ -267,6 +333,24 @@ class CThumbnailGrid : public QListWidget {
     showInsertionMark(dropSpot(e->position().toPoint()).mark);
   }
   QRect cellRect(int row) const { return visualRect(model()->index(row, 0)); }
+  void makeItemView(int row) {
+    BriskCollectionItemView* view = BriskCollectionItemView::Create(m_screen->config().itemKind, nullptr);
+    view->setShowButton(m_hoverAllowed);
+    view->setButtonHidden(true);
+    setItemWidget(item(row), view);
+    view->setIsSelected(selectionModel()->isSelected(model()->index(row, 0)));
+    m_screen->showItem(row);
+  }
+  void dropItemView(int row) {
+    QListWidgetItem* cell = item(row);
+    QPointer<QWidget> view = cell ? itemWidget(cell) : nullptr;
+    if (!view) return;
+    removeItemWidget(cell);
+    if (view) {
+      view->hide();
+      view->deleteLater();  // it may be inside its own click
+    }
+  }
   // The bar in the middle of the gap left or right of an item's cell.
   int gapWidth(const QRect& cell) const { return std::max(0, gridSize().width() - cell.width()); }
   QRect markBefore(const QRect& cell) const {
@@ -281,6 +365,11 @@ class CThumbnailGrid : public QListWidget {
   static constexpr int kDragPictureOffset = kMarkWidth + 6;
   ThumbnailToolView* m_screen;
   QWidget* m_mark = nullptr;  // the insertion mark, made at the first drag
+  bool m_hoverAllowed = true;
+  // The rows whose item views exist: m_viewFirst .. m_viewLast (none when last < first).
+  int m_viewFirst = 0;
+  int m_viewLast = -1;
+  bool m_syncing = false;
 };
 
 // Queues the job's calls into the screen's event loop, tagged with the job's number.
@@ -313,8 +402,12 @@ ThumbnailToolView::ThumbnailToolView(const CThumbnailToolConfig& config, QWidget
 
 ThumbnailToolView::~ThumbnailToolView() {
   m_jobGeneration = ~0u;
+  // Every job is stopped first, so that they wind down together; then each is waited for.
   if (m_pWorker) m_pWorker->stop();
+  for (CEndingJob& job : m_endingJobs) job.worker->stop();
   m_pWorker.reset();
+  m_endingJobs.clear();
+  m_jobPoster.reset();
   waitForLoaders();
 }
 
@@ -438,6 +531,10 @@ void ThumbnailToolView::setUpOnce() {
   layout->addWidget(_loadingText);
   _loadingWnd->resize(300, 80);
 
+  m_endWatch = new QTimer(this);
+  m_endWatch->setInterval(20);
+  connect(m_endWatch, &QTimer::timeout, this, [this] { watchJobEnds(); });
+
   _lbOutputName->setVisible(m_config.outputName);
   _tfOutputName->setVisible(m_config.outputName);
   connect(_btnBack, &QAbstractButton::clicked, this, [this] { clickBtnBack(); });
@@ -498,7 +595,9 @@ void ThumbnailToolView::layOutListButtons(const std::vector<CListButton>& leftOf
 }
 
 void ThumbnailToolView::initView() {
-  m_pWorker.reset();
+  letJobGo();
+  m_bStopping = false;
+  _btnCancel->setEnabled(true);
   _bConverting = false;
   setListShown(!m_items.empty());
   _btnCancel->hide();
@@ -514,14 +613,16 @@ void ThumbnailToolView::initView() {
 
 void ThumbnailToolView::releaseView() {
   if (_bConverting) {
-    ++m_jobGeneration;
+    // The job winds down on its own thread (watchJobEnds lets it go); nothing of it reaches the
+    // screen any more.
     if (m_pWorker) m_pWorker->stop();
     _prgConvert->hide();
     _bConverting = false;
+    m_bStopping = false;
+    _btnCancel->setEnabled(true);
     setRunningControls(false);
   }
-  m_pWorker.reset();
-  m_jobPoster.reset();
+  letJobGo();
   m_items.clear();
   refreshGrid();
   setListShown(false);
@@ -553,19 +654,23 @@ QImage ThumbnailToolView::ThumbnailImage(const CRgbImage& bitmap) {
 }
 
 void ThumbnailToolView::refreshGrid() {
-  // The cells and their item views stay; only their number and what they show change.
+  // The cells stay; only their number and what their item views show change. With no item view
+  // left, adding or taking away a cell no longer lays the grid out again each time.
   const int n = itemCount();
-  while (_collectionView->count() > n) delete _collectionView->takeItem(_collectionView->count() - 1);
-  while (_collectionView->count() < n) {
-    auto* cell = new QListWidgetItem(_collectionView);
-    cell->setSizeHint(QSize(kCellWidth, kCellHeight));
-    cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-    _collectionView->setItemWidget(cell, BriskCollectionItemView::Create(m_config.itemKind, nullptr));
+  if (_collectionView->count() != n) {
+    _collectionView->dropItemViews();
+    if (n == 0) _collectionView->clear();
+    while (_collectionView->count() > n) delete _collectionView->takeItem(_collectionView->count() - 1);
+    while (_collectionView->count() < n) {
+      auto* cell = new QListWidgetItem;
+      cell->setSizeHint(QSize(kCellWidth, kCellHeight));
+      cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+      _collectionView->addItem(cell);
+    }
   }
-  for (int i = 0; i < n; ++i) {
-    _collectionView->item(i)->setData(kRoleIndex, i);
-    showItem(i);
-  }
+  _collectionView->syncItemViews();
+  for (int i = 0; i < n; ++i)
+    if (_collectionView->itemView(i)) showItem(i);
 }
 
 void ThumbnailToolView::showItem(int position) {
@@ -632,6 +737,9 @@ void ThumbnailToolView::addFilesInBackground(const QStringList& given, int index
   const unsigned request = ++m_nextRequest;
   const int n = static_cast<int>(paths.size());
   _loadingText->setText(LoadQString("IDS_LOADING_FILES") + QString(" %1 / %2").arg(1).arg(n));
+  // The sheet stands where the empty list's choose-file button and hint are: they go meanwhile.
+  _btnChooseFile->hide();
+  _lbChooseTips->hide();
   _loadingWnd->open();
   QPointer<ThumbnailToolView> self(this);
   const QString prefix = LoadQString("IDS_LOADING_FILES");  // the string table is read here, not there
@@ -677,8 +785,12 @@ void ThumbnailToolView::addFilesEnd(unsigned request, const CLoadResult& result)
   refreshGrid();
   _collectionView->setHoverButtons(true);
   _collectionView->clearSelection();
-  if (!m_items.empty()) setListShown(true);
-  if (m_loaders.empty()) _loadingWnd->close();
+  if (m_loaders.empty()) {
+    _loadingWnd->close();
+    setListShown(!m_items.empty());
+  } else if (!m_items.empty()) {
+    setListShown(true);
+  }
   if (!result.badFiles.isEmpty() || !result.otherKindFiles.isEmpty() || !result.encryptedFiles.isEmpty())
     showRefused(result.badFiles, result.otherKindFiles, result.encryptedFiles);
 }
@@ -794,14 +906,17 @@ void ThumbnailToolView::sort(int key, bool ascending) {
 
 void ThumbnailToolView::clickConvert() {
   if (_bConverting) {
-    // Cancel: stop the job (the step under way finishes first), drop it, back to idle.
-    ++m_jobGeneration;
-    if (m_pWorker) m_pWorker->stop();
-    _prgConvert->hide();
-    m_pWorker.reset();
-    m_jobPoster.reset();
-    _bConverting = false;
-    setRunningControls(false);
+    // Cancel: the job stops within its step under way, on its own thread; the screen is idle again
+    // once the thread has ended (watchJobEnds), and the window answers meanwhile.
+    if (m_bStopping) return;
+    if (!m_pWorker) {
+      endJob();
+      return;
+    }
+    m_pWorker->stop();
+    m_bStopping = true;
+    _btnCancel->setEnabled(false);
+    m_endWatch->start();
     return;
   }
   if (m_items.empty()) return;
@@ -886,13 +1001,45 @@ void ThumbnailToolView::updateProgress(const CProgressMessage& message) {
 
 void ThumbnailToolView::endJob() {
   _prgConvert->hide();
-  // The job has sent its last message: its thread ends right after.
-  if (m_pWorker) m_pWorker->stop();
-  m_pWorker.reset();
-  m_jobPoster.reset();
-  ++m_jobGeneration;
+  letJobGo();
+  m_bStopping = false;
+  _btnCancel->setEnabled(true);
   _bConverting = false;
   setRunningControls(false);
+}
+
+void ThumbnailToolView::letJobGo() {
+  // Calls the job queued before this point are dropped.
+  ++m_jobGeneration;
+  if (m_pWorker) {
+    m_pWorker->stop();
+    // A thread still running keeps its worker (and the poster it calls) until it has ended: the
+    // window never waits for it.
+    if (m_pWorker->isStarted()) {
+      m_endingJobs.push_back({std::move(m_jobPoster), std::move(m_pWorker)});
+      m_endWatch->start();
+    }
+  }
+  m_pWorker.reset();
+  m_jobPoster.reset();
+}
+
+void ThumbnailToolView::watchJobEnds() {
+  if (m_bStopping && (!m_pWorker || !m_pWorker->isStarted())) {
+    // Stopped: its thread has ended. An end message it posted before it ended comes first, then
+    // this (it ends the job when that message did not).
+    const unsigned generation = m_jobGeneration;
+    QPointer<ThumbnailToolView> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, generation] {
+          if (self && self->m_jobGeneration == generation && self->m_bStopping) self->endJob();
+        },
+        Qt::QueuedConnection);
+  }
+  // A job let go whose thread has ended: its worker goes (its wait returns at once).
+  std::erase_if(m_endingJobs, [](const CEndingJob& job) { return !job.worker->isStarted(); });
+  if (!m_bStopping && m_endingJobs.empty()) m_endWatch->stop();
 }
 
 void ThumbnailToolView::clickBtnBrowse(bool startWhenChosen) {

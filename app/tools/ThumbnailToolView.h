@@ -125,6 +125,10 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   void updateProgress(const CProgressMessage& message) override;
   bool isConverting() const { return _bConverting; }
   CSingleOutputToolWorker* worker() const { return m_pWorker.get(); }
+  // Cancel was pressed and the job's thread has not ended yet.
+  bool isStopping() const { return m_bStopping; }
+  // Jobs let go (Back, or a finished job) whose threads still ran.
+  size_t endingJobCount() const { return m_endingJobs.size(); }
 
   // ---- controls, for the tests
   QLabel* chooseTipLabel() const { return _lbChooseTips; }
@@ -204,6 +208,9 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   void placeEmptyListControls();
   void setRunningControls(bool running);
   void endJob();
+  // Lets the screen's worker go: at once when its thread has ended, else once it has.
+  void letJobGo();
+  void watchJobEnds();
 
   CThumbnailToolConfig m_config;
   bool _bConverting = false;
@@ -237,6 +244,14 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   std::unique_ptr<CSingleOutputToolWorker> m_pWorker;
   std::unique_ptr<IMainThreadPoster> m_jobPoster;
   unsigned m_jobGeneration = 0;
+  bool m_bStopping = false;
+  // A job let go while its thread still ran, with the poster it calls (which goes after it).
+  struct CEndingJob {
+    std::unique_ptr<IMainThreadPoster> poster;
+    std::unique_ptr<CSingleOutputToolWorker> worker;
+  };
+  std::vector<CEndingJob> m_endingJobs;
+  class QTimer* m_endWatch = nullptr;
   QString m_outputPath;  // the running (or last) job's output
 
   friend class CThumbnailGrid;

@@ -1,7 +1,8 @@
 // Stopping the per-item PDF tools (rotate, encrypt, unlock, split, extract images, compress) while
 // they work on a many-page file with an image on every page: stop() returns without waiting for the
 // file, the file ends "cancelled", and nothing of it - output or temporary file - is left in the
-// output folder. Split and extract images also stop part way through the file.
+// output folder. Split and extract images also stop part way through the file. Combine and
+// rearrange stopped while they write their output end the same way, with no end message.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +17,8 @@
 #include "pdftools/BriskPDFLib.h"
 #include "pdftools/CompressPDFImp.h"
 #include "pdftools/EncryptPDFImp.h"
+#include "pdftools/PdfWriter.h"
+#include "pdftools/RearrangePDFImp.h"
 #include "pdftools/RotatePDFImp.h"
 #include "pdftools/ToolTestSupport.h"
 
@@ -153,6 +156,71 @@ TEST_F(ToolCancel, SplitAndExtractStopBetweenTheirOutputFiles) {
     EXPECT_EQ(item->failReason(), "cancelled");
     EXPECT_EQ(Entries(out.path()), "");
   }
+}
+
+// The job whose writing the observer stops, and the blocks of output it saw of that job.
+std::atomic<ToolWorker*> g_writer{nullptr};
+std::atomic<int> g_blocks{0};
+constexpr int kStopAtBlock = 3;
+
+// Stops the job at its third block of output, once the writing is well under way.
+void StopPartWayThroughTheWriting(const std::atomic<bool>* cancel) {
+  ToolWorker* worker = g_writer.load();
+  if (!worker || cancel != worker->cancelFlag()) return;
+  if (++g_blocks == kStopAtBlock) worker->stop();
+}
+
+struct SingleOutputCase {
+  const char* name;
+  std::function<std::unique_ptr<CSingleOutputToolWorker>(const fs::path& source, const fs::path& out)> make;
+};
+
+// Stopped in the middle of writing (the output is far larger than the three blocks written): no
+// file under the output's name, no temporary in the folder, the reason "cancelled", and neither the
+// end nor the failure message.
+TEST_F(ToolCancel, CombineAndRearrangeStoppedWhileWritingLeaveNothingAndEndCancelled) {
+  const SingleOutputCase cases[] = {
+      {"combine",
+       [](const fs::path& source, const fs::path& out) {
+         auto w = std::make_unique<CombinePDFImp>();
+         w->setFiles({source.string(), source.string()});
+         w->setOutputFilePath((out / "Merged File.pdf").string());
+         return std::unique_ptr<CSingleOutputToolWorker>(std::move(w));
+       }},
+      {"rearrange",
+       [](const fs::path& source, const fs::path& out) {
+         auto w = std::make_unique<RearrangePDFImp>();
+         std::vector<CRearrangePage> pages;
+         for (int p = kPages; p >= 1; --p) pages.push_back({p, 90});
+         w->setPages(pages);
+         w->setSourceFilePath(source.string());
+         w->setOutputFilePath(RearrangeOutputPath(out.string(), source.string()));
+         return std::unique_ptr<CSingleOutputToolWorker>(std::move(w));
+       }},
+  };
+  SetPdfWriteObserver(StopPartWayThroughTheWriting);
+  for (const SingleOutputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    brisktest::TempDir out;
+    tooltest::Job job;
+    std::unique_ptr<CSingleOutputToolWorker> worker = c.make(*s_dir / "images.pdf", out.path());
+    const std::string planned = worker->outputFilePath();
+    g_blocks = 0;
+    g_writer = worker.get();
+    worker->setDelegateObj(&job);
+    worker->start();
+    worker->wait();
+    g_writer = nullptr;
+    EXPECT_GE(g_blocks.load(), kStopAtBlock) << "the job was not stopped while it wrote";
+    EXPECT_TRUE(worker->isCanceled());
+    EXPECT_EQ(worker->failReason(), "cancelled");
+    EXPECT_FALSE(fs::exists(planned));
+    EXPECT_EQ(Entries(out.path()), "");
+    ASSERT_FALSE(job.messages.empty());
+    EXPECT_NE(job.messages.back().second, kProgressJobEnded);
+    EXPECT_NE(job.messages.back().second, kProgressToolFailed);
+  }
+  SetPdfWriteObserver(nullptr);
 }
 
 }  // namespace

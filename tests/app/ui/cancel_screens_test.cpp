@@ -1,7 +1,8 @@
 // Cancel, Back and quitting while a file-list tool works on a file never wait for the job on the
 // window's thread: the window goes on answering (a timer fires) while the job winds down, the row
 // then says "Failed: cancelled" and nothing is left in the output folder; a job still winding down
-// when its screen is opened again keeps its records until it has ended.
+// when its screen is opened again keeps its records until it has ended. The same for combine and
+// rearrange stopped while they write their output: the screen is idle again without a notice.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -21,8 +22,10 @@
 #include "app/tools/CompressPDFView.h"
 #include "app/tools/EncryptPDFView.h"
 #include "app/tools/RotatePDFView.h"
+#include "app/tools/ThumbnailToolViews.h"
 #include "app/ui/ToolScreenFixture.h"
 #include "app/widgets/StateImageButton.h"
+#include "pdftools/PdfWriter.h"
 #include "pdftools/RotatePDFImp.h"
 #include "support/HostilePdfs.h"
 
@@ -258,6 +261,145 @@ TEST_F(CancelScreens, QuittingHidesTheWindowAndStopsTheJob) {
     clock.start();
     app.reset();  // the screens let their jobs end
     std::printf("  %-8s Quit   the window went at once; the job ended %5.2f s later\n", tool.name,
+                clock.elapsed() / 1000.0);
+    EXPECT_EQ(Entries(outDir), "");
+  }
+}
+
+// ---- Combine and rearrange, stopped while they write ---------------------------------------------
+
+// Holds every PDF written while `hold` is set at its first block of output, until the test lets it
+// go (or ten seconds have passed): the test knows the job is writing when it looks.
+std::atomic<bool> g_hold{false}, g_writing{false}, g_letGo{false};
+void HoldTheWriting(const std::atomic<bool>*) {
+  if (!g_hold) return;
+  g_writing = true;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!g_letGo && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+class ThumbnailCancel : public CancelScreens {
+ protected:
+  void SetUp() override {
+    CancelScreens::SetUp();
+    g_writing = false;
+    g_letGo = false;
+    g_hold = true;
+    SetPdfWriteObserver(HoldTheWriting);
+  }
+  void TearDown() override {
+    g_letGo = true;
+    SetPdfWriteObserver(nullptr);
+    g_hold = false;
+    CancelScreens::TearDown();
+  }
+  struct Tool {
+    const char* name;
+    MainWndView::Screen which;
+    void (MainWndView::*click)();
+    int files;
+  };
+  static constexpr Tool kTools[] = {
+      {"combine", MainWndView::kCombine, &MainWndView::clickCombine, 2},
+      {"rearrange", MainWndView::kRearrange, &MainWndView::clickRearrangePDF, 1},
+  };
+  // Opens the tool from the home page of `main`, lists its files and starts the job; returns once
+  // the job writes its output (null when something failed).
+  ThumbnailToolView* StartWriting(MainWndView* main, const Tool& tool) {
+    if (main->currentView() != main->homepageView()) main->gobackHome();
+    (main->*tool.click)();
+    auto* screen = qobject_cast<ThumbnailToolView*>(main->screen(tool.which));
+    if (!screen) return nullptr;
+    QStringList files;
+    for (int k = 0; k < tool.files; ++k) files << Pdf(std::string(tool.name) + std::to_string(k) + ".pdf", 40);
+    screen->addFilesInBackground(files, 0);
+    if (!WaitFor([screen] { return !screen->isLoading(); }) || screen->itemCount() == 0) return nullptr;
+    g_writing = false;
+    g_letGo = false;
+    screen->clickConvert();
+    if (!screen->isConverting() || !WaitFor([] { return g_writing.load(); })) return nullptr;
+    return screen;
+  }
+  static bool NoticeShown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<QMessageBox*>(w) && w->isVisible()) return true;
+    return false;
+  }
+};
+
+TEST_F(ThumbnailCancel, CancelAndBackWhileWritingReturnAtOnceAndLeaveNothing) {
+  for (const Tool& tool : kTools) {
+    for (const bool back : {false, true}) {
+      SCOPED_TRACE(std::string(tool.name) + (back ? ", Back" : ", Cancel"));
+      ThumbnailToolView* screen = StartWriting(view(), tool);
+      ASSERT_NE(screen, nullptr);
+      const PauseWatch watch;
+      if (back) {
+        view()->gobackHome();
+        // The screen is left idle at once; the job winds down on its own.
+        EXPECT_FALSE(screen->isConverting());
+        EXPECT_EQ(screen->endingJobCount(), 1u);
+      } else {
+        screen->clickConvert();
+        // Cancel has returned with the job still writing: the screen waits for its end.
+        EXPECT_TRUE(screen->isConverting());
+        EXPECT_TRUE(screen->isStopping());
+        EXPECT_TRUE(screen->cancelButton()->isVisible());
+        EXPECT_FALSE(screen->cancelButton()->isEnabled());
+        ASSERT_NE(screen->worker(), nullptr);
+        EXPECT_TRUE(screen->worker()->isStarted());
+      }
+      int ticks = 0;
+      QTimer ticker;
+      QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+      ticker.start(5);
+      QTest::qWait(100);
+      EXPECT_GT(ticks, 0) << "no timer fired while the job was held";
+      EXPECT_TRUE(back ? screen->endingJobCount() == 1 : screen->isStopping()) << "the job ended while held";
+      g_letGo = true;
+      ASSERT_TRUE(WaitFor([&] { return !screen->isConverting() && screen->endingJobCount() == 0; }));
+      QTest::qWait(50);
+      std::printf("  %-9s %-6s ended after %5.2f s, longest pause of the window %4lld ms\n", tool.name,
+                  back ? "Back" : "Cancel", watch.elapsed() / 1000.0, static_cast<long long>(watch.longest()));
+      EXPECT_EQ(screen->worker(), nullptr);
+      EXPECT_FALSE(NoticeShown()) << "a cancelled job ends without a notice";
+      EXPECT_EQ(Entries(outDir), "");
+      if (!back) {
+        EXPECT_TRUE(screen->convertButton()->isVisible());
+        EXPECT_FALSE(screen->cancelButton()->isVisible());
+        EXPECT_TRUE(screen->cancelButton()->isEnabled());
+      }
+    }
+  }
+}
+
+// Quitting while combine or rearrange writes: the window goes at once and the job is stopped; when
+// the application's objects go, the job has ended and left nothing.
+TEST_F(ThumbnailCancel, QuittingWhileWritingStopsTheJobAndLeavesNothing) {
+  for (const Tool& tool : kTools) {
+    SCOPED_TRACE(tool.name);
+    auto app = std::make_unique<AppDelegate>();
+    BriskPDFMainWindow* main = app->mainWindow();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    ThumbnailToolView* screen = StartWriting(main->mainView(), tool);
+    ASSERT_NE(screen, nullptr);
+    CSingleOutputToolWorker* worker = screen->worker();
+    bool hiddenAtQuit = false, stoppedAtQuit = false;
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    const QMetaObject::Connection seen = QObject::connect(qApp, &QCoreApplication::aboutToQuit, main, [&] {
+      hiddenAtQuit = !main->isVisible();
+      stoppedAtQuit = worker->isCanceled();
+    });
+    QApplication::exec();
+    QObject::disconnect(seen);
+    EXPECT_TRUE(hiddenAtQuit);
+    EXPECT_TRUE(stoppedAtQuit);
+    g_letGo = true;  // the writing goes on, and finds the job stopped
+    QElapsedTimer clock;
+    clock.start();
+    app.reset();
+    std::printf("  %-9s Quit   the window went at once; the job ended %5.2f s later\n", tool.name,
                 clock.elapsed() / 1000.0);
     EXPECT_EQ(Entries(outDir), "");
   }

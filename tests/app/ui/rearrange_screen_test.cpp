@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <functional>
 #include <sstream>
 
@@ -317,3 +318,52 @@ TEST_F(RearrangeScreen, ADraggedPageLandsInTheGapItIsDroppedIn) {
 }
 
 }  // namespace
+
+// A long document: every cell in sight shows its own page - at the top, scrolled to the middle and
+// to the end, and after a page scrolled out of sight was deleted with the Delete key - while the
+// grid makes views only for the cells near its viewport.
+TEST_F(RearrangeScreen, EveryCellInSightShowsItsPageWhereverTheGridIsScrolled) {
+  RearrangePDFView* screen = OpenScreen();
+  ASSERT_NE(screen, nullptr);
+  constexpr int kPages = 150;
+  screen->addFilesInBackground({Source("Long.pdf", kPages)}, 0);
+  ASSERT_TRUE(WaitLoaded(screen));
+  ASSERT_EQ(screen->itemCount(), kPages);
+  QListWidget* grid = screen->grid();
+  QScrollBar* bar = grid->verticalScrollBar();
+  // The cells in sight, each checked against its item: a view, showing that item's page.
+  const auto checkInSight = [&](const char* where) {
+    SCOPED_TRACE(where);
+    QApplication::processEvents();
+    int inSight = 0, views = 0;
+    for (int row = 0; row < grid->count(); ++row) {
+      if (screen->itemView(row)) ++views;
+      if (!grid->visualRect(grid->model()->index(row, 0)).intersects(grid->viewport()->rect())) continue;
+      ++inSight;
+      BriskCollectionItemView* view = screen->itemView(row);
+      ASSERT_NE(view, nullptr) << "row " << row;
+      EXPECT_EQ(view->caption(), screen->itemAt(row).name) << "row " << row;
+      EXPECT_EQ(view->image(), screen->itemAt(row).image) << "row " << row;
+      EXPECT_EQ(screen->positionOfView(view), row);
+    }
+    EXPECT_GT(inSight, 0);
+    EXPECT_LT(views, kPages / 2) << "views made for cells far out of sight";
+  };
+  checkInSight("top");
+  // Select the first page, then scroll away from it.
+  QTest::mouseClick(screen->itemView(0), Qt::LeftButton, {}, QPoint(60, 80));
+  ASSERT_EQ(grid->selectedItems().size(), 1);
+  bar->setValue(bar->maximum() / 2);
+  checkInSight("middle");
+  bar->setValue(bar->maximum());
+  checkInSight("end");
+  EXPECT_EQ(screen->itemView(0), nullptr);
+  // The selected page, out of sight, goes with the Delete key all the same.
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Delete);
+  ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->itemCount() == kPages - 1; }, 5000));
+  EXPECT_EQ(screen->itemAt(0).name, "2");
+  checkInSight("end, one page fewer");
+  bar->setValue(0);
+  checkInSight("back at the top");
+}
