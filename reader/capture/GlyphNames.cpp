@@ -227,18 +227,15 @@ std::vector<std::pair<unsigned, unsigned>> EmptyToUnicodeCodes(fz_context* ctx, 
 namespace {
 
 // The name FreeType gives a glyph of the face; false when it has none.
-bool FaceGlyphName(fz_context* ctx, FT_Face face, int gid, char* buf, size_t size) {
+bool FaceGlyphName(FT_Face face, int gid, char* buf, size_t size) {
   if (!FT_HAS_GLYPH_NAMES(face) || gid <= 0) return false;
-  fz_lock(ctx, FZ_LOCK_FREETYPE);
   const FT_Error err = FT_Get_Glyph_Name(face, static_cast<FT_UInt>(gid), buf, static_cast<FT_UInt>(size));
-  fz_unlock(ctx, FZ_LOCK_FREETYPE);
   return err == 0 && buf[0] && std::strcmp(buf, ".notdef") != 0;
 }
 
 // Glyph to character from the face's Unicode tables (Windows and Unicode platforms), the lowest
 // character where several map to one glyph. The face's selected table is kept.
-void ReadUnicodeTables(fz_context* ctx, FT_Face face, std::unordered_map<int, int>& byGlyph) {
-  fz_lock(ctx, FZ_LOCK_FREETYPE);
+void ReadUnicodeTables(FT_Face face, std::unordered_map<int, int>& byGlyph) {
   FT_CharMap selected = face->charmap;
   for (int i = 0; i < face->num_charmaps; ++i) {
     FT_CharMap cm = face->charmaps[i];
@@ -254,7 +251,6 @@ void ReadUnicodeTables(fz_context* ctx, FT_Face face, std::unordered_map<int, in
     }
   }
   if (selected) FT_Set_Charmap(face, selected);
-  fz_unlock(ctx, FZ_LOCK_FREETYPE);
 }
 
 }  // namespace
@@ -263,14 +259,14 @@ int CGlyphLetters::Letter(fz_context* ctx, fz_font* font, int gid) {
   FT_Face face = font ? static_cast<FT_Face>(fz_font_ft_face(ctx, font)) : nullptr;
   if (!face || gid <= 0) return 0;
   char name[64] = {0};
-  if (FaceGlyphName(ctx, face, gid, name, sizeof name)) {
+  if (FaceGlyphName(face, gid, name, sizeof name)) {
     const int v = GlyphNameLetter(name);
     if (IsFallbackLetter(v)) return v;
   }
   auto found = m_reverse.find(font);
   if (found == m_reverse.end()) {
     found = m_reverse.emplace(font, std::unordered_map<int, int>()).first;
-    ReadUnicodeTables(ctx, face, found->second);
+    ReadUnicodeTables(face, found->second);
   }
   const auto it = found->second.find(gid);
   return it != found->second.end() && IsFallbackLetter(it->second) ? it->second : 0;

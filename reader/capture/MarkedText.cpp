@@ -55,11 +55,13 @@ int CActualText::AddRun(std::u32string text) {
   return static_cast<int>(m_vecRuns.size()) - 1;
 }
 
-void CActualText::AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_point origin, fz_rect cell) {
+void CActualText::AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_point origin, fz_rect cell,
+                           bool blank) {
   CRun& r = m_vecRuns[static_cast<size_t>(run)];
   // A glyph drawn twice at one place (a fake-bold twin, text shown again) keeps its first entry.
   if (m_mapGlyphs.emplace(KeyOf(ctx, font, gid, origin), CGlyph{run, r.glyphs}).second) ++r.glyphs;
-  r.box = fz_union_rect(r.box, cell);
+  r.allBox = fz_union_rect(r.allBox, cell);
+  if (!blank) r.inkBox = fz_union_rect(r.inkBox, cell);
 }
 
 namespace {
@@ -199,7 +201,8 @@ void NoteGlyphs(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix 
         trm.e = p.x;
         trm.f = p.y;
         const float adv = SpanGlyphAdvance(ctx, span, k, pdfWidths, missing, given);
-        r->out->AddGlyph(ctx, r->active, span->font, it.gid, p, GlyphCell(trm, span->wmode, adv, asc, desc));
+        r->out->AddGlyph(ctx, r->active, span->font, it.gid, p, GlyphCell(trm, span->wmode, adv, asc, desc),
+                         it.ucs < 0 || MapTextChar(it.ucs) == 32);
       }
     }
   } catch (const std::bad_alloc&) {
@@ -273,13 +276,85 @@ bool RunContent(fz_context* ctx, pdf_page* page, fz_matrix ctm, CMarkedRun* r, f
   return ok;
 }
 
+// ---- whether the page's content names /ActualText at all ----
+
+constexpr int kMaxForms = 256;
+constexpr int kMaxFormDepth = 16;
+
+// Plain data: it is filled inside MuPDF's error handling.
+struct CFormVisit {
+  int nums[kMaxForms];
+  int count;
+};
+
+bool BufferNamesActualText(fz_context* ctx, fz_buffer* buf) {
+  unsigned char* data = nullptr;
+  const size_t len = fz_buffer_storage(ctx, buf, &data);
+  static const char kKey[] = "ActualText";
+  return len >= sizeof kKey - 1 && data && memmem(data, len, kKey, sizeof kKey - 1) != nullptr;
+}
+
+bool StreamNamesActualText(fz_context* ctx, pdf_obj* stm) {
+  fz_buffer* buf = pdf_load_stream(ctx, stm);
+  bool found = false;
+  fz_try(ctx) found = BufferNamesActualText(ctx, buf);
+  fz_always(ctx) fz_drop_buffer(ctx, buf);
+  fz_catch(ctx) fz_rethrow(ctx);
+  return found;
+}
+
+bool ContentNamesActualText(fz_context* ctx, pdf_obj* contents, pdf_obj* resources, CFormVisit* v, int depth);
+
+// A property list of the resources, or a form they draw, with /ActualText.
+bool ResourcesNameActualText(fz_context* ctx, pdf_obj* resources, CFormVisit* v, int depth) {
+  pdf_obj* props = pdf_dict_get(ctx, resources, PDF_NAME(Properties));
+  for (int i = 0, n = pdf_dict_len(ctx, props); i < n; ++i)
+    if (pdf_dict_get(ctx, pdf_dict_get_val(ctx, props, i), PDF_NAME(ActualText))) return true;
+  pdf_obj* xobjs = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+  for (int i = 0, n = pdf_dict_len(ctx, xobjs); i < n; ++i) {
+    pdf_obj* x = pdf_dict_get_val(ctx, xobjs, i);
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, x, PDF_NAME(Subtype)), PDF_NAME(Form)) || depth >= kMaxFormDepth) continue;
+    const int num = pdf_to_num(ctx, x);
+    bool seen = false;
+    for (int k = 0; k < v->count && !seen; ++k) seen = v->nums[k] == num;
+    if (seen || v->count >= kMaxForms) continue;
+    v->nums[v->count++] = num;
+    pdf_obj* own = pdf_dict_get(ctx, x, PDF_NAME(Resources));
+    if (ContentNamesActualText(ctx, x, own ? own : resources, v, depth + 1)) return true;
+  }
+  return false;
+}
+
+bool ContentNamesActualText(fz_context* ctx, pdf_obj* contents, pdf_obj* resources, CFormVisit* v, int depth) {
+  if (pdf_is_array(ctx, contents)) {
+    for (int i = 0, n = pdf_array_len(ctx, contents); i < n; ++i)
+      if (pdf_is_stream(ctx, pdf_array_get(ctx, contents, i)) && StreamNamesActualText(ctx, pdf_array_get(ctx, contents, i)))
+        return true;
+  } else if (pdf_is_stream(ctx, contents) && StreamNamesActualText(ctx, contents)) {
+    return true;
+  }
+  return ResourcesNameActualText(ctx, resources, v, depth);
+}
+
+// Whether the page's content, its property lists or a form it draws name /ActualText: only then is
+// the content run again. True when that cannot be told (MuPDF failed).
+bool PageNamesActualText(fz_context* ctx, pdf_page* page) {
+  auto visit = std::make_unique<CFormVisit>();
+  visit->count = 0;
+  CFormVisit* v = visit.get();
+  volatile bool found = true;
+  fz_try(ctx) found = ContentNamesActualText(ctx, pdf_page_contents(ctx, page), pdf_page_resources(ctx, page), v, 0);
+  fz_catch(ctx) found = true;
+  return found;
+}
+
 }  // namespace
 
 bool CollectActualText(fz_context* ctx, fz_page* page, fz_matrix ctm, CCaptureContext& cc, const CPageRecording& rec,
                        CActualText& out) {
   out.Clear();
   pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
-  if (!pdfPage) return true;
+  if (!pdfPage || !PageNamesActualText(ctx, pdfPage)) return true;
   auto r = std::make_unique<CMarkedRun>();
   r->out = &out;
   r->rec = &rec;

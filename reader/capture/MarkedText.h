@@ -13,8 +13,9 @@
 // glyph id and origin on the page; the text pass finds the same glyphs again in the page's display
 // list by these keys, since both runs place them with the same arithmetic.
 //
+// Only a page whose content streams, property lists or forms name /ActualText is run again.
 // The sequences' glyphs are counted in drawing order: the text device gives a sequence's text to
-// its first glyph (with the box around all of its glyphs' cells) and no text to the others.
+// its first glyph (with the box around its glyphs' cells, CRun::Box) and no text to the others.
 // Content of annotations is not searched.
 #pragma once
 
@@ -36,8 +37,13 @@ class CActualText {
  public:
   struct CRun {
     std::u32string text;
-    fz_rect box = fz_empty_rect;  // around the cells of its glyphs, as the text device makes them
+    // Around the cells of its glyphs (as the text device makes them) that are no blank (whose own
+    // value is a space), and around all of them: a blank glyph that stands for a joiner or a variation
+    // selector does not widen the text's box over the gap before the next word.
+    fz_rect inkBox = fz_empty_rect;
+    fz_rect allBox = fz_empty_rect;
     int glyphs = 0;
+    fz_rect Box() const { return fz_is_empty_rect(inkBox) ? allBox : inkBox; }
   };
   struct CGlyph {
     int run = -1;
@@ -56,7 +62,7 @@ class CActualText {
 
   // Building (the collecting run).
   int AddRun(std::u32string text);
-  void AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_point origin, fz_rect cell);
+  void AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_point origin, fz_rect cell, bool blank);
 
  private:
   struct CKey {

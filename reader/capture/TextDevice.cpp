@@ -460,7 +460,7 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
         if (marked->index == 0) {
           const CActualText::CRun& run = actual->Run(marked->run);
           for (char32_t c : run.text) chars.push_back({static_cast<int>(c), i});
-          lastBox = BoxOf(run.box);
+          lastBox = BoxOf(run.Box());
         }
       } else {
         GlyphChars(ctx, st, span, k, end, i, chars);

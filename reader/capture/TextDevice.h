@@ -23,8 +23,8 @@
 // become spaces, U+2024 becomes '.', and the ligatures U+FB00 to U+FB06 become their letters (with
 // the ligature's glyph index).
 // What a glyph stands for: the glyph of an /ActualText sequence (MarkedText.h) that comes first in
-// drawing order stands for the sequence's text, in the box around all of the sequence's glyph
-// cells, and the sequence's other glyphs for nothing (no space is put between them); other glyphs
+// drawing order stands for the sequence's text, in the box around the sequence's glyph cells
+// (CActualText::CRun::Box), and the sequence's other glyphs for nothing (no space is put between them); other glyphs
 // stand for MuPDF's values, less kNoTextCode (a code that stands for no text, GlyphNames.h); a glyph
 // of a composite font with a ToUnicode map that MuPDF gives U+FFFD stands for the letter its font
 // program gives it, or for nothing (GlyphNames.h); two Arabic letters of one glyph given in visual
