@@ -1,5 +1,6 @@
 #include "reader/capture/MarkedText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -55,11 +56,28 @@ int CActualText::AddRun(std::u32string text) {
   return static_cast<int>(m_vecRuns.size()) - 1;
 }
 
-void CActualText::AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_point origin, fz_rect cell,
-                           bool blank) {
+namespace {
+
+// Whether [a0, a1] and [b0, b1] overlap by half of the shorter one at least.
+bool Overlap(float a0, float a1, float b0, float b1) {
+  const float common = std::min(a1, b1) - std::max(a0, b0);
+  return common >= 0.5f * std::min(a1 - a0, b1 - b0);
+}
+
+}  // namespace
+
+void CActualText::AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_point origin, fz_rect cell, bool blank,
+                           bool upright) {
   CRun& r = m_vecRuns[static_cast<size_t>(run)];
   // A glyph drawn twice at one place (a fake-bold twin, text shown again) keeps its first entry.
-  if (m_mapGlyphs.emplace(KeyOf(ctx, font, gid, origin), CGlyph{run, r.glyphs}).second) ++r.glyphs;
+  if (!m_mapGlyphs.emplace(KeyOf(ctx, font, gid, origin), CGlyph{run, r.glyphs}).second) return;
+  if (r.glyphs++ == 0) {
+    r.firstCell = cell;
+    r.upright = upright;
+  }
+  const bool sameLine = r.upright ? Overlap(cell.y0, cell.y1, r.firstCell.y0, r.firstCell.y1)
+                                  : Overlap(cell.x0, cell.x1, r.firstCell.x0, r.firstCell.x1);
+  if (!sameLine) return;
   r.allBox = fz_union_rect(r.allBox, cell);
   if (!blank) r.inkBox = fz_union_rect(r.inkBox, cell);
 }
@@ -188,6 +206,8 @@ void NoteGlyphs(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix 
   try {
     for (const fz_text_span* span = text->head; span; span = span->next) {
       const fz_matrix trmBase = fz_concat(span->trm, ctm);
+      const fz_point along = fz_transform_vector(span->wmode ? fz_make_point(0, -1) : fz_make_point(1, 0), trmBase);
+      const bool upright = std::fabs(along.x) >= std::fabs(along.y);
       float asc = 0.8f, desc = -0.2f;
       GlyphCellMetrics(ctx, span->font, rec.IsNamesDecodedFont(span->font), &asc, &desc);
       const bool pdfWidths = rec.HasPdfWidths(span->font);
@@ -202,7 +222,7 @@ void NoteGlyphs(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix 
         trm.f = p.y;
         const float adv = SpanGlyphAdvance(ctx, span, k, pdfWidths, missing, given);
         r->out->AddGlyph(ctx, r->active, span->font, it.gid, p, GlyphCell(trm, span->wmode, adv, asc, desc),
-                         it.ucs < 0 || MapTextChar(it.ucs) == 32);
+                         it.ucs < 0 || MapTextChar(it.ucs) == 32, upright);
       }
     }
   } catch (const std::bad_alloc&) {

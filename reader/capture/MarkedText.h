@@ -39,9 +39,13 @@ class CActualText {
     std::u32string text;
     // Around the cells of its glyphs (as the text device makes them) that are no blank (whose own
     // value is a space), and around all of them: a blank glyph that stands for a joiner or a variation
-    // selector does not widen the text's box over the gap before the next word.
+    // selector does not widen the text's box over the gap before the next word. Only the glyphs on
+    // the line of the first one count (a sequence can run on into the next line: a word broken by
+    // a hyphen).
     fz_rect inkBox = fz_empty_rect;
     fz_rect allBox = fz_empty_rect;
+    fz_rect firstCell = fz_empty_rect;
+    bool upright = true;  // the first glyph's baseline runs more across the page than down it
     int glyphs = 0;
     fz_rect Box() const { return fz_is_empty_rect(inkBox) ? allBox : inkBox; }
   };
@@ -62,7 +66,8 @@ class CActualText {
 
   // Building (the collecting run).
   int AddRun(std::u32string text);
-  void AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_point origin, fz_rect cell, bool blank);
+  void AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_point origin, fz_rect cell, bool blank,
+                bool upright);
 
  private:
   struct CKey {
