@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "reader/CaptureHarness.h"
@@ -62,6 +63,44 @@ TEST(CaptureActualText, SequencesStandForTheirGlyphs) {
     brisktest::TempDir dir;
     auto h = brisktest::CaptureContent(dir, c.content, WithPropertiesAndForm());
     EXPECT_EQ(h->text.AllText(), c.text) << c.name;
+  }
+}
+
+// The box a sequence's text takes, in page coordinates (y down), or an empty optional when the text
+// holds no such character.
+std::optional<nsPDFCapture::CRectF> BoxOf(const nsPDFCapture::CCapturedTextPage& page, int code) {
+  for (const auto& b : page.m_vecBlocks)
+    for (const auto& l : b.m_vecLines)
+      for (const auto& s : l.m_vecSpans)
+        for (const auto& c : s.m_vecChars)
+          if (c.m_nCode == code) return c.m_rcBox;
+  return std::nullopt;
+}
+
+// A sequence's text takes the box around its glyphs on the line of its first glyph that are no blank:
+// a blank glyph that stands for a joiner or a variation selector does not reach over the gap to the
+// next word, and a sequence that runs on into the next line (a hyphenated word) does not take both
+// lines' height. Helvetica's "b" is 0.556 em wide: its cell at 72 ends at 78.67.
+TEST(CaptureActualText, TextTakesTheBoxOfItsInkedGlyphsOnTheFirstLine) {
+  struct Case {
+    const char* name;
+    const char* content;
+  } cases[] = {
+      {"a glyph and its blank", "BT /F1 12 Tf 72 700 Td /Span <</ActualText (X)>> BDC (b    ) Tj EMC ET"},
+      {"a run into the next line", "BT /F1 12 Tf 72 700 Td /Span <</ActualText (X)>> BDC (b) Tj 0 -30 Td (bbbb) Tj EMC ET"},
+      {"one glyph", "BT /F1 12 Tf 72 700 Td /Span <</ActualText (X)>> BDC (b) Tj EMC ET"},
+  };
+  for (const Case& c : cases) {
+    brisktest::TempDir dir;
+    auto h = brisktest::CaptureContent(dir, c.content);
+    EXPECT_EQ(h->text.AllText(), U"X") << c.name;
+    const auto box = BoxOf(h->text, 'X');
+    ASSERT_TRUE(box.has_value()) << c.name;
+    EXPECT_NEAR(box->x0, 72, 0.1) << c.name;
+    EXPECT_NEAR(box->x1, 72 + 0.556 * 12, 0.1) << c.name;
+    EXPECT_LT(box->y1 - box->y0, 18) << c.name;  // one line of 12 pt type
+    EXPECT_GT(box->y1, 792 - 700) << c.name;     // below the first line's baseline (y down)
+    EXPECT_LT(box->y0, 792 - 700) << c.name;
   }
 }
 
