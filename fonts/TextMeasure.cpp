@@ -156,6 +156,10 @@ bool IsRightToLeftScript(uint32_t c) {
   return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE);
 }
 
+// Variation selectors choose the form of the character before them and are drawn with no glyph
+// of their own.
+bool IsVariationSelector(uint32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
+
 bool IsScalarValue(wchar_t c) {
   auto u = static_cast<uint32_t>(c);
   return u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF);
@@ -290,6 +294,7 @@ class PDFCreator {
     for (wchar_t c : joined.empty() ? text : joined) {
       const uint32_t code = static_cast<uint32_t>(c);
       const CFace::Glyph& g = face->GetGlyph(code);
+      if (g.m_nIndex == 0 && IsVariationSelector(code)) continue;  // no missing-glyph box either
       if (g.m_nIndex == 0 && IsRightToLeftScript(code)) {
         // A Hebrew or Arabic letter the font does not have is drawn from a font that has it (the
         // reader's font fallback); its missing-glyph box would make the run far too wide.

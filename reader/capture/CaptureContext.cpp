@@ -17,6 +17,7 @@ std::mutex& CaptureMutex() {
 void CCaptureContext::ResetForDocument() {
   m_bGlyphNamesDecided = 0;
   m_bHexGlyphNames = 0;
+  m_mapEmptyToUnicode.clear();
 }
 
 void CCaptureContext::AddClippedGlyph(int ordinal, int glyphIndex) {

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Common/BaseData/BaseData.h"
@@ -90,8 +92,12 @@ class CCaptureContext {
   std::vector<CIntRect> m_lstDrawnRects;
   std::list<CSkipNode> m_lstSkipNodes;
   std::vector<int> m_vecFakeBoldNodes;
+  // The codes each ToUnicode map of the open document maps to nothing, by the map's object number
+  // (read once per document: a map serves every page that uses its font).
+  std::unordered_map<int, std::vector<std::pair<unsigned, unsigned>>> m_mapEmptyToUnicode;
 
-  // Called when a document is opened: the glyph-name decision is taken once per document.
+  // Called when a document is opened: the glyph-name decision is taken once per document, and
+  // ToUnicode maps are read again.
   void ResetForDocument();
   // Empties the drawn rectangles and the clipped glyphs; called just before a recording capture pass.
   void ClearPassRegistries() {

@@ -294,6 +294,7 @@ void RegisterClippedGlyphs(fz_context* ctx, CCaptureDev* d, const fz_text* text,
     const fz_point dir = fz_transform_vector(span->wmode ? fz_make_point(0, -1) : fz_make_point(1, 0), spanTrm);
     const bool pdfWidths = st->rec && st->rec->HasPdfWidths(span->font);
     const CMissingGlyphWidths* missing = st->rec ? st->rec->MissingGlyphWidths(span->font) : nullptr;
+    const CGivenGlyphWidths* given = st->rec ? st->rec->GivenGlyphWidths(span->font) : nullptr;
     for (int i = 0; i < span->len; ++i, ++j) {
       const fz_text_item& it = span->items[i];
       if (it.gid < 0 || IsColourGlyph(ctx, span->font, it.gid)) continue;
@@ -303,7 +304,7 @@ void RegisterClippedGlyphs(fz_context* ctx, CCaptureDev* d, const fz_text* text,
       trm = fz_concat(trm, ctm);
       fz_rect ink;
       const bool haveInk = GlyphInkBox(ctx, span->font, it.gid, trm, &ink) && fz_is_valid_rect(ink);
-      const float adv = SpanGlyphAdvance(ctx, span, i, pdfWidths, missing);
+      const float adv = SpanGlyphAdvance(ctx, span, i, pdfWidths, missing, given);
       const fz_rect cell = GlyphCell(trm, span->wmode, adv, asc, desc);
       if (ClipHidesGlyph(clip, cell, ink, haveInk, dir)) {
         try {

@@ -107,11 +107,178 @@ int GlyphNameUnicode(const char* name, int muValue, const char* const* allNames,
   return IsRealValue(muValue) ? muValue : 0x20;
 }
 
+bool IsFallbackLetter(int v) {
+  if (v < 0x20 || (v >= 0x7F && v < 0xA0) || v == 0x0640 || v > 0x10FFFF) return false;
+  if ((v >= 0xD800 && v <= 0xDFFF) || (v >= 0xE000 && v <= 0xF8FF) || v >= 0xF0000) return false;
+  return !((v >= 0xFDD0 && v <= 0xFDEF) || (v & 0xFFFE) == 0xFFFE || v == 0xFFFD);
+}
+
+int GlyphNameLetter(const char* name) {
+  if (!name || !*name) return 0;
+  char base[64];
+  size_t n = 0;
+  while (name[n] && name[n] != '.' && n + 1 < sizeof base) {
+    base[n] = name[n];
+    ++n;
+  }
+  base[n] = 0;
+  if (n == 0 || std::strchr(base, '_')) return 0;
+  if (const int v = fz_unicode_from_glyph_name_strict(base)) return v;
+  // uniXXXX (one character) and uXXXX to uXXXXXX.
+  const bool uni = n == 7 && std::strncmp(base, "uni", 3) == 0;
+  const bool u = !uni && n >= 5 && n <= 7 && base[0] == 'u';
+  if (!uni && !u) return 0;
+  const char* digits = base + (uni ? 3 : 1);
+  for (const char* c = digits; *c; ++c)
+    if (!IsHex(*c) || (*c >= 'a' && *c <= 'f')) return 0;
+  return static_cast<int>(LeadingHex(digits));
+}
+
+namespace {
+
+// Reads a ToUnicode stream's bfchar and bfrange sections for empty destinations into ranges (at
+// most `cap` of them, `budget` codes in all). Plain data only: it runs inside MuPDF error handling.
+int ReadEmptyDestinations(fz_context* ctx, pdf_obj* cmap, unsigned (*ranges)[2], int cap, unsigned budget) {
+  fz_stream* volatile stm = nullptr;
+  volatile int count = 0;
+  volatile unsigned left = budget;
+  pdf_lexbuf buf;
+  pdf_lexbuf_init(ctx, &buf, PDF_LEXBUF_SMALL);
+  fz_try(ctx) {
+    stm = pdf_open_stream(ctx, cmap);
+    enum { kOutside, kChars, kRanges } section = kOutside;
+    int operand = 0;      // place in the current entry
+    unsigned lo = 0, hi = 0;
+    int arrayAt = -1;     // place in a bfrange's array of destinations, -1 outside one
+    auto codeOf = [&buf]() {
+      unsigned v = 0;
+      for (size_t i = 0; i < buf.len && i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(buf.scratch[i]);
+      return v;
+    };
+    auto add = [&](unsigned a, unsigned b) {
+      if (count >= cap || b < a || b - a >= left) return;
+      left = left - (b - a + 1);
+      ranges[count][0] = a;
+      ranges[count][1] = b;
+      count = count + 1;
+    };
+    for (;;) {
+      const pdf_token tok = pdf_lex(ctx, stm, &buf);
+      if (tok == PDF_TOK_EOF || tok == PDF_TOK_ERROR) break;
+      if (tok == PDF_TOK_KEYWORD) {
+        if (std::strcmp(buf.scratch, "beginbfchar") == 0)
+          section = kChars;
+        else if (std::strcmp(buf.scratch, "beginbfrange") == 0)
+          section = kRanges;
+        else
+          section = kOutside;
+        operand = 0;
+        arrayAt = -1;
+        continue;
+      }
+      if (section == kOutside) continue;
+      if (arrayAt >= 0) {
+        if (tok == PDF_TOK_CLOSE_ARRAY) {
+          arrayAt = -1;
+          operand = 0;
+        } else {
+          if (tok == PDF_TOK_STRING && buf.len == 0) add(lo + static_cast<unsigned>(arrayAt), lo + static_cast<unsigned>(arrayAt));
+          ++arrayAt;
+        }
+        continue;
+      }
+      if (operand == 0) {
+        if (tok != PDF_TOK_STRING) continue;
+        lo = hi = codeOf();
+        operand = 1;
+      } else if (section == kRanges && operand == 1) {
+        hi = codeOf();
+        operand = tok == PDF_TOK_STRING ? 2 : 0;
+      } else {
+        if (tok == PDF_TOK_OPEN_ARRAY && section == kRanges) {
+          arrayAt = 0;
+          continue;
+        }
+        if (tok == PDF_TOK_STRING && buf.len == 0) add(lo, hi);
+        operand = 0;
+      }
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_stream(ctx, stm);
+    pdf_lexbuf_fin(ctx, &buf);
+  }
+  fz_catch(ctx) {}  // what was read stays
+  return count;
+}
+
+}  // namespace
+
+std::vector<std::pair<unsigned, unsigned>> EmptyToUnicodeCodes(fz_context* ctx, pdf_obj* cmap) {
+  constexpr int kCap = 4096;
+  auto ranges = std::make_unique<unsigned[][2]>(kCap);
+  const int n = ReadEmptyDestinations(ctx, cmap, ranges.get(), kCap, kMaxEmptyCodes);
+  std::vector<std::pair<unsigned, unsigned>> out;
+  out.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) out.emplace_back(ranges[i][0], ranges[i][1]);
+  return out;
+}
+
+namespace {
+
+// The name FreeType gives a glyph of the face; false when it has none.
+bool FaceGlyphName(FT_Face face, int gid, char* buf, size_t size) {
+  if (!FT_HAS_GLYPH_NAMES(face) || gid <= 0) return false;
+  const FT_Error err = FT_Get_Glyph_Name(face, static_cast<FT_UInt>(gid), buf, static_cast<FT_UInt>(size));
+  return err == 0 && buf[0] && std::strcmp(buf, ".notdef") != 0;
+}
+
+// Glyph to character from the face's Unicode tables (Windows and Unicode platforms), the lowest
+// character where several map to one glyph. The face's selected table is kept.
+void ReadUnicodeTables(FT_Face face, std::unordered_map<int, int>& byGlyph) {
+  FT_CharMap selected = face->charmap;
+  for (int i = 0; i < face->num_charmaps; ++i) {
+    FT_CharMap cm = face->charmaps[i];
+    const bool unicode = cm->platform_id == 0 || (cm->platform_id == 3 && (cm->encoding_id == 1 || cm->encoding_id == 10));
+    if (!unicode || FT_Set_Charmap(face, cm) != 0) continue;
+    FT_UInt gid = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &gid); gid != 0; c = FT_Get_Next_Char(face, c, &gid)) {
+      auto it = byGlyph.find(static_cast<int>(gid));
+      if (it == byGlyph.end())
+        byGlyph.emplace(static_cast<int>(gid), static_cast<int>(c));
+      else if (static_cast<int>(c) < it->second)
+        it->second = static_cast<int>(c);
+    }
+  }
+  if (selected) FT_Set_Charmap(face, selected);
+}
+
+}  // namespace
+
+int CGlyphLetters::Letter(fz_context* ctx, fz_font* font, int gid) {
+  FT_Face face = font ? static_cast<FT_Face>(fz_font_ft_face(ctx, font)) : nullptr;
+  if (!face || gid <= 0) return 0;
+  char name[64] = {0};
+  if (FaceGlyphName(face, gid, name, sizeof name)) {
+    const int v = GlyphNameLetter(name);
+    if (IsFallbackLetter(v)) return v;
+  }
+  auto found = m_reverse.find(font);
+  if (found == m_reverse.end()) {
+    found = m_reverse.emplace(font, std::unordered_map<int, int>()).first;
+    ReadUnicodeTables(face, found->second);
+  }
+  const auto it = found->second.find(gid);
+  return it != found->second.end() && IsFallbackLetter(it->second) ? it->second : 0;
+}
+
 CPageFontFix::~CPageFontFix() {
   for (pdf_font_desc* d : m_vecKept) pdf_drop_font(m_pCtx, d);
   for (fz_font* f : m_vecDecoded) fz_drop_font(m_pCtx, f);
   for (fz_font* f : m_vecSimple) fz_drop_font(m_pCtx, f);
   for (CMissingGlyphWidths& w : m_vecMissingWidths) fz_drop_font(m_pCtx, w.font);
+  for (CCompositeTextFont& f : m_vecCompositeText) fz_drop_font(m_pCtx, f.font);
+  for (CGivenGlyphWidths& w : m_vecGivenWidths) fz_drop_font(m_pCtx, w.font);
 }
 
 namespace {
@@ -122,8 +289,8 @@ constexpr int kMaxDepth = 24;
 // Codes whose glyph is looked up for CMissingGlyphWidths, for all fonts of a page together.
 constexpr int kMaxListedCodes = 1 << 16;
 
-// Fonts reachable from a page (simple fonts, and composite fonts that are not embedded), with the
-// resource dictionary each was found in. Plain data: it is filled inside MuPDF error handling.
+// Fonts reachable from a page (simple and composite fonts), with the resource dictionary each
+// was found in. Plain data: it is filled inside MuPDF error handling.
 struct CFontWalk {
   pdf_obj* fonts[kMaxFonts];
   pdf_obj* rdbs[kMaxFonts];
@@ -137,6 +304,7 @@ struct CFontWalk {
 struct CNameTable {
   const char* names[256];
   char storage[256][64];
+  bool fromProgram[256];  // the name is the font program's own (of the stand-in when not embedded)
 };
 
 bool FirstVisit(fz_context* ctx, CFontWalk* w, pdf_obj* obj) {
@@ -150,14 +318,6 @@ bool FirstVisit(fz_context* ctx, CFontWalk* w, pdf_obj* obj) {
 
 void WalkResources(fz_context* ctx, CFontWalk* w, pdf_obj* rdb, int depth);
 
-// Whether a composite font's descriptor names no font program.
-bool CompositeFontNotEmbedded(fz_context* ctx, pdf_obj* font) {
-  pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, font, PDF_NAME(DescendantFonts)), 0);
-  pdf_obj* descriptor = pdf_dict_get(ctx, descendant, PDF_NAME(FontDescriptor));
-  return pdf_is_dict(ctx, descriptor) && !pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile)) &&
-         !pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile2)) && !pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile3));
-}
-
 void WalkForm(fz_context* ctx, CFontWalk* w, pdf_obj* form, int depth) {
   if (!pdf_is_dict(ctx, form) || !FirstVisit(ctx, w, form)) return;
   WalkResources(ctx, w, pdf_dict_get(ctx, form, PDF_NAME(Resources)), depth + 1);
@@ -170,7 +330,6 @@ void WalkResources(fz_context* ctx, CFontWalk* w, pdf_obj* rdb, int depth) {
     pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
     if (!pdf_is_dict(ctx, font) || !FirstVisit(ctx, w, font)) continue;
     const bool composite = pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type0));
-    if (composite && !CompositeFontNotEmbedded(ctx, font)) continue;
     if (w->nfonts < kMaxFonts) {
       w->composite[w->nfonts] = composite;
       w->fonts[w->nfonts] = pdf_keep_obj(ctx, font);
@@ -241,6 +400,7 @@ bool BuildGlyphNames(fz_context* ctx, pdf_font_desc* desc, pdf_obj* fontdict, CN
     const char* base[256];
     std::memset(base, 0, sizeof base);
     std::memset(t->names, 0, sizeof t->names);
+    std::memset(t->fromProgram, 0, sizeof t->fromProgram);
     pdf_obj* enc = pdf_dict_get(ctx, fontdict, PDF_NAME(Encoding));
     pdf_obj* baseName = pdf_is_name(ctx, enc) ? enc : pdf_dict_get(ctx, enc, PDF_NAME(BaseEncoding));
     const bool haveBase = pdf_is_name(ctx, baseName) != 0;
@@ -258,8 +418,10 @@ bool BuildGlyphNames(fz_context* ctx, pdf_font_desc* desc, pdf_obj* fontdict, CN
       const int gid = static_cast<size_t>(code) < desc->cid_to_gid_len && desc->cid_to_gid ? desc->cid_to_gid[code] : 0;
       char buf[64] = {0};
       if (face && FT_HAS_GLYPH_NAMES(face) && gid > 0 && FT_Get_Glyph_Name(face, static_cast<FT_UInt>(gid), buf, sizeof buf) == 0 &&
-          buf[0] && std::strcmp(buf, ".notdef") != 0)
+          buf[0] && std::strcmp(buf, ".notdef") != 0) {
         CopyName(t, code, buf);
+        t->fromProgram[code] = true;
+      }
       else if (!symbolic)
         CopyName(t, code, fz_glyph_name_from_adobe_standard[code]);
     }
@@ -270,7 +432,10 @@ bool BuildGlyphNames(fz_context* ctx, pdf_font_desc* desc, pdf_obj* fontdict, CN
       if (pdf_is_int(ctx, item)) {
         code = pdf_to_int(ctx, item);
       } else if (pdf_is_name(ctx, item)) {
-        if (code >= 0 && code < 256) CopyName(t, code, pdf_to_name(ctx, item));
+        if (code >= 0 && code < 256) {
+          CopyName(t, code, pdf_to_name(ctx, item));
+          t->fromProgram[code] = false;
+        }
         ++code;
       }
     }
@@ -328,6 +493,104 @@ int CodeUnicode(pdf_font_desc* desc, int cid) {
   return n <= 0 || (n == 1 && ucs[0] == 0) ? 0xFFFD : ucs[0];
 }
 
+// The font's ToUnicode map when it is a stream, else null.
+pdf_obj* ToUnicodeStream(fz_context* ctx, pdf_obj* fontdict) {
+  pdf_obj* volatile cmap = nullptr;
+  fz_try(ctx) {
+    cmap = pdf_dict_get(ctx, fontdict, PDF_NAME(ToUnicode));
+    if (!pdf_is_stream(ctx, cmap)) cmap = nullptr;
+  }
+  fz_catch(ctx) cmap = nullptr;
+  return cmap;
+}
+
+// The codes the font's ToUnicode map (a stream) maps to nothing, read once per document.
+const std::vector<std::pair<unsigned, unsigned>>& EmptyCodesOf(fz_context* ctx, pdf_obj* cmap, CCaptureContext& cc) {
+  static const std::vector<std::pair<unsigned, unsigned>> kNone;
+  const int num = pdf_to_num(ctx, cmap);
+  if (num <= 0) return kNone;
+  auto it = cc.m_mapEmptyToUnicode.find(num);
+  if (it == cc.m_mapEmptyToUnicode.end()) it = cc.m_mapEmptyToUnicode.emplace(num, EmptyToUnicodeCodes(ctx, cmap)).first;
+  return it->second;
+}
+
+bool InRanges(const std::vector<std::pair<unsigned, unsigned>>& ranges, unsigned code) {
+  for (const auto& [lo, hi] : ranges)
+    if (code >= lo && code <= hi) return true;
+  return false;
+}
+
+// Gives each code of a simple font that its ToUnicode map gives no value the value it stands for
+// (see the header): kNoTextCode for an empty destination; else its glyph name's letter (a name the
+// stand-in for a font that is not embedded gives is not the font's); else, for an embedded font,
+// the letter the font program gives its glyph; else kNoTextCode.
+void FillCodesTheMapLeavesOut(fz_context* ctx, pdf_font_desc* desc, const CNameTable& t,
+                              const std::vector<std::pair<unsigned, unsigned>>& empty, CGlyphLetters& letters) {
+  if (!desc->to_unicode || !desc->cid_to_ucs || desc->cid_to_ucs_len < 256) return;
+  for (int code = 0; code < 256; ++code) {
+    int ucs[PDF_MRANGE_CAP];
+    if (pdf_lookup_cmap_full(desc->to_unicode, static_cast<unsigned>(code), ucs) > 0) continue;
+    int v = 0;
+    if (!InRanges(empty, static_cast<unsigned>(code))) {
+      if (!t.fromProgram[code] || desc->is_embedded) v = GlyphNameLetter(t.names[code]);
+      if (!IsFallbackLetter(v)) v = 0;
+      const int gid = desc->cid_to_gid && static_cast<size_t>(code) < desc->cid_to_gid_len ? desc->cid_to_gid[code] : 0;
+      if (!v && desc->is_embedded) v = letters.Letter(ctx, desc->font, gid);
+    }
+    desc->cid_to_ucs[code] = static_cast<unsigned short>(v > 0 && v <= 0xFFFF ? v : kNoTextCode);
+  }
+}
+
+int CidGlyph(fz_context* ctx, pdf_font_desc* desc, int cid) {
+  volatile int gid = -1;
+  fz_try(ctx) gid = pdf_font_cid_to_gid(ctx, desc, cid);
+  fz_catch(ctx) gid = -1;
+  return gid;
+}
+
+// The glyphs of the codes a composite font's ToUnicode map maps to nothing, ascending.
+std::vector<int> EmptyGlyphs(fz_context* ctx, pdf_font_desc* desc, const std::vector<std::pair<unsigned, unsigned>>& empty) {
+  std::vector<int> gids;
+  for (const auto& [lo, hi] : empty)
+    for (unsigned code = lo; code <= hi && code < kMaxEmptyCodes; ++code) {
+      const int cid = desc->encoding ? pdf_lookup_cmap(desc->encoding, code) : static_cast<int>(code);
+      if (cid < 0) continue;
+      const int gid = CidGlyph(ctx, desc, cid);
+      if (gid > 0) gids.push_back(gid);
+    }
+  std::sort(gids.begin(), gids.end());
+  gids.erase(std::unique(gids.begin(), gids.end()), gids.end());
+  return gids;
+}
+
+// A glyph advance below this (in ems) is none.
+constexpr float kNoAdvance = 0.001f;
+
+float ProgramAdvance(fz_context* ctx, fz_font* font, int gid) {
+  volatile float adv = 0;
+  fz_try(ctx) adv = fz_advance_glyph(ctx, font, gid, 0);
+  fz_catch(ctx) adv = 0;
+  return adv;
+}
+
+// Finds the PDF's widths of the glyphs of an embedded composite font (horizontal writing) whose
+// font program gives them no advance, among the codes the font lists widths for. budget: the codes
+// the page may still look up.
+void FindGivenGlyphWidths(fz_context* ctx, pdf_font_desc* desc, CPageFontFix& fix, int* budget) {
+  if (!desc->is_embedded || !desc->font || !fz_font_ft_face(ctx, desc->font) || desc->wmode != 0) return;
+  CGivenGlyphWidths w;
+  for (int r = 0; r < desc->hmtx_len && *budget > 0; ++r) {
+    const pdf_hmtx& h = desc->hmtx[r];
+    for (int cid = h.lo; cid <= h.hi && h.w > 0 && (*budget)-- > 0; ++cid) {
+      const int gid = CidGlyph(ctx, desc, cid);
+      if (gid > 0 && !(ProgramAdvance(ctx, desc->font, gid) >= kNoAdvance)) w.byGlyph[gid] = h.w;
+    }
+  }
+  if (w.byGlyph.empty()) return;
+  fix.m_vecGivenWidths.push_back(std::move(w));
+  fix.m_vecGivenWidths.back().font = fz_keep_font(ctx, desc->font);
+}
+
 // Adds w to the ascending widths, once.
 void AddWidth(std::vector<int>& widths, int w) {
   const auto at = std::lower_bound(widths.begin(), widths.end(), w);
@@ -368,20 +631,33 @@ void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CP
   walk->nvisited = 0;
   CollectPageFonts(ctx, pdfPage, walk.get());
   auto table = std::make_unique<CNameTable>();
+  CGlyphLetters letters;
   int budget = kMaxListedCodes;
+  int givenBudget = kMaxListedCodes;
   for (int i = 0; i < walk->nfonts; ++i) {
     const bool composite = walk->composite[i];
     if (!composite) DropWidthsThatAreNoArray(ctx, walk->fonts[i]);
     pdf_font_desc* desc = LoadFont(ctx, pdfPage->doc, walk->rdbs[i], walk->fonts[i]);
     if (!desc) continue;
     fix.m_vecKept.push_back(desc);
+    pdf_obj* toUnicode = desc->to_unicode ? ToUnicodeStream(ctx, walk->fonts[i]) : nullptr;
+    const bool mapped = toUnicode != nullptr;
     if (!composite) {
       if (desc->font && fz_font_ft_face(ctx, desc->font)) fix.m_vecSimple.push_back(fz_keep_font(ctx, desc->font));
-      if (desc->font && BuildGlyphNames(ctx, desc, walk->fonts[i], table.get()) && FixFontTable(desc, *table, cc))
-        fix.m_vecDecoded.push_back(fz_keep_font(ctx, desc->font));
+      if (desc->font && BuildGlyphNames(ctx, desc, walk->fonts[i], table.get())) {
+        if (FixFontTable(desc, *table, cc)) fix.m_vecDecoded.push_back(fz_keep_font(ctx, desc->font));
+        if (mapped) FillCodesTheMapLeavesOut(ctx, desc, *table, EmptyCodesOf(ctx, toUnicode, cc), letters);
+      }
+    } else if (mapped && desc->font) {
+      CCompositeTextFont f;
+      f.embedded = desc->is_embedded != 0;
+      f.emptyGlyphs = EmptyGlyphs(ctx, desc, EmptyCodesOf(ctx, toUnicode, cc));
+      fix.m_vecCompositeText.push_back(std::move(f));
+      fix.m_vecCompositeText.back().font = fz_keep_font(ctx, desc->font);
     }
     // After the Unicode tables are rewritten: the widths are kept by the values the text will carry.
     FindMissingGlyphWidths(ctx, desc, fix, &budget);
+    if (composite) FindGivenGlyphWidths(ctx, desc, fix, &givenBudget);
   }
   ReleaseWalk(ctx, walk.get());
 }

@@ -14,6 +14,16 @@
 // when it has no /Widths (the key is dropped in the open document before the font is loaded),
 // instead of drawing all of its glyphs at one point.
 //
+// A font with a ToUnicode map says through it what its codes stand for. A code the map leaves out
+// stands for the letter its glyph name gives (a name of the Adobe Glyph List, or uniXXXX / uXXXX), or
+// else, for an embedded font, the character the font program's own Unicode table maps to its glyph;
+// otherwise for no text: never for the Latin letter a standard encoding or a short numeric name would
+// give it (a code number says nothing of what an Urdu glyph shows). A code the map maps to nothing
+// (an empty destination) stands for no text, and so does, from any of these fallbacks, the Arabic
+// elongation (kashida, U+0640), a control code or a private-use value. For simple fonts the per-code
+// table holds kNoTextCode for such codes; composite fonts keep MuPDF's U+FFFD for what the map leaves
+// out, and the text device asks CGlyphLetters and the font's CCompositeTextFont entry (below).
+//
 // Fonts that are not embedded (simple and composite) are drawn by a stand-in program. A code whose
 // glyph the stand-in lacks is drawn as the stand-in's glyph 0, shared by every such code, so neither
 // the stand-in's advance of it nor the one width MuPDF keeps for it (the widest of those codes) is
@@ -23,6 +33,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -65,6 +76,50 @@ struct CMissingGlyphWidths {
   std::vector<int> other;
 };
 
+// The value of a simple font's code that stands for no text (see above): a noncharacter, which no
+// text holds; the text device leaves such a glyph without a character.
+inline constexpr int kNoTextCode = 0xFFFF;
+
+// Whether a value a fallback gives a glyph is a letter it can stand for: not a control code, the
+// Arabic elongation, a private-use value, a surrogate or a noncharacter.
+bool IsFallbackLetter(int v);
+
+// The value of a glyph name: a name of the Adobe Glyph List, uniXXXX or uXXXX to uXXXXXX (a suffix
+// after '.' ignored); 0 for other names (ligature names joined by '_', short numeric names, ...).
+int GlyphNameLetter(const char* name);
+
+// The codes a ToUnicode CMap maps to nothing (an empty destination), as inclusive ranges. MuPDF's
+// loaded map does not tell them from codes the map leaves out. At most kMaxEmptyCodes codes.
+std::vector<std::pair<unsigned, unsigned>> EmptyToUnicodeCodes(fz_context* ctx, pdf_obj* cmap);
+inline constexpr unsigned kMaxEmptyCodes = 1u << 16;
+
+// The widths, in thousandths of an em, the PDF gives (/W) the glyphs of an embedded composite font
+// whose font program gives them no advance. MuPDF places the glyphs by the PDF's widths; a cell of
+// the program's advance would be a hairline (a line laid out leftwards by negative character
+// spacing, one glyph a span, would vanish).
+struct CGivenGlyphWidths {
+  fz_font* font = nullptr;  // a kept reference, dropped by the holder
+  std::unordered_map<int, int> byGlyph;
+};
+
+// A composite font with a ToUnicode map: the glyphs of the codes the map maps to nothing.
+struct CCompositeTextFont {
+  fz_font* font = nullptr;  // a kept reference, dropped by the holder
+  bool embedded = false;
+  std::vector<int> emptyGlyphs;  // ascending
+};
+
+// The letters font programs give their glyphs (GlyphNameLetter of the glyph's name, else the
+// character the font's own Unicode table maps to it), each font's table read once, when first asked.
+class CGlyphLetters {
+ public:
+  // 0 when neither gives a letter (IsFallbackLetter).
+  int Letter(fz_context* ctx, fz_font* font, int gid);
+
+ private:
+  std::unordered_map<const fz_font*, std::unordered_map<int, int>> m_reverse;
+};
+
 // Holds the font descriptors loaded for a page and the fonts whose values were decoded.
 class CPageFontFix {
  public:
@@ -80,10 +135,14 @@ class CPageFontFix {
   // are MuPDF's per-glyph width table.
   std::vector<fz_font*> m_vecSimple;
   std::vector<CMissingGlyphWidths> m_vecMissingWidths;  // fonts that are not embedded and lack glyphs
+  std::vector<CCompositeTextFont> m_vecCompositeText;   // composite fonts with a ToUnicode map
+  std::vector<CGivenGlyphWidths> m_vecGivenWidths;      // composite fonts with glyphs of no advance
 };
 
-// Rewrites the Unicode tables of the page's simple fonts, mends their widths and finds the widths of
-// the glyphs the stand-ins for fonts that are not embedded lack (see above). MuPDF errors while
+// Rewrites the Unicode tables of the page's simple fonts (codes their ToUnicode map leaves out
+// included), mends their widths, finds the widths of the glyphs the stand-ins for fonts that are not
+// embedded lack and of the glyphs of composite fonts that have no advance, and lists the composite
+// fonts with a ToUnicode map (see above). MuPDF errors while
 // loading a font skip that font; nothing is reported.
 void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageFontFix& fix);
 

@@ -23,11 +23,17 @@ void CPageRecording::Release() {
     for (fz_font* f : m_vecNamesDecodedFonts) fz_drop_font(m_pCtx, f);
     for (fz_font* f : m_vecPdfWidthFonts) fz_drop_font(m_pCtx, f);
     for (CMissingGlyphWidths& w : m_vecMissingGlyphWidths) fz_drop_font(m_pCtx, w.font);
+    for (CCompositeTextFont& f : m_vecCompositeText) fz_drop_font(m_pCtx, f.font);
+    for (CGivenGlyphWidths& w : m_vecGivenGlyphWidths) fz_drop_font(m_pCtx, w.font);
     fz_drop_display_list(m_pCtx, m_pList);
   }
   m_vecNamesDecodedFonts.clear();
   m_vecPdfWidthFonts.clear();
   m_vecMissingGlyphWidths.clear();
+  m_vecCompositeText.clear();
+  m_vecGivenGlyphWidths.clear();
+  m_actualText.Clear();
+  m_bMarkedContent = false;
   m_vecNodes.clear();
   m_pList = nullptr;
   m_pCtx = nullptr;
@@ -46,6 +52,18 @@ bool CPageRecording::HasPdfWidths(const fz_font* font) const {
 const CMissingGlyphWidths* CPageRecording::MissingGlyphWidths(const fz_font* font) const {
   for (const CMissingGlyphWidths& w : m_vecMissingGlyphWidths)
     if (w.font == font) return &w;
+  return nullptr;
+}
+
+const CGivenGlyphWidths* CPageRecording::GivenGlyphWidths(const fz_font* font) const {
+  for (const CGivenGlyphWidths& w : m_vecGivenGlyphWidths)
+    if (w.font == font) return &w;
+  return nullptr;
+}
+
+const CCompositeTextFont* CPageRecording::CompositeTextFont(const fz_font* font) const {
+  for (const CCompositeTextFont& f : m_vecCompositeText)
+    if (f.font == font) return &f;
   return nullptr;
 }
 
@@ -74,6 +92,8 @@ struct CRecorderState {
   // The last fill_text call, kept until the next call, and its node index.
   fz_text* fillText = nullptr;
   size_t fillTextIndex = 0;
+  // Layers the interpreter began: marked content (or optional content) on the page.
+  int layers = 0;
 };
 
 struct CRecorderDevice {
@@ -323,6 +343,7 @@ void RecSetDefaultColorspaces(fz_context* ctx, fz_device* dev, fz_default_colors
 
 void RecBeginLayer(fz_context* ctx, fz_device* dev, const char* name) {
   CRecorderDevice* d = Rec(dev);
+  ++d->st->layers;
   Enter(ctx, d, kCmdBeginLayer, nullptr, fz_identity, nullptr);
   fz_begin_layer(ctx, d->list, name);
 }
@@ -508,6 +529,7 @@ int RecordOnce(fz_context* ctx, fz_page* page, CCaptureContext& cc, fz_matrix ct
   *aborted = cookie && cookie->abort;
   if (cc.m_pBudget) cc.m_pBudget->EndRun();
   out.m_bPartial = partial;
+  out.m_bMarkedContent = st.layers > 0;
   if (rc == kCaptureOk && st.failed) {
     fz_drop_display_list(ctx, *list);
     *list = nullptr;
@@ -541,6 +563,8 @@ int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureCont
   // (see PageWindows.h). The coordinates are taken from each window's corner, so they keep their
   // precision. When not all of its text can be kept, the page is cropped.
   bool cropped = false;
+  fz_matrix runCtm = fz_identity;  // the matrix of the one run the list holds (none when windowed)
+  bool windowed = false;
   const float side = nsMuLimits::kMaxPageSidePts * std::max(nsMuLimits::PageUserUnit(ctx, page), 1.0f);
   if (rc == kCaptureOk && !aborted && (bounds.x1 - bounds.x0 > side || bounds.y1 - bounds.y0 > side)) {
     const int64_t operations = cc.m_pBudget ? cc.m_pBudget->Cookie()->progress : 0;
@@ -568,16 +592,19 @@ int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureCont
     CWindowPlan plan;
     if ((noText && fits(drawn)) || (plain && (fits(fz_union_rect(drawn, textArea)) || fits(textArea)))) {
       bounds = fz_rect{0, 0, window.x1 - window.x0, window.y1 - window.y0};
-      rc = RecordOnce(ctx, page, cc, fz_translate(-window.x0, -window.y0), bounds, out, &list, &aborted);
+      runCtm = fz_translate(-window.x0, -window.y0);
+      rc = RecordOnce(ctx, page, cc, runCtm, bounds, out, &list, &aborted);
     } else if (measured && PlanPageWindows(text, bounds, side, &plan) &&
                static_cast<int64_t>(plan.m_vecWindows.size()) * std::max<int64_t>(operations, 1) <=
                    nsMuLimits::kRunOperations) {
       bounds = plan.m_rcBounds;
+      windowed = true;
       rc = RecordOnce(ctx, page, cc, fz_identity, bounds, out, &list, &aborted, &plan.m_vecWindows);
     } else {
       // What is kept of the page is its top left corner of the largest size.
       cropped = true;
       const fz_matrix corner = fz_translate(-bounds.x0, -bounds.y0);
+      runCtm = corner;
       bounds = fz_rect{0, 0, std::min(bounds.x1 - bounds.x0, side), std::min(bounds.y1 - bounds.y0, side)};
       rc = RecordOnce(ctx, page, cc, corner, bounds, out, &list, &aborted);
     }
@@ -594,6 +621,11 @@ int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureCont
   out.m_vecNamesDecodedFonts.swap(fonts.m_vecDecoded);
   out.m_vecPdfWidthFonts.swap(fonts.m_vecSimple);
   out.m_vecMissingGlyphWidths.swap(fonts.m_vecMissingWidths);
+  out.m_vecCompositeText.swap(fonts.m_vecCompositeText);
+  out.m_vecGivenGlyphWidths.swap(fonts.m_vecGivenWidths);
+  // The /ActualText sequences, looked for on pages with marked content, while the page's fonts are
+  // still loaded. A page read in windows keeps its glyphs' own text.
+  if (out.m_bMarkedContent && !windowed && !aborted) CollectActualText(ctx, page, runCtm, cc, out, out.m_actualText);
   return kCaptureOk;
 }
 

@@ -23,6 +23,7 @@ extern "C" {
 
 #include "reader/capture/CaptureContext.h"
 #include "reader/capture/GlyphNames.h"
+#include "reader/capture/MarkedText.h"
 
 namespace nsPDFCapture {
 
@@ -88,6 +89,11 @@ class CPageRecording {
   // The widths of the glyphs the stand-in for the font lacks when the font is not embedded (see
   // GlyphNames.h); null for other fonts.
   const CMissingGlyphWidths* MissingGlyphWidths(const fz_font* font) const;
+  // The widths the PDF gives the glyphs of the font that its program gives no advance (see
+  // GlyphNames.h); null for other fonts.
+  const CGivenGlyphWidths* GivenGlyphWidths(const fz_font* font) const;
+  // The font's entry when it is a composite font with a ToUnicode map (see GlyphNames.h), else null.
+  const CCompositeTextFont* CompositeTextFont(const fz_font* font) const;
 
   fz_context* m_pCtx = nullptr;
   fz_display_list* m_pList = nullptr;
@@ -96,6 +102,13 @@ class CPageRecording {
   std::vector<fz_font*> m_vecNamesDecodedFonts;  // kept references
   std::vector<fz_font*> m_vecPdfWidthFonts;      // kept references (HasPdfWidths)
   std::vector<CMissingGlyphWidths> m_vecMissingGlyphWidths;  // their fonts are kept references
+  std::vector<CCompositeTextFont> m_vecCompositeText;        // their fonts are kept references
+  std::vector<CGivenGlyphWidths> m_vecGivenGlyphWidths;      // their fonts are kept references
+  // The glyphs of the page's /ActualText sequences (MarkedText.h); empty when it has none, or when
+  // the page was read in several windows.
+  CActualText m_actualText;
+  // True when the page's content has marked content (MuPDF hands it to the device as layers).
+  bool m_bMarkedContent = false;
   // True when MuPDF could not read all of the page (an object it could not read was left out, or
   // the run was stopped by its budget): the list holds what was read.
   bool m_bPartial = false;

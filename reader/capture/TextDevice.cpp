@@ -6,6 +6,8 @@
 #include <new>
 #include <unordered_map>
 
+#include <fribidi.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -51,9 +53,13 @@ float GlyphAdvance(fz_context* ctx, fz_font* font, int gid, int wmode, bool pdfW
 }
 
 float SpanGlyphAdvance(fz_context* ctx, const fz_text_span* span, int k, bool pdfWidths,
-                       const CMissingGlyphWidths* missing) {
+                       const CMissingGlyphWidths* missing, const CGivenGlyphWidths* given) {
   const fz_text_item& it = span->items[k];
   const float adv = GlyphAdvance(ctx, span->font, it.gid, span->wmode, pdfWidths);
+  if (given && span->wmode == 0 && !(adv >= 0.001f)) {
+    const auto found = given->byGlyph.find(it.gid);
+    if (found != given->byGlyph.end()) return static_cast<float>(found->second) / 1000.0f;
+  }
   if (!missing || it.gid != 0 || span->wmode != 0) return adv;
   const auto found = missing->byUnicode.find(it.ucs);
   const std::vector<int>& widths = found != missing->byUnicode.end() ? found->second : missing->other;
@@ -128,6 +134,12 @@ void Include(CRectF& r, const CRectF& b, bool first) {
 
 enum ETextKind { kFill, kStroke, kClip, kClipStroke, kIgnore };
 
+// One character a glyph stands for, with the glyph index it carries.
+struct CGlyphChar {
+  int code;
+  int index;
+};
+
 struct CTextState {
   CCapturedTextPage* page = nullptr;
   CCaptureContext* cc = nullptr;
@@ -141,6 +153,9 @@ struct CTextState {
   int wmode = 0;
   int lastCode = 0;
   bool failed = false;
+  // The letters font programs give their glyphs, read when a glyph needs one.
+  CGlyphLetters letters;
+  std::vector<CGlyphChar> chars;  // of the glyph in hand; its storage is reused
   // Styles by font, size and writing mode, in the order they were made.
   std::unordered_map<std::string, std::vector<int>> styleIndex;
 };
@@ -324,10 +339,53 @@ void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size,
   StartSpan(st, style);
 }
 
+// Two Arabic letters of one glyph given in visual order: the first cannot join the letter after it
+// while the second can join the first (a lam-alef ligature mapped to alef, lam). In logical order a
+// ligature's letters join one another.
+bool IsVisualPair(int a, int b) {
+  if (fribidi_get_bidi_type(static_cast<FriBidiChar>(a)) != FRIBIDI_TYPE_AL ||
+      fribidi_get_bidi_type(static_cast<FriBidiChar>(b)) != FRIBIDI_TYPE_AL)
+    return false;
+  const FriBidiJoiningType ja = fribidi_get_joining_type(static_cast<FriBidiChar>(a));
+  const FriBidiJoiningType jb = fribidi_get_joining_type(static_cast<FriBidiChar>(b));
+  const bool logical = FRIBIDI_JOINS_LEFT(ja) && FRIBIDI_JOINS_RIGHT(jb);
+  const bool visual = FRIBIDI_JOINS_LEFT(jb) && FRIBIDI_JOINS_RIGHT(ja);
+  return !logical && visual;
+}
+
+// The characters glyph item k of the span stands for (its own value and those of the items after it
+// that carry no glyph), as the page gives them: MuPDF's values, less the codes that stand for no
+// text; for a composite font with a ToUnicode map, a glyph MuPDF found no value for (U+FFFD) stands
+// for the letter its font program gives it, or for nothing (see GlyphNames.h); the two letters of a
+// ligature given in visual order are put in logical order. `index` is the glyph index of item k.
+void GlyphChars(fz_context* ctx, CTextState* st, const fz_text_span* span, int k, int end, int index,
+                std::vector<CGlyphChar>& out) {
+  out.clear();
+  for (int j = k; j < end; ++j) {
+    const int ucs = span->items[j].ucs;
+    if (ucs >= 0 && ucs != kNoTextCode) out.push_back({ucs, index + (j - k)});
+  }
+  if (out.size() == 1 && out[0].code == 0xFFFD && st->rec) {
+    if (const CCompositeTextFont* f = st->rec->CompositeTextFont(span->font)) {
+      const int gid = span->items[k].gid;
+      const int letter = f->embedded && !std::binary_search(f->emptyGlyphs.begin(), f->emptyGlyphs.end(), gid)
+                             ? st->letters.Letter(ctx, span->font, gid)
+                             : 0;
+      if (letter > 0)
+        out[0].code = letter;
+      else
+        out.clear();
+    }
+  }
+  if (out.size() == 2 && IsVisualPair(out[0].code, out[1].code)) std::swap(out[0].code, out[1].code);
+}
+
 void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix ctm, ETextKind kind,
                  const double* colour) {
   CCaptureContext& cc = *st->cc;
   cc.m_nGlyphIndex = 0;
+  const CActualText* actual = st->rec && !st->rec->m_actualText.Empty() ? &st->rec->m_actualText : nullptr;
+  std::vector<CGlyphChar>& chars = st->chars;
   int i = 0;  // glyph index within the text object
   for (const fz_text_span* span = text->head; span; span = span->next) {
     if (span->len <= 0) continue;
@@ -360,38 +418,69 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
     const fz_point dir = fz_normalize_vector(along);
     const bool pdfWidths = st->rec && st->rec->HasPdfWidths(font);
     const CMissingGlyphWidths* missing = st->rec ? st->rec->MissingGlyphWidths(font) : nullptr;
+    const CGivenGlyphWidths* given = st->rec ? st->rec->GivenGlyphWidths(font) : nullptr;
     CRectF lastBox{first.x, first.y, first.x, first.y};
-    for (int k = 0; k < span->len; ++k, ++i) {
+    // The first glyph of the text object, and of each of its spans, starts a span of characters:
+    // the first of them that stands for any.
+    bool startPending = true;
+    for (int k = 0; k < span->len;) {
       const fz_text_item& it = span->items[k];
-      st->page->m_vecStyles[style].m_bFirstGlyph = (i == 0 || k == 0) ? 1 : 0;
-      cc.m_nGlyphIndex = i;
+      int end = k + 1;
+      while (end < span->len && span->items[end].gid < 0) ++end;
       if (it.gid < 0) {
-        // A further character of the previous glyph.
-        if (it.ucs >= 0) AddChar(st, style, it.ucs, lastBox);
+        // Further characters with no glyph before them.
+        for (int j = k; j < end; ++j, ++i) {
+          st->page->m_vecStyles[style].m_bFirstGlyph = startPending ? 1 : 0;
+          cc.m_nGlyphIndex = i;
+          if (span->items[j].ucs >= 0 && span->items[j].ucs != kNoTextCode) {
+            AddChar(st, style, span->items[j].ucs, lastBox);
+            startPending = false;
+          }
+        }
+        k = end;
         continue;
       }
+      st->page->m_vecStyles[style].m_bFirstGlyph = startPending ? 1 : 0;
+      cc.m_nGlyphIndex = i;
       const fz_point p = fz_transform_point_xy(it.x, it.y, ctm);
       fz_matrix trm = trmBase;
       trm.e = p.x;
       trm.f = p.y;
-      const float adv = SpanGlyphAdvance(ctx, span, k, pdfWidths, missing);
+      const float adv = SpanGlyphAdvance(ctx, span, k, pdfWidths, missing, given);
+      // A glyph of an /ActualText sequence: the first stands for the sequence's text, the others
+      // for nothing, and no space goes between them.
+      const CActualText::CGlyph* marked = actual ? actual->Find(ctx, font, it.gid, p) : nullptr;
       bool spaceDue = false;
       CRectF spaceBox;
       PlaceGlyph(st, p, dir, wmode, size, trm, asc, desc, style, &spaceDue, &spaceBox);
-      if (spaceDue) AddChar(st, style, 32, spaceBox);
+      if (spaceDue && !(marked && marked->index > 0)) AddChar(st, style, 32, spaceBox);
       lastBox = GlyphBox(trm, wmode, adv, asc, desc);
-      if (it.ucs >= 0) {
-        if (const char* letters = LigatureLetters(it.ucs)) {
-          for (const char* c = letters; *c; ++c) AddChar(st, style, *c, lastBox);
-        } else {
-          AddChar(st, style, it.ucs, lastBox);
+      if (marked) {
+        chars.clear();
+        if (marked->index == 0) {
+          const CActualText::CRun& run = actual->Run(marked->run);
+          for (char32_t c : run.text) chars.push_back({static_cast<int>(c), i});
+          lastBox = BoxOf(run.Box());
         }
+      } else {
+        GlyphChars(ctx, st, span, k, end, i, chars);
+      }
+      for (const CGlyphChar& c : chars) {
+        cc.m_nGlyphIndex = c.index;
+        if (const char* letters = c.index == i ? LigatureLetters(c.code) : nullptr) {
+          for (const char* l = letters; *l; ++l) AddChar(st, style, *l, lastBox);
+        } else {
+          AddChar(st, style, c.code, lastBox);
+        }
+        startPending = false;
       }
       const fz_point step = fz_transform_vector(wmode ? fz_make_point(0, -adv) : fz_make_point(adv, 0), trmBase);
       st->pen = fz_make_point(p.x + step.x, p.y + step.y);
       st->dir = dir;
       st->wmode = wmode;
       st->havePen = true;
+      i += end - k;
+      k = end;
     }
   }
 }

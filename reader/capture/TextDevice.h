@@ -22,6 +22,15 @@
 // Characters below U+0020, U+00A0, U+2029, U+3000 and the lone surrogates U+D83D and U+D83E
 // become spaces, U+2024 becomes '.', and the ligatures U+FB00 to U+FB06 become their letters (with
 // the ligature's glyph index).
+// What a glyph stands for: the glyph of an /ActualText sequence (MarkedText.h) that comes first in
+// drawing order stands for the sequence's text, in the box around the sequence's glyph cells
+// (CActualText::CRun::Box), and the sequence's other glyphs for nothing (no space is put between them); other glyphs
+// stand for MuPDF's values, less kNoTextCode (a code that stands for no text, GlyphNames.h); a glyph
+// of a composite font with a ToUnicode map that MuPDF gives U+FFFD stands for the letter its font
+// program gives it, or for nothing (GlyphNames.h); two Arabic letters of one glyph given in visual
+// order (alef, lam for a lam-alef ligature: the first cannot join the second, the second can join
+// the first) are put in logical order. A glyph that stands for nothing still moves the pen, and the
+// first glyph of a text object that stands for something starts its span.
 #pragma once
 
 #include <string>
@@ -112,14 +121,15 @@ int MapTextChar(int code);
 // (the advance along the baseline, from descender to ascender across it; for vertical writing 1 em
 // wide, the advance down) mapped by trm.
 float GlyphAdvance(fz_context* ctx, fz_font* font, int gid, int wmode, bool pdfWidths);
-// The advance of item k of a span, in em units: GlyphAdvance, except for a glyph 0 in horizontal
-// text of a font with missing glyph widths (CPageRecording::MissingGlyphWidths). Such a glyph takes
+// The advance of item k of a span, in em units: GlyphAdvance, except for a glyph of no advance that
+// the PDF gives a width (CPageRecording::GivenGlyphWidths), which takes that width, and for a glyph
+// 0 in horizontal text of a font with missing glyph widths (CPageRecording::MissingGlyphWidths). Such a glyph takes
 // the width the PDF gives the codes with its Unicode value; where those codes have several widths,
 // the widest that the distance to the next glyph of the span holds (MuPDF places that glyph by the
 // code's own width plus any spacing), the narrowest when it holds none, the widest when no glyph
 // follows. A width of 0 or less leaves GlyphAdvance.
 float SpanGlyphAdvance(fz_context* ctx, const fz_text_span* span, int k, bool pdfWidths,
-                       const CMissingGlyphWidths* missing);
+                       const CMissingGlyphWidths* missing, const CGivenGlyphWidths* given = nullptr);
 void GlyphCellMetrics(fz_context* ctx, fz_font* font, bool namesDecoded, float* asc, float* desc);
 fz_rect GlyphCell(fz_matrix trm, int wmode, float adv, float asc, float desc);
 

@@ -78,6 +78,17 @@ TEST(TextMeasure, WidthIsTheSumOfAdvancesAndScalesWithSize) {
   EXPECT_NEAR(big.h, 2 * small.h, 1e-3);
 }
 
+// A variation selector (an emoji's U+FE0F, as a page's /ActualText gives it) that the font has no
+// glyph for adds no missing-glyph box to the width.
+TEST(TextMeasure, VariationSelectorsWithoutGlyphAddNoWidth) {
+  for (const wchar_t* font : {L"Arial", L"Times New Roman", L"Arial Unicode MS"}) {
+    const float plain = Measure(L"a\U0001F5E3b", font, 12).w;
+    EXPECT_FLOAT_EQ(Measure(L"a\U0001F5E3\uFE0Fb", font, 12).w, plain) << font;
+    EXPECT_FLOAT_EQ(Measure(L"a\U0001F5E3\U000E0100b", font, 12).w, plain) << font;
+    EXPECT_GT(Measure(L"a\U0001F5E3\uFFFFb", font, 12).w, plain) << font;  // other missing glyphs still count
+  }
+}
+
 TEST(TextMeasure, BoldAndItalicChooseTheFace) {
   struct Case {
     bool bold, italic;

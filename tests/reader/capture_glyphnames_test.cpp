@@ -65,11 +65,11 @@ TEST(GlyphNames, ValueOfOneCode) {
   EXPECT_EQ(GlyphNameUnicode("g12", 0xFFFD, decimal, 1, cc, &decoded), 12);
 }
 
-// F7: a Type 3 font whose codes 65.. are named by the given /Differences (and nothing else), each
-// glyph a plain box 600 units wide.
-PdfFixture WithDifferences(std::vector<std::string> names) {
+// F7: a Type 3 font whose codes 65.. are named by the given /Differences (and, when given, by a
+// ToUnicode map), each glyph a plain box 600 units wide.
+PdfFixture WithDifferences(std::vector<std::string> names, std::string toUnicode = std::string()) {
   PdfFixture pdf;
-  pdf.onPage([names](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
+  pdf.onPage([names, toUnicode](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
     pdf_obj* fonts = pdf_dict_get(ctx, pdf_dict_get(ctx, page, PDF_NAME(Resources)), PDF_NAME(Font));
     pdf_obj* f = pdf_new_dict(ctx, doc, 10);
     pdf_dict_put(ctx, f, PDF_NAME(Type), PDF_NAME(Font));
@@ -94,6 +94,13 @@ PdfFixture WithDifferences(std::vector<std::string> names) {
     pdf_dict_put_int(ctx, f, PDF_NAME(LastChar), 255);
     pdf_obj* widths = pdf_dict_put_array(ctx, f, PDF_NAME(Widths), 256);
     for (int i = 0; i < 256; ++i) pdf_array_push_int(ctx, widths, 600);
+    if (!toUnicode.empty()) {
+      fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(toUnicode.data()),
+                                                      toUnicode.size());
+      pdf_obj* cmap = pdf_add_stream(ctx, doc, buf, nullptr, 0);
+      fz_drop_buffer(ctx, buf);
+      pdf_dict_put_drop(ctx, f, PDF_NAME(ToUnicode), cmap);
+    }
     pdf_obj* ref = pdf_add_object(ctx, doc, f);
     pdf_dict_puts(ctx, fonts, "F7", ref);
     pdf_drop_obj(ctx, ref);
@@ -152,6 +159,67 @@ TEST(GlyphNames, WithoutHexSamplesNamesAreDecimal) {
   EXPECT_FALSE(h.cc.m_bHexGlyphNames);
   EXPECT_EQ(TableValue(h, 'A'), 12);
   EXPECT_EQ(h.text.AllText(), U")A");
+}
+
+std::string CMap(const std::string& body) {
+  return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def /CMapType 2 def\n"
+         "1 begincodespacerange <00> <FF> endcodespacerange\n" + body +
+         "\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+}
+
+// A ToUnicode map says what the font's codes stand for: a code it leaves out takes the letter its
+// glyph name gives (uniXXXX), never the value a short numeric name would give (g33 is no "3"), and
+// else stands for no text; the text pass gives such a glyph no character.
+TEST(GlyphNames, CodesAToUnicodeMapLeavesOutTakeNoShortNameValue) {
+  brisktest::TempDir dir;
+  // A: g1A, mapped to U+06C1; B: g33, left out; C: uni0647, left out; D: g4B, mapped to nothing.
+  PdfFixture pdf = WithDifferences({"g1A", "g33", "uni0647", "g4B"}, CMap("2 beginbfchar <41> <06C1> <44> <> endbfchar"));
+  pdf.page("BT /F7 12 Tf 72 700 Td (ABCD) Tj ET");
+  const std::string file = (dir / "tounicode.pdf").string();
+  ASSERT_TRUE(pdf.save(file));
+  CaptureHarness h(file);
+  ASSERT_TRUE(h.RunPage(0));
+  EXPECT_EQ(TableValue(h, 'B'), kNoTextCode);
+  EXPECT_EQ(TableValue(h, 'C'), 0x0647);
+  EXPECT_EQ(TableValue(h, 'D'), kNoTextCode);
+  EXPECT_EQ(h.text.AllText(), U"\u06C1\u0647");
+}
+
+// The codes a ToUnicode map maps to nothing, from single codes and ranges, among entries that map
+// to something.
+TEST(GlyphNames, EmptyDestinationsOfAToUnicodeMap) {
+  struct Case {
+    const char* body;
+    std::vector<std::pair<unsigned, unsigned>> empty;
+  } cases[] = {
+      {"3 beginbfchar <41> <0645> <42> <> <43> <06440627> endbfchar", {{0x42, 0x42}}},
+      {"2 beginbfrange <50> <52> <> <60> <61> <0041> endbfrange", {{0x50, 0x52}}},
+      {"1 beginbfrange <70> <72> [<0041> <> <0043>] endbfrange", {{0x71, 0x71}}},
+      {"1 beginbfchar <0102> <> endbfchar 1 beginbfchar <45> /space endbfchar", {{0x0102, 0x0102}}},
+      {"2 beginbfchar <41> <0645> <42> <0646> endbfchar", {}},
+  };
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  ASSERT_NE(ctx, nullptr);
+  pdf_document* doc = nullptr;
+  fz_try(ctx) doc = pdf_create_document(ctx);
+  fz_catch(ctx) doc = nullptr;
+  ASSERT_NE(doc, nullptr);
+  for (const Case& c : cases) {
+    const std::string text = CMap(c.body);
+    pdf_obj* stream = nullptr;
+    fz_buffer* buf = nullptr;
+    fz_try(ctx) {
+      buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+      stream = pdf_add_stream(ctx, doc, buf, nullptr, 0);
+    }
+    fz_always(ctx) fz_drop_buffer(ctx, buf);
+    fz_catch(ctx) stream = nullptr;
+    ASSERT_NE(stream, nullptr) << c.body;
+    EXPECT_EQ(EmptyToUnicodeCodes(ctx, stream), c.empty) << c.body;
+    pdf_drop_obj(ctx, stream);
+  }
+  pdf_drop_document(ctx, doc);
+  fz_drop_context(ctx);
 }
 
 }  // namespace
