@@ -5,7 +5,10 @@
 // logical strings. The fixture varies one property at a time: the font embedded or not, Arabic in
 // presentation forms (with a ligature glyph whose ToUnicode gives two letters) or in plain letters,
 // and the text drawn as one string per line or one glyph at a time (from the right, from the left,
-// or with the glyphs set a little apart).
+// or with the glyphs set a little apart). A second page varies what decides direction: lines whose
+// direction is not that of most of their letters, figures set apart from a label in columns (drawn
+// as typed or laid out in the right-to-left row), figures beside a Latin word in its font or in the
+// Hebrew one, and bracketed figures in a ruled table drawn as LibreOffice draws them.
 #include <gtest/gtest.h>
 
 #include <fribidi.h>
@@ -491,12 +494,6 @@ std::vector<CGlyph> MixedGlyphs(const std::string& logical, bool rtl, const std:
   return glyphs;
 }
 
-float Advance(const std::vector<CGlyph>& glyphs) {
-  float w = 0;
-  for (const CGlyph& g : glyphs) w += g.advance * 12;
-  return w;
-}
-
 // A line the page shows: right-to-left ones set from the right margin, left-to-right ones from the
 // left margin.
 struct CMixedLine {
@@ -517,9 +514,11 @@ struct CFieldRow {
 
 const float kFieldRights[] = {540, 400, 260};
 
-// A ruled right-to-left table of label and figure, the figure's brackets drawn with the code of
-// the character they stand for (as LibreOffice draws them).
-const std::vector<std::vector<std::string>> kFigureTable = {{"שינוי", "(4.5%)"}, {"ירידה", "-3.2%"}, {"החזרה", "(12)"}};
+// A ruled right-to-left table of a label, a figure and a note, drawn as LibreOffice draws it: each
+// cell a string of its own, a Latin label in Times, the figure laid out in the right-to-left cell
+// with its brackets (the code of the character they stand for) drawn apart from the figure.
+const std::vector<std::vector<std::string>> kFigureTable = {
+    {"Zenova X200", "(4.5%)", "נשלח ללקוח"}, {"כבלי רשת", "-3.2%", "החזרה חלקית"}, {"מסכי מגע", "(12)", "הזמנה חוזרת"}};
 
 }  // namespace
 
@@ -545,7 +544,7 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
   for (const CMixedLine& l : lines) {
     const std::vector<CGlyph> g = MixedGlyphs(l.text, l.rtl, l.latin);
     ASSERT_FALSE(g.empty()) << l.name;
-    f.content += DrawGlyphs(g, l.rtl ? 540 - Advance(g) : 72, y -= 60);
+    f.content += DrawGlyphs(g, l.rtl ? 540 - Width(g, 0) : 72, y -= 60);
     f.glyphs.insert(f.glyphs.end(), g.begin(), g.end());
   }
   for (const CFieldRow& r : rows) {
@@ -553,27 +552,46 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
     for (size_t i = 0; i < r.fields.size(); ++i) {
       const std::vector<CGlyph> g = VisualGlyphs(r.fields[i], i == 0 || !r.figuresAsTyped, true);
       ASSERT_FALSE(g.empty()) << r.name;
-      f.content += DrawGlyphs(g, kFieldRights[i] - Advance(g), y);
+      f.content += DrawGlyphs(g, kFieldRights[i] - Width(g, 0), y);
       f.glyphs.insert(f.glyphs.end(), g.begin(), g.end());
     }
   }
-  // The table: 2 columns of 120 points from x 300, rows of 24 points, ruled all round; its first
+  // The table: 3 columns of 120 points from x 180, rows of 24 points, ruled all round; its first
   // column on the right.
-  const float top = y - 60, rowH = 24, colW = 120, x0 = 300;
+  const float top = y - 60, rowH = 24, colW = 120, x0 = 180;
   const size_t nRows = kFigureTable.size();
   for (size_t r = 0; r <= nRows; ++r)
-    f.content += std::to_string(x0) + " " + std::to_string(top - rowH * r) + " m " + std::to_string(x0 + 2 * colW) +
+    f.content += std::to_string(x0) + " " + std::to_string(top - rowH * r) + " m " + std::to_string(x0 + 3 * colW) +
                  " " + std::to_string(top - rowH * r) + " l S\n";
-  for (int c = 0; c <= 2; ++c)
+  for (int c = 0; c <= 3; ++c)
     f.content += std::to_string(x0 + colW * c) + " " + std::to_string(top) + " m " + std::to_string(x0 + colW * c) +
                  " " + std::to_string(top - rowH * nRows) + " l S\n";
-  for (size_t r = 0; r < nRows; ++r)
-    for (size_t c = 0; c < 2; ++c) {
-      const std::vector<CGlyph> g = MixedGlyphs(kFigureTable[r][c], true, {}, false);
-      ASSERT_FALSE(g.empty()) << kFigureTable[r][c];
-      f.content += DrawGlyphs(g, x0 + colW * static_cast<float>(2 - c) - 6 - Advance(g), top - rowH * r - 17);
+  for (size_t r = 0; r < nRows; ++r) {
+    const float base = top - rowH * static_cast<float>(r) - 17;
+    for (size_t c = 0; c < 3; ++c) {
+      const std::string& cell = kFigureTable[r][c];
+      const bool latin = static_cast<unsigned char>(cell.front()) < 0x80;  // a Latin product name
+      const std::vector<CGlyph> g = MixedGlyphs(cell, true, latin ? std::vector<std::string>{cell} : std::vector<std::string>{}, false);
+      ASSERT_FALSE(g.empty()) << cell;
       f.glyphs.insert(f.glyphs.end(), g.begin(), g.end());
+      float x = x0 + colW * static_cast<float>(3 - c) - 6 - Width(g, 0);
+      // Brackets apart from what they hold, each piece a string of its own, from the right.
+      std::vector<std::vector<CGlyph>> pieces(1);
+      for (const CGlyph& glyph : g) {
+        const bool bracket = glyph.text == U"(" || glyph.text == U")";
+        if (bracket && !pieces.back().empty()) pieces.emplace_back();
+        pieces.back().push_back(glyph);
+        if (bracket) pieces.emplace_back();
+      }
+      std::vector<float> at;
+      for (const std::vector<CGlyph>& piece : pieces) {
+        at.push_back(x);
+        x += Width(piece, 0);
+      }
+      for (size_t k = pieces.size(); k-- > 0;)
+        if (!pieces[k].empty()) f.content += DrawGlyphs(pieces[k], at[k], base);
     }
+  }
 
   brisktest::TempDir src;
   const std::string cmap = ToUnicode(f.glyphs);
@@ -598,9 +616,11 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
     // to the right edge of the figure's column.
     const auto stops = std::find_if(paragraphs.begin(), paragraphs.end(),
                                     [&text](const std::string& p) { return p.rfind("S\t" + text + "\t", 0) == 0; });
-    ASSERT_NE(stops, paragraphs.end()) << "no tab stops";
     int tabs = 0, first = 0, second = 0;
-    ASSERT_EQ(std::sscanf(stops->c_str() + 3 + text.size(), "%d\t%d,%d", &tabs, &first, &second), 3) << *stops;
+    if (stops == paragraphs.end() || std::sscanf(stops->c_str() + 3 + text.size(), "%d\t%d,%d", &tabs, &first, &second) != 3) {
+      ADD_FAILURE() << "no two tab stops";
+      continue;
+    }
     EXPECT_EQ(tabs, 2);
     EXPECT_NEAR(first, (612 - kFieldRights[1]) * 20, 40) << *stops;
     EXPECT_NEAR(second, (612 - kFieldRights[2]) * 20, 40) << *stops;
@@ -632,7 +652,7 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
   const std::vector<std::string> byRules = excelCells(1);
   const char* const values[] = {"-0.045", "-0.032", "-12"};
   for (size_t r = 0; r < nRows; ++r) {
-    EXPECT_TRUE(Has(byRules, "C\t" + kFigureTable[r][0])) << kFigureTable[r][0];
+    EXPECT_TRUE(Has(byRules, "C\t" + kFigureTable[r][0]) && Has(byRules, "C\t" + kFigureTable[r][2])) << r;
     EXPECT_TRUE(Has(byRules, "C\t" + kFigureTable[r][1]) || Has(byRules, std::string("C\t") + values[r]))
         << kFigureTable[r][1] << " in " << Joined(byRules);
   }
