@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Common/BaseData/TableData.h"
+#include "layout/RectHelper.h"
 #include "reader/capture/TextDevice.h"
 
 using namespace nsPDFData;
@@ -73,16 +74,40 @@ std::vector<CTextWord*> PageOrder(std::vector<CTextWord*> words) {
   return words;
 }
 
-// The clusters of one word, in the order its text holds them.
+// Whether character z of a word is one of the further characters of the glyph of character h (a
+// ligature whose text is several letters): the capture gives those no width, where the glyph
+// starts. Of h's two neighbours in the text, the one that starts nearer.
+bool FurtherCharOf(const std::vector<CLayout>& boxes, size_t z, size_t h) {
+  if (z >= boxes.size() || h >= boxes.size()) return false;
+  const CLayout& a = boxes[z];
+  const CLayout& b = boxes[h];
+  constexpr float kNear = 0.25f;
+  if (!(a.siz.sx < 0.01f) || !(b.siz.sx >= 0.01f) || !(std::fabs(a.pos.x - b.pos.x) <= kNear) ||
+      !(std::fabs(a.pos.y - b.pos.y) < 0.5f * std::max(b.siz.sy, 1.0f)))
+    return false;
+  const size_t other = h < z ? z + 1 : z - 1;  // the other neighbour of z
+  return other >= boxes.size() || !(std::fabs(a.pos.x - boxes[other].pos.x) < std::fabs(a.pos.x - b.pos.x)) ||
+         !(boxes[other].siz.sx >= 0.01f);
+}
+
+// The clusters of one word, in the order its text holds them. The characters of one glyph come
+// in the order the capture gave them, the one that has the glyph's width first.
 void WordClusters(CTextWord* w, std::vector<CCluster>& clusters) {
   const std::wstring& text = w->m_strText;
   const std::vector<CLayout>& boxes = w->m_vecCharRects;
   const size_t start = clusters.size();
   for (size_t j = 0; j < text.size(); ++j) {
-    const bool sameGlyph = j > 0 && j < boxes.size() && SameBox(boxes[j - 1], boxes[j]);
+    const bool sameGlyph =
+        j > 0 && j < boxes.size() && (SameBox(boxes[j - 1], boxes[j]) || FurtherCharOf(boxes, j, j - 1));
     const bool mark = j > 0 && fribidi_get_bidi_type(static_cast<FriBidiChar>(text[j])) == FRIBIDI_TYPE_NSM;
     if ((sameGlyph || mark) && clusters.size() > start) {
       ++clusters.back().count;
+      continue;
+    }
+    if (FurtherCharOf(boxes, j, j + 1)) {
+      // A further character of the glyph that follows it: taken after that glyph's first one.
+      clusters.push_back(CCluster{w, j, 2, 0, 0, true});
+      ++j;
       continue;
     }
     clusters.push_back(CCluster{w, j, 1, 0, 0});
@@ -90,7 +115,14 @@ void WordClusters(CTextWord* w, std::vector<CCluster>& clusters) {
 }
 
 bool HasCharBoxes(const CTextWord* w) { return w->m_vecCharRects.size() >= w->m_strText.size(); }
-const CLayout& ClusterBox(const CCluster& c) { return c.word->m_vecCharRects[c.first]; }
+
+// Glyph boxes left to right; of two that start at one place (the characters of a ligature glyph,
+// the further ones given no width), the narrower first, whatever order the text holds them in.
+bool BoxLeftOf(const CLayout& a, const CLayout& b) {
+  return a.pos.x < b.pos.x || (a.pos.x == b.pos.x && a.siz.sx < b.siz.sx);
+}
+// The box of a cluster's glyph: that of the character taken first.
+const CLayout& ClusterBox(const CCluster& c) { return c.word->m_vecCharRects[c.first + (c.reversed ? c.count - 1 : 0)]; }
 
 // The clusters of a line's words in page order (the glyphs of all the words left to right), with a
 // space between two words that do not touch. Words the layout split stand where their glyphs do,
@@ -107,7 +139,7 @@ std::vector<CCluster> VisualClusters(const std::vector<CTextWord*>& words) {
       for (size_t k = start; k < glyphs.size(); ++k) glyphs[k].place = i;
     }
     std::stable_sort(glyphs.begin(), glyphs.end(),
-                     [](const CCluster& a, const CCluster& b) { return ClusterBox(a).pos.x < ClusterBox(b).pos.x; });
+                     [](const CCluster& a, const CCluster& b) { return BoxLeftOf(ClusterBox(a), ClusterBox(b)); });
     float right = 0;
     for (const CCluster& g : glyphs) {
       const CLayout& box = ClusterBox(g);
@@ -134,11 +166,8 @@ std::vector<CCluster> VisualClusters(const std::vector<CTextWord*>& words) {
     const size_t start = clusters.size();
     WordClusters(w, clusters);
     if (HasCharBoxes(w)) {
-      const std::vector<CLayout>& boxes = w->m_vecCharRects;
       std::stable_sort(clusters.begin() + static_cast<std::ptrdiff_t>(start), clusters.end(),
-                       [&boxes](const CCluster& a, const CCluster& b) {
-                         return boxes[a.first].pos.x < boxes[b.first].pos.x;
-                       });
+                       [](const CCluster& a, const CCluster& b) { return BoxLeftOf(ClusterBox(a), ClusterBox(b)); });
     } else if ((w->m_nBidiLevel & 1) != 0) {
       std::reverse(clusters.begin() + static_cast<std::ptrdiff_t>(start), clusters.end());
     }
@@ -315,13 +344,15 @@ void RewriteWord(CTextWord* w, std::vector<const CCluster*>& own, bool mirror) {
   const bool haveBoxes = w->m_vecCharRects.size() >= w->m_strText.size();
   for (const CCluster* c : own) {
     for (size_t k = 0; k < c->count; ++k) {
-      FriBidiChar ch = static_cast<FriBidiChar>(w->m_strText[c->first + k]);
+      const size_t at = c->first + (c->reversed ? c->count - 1 - k : k);
+      FriBidiChar ch = static_cast<FriBidiChar>(w->m_strText[at]);
       if (mirror && FRIBIDI_LEVEL_IS_RTL(c->level)) ch = Mirrored(ch);
       text.push_back(static_cast<wchar_t>(ch));
-      if (haveBoxes) boxes.push_back(w->m_vecCharRects[c->first + k]);
+      if (haveBoxes) boxes.push_back(w->m_vecCharRects[at]);
     }
     if (level < 0 || c->level < level) level = c->level;
   }
+  if (text != w->m_strText) w->m_fTextWidth = w->m_fTextHeight = 0;  // measured again from the text as written
   w->m_strText = text;
   if (haveBoxes) {
     boxes.insert(boxes.end(), w->m_vecCharRects.begin() + static_cast<std::ptrdiff_t>(text.size()),
@@ -329,7 +360,6 @@ void RewriteWord(CTextWord* w, std::vector<const CCluster*>& own, bool mirror) {
     w->m_vecCharRects = boxes;
   }
   w->m_nBidiLevel = std::max(level, 0);
-  w->m_fTextWidth = w->m_fTextHeight = 0;  // measured again from the text as written
 }
 
 std::vector<CTextWord*> WordsOf(const CTextLine* line) {
@@ -661,13 +691,15 @@ float RightEdge(const std::vector<CTextWord*>& words) {
 // line (see PieceStarts) is read on its own, the pieces one after the other in the line's direction:
 // the bidirectional context of a figure in a field or cell is that field, not the whole line drawn.
 // The gap between two pieces keeps the spaces the layout counted there; a position jump stays one,
-// in a right-to-left line measured from `startEdge` (where the line starts, on the right) to the
-// right edge of the piece it jumps to.
-void ReadLine(CTextLine* line, bool rtl, float startEdge) {
+// in a right-to-left line (when `rtlJumps`, else it becomes a space) measured from `startEdge` (where
+// the line starts, on the right) to the right edge of the piece it jumps to.
+void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidthFunc measure) {
   line->m_bRightToLeft = rtl;
   std::vector<CTextWord*> visual = WordsOf(line);
   if (visual.empty() || visual.size() != line->m_lstWords.size()) return;
   visual = PageOrder(visual);
+  // Writers take the sizes the layout measured: a word whose text changes is measured again.
+  const bool measured = std::any_of(visual.begin(), visual.end(), [](const CTextWord* w) { return w->m_fTextWidth > 0; });
   const size_t n = visual.size();
   std::vector<int> spaces(n);
   std::vector<float> jumps(n);
@@ -703,7 +735,11 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge) {
   line->m_lstWords.clear();
   for (size_t k = 0; k < pieces.size(); ++k) {
     const CPiece& p = pieces[k];
-    for (CTextWord* w : p.words) line->m_lstWords.push_back(w);
+    for (CTextWord* w : p.words) {
+      line->m_lstWords.push_back(w);
+      float width = 0, height = 0;
+      if (measured && !(w->m_fTextWidth > 0)) GetWordTextSize(w, width, height, measure);
+    }
     CTextWord* last = p.words.back();
     if (k + 1 == pieces.size()) {
       last->m_nSpaceCount = spaces[n - 1] < 0 ? 1 : spaces[n - 1];
@@ -716,7 +752,7 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge) {
     int count = spaces[gap];
     if (count < 0) {
       last->m_fJumpPos = rtl ? startEdge - RightEdge(q.words) : jumps[gap];
-      if (!(last->m_fJumpPos > 0)) count = 1;
+      if (!(last->m_fJumpPos > 0) || (rtl && !rtlJumps)) count = 1;
     }
     last->m_nSpaceCount = count == 0 ? 1 : count;
   }
@@ -820,7 +856,7 @@ int ShownDirection(const CUnit& u) {
 // The paragraphs and lines of a page with right-to-left text, read in the direction each shows.
 class CPageReading {
  public:
-  explicit CPageReading(CTextPage* page) : m_page(page) {}
+  CPageReading(CTextPage* page, bool rtlJumps) : m_page(page), m_rtlJumps(rtlJumps) {}
   void Run();
 
  private:
@@ -834,6 +870,7 @@ class CPageReading {
   void MarkContainers(CTextBase* node, size_t& rtl, size_t& ltr);
 
   CTextPage* m_page;
+  bool m_rtlJumps;
   CLayout m_frame{};  // the page's text: the column of a flow of one block
   bool m_haveFrame = false;
   std::vector<CUnit> m_units;
@@ -1045,7 +1082,7 @@ void CPageReading::Run() {
       bool bidi = u.rightToLeft;
       for (const CTextBase* n : line->m_lstWords)
         if (const CTextWord* w = AsWord(n)) bidi = bidi || w->m_nBidiLevel > 0 || HasRightToLeftLetters(w->m_strText);
-      if (bidi) ReadLine(line, u.rightToLeft, u.startEdge);
+      if (bidi) ReadLine(line, u.rightToLeft, u.startEdge, m_rtlJumps, m_page->m_pfnGetWidthOfString);
     }
   }
   rtl = ltr = 0;
@@ -1106,12 +1143,12 @@ void SortBidiLine(CTextLine* line) {
   }
 }
 
-void PutWordsInReadingOrder(CTextPage* page) {
+void PutWordsInReadingOrder(CTextPage* page, bool rightToLeftJumps) {
   if (!page) return;
   const auto bidi = [](const CTextBase* node) { return NodeHasBidiText(node); };
   bool any = std::any_of(page->m_lstObjects.begin(), page->m_lstObjects.end(), bidi);
   for (const CTextBoxItem* box : page->m_vecTextBoxes) any = any || (box && bidi(box->m_pText));
   for (const CGrid* grid : page->m_vecTableGrids) any = any || (grid && bidi(grid->m_pLogicTable));
   if (!any) return;
-  CPageReading(page).Run();
+  CPageReading(page, rightToLeftJumps).Run();
 }

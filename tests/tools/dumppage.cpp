@@ -81,7 +81,11 @@ void Node(const CTextBase* n, std::string& out) {
     if (w->m_bStrikeOut) out += ",\"strike\":" + std::to_string(w->m_iStrikeType);
     if (w->m_bHighlight) out += ",\"highlight\":" + Color(w->m_highlightColor);
     if (w->m_iLinkType >= 0) out += ",\"link\":" + Json(w->m_strLink);
-    if (w->m_nBidiLevel != 0) out += ",\"bidiLevel\":" + std::to_string(w->m_nBidiLevel);
+    if (w->m_nBidiLevel != 0) {
+      out += ",\"bidiLevel\":" + std::to_string(w->m_nBidiLevel) + ",\"charBoxes\":[";
+      for (size_t i = 0; i < w->m_vecCharRects.size(); ++i) out += (i ? "," : "") + Box(w->m_vecCharRects[i]);
+      out += "]";
+    }
     out += ",\"spaces\":" + std::to_string(w->m_nSpaceCount);
     if (w->m_nSpaceCount < 0) out += ",\"jumpPos\":" + Num(w->m_fJumpPos);
   } else if (auto* t = dynamic_cast<const CLogicTable*>(n)) {
