@@ -692,8 +692,9 @@ float RightEdge(const std::vector<CTextWord*>& words) {
 // the bidirectional context of a figure in a field or cell is that field, not the whole line drawn.
 // The gap between two pieces keeps the spaces the layout counted there; a position jump stays one,
 // in a right-to-left line (when `rtlJumps`, else it becomes a space) measured from `startEdge` (where
-// the line starts, on the right) to the right edge of the piece it jumps to.
-void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidthFunc measure) {
+// the line starts, on the right) to the right edge of the piece it jumps to. Words read apart are
+// split only in a line that may take new words (`mayAddWords`: it owns its words).
+void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidthFunc measure, bool mayAddWords) {
   line->m_bRightToLeft = rtl;
   std::vector<CTextWord*> visual = WordsOf(line);
   if (visual.empty() || visual.size() != line->m_lstWords.size()) return;
@@ -724,7 +725,8 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
     if (rtl && !HasStrongLetters(words)) base = FigureReadsRightToLeft(words);
     std::vector<CCluster> read;
     bool byText = ReadPieceText(words, base, true, &read) && std::all_of(words.begin(), words.end(), HasCharBoxes);
-    if (byText && SplitWordsReadApart(words, own, read)) byText = ReadPieceText(words, base, true, &read);
+    if (byText && mayAddWords && SplitWordsReadApart(words, own, read))
+      byText = ReadPieceText(words, base, true, &read);
     // A figure read as printed in right-to-left text is a left-to-right run inside it.
     if (rtl && !base)
       for (CTextWord* w : words) w->m_nBidiLevel += 2;
@@ -771,6 +773,7 @@ struct CUnit {
   int shown = 0;                // what the page shows: 1 right to left, -1 left to right, 0 nothing
   int evidence = 0;             // what it tells its neighbours
   bool rightToLeft = false;
+  bool ownsWords = true;        // its lines delete their words (a word split in two adds one)
 };
 
 // The box of a line's words.
@@ -864,7 +867,7 @@ class CPageReading {
   void Flow(CTextLine* flow, size_t scope);
   void Table(CLogicTable* table);
   void AddUnit(CTextLine* holder, std::vector<CTextLine*> lines, const CLayout& column, float startEdge,
-               size_t scope);
+               size_t scope, bool ownsWords);
   int Neighbours(size_t i) const;
   // Marks blocks and flows whose letters are mostly right-to-left ones; returns the node's letters.
   void MarkContainers(CTextBase* node, size_t& rtl, size_t& ltr);
@@ -876,12 +879,14 @@ class CPageReading {
   std::vector<CUnit> m_units;
   std::vector<int> m_scopeDirection{0};  // per scope: the direction its letters mostly read in
   std::unordered_set<const CTextLine*> m_seen;
+  bool m_copyOwns = false;  // a copy around the node being walked owns its words (and hands them on)
 };
 
 void CPageReading::AddUnit(CTextLine* holder, std::vector<CTextLine*> lines, const CLayout& column, float startEdge,
-                           size_t scope) {
+                           size_t scope, bool ownsWords) {
   if (lines.empty()) return;
   CUnit u;
+  u.ownsWords = ownsWords;
   u.holder = holder;
   u.lines = std::move(lines);
   u.column = column;
@@ -901,30 +906,35 @@ void CPageReading::Node(CTextBase* node, const CLayout& column, float startEdge,
   }
   auto* c = static_cast<CTextLine*>(node);
   if (!m_seen.insert(c).second) return;
+  // A copy of a container holds words it does not own unless it, or a copy around it, takes them.
+  const auto* copy = dynamic_cast<const CTextLineCopy*>(c);
+  const bool outerOwns = m_copyOwns;
+  const bool owns = !copy || copy->m_bOwnWords || outerOwns;
+  m_copyOwns = copy && owns;
   if (!c->m_lstWords.empty()) {
-    AddUnit(nullptr, {c}, column, startEdge, scope);
-    return;
-  }
-  if (c->m_type == emFlow) {
+    AddUnit(nullptr, {c}, column, startEdge, scope, owns);
+  } else if (c->m_type == emFlow) {
     Flow(c, scope);
-    return;
-  }
-  if (c->m_type == emParagraph) {
+  } else if (c->m_type == emParagraph) {
     std::vector<CTextLine*> lines;
+    bool linesOwn = true;
     for (CTextBase* child : c->m_lstChildren) {
       if (!child || child->m_type == emTable) {
         Node(child, column, startEdge, scope);
         continue;
       }
       auto* line = static_cast<CTextLine*>(child);
-      if (child->m_type != emWord && child->m_type != emPage && !line->m_lstWords.empty() &&
-          m_seen.insert(line).second)
-        lines.push_back(line);
+      if (child->m_type == emWord || child->m_type == emPage || line->m_lstWords.empty() || !m_seen.insert(line).second)
+        continue;
+      const auto* lineCopy = dynamic_cast<const CTextLineCopy*>(line);
+      linesOwn = linesOwn && (!lineCopy || lineCopy->m_bOwnWords || m_copyOwns);
+      lines.push_back(line);
     }
-    AddUnit(c, std::move(lines), column, startEdge, scope);
-    return;
+    AddUnit(c, std::move(lines), column, startEdge, scope, linesOwn);
+  } else {
+    for (CTextBase* child : c->m_lstChildren) Node(child, column, startEdge, scope);
   }
-  for (CTextBase* child : c->m_lstChildren) Node(child, column, startEdge, scope);
+  m_copyOwns = outerOwns;
 }
 
 // The lines of a node in the page's flow (not those of its tables).
@@ -973,7 +983,10 @@ void CPageReading::Table(CLogicTable* table) {
       have = box.siz.sx > 0;
     }
     if (!have) AddLineBoxes(cell->m_pContent, box, have);
+    const bool outerOwns = m_copyOwns;
+    m_copyOwns = false;  // the cell owns its content, whose copies own their words or not
     Node(cell->m_pContent, box, box.pos.x + box.siz.sx, scope);
+    m_copyOwns = outerOwns;
   }
   size_t rtl = 0, ltr = 0;
   for (size_t i = firstUnit; i < m_units.size(); ++i)
@@ -1082,7 +1095,7 @@ void CPageReading::Run() {
       bool bidi = u.rightToLeft;
       for (const CTextBase* n : line->m_lstWords)
         if (const CTextWord* w = AsWord(n)) bidi = bidi || w->m_nBidiLevel > 0 || HasRightToLeftLetters(w->m_strText);
-      if (bidi) ReadLine(line, u.rightToLeft, u.startEdge, m_rtlJumps, m_page->m_pfnGetWidthOfString);
+      if (bidi) ReadLine(line, u.rightToLeft, u.startEdge, m_rtlJumps, m_page->m_pfnGetWidthOfString, u.ownsWords);
     }
   }
   rtl = ltr = 0;
