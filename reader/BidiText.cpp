@@ -482,19 +482,27 @@ bool HasStrongLetters(const std::vector<CTextWord*>& words) {
 // jump, and at a gap wider than kPieceGapEm of the type size (a column gap between a label and its
 // figures, as the spreadsheet writer cuts cells), unless every blank of the line is that wide and
 // they are all alike (a justified line spread over a narrow column). The places of the pieces'
-// first words, 0 first.
+// first words, 0 first. `spread` tells whether every blank of the line, position jumps included, is
+// that wide and they are all alike: a justified line of few words drawn word by word.
 constexpr float kPieceGapEm = 0.8f;
 
-std::vector<size_t> PieceStarts(const std::vector<CTextWord*>& visual) {
+std::vector<size_t> PieceStarts(const std::vector<CTextWord*>& visual, bool& spread) {
   std::vector<size_t> starts{0};
   std::vector<size_t> wide;
-  float least = 0, most = 0;
+  float least = 0, most = 0;        // over the wide gaps
+  float leastAll = 0, mostAll = 0;  // over the wide gaps and the jumps
+  size_t jumpsAndWide = 0;
   bool narrowBlank = false;
   for (size_t i = 1; i < visual.size(); ++i) {
     const CTextWord* prev = visual[i - 1];
     const CTextWord* w = visual[i];
     const float gap = w->m_layout.pos.x - (prev->m_layout.pos.x + prev->m_layout.siz.sx);
     const float size = std::min(prev->m_fFontSize, w->m_fFontSize);
+    if (prev->m_nSpaceCount < 0 || gap > kPieceGapEm * size) {
+      leastAll = jumpsAndWide == 0 ? gap : std::min(leastAll, gap);
+      mostAll = jumpsAndWide == 0 ? gap : std::max(mostAll, gap);
+      ++jumpsAndWide;
+    }
     if (prev->m_nSpaceCount < 0) {
       starts.push_back(i);
     } else if (gap > kPieceGapEm * size) {
@@ -505,8 +513,9 @@ std::vector<size_t> PieceStarts(const std::vector<CTextWord*>& visual) {
       narrowBlank = true;
     }
   }
-  const bool spread = !narrowBlank && wide.size() >= 2 && most <= 1.25f * least;
-  if (!spread) starts.insert(starts.end(), wide.begin(), wide.end());
+  spread = !narrowBlank && jumpsAndWide >= 2 && leastAll > 0 && mostAll <= 1.25f * leastAll;
+  const bool wideSpread = !narrowBlank && wide.size() >= 2 && most <= 1.25f * least;
+  if (!wideSpread) starts.insert(starts.end(), wide.begin(), wide.end());
   std::sort(starts.begin(), starts.end());
   return starts;
 }
@@ -708,7 +717,8 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
     spaces[i] = visual[i]->m_nSpaceCount;
     jumps[i] = visual[i]->m_fJumpPos;
   }
-  std::vector<size_t> starts = PieceStarts(visual);
+  bool spread = false;
+  std::vector<size_t> starts = PieceStarts(visual, spread);
   starts.push_back(n);
 
   struct CPiece {
@@ -733,6 +743,11 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
     pieces.push_back(CPiece{b, e, byText ? OrderWordsByText(words, read, own) : OrderPieceWords(words, own, base)});
   }
   if (rtl) std::reverse(pieces.begin(), pieces.end());
+  // A justified line of words spread alike over its column, most of its pieces words with letters
+  // (not a label and figures in columns), is one line of text: its position jumps are word spaces,
+  // not tab stops.
+  const auto lettered = std::count_if(pieces.begin(), pieces.end(), [](const CPiece& p) { return HasStrongLetters(p.words); });
+  const bool justified = spread && 2 * static_cast<size_t>(lettered) > pieces.size();
 
   line->m_lstWords.clear();
   for (size_t k = 0; k < pieces.size(); ++k) {
@@ -754,7 +769,7 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
     int count = spaces[gap];
     if (count < 0) {
       last->m_fJumpPos = rtl ? startEdge - RightEdge(q.words) : jumps[gap];
-      if (!(last->m_fJumpPos > 0) || (rtl && !rtlJumps)) count = 1;
+      if (!(last->m_fJumpPos > 0) || (rtl && (!rtlJumps || justified))) count = 1;
     }
     last->m_nSpaceCount = count == 0 ? 1 : count;
   }

@@ -50,7 +50,8 @@ void SortBidiLine(nsPDFData::CTextLine* line);
 // paragraphs their direction (m_bRightToLeft), and blocks and flows whose letters are mostly
 // right-to-left ones are marked right to left. A position jump of a right-to-left line stays one
 // when `rightToLeftJumps` (for writers that set tab stops of right-to-left paragraphs from their
-// right, as Word does), measured from the right edge of its block or cell; else it becomes a space.
+// right, as Word does), measured from the right edge of its block or cell; else, and in a justified
+// line whose blanks are all jumps and wide gaps alike, it becomes a space.
 // Pages without right-to-left words are left exactly as they are; turned text keeps the order it is
 // drawn in.
 void PutWordsInReadingOrder(nsPDFData::CTextPage* page, bool rightToLeftJumps);

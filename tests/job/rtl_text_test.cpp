@@ -657,3 +657,72 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
         << kFigureTable[r][1] << " in " << Joined(byRules);
   }
 }
+
+namespace {
+
+// A right-to-left line drawn word by word, each word a string of its own set from the right with
+// blanks all alike and wide (several word spaces): a justified line of few words, or a label and
+// figures in evenly spaced columns.
+struct CSpreadLine {
+  const char* name;
+  std::vector<std::string> words;  // in reading order, the first on the right
+  float gap;                       // points between neighbouring words
+  bool columns;                    // fields in columns (Word keeps tab stops), not a line of text
+};
+
+}  // namespace
+
+TEST(RightToLeftText, WordsSpreadAlikeStayALineOfText) {
+  if (!std::filesystem::exists(kFontPath)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  if (RunCommand("/usr/bin/python3 -c 'import docx' 2>&1").find("Error") != std::string::npos)
+    GTEST_SKIP() << "python3-docx is missing";
+  const CSpreadLine lines[] = {
+      {"Hebrew words spread over the column", {"ההנהלה", "מתכננת", "לשפץ", "את", "המחסן"}, 24, false},
+      {"a figure among the spread words", {"בשנת", "2024", "נפתחו", "ארבעה", "סניפים"}, 24, false},
+      {"wider blanks", {"הוועדה", "פרסמה", "היום", "את", "הדוח"}, 40, false},
+      {"a label and years in columns alike", {"שנה", "2022", "2023", "2024"}, 40, true},
+  };
+  CFixture f;
+  float y = 740;
+  for (const CSpreadLine& l : lines) {
+    float right = 540;
+    y -= 60;
+    for (const std::string& word : l.words) {
+      const std::vector<CGlyph> g = VisualGlyphs(word, true, true);
+      ASSERT_FALSE(g.empty()) << l.name;
+      right -= Width(g, 0);
+      f.content += DrawGlyphs(g, right, y);
+      f.glyphs.insert(f.glyphs.end(), g.begin(), g.end());
+      right -= l.gap;
+    }
+  }
+  brisktest::TempDir src;
+  const std::string cmap = ToUnicode(f.glyphs);
+  brisktest::PdfFixture pdf;
+  pdf.page(f.content);
+  pdf.onPage([&cmap](fz_context* ctx, pdf_document* doc, pdf_obj* p, int) { AddFont(ctx, doc, p, &cmap, true); });
+  const auto path = src / "spread.pdf";
+  ASSERT_TRUE(pdf.save(path));
+
+  CJobHarness word;
+  PDFFileInfo* docx = word.Add(path, kDestDocx);
+  word.Run();
+  ASSERT_EQ(docx->stateIndex(), kStateDone) << docx->failReason();
+  const std::vector<std::string> paragraphs = ReadBack("docx", docx->destFilePathName(), src.path());
+  for (const CSpreadLine& l : lines) {
+    SCOPED_TRACE(l.name);
+    std::string text;
+    for (const std::string& w : l.words) text += (text.empty() ? "" : " ") + w;
+    EXPECT_TRUE(Has(paragraphs, "P\t1\t" + text)) << text;
+    // Tab stops: only fields in columns have them, a tab before each field after the first.
+    const auto stops = std::find_if(paragraphs.begin(), paragraphs.end(),
+                                    [&text](const std::string& p) { return p.rfind("S\t" + text + "\t", 0) == 0; });
+    if (!l.columns) {
+      EXPECT_TRUE(stops == paragraphs.end()) << *stops;
+    } else if (stops == paragraphs.end()) {
+      ADD_FAILURE() << "no tab stops";
+    } else {
+      EXPECT_EQ(std::atoi(stops->c_str() + 3 + text.size()), static_cast<int>(l.words.size()) - 1) << *stops;
+    }
+  }
+}
