@@ -1,6 +1,8 @@
 #include "layout/PageWords.h"
 
+#include <algorithm>
 #include <cwctype>
+#include <vector>
 
 #include "Common/BaseData/TableData.h"
 
@@ -8,7 +10,41 @@ namespace nsPDFData {
 
 namespace {
 
-// Calls lineText(text of one line's runs joined) for every line of the node, in walk order.
+// Whether a node holds a line of text, and one that reads right to left.
+void FindLines(const CTextBase* node, bool& text, bool& rightToLeft) {
+  const auto* container = dynamic_cast<const CTextLine*>(node);
+  if (!container) return;
+  if (!container->m_lstWords.empty()) {
+    text = true;
+    rightToLeft = rightToLeft || container->m_bRightToLeft;
+  }
+  for (const CTextBase* child : container->m_lstChildren) FindLines(child, text, rightToLeft);
+}
+
+// The cells of a table in reading order: row by row, each row from its first cell, which stands on
+// the right in a table whose cells mostly read right to left.
+std::vector<const CLogicUnitCell*> CellsInReadingOrder(const CLogicTable* table) {
+  std::vector<const CLogicUnitCell*> cells;
+  int rtl = 0, ltr = 0;
+  for (const CLogicUnitCell* cell : table->m_vecLogicCells) {
+    if (!cell) continue;
+    cells.push_back(cell);
+    bool text = false, rightToLeft = false;
+    FindLines(cell->m_pContent, text, rightToLeft);
+    rtl += rightToLeft;
+    ltr += text && !rightToLeft;
+  }
+  if (rtl > ltr)
+    std::stable_sort(cells.begin(), cells.end(), [](const CLogicUnitCell* a, const CLogicUnitCell* b) {
+      if (a->m_startUnitCell.m_iRowNum != b->m_startUnitCell.m_iRowNum)
+        return a->m_startUnitCell.m_iRowNum < b->m_startUnitCell.m_iRowNum;
+      return a->m_startUnitCell.m_iColNum > b->m_startUnitCell.m_iColNum;
+    });
+  return cells;
+}
+
+// Calls lineText(text of one line's runs joined) for every line of the node, in walk order (a
+// table's cells in reading order).
 template <class F>
 void WalkLines(const CTextBase* node, F&& lineText) {
   const auto* container = dynamic_cast<const CTextLine*>(node);
@@ -21,8 +57,7 @@ void WalkLines(const CTextBase* node, F&& lineText) {
   }
   for (const CTextBase* child : container->m_lstChildren) WalkLines(child, lineText);
   if (const auto* table = dynamic_cast<const CLogicTable*>(node))
-    for (const CLogicUnitCell* cell : table->m_vecLogicCells)
-      if (cell) WalkLines(cell->m_pContent, lineText);
+    for (const CLogicUnitCell* cell : CellsInReadingOrder(table)) WalkLines(cell->m_pContent, lineText);
 }
 
 template <class F>

@@ -11,7 +11,8 @@
 namespace nsPDFData {
 
 // Every whitespace-separated word of the page's text, in walk order: flows, blocks, paragraph
-// groups, lines and runs, table cells, then the text boxes.
+// groups, lines and runs, table cells (row by row, each from its first cell: the rightmost one in a
+// table whose cells read right to left), then the text boxes.
 std::vector<std::wstring> CollectPageWords(const CTextPage* page);
 
 size_t CountPageWords(const CTextPage* page);

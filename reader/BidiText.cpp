@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "Common/BaseData/TableData.h"
+#include "layout/RectHelper.h"
 #include "reader/capture/TextDevice.h"
 
 using namespace nsPDFData;
@@ -17,6 +19,9 @@ using namespace nsPDFData;
 namespace {
 
 CTextWord* AsWord(CTextBase* node) { return node && node->m_type == emWord ? static_cast<CTextWord*>(node) : nullptr; }
+const CTextWord* AsWord(const CTextBase* node) {
+  return node && node->m_type == emWord ? static_cast<const CTextWord*>(node) : nullptr;
+}
 
 bool IsRtlType(FriBidiCharType t) { return t == FRIBIDI_TYPE_RTL || t == FRIBIDI_TYPE_AL; }
 
@@ -29,6 +34,18 @@ void CountStrong(const std::wstring& text, size_t& rtl, size_t& ltr) {
     else if (t == FRIBIDI_TYPE_LTR)
       ++ltr;
   }
+}
+
+// Widens `box` to hold `more` (`box` becomes `more` when it holds nothing yet).
+void Extend(CLayout& box, bool& have, const CLayout& more) {
+  if (!have) {
+    box = more;
+    have = true;
+    return;
+  }
+  const float x0 = std::min(box.pos.x, more.pos.x), x1 = std::max(box.pos.x + box.siz.sx, more.pos.x + more.siz.sx);
+  const float y0 = std::min(box.pos.y, more.pos.y), y1 = std::max(box.pos.y + box.siz.sy, more.pos.y + more.siz.sy);
+  box = CLayout{{x0, y0}, {x1 - x0, y1 - y0}};
 }
 
 bool SameBox(const CLayout& a, const CLayout& b) {
@@ -45,6 +62,7 @@ struct CCluster {
   size_t rank = 0;        // place in logical order
   bool reversed = false;  // the characters are taken last to first
   size_t place = 0;       // of a line's words in page order: the word's place (a blank's: the word on its left)
+  bool wholeWord = false;  // the characters of a word, not of one glyph
 };
 
 bool LeftOf(const CTextBase* a, const CTextBase* b) { return a->m_layout.pos.x < b->m_layout.pos.x; }
@@ -56,10 +74,88 @@ std::vector<CTextWord*> PageOrder(std::vector<CTextWord*> words) {
   return words;
 }
 
-// The clusters of a line's words in page order (words left to right, and the glyphs of each word
-// left to right), with a space between two words that do not touch.
+// Whether character z of a word is one of the further characters of the glyph of character h (a
+// ligature whose text is several letters): the capture gives those no width, where the glyph
+// starts. Of h's two neighbours in the text, the one that starts nearer.
+bool FurtherCharOf(const std::vector<CLayout>& boxes, size_t z, size_t h) {
+  if (z >= boxes.size() || h >= boxes.size()) return false;
+  const CLayout& a = boxes[z];
+  const CLayout& b = boxes[h];
+  constexpr float kNear = 0.25f;
+  if (!(a.siz.sx < 0.01f) || !(b.siz.sx >= 0.01f) || !(std::fabs(a.pos.x - b.pos.x) <= kNear) ||
+      !(std::fabs(a.pos.y - b.pos.y) < 0.5f * std::max(b.siz.sy, 1.0f)))
+    return false;
+  const size_t other = h < z ? z + 1 : z - 1;  // the other neighbour of z
+  return other >= boxes.size() || !(std::fabs(a.pos.x - boxes[other].pos.x) < std::fabs(a.pos.x - b.pos.x)) ||
+         !(boxes[other].siz.sx >= 0.01f);
+}
+
+// The clusters of one word, in the order its text holds them. The characters of one glyph come
+// in the order the capture gave them, the one that has the glyph's width first.
+void WordClusters(CTextWord* w, std::vector<CCluster>& clusters) {
+  const std::wstring& text = w->m_strText;
+  const std::vector<CLayout>& boxes = w->m_vecCharRects;
+  const size_t start = clusters.size();
+  for (size_t j = 0; j < text.size(); ++j) {
+    const bool sameGlyph =
+        j > 0 && j < boxes.size() && (SameBox(boxes[j - 1], boxes[j]) || FurtherCharOf(boxes, j, j - 1));
+    const bool mark = j > 0 && fribidi_get_bidi_type(static_cast<FriBidiChar>(text[j])) == FRIBIDI_TYPE_NSM;
+    if ((sameGlyph || mark) && clusters.size() > start) {
+      ++clusters.back().count;
+      continue;
+    }
+    if (FurtherCharOf(boxes, j, j + 1)) {
+      // A further character of the glyph that follows it: taken after that glyph's first one.
+      clusters.push_back(CCluster{w, j, 2, 0, 0, true});
+      ++j;
+      continue;
+    }
+    clusters.push_back(CCluster{w, j, 1, 0, 0});
+  }
+}
+
+bool HasCharBoxes(const CTextWord* w) { return w->m_vecCharRects.size() >= w->m_strText.size(); }
+
+// Glyph boxes left to right; of two that start at one place (the characters of a ligature glyph,
+// the further ones given no width), the narrower first, whatever order the text holds them in.
+bool BoxLeftOf(const CLayout& a, const CLayout& b) {
+  return a.pos.x < b.pos.x || (a.pos.x == b.pos.x && a.siz.sx < b.siz.sx);
+}
+// The box of a cluster's glyph: that of the character taken first.
+const CLayout& ClusterBox(const CCluster& c) { return c.word->m_vecCharRects[c.first + (c.reversed ? c.count - 1 : 0)]; }
+
+// The clusters of a line's words in page order (the glyphs of all the words left to right), with a
+// space between two words that do not touch. Words the layout split stand where their glyphs do,
+// even where their boxes overlap. A word without a box for each character keeps its text as it is:
+// taken as drawn, or, once read, in logical order (right to left on the page for a right-to-left
+// run), and the words then stand one after the other.
 std::vector<CCluster> VisualClusters(const std::vector<CTextWord*>& words) {
   std::vector<CCluster> clusters;
+  if (std::all_of(words.begin(), words.end(), HasCharBoxes)) {
+    std::vector<CCluster> glyphs;
+    for (size_t i = 0; i < words.size(); ++i) {
+      const size_t start = glyphs.size();
+      WordClusters(words[i], glyphs);
+      for (size_t k = start; k < glyphs.size(); ++k) glyphs[k].place = i;
+    }
+    std::stable_sort(glyphs.begin(), glyphs.end(),
+                     [](const CCluster& a, const CCluster& b) { return BoxLeftOf(ClusterBox(a), ClusterBox(b)); });
+    float right = 0;
+    for (const CCluster& g : glyphs) {
+      const CLayout& box = ClusterBox(g);
+      if (!clusters.empty()) {
+        const CTextWord* prev = clusters.back().word;
+        const float size = std::min(prev->m_fFontSize, g.word->m_fFontSize);
+        if (prev != g.word && !(box.pos.x - right < 0.1f * size)) {
+          clusters.push_back(CCluster{});
+          clusters.back().place = clusters[clusters.size() - 2].place;  // the word on its left
+        }
+      }
+      right = clusters.empty() ? box.pos.x + box.siz.sx : std::max(right, box.pos.x + box.siz.sx);
+      clusters.push_back(g);
+    }
+    return clusters;
+  }
   const CTextWord* prev = nullptr;
   for (CTextWord* w : words) {
     if (prev) {
@@ -67,23 +163,14 @@ std::vector<CCluster> VisualClusters(const std::vector<CTextWord*>& words) {
       const float size = std::min(prev->m_fFontSize, w->m_fFontSize);
       if (!(gap < 0.1f * size)) clusters.push_back(CCluster{});
     }
-    const std::wstring& text = w->m_strText;
-    const std::vector<CLayout>& boxes = w->m_vecCharRects;
     const size_t start = clusters.size();
-    for (size_t j = 0; j < text.size(); ++j) {
-      const bool sameGlyph = j > 0 && j < boxes.size() && SameBox(boxes[j - 1], boxes[j]);
-      const bool mark = j > 0 && fribidi_get_bidi_type(static_cast<FriBidiChar>(text[j])) == FRIBIDI_TYPE_NSM;
-      if ((sameGlyph || mark) && clusters.size() > start) {
-        ++clusters.back().count;
-        continue;
-      }
-      clusters.push_back(CCluster{w, j, 1, 0, 0});
-    }
-    if (boxes.size() >= text.size())
+    WordClusters(w, clusters);
+    if (HasCharBoxes(w)) {
       std::stable_sort(clusters.begin() + static_cast<std::ptrdiff_t>(start), clusters.end(),
-                       [&boxes](const CCluster& a, const CCluster& b) {
-                         return boxes[a.first].pos.x < boxes[b.first].pos.x;
-                       });
+                       [](const CCluster& a, const CCluster& b) { return BoxLeftOf(ClusterBox(a), ClusterBox(b)); });
+    } else if ((w->m_nBidiLevel & 1) != 0) {
+      std::reverse(clusters.begin() + static_cast<std::ptrdiff_t>(start), clusters.end());
+    }
     prev = w;
   }
   return clusters;
@@ -94,20 +181,84 @@ FriBidiChar ClusterChar(const CCluster& c, size_t k) {
   return c.word && k < c.count && at < c.word->m_strText.size() ? static_cast<FriBidiChar>(c.word->m_strText[at]) : 0x20;
 }
 
+bool SameFont(const CTextWord& a, const CTextWord& b) {
+  return a.m_fontNames.m_strPdfName == b.m_fontNames.m_strPdfName && a.m_bBold == b.m_bBold &&
+         a.m_bItalic == b.m_bItalic;
+}
+
+int StrongType(const CCluster& c) {
+  for (size_t k = 0; k < c.count; ++k) {
+    const FriBidiCharType t = fribidi_get_bidi_type(ClusterChar(c, k));
+    if (IsRtlType(t)) return 1;
+    if (t == FRIBIDI_TYPE_LTR) return -1;
+  }
+  return 0;
+}
+
+bool HoldsDigit(const CCluster& c) {
+  for (size_t k = 0; k < c.count; ++k) {
+    const FriBidiCharType t = fribidi_get_bidi_type(ClusterChar(c, k));
+    if (t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN) return true;
+  }
+  return false;
+}
+
 // Gives every cluster its level and its place in logical order. The page shows the clusters in
 // visual order; for a right-to-left line the levels are resolved over the clusters taken right to
 // left (which is logical order but for the left-to-right runs inside), so that Arabic context and
-// numbers resolve as they did when the text was laid out. False when FriBidi fails.
+// numbers resolve as they did when the text was laid out. The runs of the other direction inside
+// (letters of that direction, with the figures and blanks between and beside them) are taken in
+// the order the page shows them: a version number after a Latin product name in Hebrew text, or a
+// figure after Arabic words in an English line, belongs to that run, as it did when typed. False
+// when FriBidi fails.
 bool ResolveOrder(std::vector<CCluster>& clusters, bool rtl) {
   const size_t m = clusters.size();
-  std::vector<size_t> work(m);  // cluster index at each place of the string the levels are resolved on
+  std::vector<size_t> work(m);  // cluster index at each place of the string taken in the base direction
   for (size_t i = 0; i < m; ++i) work[i] = rtl ? m - 1 - i : i;
+  // The string the levels are resolved on: `work`, with the other direction's runs turned round.
+  std::vector<size_t> levelOrder = work;
+  std::vector<bool> turned(m, false);
+  const int base = rtl ? 1 : -1;
+  for (size_t a = 0; a < m;) {
+    if (StrongType(clusters[work[a]]) != -base) {
+      ++a;
+      continue;
+    }
+    // A run of the other direction: from a letter of it, over figures, blanks and its letters,
+    // to its last letter or figure before a letter of the base direction.
+    size_t first = a, last = a;
+    // Figures that stand before the run, between it and the base direction's text, belong to the
+    // run when they are set in its font and not in the font of that text (a word processor sets
+    // figures in the font of the script they were typed in).
+    size_t k = a;
+    while (k > 0 && StrongType(clusters[work[k - 1]]) == 0) --k;
+    const CTextWord* run = clusters[work[a]].word;
+    const CTextWord* before = k > 0 ? clusters[work[k - 1]].word : nullptr;
+    for (size_t j = a; j-- > k;) {
+      if (!HoldsDigit(clusters[work[j]])) continue;
+      const CTextWord* figures = clusters[work[j]].word;
+      if (!figures || !run || !SameFont(*figures, *run) || (before && SameFont(*figures, *before))) break;
+      first = j;
+    }
+    size_t b = a + 1;
+    for (; b < m; ++b) {
+      const int t = StrongType(clusters[work[b]]);
+      if (t == base) break;
+      if (t == -base || HoldsDigit(clusters[work[b]])) last = b;
+    }
+    std::reverse(levelOrder.begin() + static_cast<std::ptrdiff_t>(first),
+                 levelOrder.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    for (size_t i = first; i <= last; ++i) turned[work[i]] = true;
+    a = b;
+  }
   std::vector<FriBidiChar> str;
-  std::vector<size_t> firstChar(m);
+  std::vector<size_t> firstChar(m), endChar(m);  // by cluster index
   for (size_t i = 0; i < m; ++i) {
-    const CCluster& c = clusters[work[i]];
-    firstChar[i] = str.size();
+    CCluster c = clusters[levelOrder[i]];
+    if (turned[levelOrder[i]] && c.wholeWord) c.reversed = !c.reversed;
+    firstChar[levelOrder[i]] = str.size();
     for (size_t k = 0; k < std::max<size_t>(c.count, 1); ++k) str.push_back(ClusterChar(c, k));
+    endChar[levelOrder[i]] = str.size();
   }
   const auto n = static_cast<FriBidiStrIndex>(str.size());
   std::vector<FriBidiCharType> types(str.size());
@@ -115,26 +266,26 @@ bool ResolveOrder(std::vector<CCluster>& clusters, bool rtl) {
   std::vector<FriBidiLevel> levels(str.size());
   fribidi_get_bidi_types(str.data(), n, types.data());
   fribidi_get_bracket_types(str.data(), n, types.data(), brackets.data());
-  FriBidiParType base = rtl ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
-  if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data())) return false;
+  FriBidiParType parType = rtl ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+  if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &parType, levels.data())) return false;
 
-  // Reorder the clusters (not their characters) by their levels.
+  // Reorder the clusters (not their characters) by their levels, in the order taken from the page.
   std::vector<FriBidiCharType> clusterTypes(m);
   std::vector<FriBidiLevel> clusterLevels(m);
   std::vector<FriBidiStrIndex> map(m);
   for (size_t i = 0; i < m; ++i) {
     // A cluster goes with the lowest level of its characters (a word holding a number inside
     // right-to-left text moves with the text).
-    const size_t end = i + 1 < m ? firstChar[i + 1] : str.size();
-    size_t low = firstChar[i];
-    for (size_t j = firstChar[i]; j < end; ++j)
+    const size_t c = work[i];
+    size_t low = firstChar[c];
+    for (size_t j = firstChar[c]; j < endChar[c]; ++j)
       if (levels[j] < levels[low]) low = j;
     clusterTypes[i] = types[low];
     clusterLevels[i] = levels[low];
-    clusters[work[i]].level = levels[low];
+    clusters[c].level = levels[low];
     map[i] = static_cast<FriBidiStrIndex>(i);
   }
-  if (!fribidi_reorder_line(0, clusterTypes.data(), static_cast<FriBidiStrIndex>(m), 0, base, clusterLevels.data(),
+  if (!fribidi_reorder_line(0, clusterTypes.data(), static_cast<FriBidiStrIndex>(m), 0, parType, clusterLevels.data(),
                             nullptr, map.data()))
     return false;
   // For a left-to-right line the reordered string is the logical text; for a right-to-left line the
@@ -193,13 +344,15 @@ void RewriteWord(CTextWord* w, std::vector<const CCluster*>& own, bool mirror) {
   const bool haveBoxes = w->m_vecCharRects.size() >= w->m_strText.size();
   for (const CCluster* c : own) {
     for (size_t k = 0; k < c->count; ++k) {
-      FriBidiChar ch = static_cast<FriBidiChar>(w->m_strText[c->first + k]);
+      const size_t at = c->first + (c->reversed ? c->count - 1 - k : k);
+      FriBidiChar ch = static_cast<FriBidiChar>(w->m_strText[at]);
       if (mirror && FRIBIDI_LEVEL_IS_RTL(c->level)) ch = Mirrored(ch);
       text.push_back(static_cast<wchar_t>(ch));
-      if (haveBoxes) boxes.push_back(w->m_vecCharRects[c->first + k]);
+      if (haveBoxes) boxes.push_back(w->m_vecCharRects[at]);
     }
     if (level < 0 || c->level < level) level = c->level;
   }
+  if (text != w->m_strText) w->m_fTextWidth = w->m_fTextHeight = 0;  // measured again from the text as written
   w->m_strText = text;
   if (haveBoxes) {
     boxes.insert(boxes.end(), w->m_vecCharRects.begin() + static_cast<std::ptrdiff_t>(text.size()),
@@ -207,7 +360,6 @@ void RewriteWord(CTextWord* w, std::vector<const CCluster*>& own, bool mirror) {
     w->m_vecCharRects = boxes;
   }
   w->m_nBidiLevel = std::max(level, 0);
-  w->m_fTextWidth = w->m_fTextHeight = 0;  // measured again from the text as written
 }
 
 std::vector<CTextWord*> WordsOf(const CTextLine* line) {
@@ -217,35 +369,168 @@ std::vector<CTextWord*> WordsOf(const CTextLine* line) {
   return words;
 }
 
-// Puts the words of one line in reading order; returns the line's strong letter counts.
-void OrderLineWords(CTextLine* line, size_t& rtl, size_t& ltr) {
-  size_t lineRtl = 0, lineLtr = 0;
-  bool bidi = false;
-  for (CTextBase* n : line->m_lstWords) {
-    if (const CTextWord* w = AsWord(n)) {
-      CountStrong(w->m_strText, lineRtl, lineLtr);
-      bidi = bidi || w->m_nBidiLevel > 0;
+// Puts the text of each word of one piece of a line (its words in page order) in logical order, as
+// read with the given base direction; brackets of right-to-left runs are mirrored where that pairs
+// them up (and `mayMirror`). False when the algorithm fails.
+bool ReadPieceText(const std::vector<CTextWord*>& visual, bool rtl, bool mayMirror,
+                   std::vector<CCluster>* read = nullptr) {
+  std::vector<CCluster> clusters = VisualClusters(visual);
+  if (clusters.empty() || !ResolveOrder(clusters, rtl)) return false;
+  if (read) *read = clusters;
+  const bool mirror = mayMirror && MirrorRtlRuns(clusters);
+  std::unordered_map<const CTextWord*, std::vector<const CCluster*>> own;
+  for (const CCluster& c : clusters)
+    if (c.word) own[c.word].push_back(&c);
+  for (CTextWord* w : visual) {
+    auto it = own.find(w);
+    if (it != own.end()) RewriteWord(w, it->second, mirror);
+  }
+  return true;
+}
+
+// ---- Figures ----
+
+bool IsZeroDigit(wchar_t c) { return c == L'0' || c == 0x0660 || c == 0x06F0; }
+bool IsDigitType(wchar_t c) {
+  const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
+  return t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN;
+}
+bool IsBlank(wchar_t c) { return c == L' ' || c == 0x00A0 || c == 0x2009 || c == 0x202F; }
+bool IsSign(wchar_t c) { return c == L'-' || c == L'+' || c == 0x2212 || c == 0x2013; }
+
+// The text of a piece's clusters in logical order, read with the given base direction.
+std::wstring ReadText(std::vector<CCluster> clusters, bool rtl) {
+  if (!ResolveOrder(clusters, rtl)) return std::wstring();
+  const bool mirror = MirrorRtlRuns(clusters);
+  std::vector<size_t> byRank(clusters.size());
+  for (size_t i = 0; i < clusters.size(); ++i) byRank[clusters[i].rank] = i;
+  std::wstring text;
+  for (size_t i : byRank) {
+    const CCluster& c = clusters[i];
+    if (!c.word) {
+      text += L' ';
+      continue;
+    }
+    for (size_t k = 0; k < c.count; ++k) {
+      FriBidiChar ch = ClusterChar(c, k);
+      if (mirror && FRIBIDI_LEVEL_IS_RTL(c.level)) ch = Mirrored(ch);
+      text.push_back(static_cast<wchar_t>(ch));
     }
   }
-  if (bidi && lineRtl == 0 && lineLtr == 0) {
-    // No letters (figures, brackets): the line reads in the direction of the text it was part of
-    // on the page (all its words inside right-to-left text), and counts as one letter of it.
-    bool inside = true;
-    for (CTextBase* n : line->m_lstWords)
-      if (const CTextWord* w = AsWord(n)) inside = inside && w->m_nBidiLevel > 0;
-    if (inside) lineRtl = 1;
-  }
-  rtl += lineRtl;
-  ltr += lineLtr;
-  if (!bidi || line->m_lstWords.size() != WordsOf(line).size()) return;
-  const bool rtlLine = lineRtl > lineLtr;
-  line->m_bRightToLeft = rtlLine;
+  return text;
+}
 
-  // The words in page order are the clusters of the line (each word's text taken whole, a blank
-  // where the page shows a gap between two words); the algorithm gives their order, as for the
-  // characters at import, so that a blank between two numbers of a right-to-left line keeps them
-  // apart, and pieces of one word (drawn apart, or split to spread letter spacing) stay together.
-  std::vector<CTextWord*> visual = WordsOf(line);
+// Whether a figure, as read, is one no one writes: a sign after it ("4.3-"), brackets that do not
+// pair up (")12("), or groups of digits whose first group starts with a zero ("007 125").
+bool MalformedFigure(const std::wstring& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && IsBlank(text[b])) ++b;
+  while (e > b && IsBlank(text[e - 1])) --e;
+  if (b == e) return false;
+  const bool digits = std::any_of(text.begin() + static_cast<std::ptrdiff_t>(b),
+                                  text.begin() + static_cast<std::ptrdiff_t>(e), IsDigitType);
+  if (digits && IsSign(text[e - 1]) && !IsSign(text[b])) return true;
+  std::vector<FriBidiBracketType> open;
+  for (size_t i = b; i < e; ++i) {
+    const FriBidiBracketType t = fribidi_get_bracket(static_cast<FriBidiChar>(text[i]));
+    if (t == FRIBIDI_NO_BRACKET) continue;
+    if (FRIBIDI_IS_BRACKET_OPEN(t))
+      open.push_back(FRIBIDI_BRACKET_ID(t));
+    else if (open.empty() || open.back() != FRIBIDI_BRACKET_ID(t))
+      return true;
+    else
+      open.pop_back();
+  }
+  if (!open.empty()) return true;
+  // Groups of digits set apart by blanks: every group after the first has three digits, and the
+  // first one starts with a zero only when it is a zero alone.
+  std::vector<std::wstring> groups(1);
+  for (size_t i = b; i < e; ++i) {
+    if (IsBlank(text[i])) {
+      if (!groups.back().empty()) groups.emplace_back();
+    } else if (IsDigitType(text[i])) {
+      groups.back().push_back(text[i]);
+    } else {
+      return false;
+    }
+  }
+  if (groups.size() < 2) return false;
+  for (size_t g = 1; g < groups.size(); ++g)
+    if (groups[g].size() != 3) return false;
+  return groups.front().size() > 1 && IsZeroDigit(groups.front().front());
+}
+
+// Whether a piece without letters (a figure alone in a cell or a field), standing in right-to-left
+// text, reads right to left: a figure keeps the order it is printed in, unless only the reading
+// right to left makes it a figure one writes (a producer that lays the figure out in the
+// surrounding right-to-left text puts its minus sign on the right, and its brackets the other way
+// round).
+bool FigureReadsRightToLeft(const std::vector<CTextWord*>& visual) {
+  const std::vector<CCluster> clusters = VisualClusters(visual);
+  return MalformedFigure(ReadText(clusters, false)) && !MalformedFigure(ReadText(clusters, true));
+}
+
+bool HasStrongLetters(const std::vector<CTextWord*>& words) {
+  size_t rtl = 0, ltr = 0;
+  for (const CTextWord* w : words) CountStrong(w->m_strText, rtl, ltr);
+  return rtl + ltr > 0;
+}
+
+// ---- Reading order of a line ----
+
+// Where a line's words (in page order) are cut into pieces, each read on its own: at a position
+// jump, and at a gap wider than kPieceGapEm of the type size (a column gap between a label and its
+// figures, as the spreadsheet writer cuts cells), unless every blank of the line is that wide and
+// they are all alike (a justified line spread over a narrow column). The places of the pieces'
+// first words, 0 first. `spread` tells whether every blank of the line, position jumps included, is
+// that wide and they are all alike: a justified line of few words drawn word by word.
+constexpr float kPieceGapEm = 0.8f;
+
+std::vector<size_t> PieceStarts(const std::vector<CTextWord*>& visual, bool& spread) {
+  std::vector<size_t> starts{0};
+  std::vector<size_t> wide;
+  float least = 0, most = 0;        // over the wide gaps
+  float leastAll = 0, mostAll = 0;  // over the wide gaps and the jumps
+  size_t jumpsAndWide = 0;
+  bool narrowBlank = false;
+  for (size_t i = 1; i < visual.size(); ++i) {
+    const CTextWord* prev = visual[i - 1];
+    const CTextWord* w = visual[i];
+    const float gap = w->m_layout.pos.x - (prev->m_layout.pos.x + prev->m_layout.siz.sx);
+    const float size = std::min(prev->m_fFontSize, w->m_fFontSize);
+    if (prev->m_nSpaceCount < 0 || gap > kPieceGapEm * size) {
+      leastAll = jumpsAndWide == 0 ? gap : std::min(leastAll, gap);
+      mostAll = jumpsAndWide == 0 ? gap : std::max(mostAll, gap);
+      ++jumpsAndWide;
+    }
+    if (prev->m_nSpaceCount < 0) {
+      starts.push_back(i);
+    } else if (gap > kPieceGapEm * size) {
+      least = wide.empty() ? gap : std::min(least, gap);
+      most = wide.empty() ? gap : std::max(most, gap);
+      wide.push_back(i);
+    } else if (!(gap < 0.1f * size)) {
+      narrowBlank = true;
+    }
+  }
+  spread = !narrowBlank && jumpsAndWide >= 2 && leastAll > 0 && mostAll <= 1.25f * leastAll;
+  const bool wideSpread = !narrowBlank && wide.size() >= 2 && most <= 1.25f * least;
+  if (!wideSpread) starts.insert(starts.end(), wide.begin(), wide.end());
+  std::sort(starts.begin(), starts.end());
+  return starts;
+}
+
+// Puts the words of one piece of a line (in page order) in reading order, with the base direction
+// `rtl`, and gives each word but the last one read the spaces that stand after it in reading order.
+// `spaces` are the counts the layout left on the piece's words in page order (between a word and
+// its right neighbour).
+//
+// The words are the clusters (each word's text taken whole, a blank where the page shows a gap
+// between two words); the algorithm gives their order, as for the characters, so that a blank
+// between two numbers of a right-to-left line keeps them apart, and pieces of one word (drawn
+// apart, or split to spread letter spacing) stay together.
+std::vector<CTextWord*> OrderPieceWords(const std::vector<CTextWord*>& visual, const std::vector<int>& spaces,
+                                        bool rtl) {
   const size_t n = visual.size();
   std::vector<CCluster> clusters;
   for (size_t i = 0; i < n; ++i) {
@@ -257,7 +542,7 @@ void OrderLineWords(CTextLine* line, size_t& rtl, size_t& ltr) {
       // where the layout counted spaces (targets that measure gaps themselves leave a count of one
       // after every word, also after pieces that touch). The blank records the word on its left.
       const float size = std::min(prev->m_fFontSize, w->m_fFontSize);
-      if (!(gap < nsPDFCapture::kWordSpaceEm * size) || (prev->m_nSpaceCount != 0 && !(gap < 0.1f * size))) {
+      if (!(gap < nsPDFCapture::kWordSpaceEm * size) || (spaces[i - 1] != 0 && !(gap < 0.1f * size))) {
         clusters.push_back(CCluster{});
         clusters.back().place = i - 1;
       }
@@ -266,66 +551,585 @@ void OrderLineWords(CTextLine* line, size_t& rtl, size_t& ltr) {
     // left for a right-to-left one; its text is in logical order, which is page order for a
     // left-to-right run (an even level) and right to left for a right-to-left one.
     const bool oddLevel = (w->m_nBidiLevel & 1) != 0;
-    clusters.push_back(CCluster{w, 0, w->m_strText.size(), 0, 0, rtlLine ? !oddLevel : oddLevel, i});
+    clusters.push_back(CCluster{w, 0, w->m_strText.size(), 0, 0, rtl ? !oddLevel : oddLevel, i, true});
   }
-  if (!ResolveOrder(clusters, rtlLine)) return;
+  if (!ResolveOrder(clusters, rtl)) {
+    std::vector<CTextWord*> order = visual;
+    if (rtl) std::reverse(order.begin(), order.end());
+    return order;
+  }
   std::vector<size_t> byRank(clusters.size());
   for (size_t i = 0; i < clusters.size(); ++i) byRank[clusters[i].rank] = i;
 
   // The spaces after a word on the page stand between it and its right neighbour. In reading order
   // a word takes the spaces of the blank the algorithm reads right after it, or of the boundary it
-  // shares with the next word when they touch on the page. A jump to a position on the page stays
-  // only between words that keep their order in a left-to-right line.
-  std::vector<int> spaces(n);
-  for (size_t i = 0; i < n; ++i) spaces[i] = visual[i]->m_nSpaceCount;
-  line->m_lstWords.clear();
+  // shares with the next word when they touch on the page.
+  std::vector<CTextWord*> order;
   for (size_t r = 0; r < byRank.size(); ++r) {
     const CCluster& c = clusters[byRank[r]];
     if (!c.word) continue;
-    line->m_lstWords.push_back(c.word);
-    const size_t a = c.place;
+    order.push_back(c.word);
     size_t next = r + 1;
     while (next < byRank.size() && !clusters[byRank[next]].word) ++next;
-    int count = spaces[n - 1];
-    if (next < byRank.size()) {
-      const size_t b = clusters[byRank[next]].place;
-      if (next > r + 1)
-        count = spaces[clusters[byRank[r + 1]].place];
-      else
-        count = b == a + 1 || a == b + 1 ? spaces[std::min(a, b)] : 0;
-      if (count < 0 && !(b == a + 1 && !rtlLine)) count = 1;
-    } else if (count < 0) {
-      count = 1;
-    }
+    if (next == byRank.size()) continue;
+    const size_t a = c.place;
+    const size_t b = clusters[byRank[next]].place;
+    int count = 0;
+    if (next > r + 1)
+      count = spaces[clusters[byRank[r + 1]].place];
+    else
+      count = b == a + 1 || a == b + 1 ? spaces[std::min(a, b)] : 0;
+    if (count < 0) count = 1;
     c.word->m_nSpaceCount = count;
+  }
+  return order;
+}
+
+// Puts the words of one piece of a line in the order their characters were read in (`read`, the
+// clusters of ReadPieceText over the piece's words, `visual`, in page order), and gives each word
+// but the last one the spaces that stand after it in reading order: the count the layout left on
+// the gap between the two words on the page, where the two stand side by side on the page or a
+// blank read between them stands for that gap. Words the layout split where its letters were
+// spread may overlap on the page: their characters still tell their order.
+std::vector<CTextWord*> OrderWordsByText(const std::vector<CTextWord*>& visual, const std::vector<CCluster>& read,
+                                         const std::vector<int>& spaces) {
+  const size_t n = visual.size();
+  std::vector<size_t> firstRank(n, read.size()), lastRank(n, 0);
+  std::vector<const CCluster*> byRank(read.size(), nullptr);
+  for (const CCluster& c : read) {
+    byRank[c.rank] = &c;
+    if (!c.word) continue;
+    firstRank[c.place] = std::min(firstRank[c.place], c.rank);
+    lastRank[c.place] = std::max(lastRank[c.place], c.rank);
+  }
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&firstRank](size_t a, size_t b) { return firstRank[a] < firstRank[b]; });
+  std::vector<CTextWord*> words;
+  for (size_t r = 0; r < n; ++r) {
+    const size_t a = order[r];
+    words.push_back(visual[a]);
+    if (r + 1 == n) break;
+    const size_t b = order[r + 1];
+    int count = 0;
+    if (b == a + 1 || a == b + 1) {
+      count = spaces[std::min(a, b)];
+    } else {
+      for (size_t k = lastRank[a] + 1; k < firstRank[b] && k < byRank.size(); ++k)
+        if (byRank[k] && !byRank[k]->word) count = spaces[byRank[k]->place];
+    }
+    visual[a]->m_nSpaceCount = count < 0 ? 1 : count;
+  }
+  return words;
+}
+
+// Splits the words of a piece whose characters the reading put apart into parts that are each read
+// in one stretch: a producer draws a glyph run as it stands on the page, so a closing quotation mark
+// drawn beside the first word of the right-to-left phrase it closes comes in that word's string.
+// `words` (in page order) and `spaces` (their counts) take the parts, new words of the line; the
+// rightmost part keeps the spaces after the word. `read` are the clusters of ReadPieceText over
+// `words`, whose texts it has put in reading order. Returns whether a word was split.
+bool SplitWordsReadApart(std::vector<CTextWord*>& words, std::vector<int>& spaces, const std::vector<CCluster>& read) {
+  std::unordered_map<const CTextWord*, std::vector<const CCluster*>> own;
+  for (const CCluster& c : read)
+    if (c.word) own[c.word].push_back(&c);
+  bool split = false;
+  std::vector<CTextWord*> all;
+  for (CTextWord* w : words) {
+    std::vector<const CCluster*>& cs = own[w];
+    std::sort(cs.begin(), cs.end(), [](const CCluster* a, const CCluster* b) { return a->rank < b->rank; });
+    std::vector<size_t> cuts;
+    size_t at = 0;
+    for (size_t k = 0; k + 1 < cs.size(); ++k) {
+      at += cs[k]->count;
+      if (cs[k + 1]->rank != cs[k]->rank + 1) cuts.push_back(at);
+    }
+    const std::wstring text = w->m_strText;
+    const std::vector<CLayout> boxes = w->m_vecCharRects;
+    if (cuts.empty() || boxes.size() < text.size() || at + cs.back()->count != text.size()) {
+      all.push_back(w);
+      continue;
+    }
+    split = true;
+    cuts.push_back(text.size());
+    const int count = w->m_nSpaceCount;
+    const float jump = w->m_fJumpPos;
+    CTextWord* rightmost = w;
+    float right = 0;
+    size_t from = 0, cluster = 0;
+    for (size_t cut : cuts) {
+      CTextWord* part = from == 0 ? w : new CTextWord(*w);
+      part->m_strText = text.substr(from, cut - from);
+      part->m_vecCharRects.assign(boxes.begin() + static_cast<std::ptrdiff_t>(from),
+                                  boxes.begin() + static_cast<std::ptrdiff_t>(cut));
+      bool have = false;
+      for (const CLayout& box : part->m_vecCharRects) Extend(part->m_layout, have, box);
+      int level = -1;
+      for (size_t held = 0; held < cut - from && cluster < cs.size(); ++cluster) {
+        held += cs[cluster]->count;
+        if (level < 0 || cs[cluster]->level < level) level = cs[cluster]->level;
+      }
+      part->m_nBidiLevel = std::max(level, 0);
+      part->m_fTextWidth = part->m_fTextHeight = 0;
+      part->m_nSpaceCount = 0;
+      const float partRight = part->m_layout.pos.x + part->m_layout.siz.sx;
+      if (from == 0 || partRight > right) {
+        rightmost = part;
+        right = partRight;
+      }
+      all.push_back(part);
+      from = cut;
+    }
+    rightmost->m_nSpaceCount = count;
+    rightmost->m_fJumpPos = jump;
+  }
+  if (!split) return false;
+  words = PageOrder(all);
+  spaces.resize(words.size());
+  for (size_t i = 0; i < words.size(); ++i) spaces[i] = words[i]->m_nSpaceCount;
+  return true;
+}
+
+float RightEdge(const std::vector<CTextWord*>& words) {
+  float right = words.front()->m_layout.pos.x + words.front()->m_layout.siz.sx;
+  for (const CTextWord* w : words) right = std::max(right, w->m_layout.pos.x + w->m_layout.siz.sx);
+  return right;
+}
+
+// Puts a line's words in reading order with the base direction of its paragraph. Each piece of the
+// line (see PieceStarts) is read on its own, the pieces one after the other in the line's direction:
+// the bidirectional context of a figure in a field or cell is that field, not the whole line drawn.
+// The gap between two pieces keeps the spaces the layout counted there; a position jump stays one,
+// in a right-to-left line (when `rtlJumps`, else it becomes a space) measured from `startEdge` (where
+// the line starts, on the right) to the right edge of the piece it jumps to. Words read apart are
+// split only in a line that may take new words (`mayAddWords`: it owns its words).
+void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidthFunc measure, bool mayAddWords) {
+  line->m_bRightToLeft = rtl;
+  std::vector<CTextWord*> visual = WordsOf(line);
+  if (visual.empty() || visual.size() != line->m_lstWords.size()) return;
+  visual = PageOrder(visual);
+  // Writers take the sizes the layout measured: a word whose text changes is measured again.
+  const bool measured = std::any_of(visual.begin(), visual.end(), [](const CTextWord* w) { return w->m_fTextWidth > 0; });
+  const size_t n = visual.size();
+  std::vector<int> spaces(n);
+  std::vector<float> jumps(n);
+  for (size_t i = 0; i < n; ++i) {
+    spaces[i] = visual[i]->m_nSpaceCount;
+    jumps[i] = visual[i]->m_fJumpPos;
+  }
+  bool spread = false;
+  std::vector<size_t> starts = PieceStarts(visual, spread);
+  starts.push_back(n);
+
+  struct CPiece {
+    size_t first, end;  // places in page order
+    std::vector<CTextWord*> words;  // in reading order
+  };
+  std::vector<CPiece> pieces;
+  for (size_t k = 0; k + 1 < starts.size(); ++k) {
+    const size_t b = starts[k], e = starts[k + 1];
+    std::vector<CTextWord*> words(visual.begin() + static_cast<std::ptrdiff_t>(b),
+                                  visual.begin() + static_cast<std::ptrdiff_t>(e));
+    std::vector<int> own(spaces.begin() + static_cast<std::ptrdiff_t>(b), spaces.begin() + static_cast<std::ptrdiff_t>(e));
+    bool base = rtl;
+    if (rtl && !HasStrongLetters(words)) base = FigureReadsRightToLeft(words);
+    std::vector<CCluster> read;
+    bool byText = ReadPieceText(words, base, true, &read) && std::all_of(words.begin(), words.end(), HasCharBoxes);
+    if (byText && mayAddWords && SplitWordsReadApart(words, own, read))
+      byText = ReadPieceText(words, base, true, &read);
+    // A figure read as printed in right-to-left text is a left-to-right run inside it.
+    if (rtl && !base)
+      for (CTextWord* w : words) w->m_nBidiLevel += 2;
+    pieces.push_back(CPiece{b, e, byText ? OrderWordsByText(words, read, own) : OrderPieceWords(words, own, base)});
+  }
+  if (rtl) std::reverse(pieces.begin(), pieces.end());
+  // A justified line of words spread alike over its column, most of its pieces words with letters
+  // (not a label and figures in columns), is one line of text: its position jumps are word spaces,
+  // not tab stops.
+  const auto lettered = std::count_if(pieces.begin(), pieces.end(), [](const CPiece& p) { return HasStrongLetters(p.words); });
+  const bool justified = spread && 2 * static_cast<size_t>(lettered) > pieces.size();
+
+  line->m_lstWords.clear();
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    const CPiece& p = pieces[k];
+    for (CTextWord* w : p.words) {
+      line->m_lstWords.push_back(w);
+      float width = 0, height = 0;
+      if (measured && !(w->m_fTextWidth > 0)) GetWordTextSize(w, width, height, measure);
+    }
+    CTextWord* last = p.words.back();
+    if (k + 1 == pieces.size()) {
+      last->m_nSpaceCount = spaces[n - 1] < 0 ? 1 : spaces[n - 1];
+      continue;
+    }
+    // The gap between this piece and the next one read: on its right in a left-to-right line,
+    // on its left in a right-to-left one.
+    const CPiece& q = pieces[k + 1];
+    const size_t gap = rtl ? q.end - 1 : p.end - 1;
+    int count = spaces[gap];
+    if (count < 0) {
+      last->m_fJumpPos = rtl ? startEdge - RightEdge(q.words) : jumps[gap];
+      if (!(last->m_fJumpPos > 0) || (rtl && (!rtlJumps || justified))) count = 1;
+    }
+    last->m_nSpaceCount = count == 0 ? 1 : count;
   }
 }
 
-// Containers already put in reading order: reordering a line twice would turn it back.
-using CVisited = std::unordered_set<const CTextLine*>;
+// ---- Paragraph direction ----
 
-void OrderNode(CTextBase* node, size_t& rtl, size_t& ltr, CVisited& seen);
+// A paragraph of the page, or a line standing alone, and the direction it reads in.
+struct CUnit {
+  CTextLine* holder = nullptr;  // the paragraph group; null for a line standing alone
+  std::vector<CTextLine*> lines;
+  CLayout column;               // the column it stands in (a table cell, a column of text)
+  float startEdge = 0;          // the right edge from which a right-to-left line starts
+  size_t scope = 0;             // units of one scope (the page 0, a table) are neighbours
+  size_t rtl = 0, ltr = 0;      // strong letters
+  int shown = 0;                // what the page shows: 1 right to left, -1 left to right, 0 nothing
+  int evidence = 0;             // what it tells its neighbours
+  bool rightToLeft = false;
+  bool ownsWords = true;        // its lines delete their words (a word split in two adds one)
+};
 
-void OrderContainer(CTextLine* c, size_t& rtl, size_t& ltr, CVisited& seen) {
-  if (!seen.insert(c).second) return;
+// The box of a line's words.
+CLayout WordsBox(const CTextLine* line) {
+  CLayout box{};
+  bool have = false;
+  for (const CTextBase* n : line->m_lstWords)
+    if (AsWord(n)) Extend(box, have, n->m_layout);
+  return box;
+}
+
+// How a line stands in its column: 1 flush right with a ragged left end (right-to-left text set
+// from the start), -1 the other way round, 0 neither (full, centred, or indented on both sides).
+int LineAlignment(const CTextLine* line, const CLayout& column) {
+  float size = 0;
+  for (const CTextBase* n : line->m_lstWords)
+    if (const CTextWord* w = AsWord(n)) size = std::max(size, w->m_fFontSize);
+  const CLayout box = WordsBox(line);
+  const float left = box.pos.x - column.pos.x;
+  const float right = (column.pos.x + column.siz.sx) - (box.pos.x + box.siz.sx);
+  const float flush = std::max(0.75f * size, 4.0f);  // a cell's padding is flush too
+  const float ragged = std::max(1.5f * size, 6.0f);
+  if (right <= flush && left - right >= ragged) return 1;
+  if (left <= flush && right - left >= ragged) return -1;
+  return 0;
+}
+
+// The scripts of a line's outermost strong letters on the page: 1 right-to-left, -1 left-to-right,
+// 0 none.
+void LineEnds(const CTextLine* line, int& leftEnd, int& rightEnd) {
+  leftEnd = rightEnd = 0;
+  float leftX = 0, rightX = 0;
+  for (const CTextBase* n : line->m_lstWords) {
+    const CTextWord* w = AsWord(n);
+    if (!w) continue;
+    const bool boxes = w->m_vecCharRects.size() >= w->m_strText.size();
+    for (size_t i = 0; i < w->m_strText.size(); ++i) {
+      const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(w->m_strText[i]));
+      const int script = IsRtlType(t) ? 1 : t == FRIBIDI_TYPE_LTR ? -1 : 0;
+      if (script == 0) continue;
+      // Without boxes, the word's place stands for its letters.
+      const float x = boxes ? w->m_vecCharRects[i].pos.x + w->m_vecCharRects[i].siz.sx / 2
+                            : w->m_layout.pos.x + w->m_layout.siz.sx / 2;
+      if (leftEnd == 0 || x < leftX) {
+        leftEnd = script;
+        leftX = x;
+      }
+      if (rightEnd == 0 || x > rightX) {
+        rightEnd = script;
+        rightX = x;
+      }
+    }
+  }
+}
+
+// What the page shows of a paragraph's direction: its lines' alignment in their column first (a
+// paragraph set from the right, its lines ending ragged on the left); else the letters at the ends
+// of its lines (a line that begins and ends with Hebrew or Arabic letters reads right to left, one
+// that begins and ends with Latin ones left to right, whichever script has more such lines). A
+// table cell shows its direction by its letters alone: tables align their columns as they please
+// (figures to the right, right-to-left words to the left).
+int ShownDirection(const CUnit& u) {
+  if (u.scope == 0) {
+    int right = 0, left = 0;
+    for (const CTextLine* line : u.lines) {
+      const int a = LineAlignment(line, u.column);
+      right += a > 0;
+      left += a < 0;
+    }
+    if (right > 0 && left == 0) return 1;
+    if (left > 0 && right == 0) return -1;
+  }
+  int rtlEnds = 0, ltrEnds = 0;
+  for (const CTextLine* line : u.lines) {
+    int l = 0, r = 0;
+    LineEnds(line, l, r);
+    rtlEnds += l > 0 && r > 0;
+    ltrEnds += l < 0 && r < 0;
+  }
+  return rtlEnds > ltrEnds ? 1 : ltrEnds > rtlEnds ? -1 : 0;
+}
+
+// The paragraphs and lines of a page with right-to-left text, read in the direction each shows.
+class CPageReading {
+ public:
+  CPageReading(CTextPage* page, bool rtlJumps) : m_page(page), m_rtlJumps(rtlJumps) {}
+  void Run();
+
+ private:
+  void Node(CTextBase* node, const CLayout& column, float startEdge, size_t scope);
+  void Flow(CTextLine* flow, size_t scope);
+  void Table(CLogicTable* table);
+  void AddUnit(CTextLine* holder, std::vector<CTextLine*> lines, const CLayout& column, float startEdge,
+               size_t scope, bool ownsWords);
+  int Neighbours(size_t i) const;
+  // Marks blocks and flows whose letters are mostly right-to-left ones; returns the node's letters.
+  void MarkContainers(CTextBase* node, size_t& rtl, size_t& ltr);
+
+  CTextPage* m_page;
+  bool m_rtlJumps;
+  CLayout m_frame{};  // the page's text: the column of a flow of one block
+  bool m_haveFrame = false;
+  std::vector<CUnit> m_units;
+  std::vector<int> m_scopeDirection{0};  // per scope: the direction its letters mostly read in
+  std::unordered_set<const CTextLine*> m_seen;
+  bool m_copyOwns = false;  // a copy around the node being walked owns its words (and hands them on)
+};
+
+void CPageReading::AddUnit(CTextLine* holder, std::vector<CTextLine*> lines, const CLayout& column, float startEdge,
+                           size_t scope, bool ownsWords) {
+  if (lines.empty()) return;
+  CUnit u;
+  u.ownsWords = ownsWords;
+  u.holder = holder;
+  u.lines = std::move(lines);
+  u.column = column;
+  u.startEdge = startEdge;
+  u.scope = scope;
+  for (const CTextLine* line : u.lines)
+    for (const CTextBase* n : line->m_lstWords)
+      if (const CTextWord* w = AsWord(n)) CountStrong(w->m_strText, u.rtl, u.ltr);
+  m_units.push_back(std::move(u));
+}
+
+void CPageReading::Node(CTextBase* node, const CLayout& column, float startEdge, size_t scope) {
+  if (!node || node->m_type == emWord || node->m_type == emPage) return;
+  if (node->m_type == emTable) {
+    Table(static_cast<CLogicTable*>(node));
+    return;
+  }
+  auto* c = static_cast<CTextLine*>(node);
+  if (!m_seen.insert(c).second) return;
+  // A copy of a container holds words it does not own unless it, or a copy around it, takes them.
+  const auto* copy = dynamic_cast<const CTextLineCopy*>(c);
+  const bool outerOwns = m_copyOwns;
+  const bool owns = !copy || copy->m_bOwnWords || outerOwns;
+  m_copyOwns = copy && owns;
+  if (!c->m_lstWords.empty()) {
+    AddUnit(nullptr, {c}, column, startEdge, scope, owns);
+  } else if (c->m_type == emFlow) {
+    Flow(c, scope);
+  } else if (c->m_type == emParagraph) {
+    std::vector<CTextLine*> lines;
+    bool linesOwn = true;
+    for (CTextBase* child : c->m_lstChildren) {
+      if (!child || child->m_type == emTable) {
+        Node(child, column, startEdge, scope);
+        continue;
+      }
+      auto* line = static_cast<CTextLine*>(child);
+      if (child->m_type == emWord || child->m_type == emPage || line->m_lstWords.empty() || !m_seen.insert(line).second)
+        continue;
+      const auto* lineCopy = dynamic_cast<const CTextLineCopy*>(line);
+      linesOwn = linesOwn && (!lineCopy || lineCopy->m_bOwnWords || m_copyOwns);
+      lines.push_back(line);
+    }
+    AddUnit(c, std::move(lines), column, startEdge, scope, linesOwn);
+  } else {
+    for (CTextBase* child : c->m_lstChildren) Node(child, column, startEdge, scope);
+  }
+  m_copyOwns = outerOwns;
+}
+
+// The lines of a node in the page's flow (not those of its tables).
+void AddLineBoxes(const CTextBase* node, CLayout& box, bool& have) {
+  if (!node || node->m_type == emWord || node->m_type == emPage || node->m_type == emTable) return;
+  const auto* c = static_cast<const CTextLine*>(node);
+  if (!c->m_lstWords.empty()) Extend(box, have, WordsBox(c));
+  for (const CTextBase* child : c->m_lstChildren) AddLineBoxes(child, box, have);
+}
+
+void CPageReading::Flow(CTextLine* flow, size_t scope) {
+  // The blocks of a flow stand side by side: each is a column. A flow of one block stands in the
+  // page's column of text.
+  size_t blocks = 0;
+  for (const CTextBase* child : flow->m_lstChildren) blocks += child && child->m_type == emBlock;
+  for (CTextBase* child : flow->m_lstChildren) {
+    CLayout column{};
+    bool have = false;
+    AddLineBoxes(child, column, have);
+    if (blocks < 2 && m_haveFrame) Extend(column, have, m_frame);
+    const float edge = child && child->m_type == emBlock ? child->m_layout.pos.x + child->m_layout.siz.sx
+                                                         : column.pos.x + column.siz.sx;
+    Node(child, column, std::max(edge, column.pos.x + column.siz.sx), scope);
+  }
+}
+
+void CPageReading::Table(CLogicTable* table) {
+  if (!m_seen.insert(table).second) return;
+  const size_t scope = m_scopeDirection.size();
+  m_scopeDirection.push_back(0);
+  const size_t firstUnit = m_units.size();
+  const std::vector<float>& cols = table->m_vecColPos;
+  const std::vector<float>& rows = table->m_vecRowPos;
+  for (CLogicUnitCell* cell : table->m_vecLogicCells) {
+    if (!cell || !cell->m_pContent) continue;
+    // The cell's box on the page, from the table's grid.
+    CLayout box{};
+    bool have = false;
+    const int c0 = cell->m_startUnitCell.m_iColNum, c1 = cell->m_endUnitCell.m_iColNum;
+    const int r0 = cell->m_startUnitCell.m_iRowNum, r1 = cell->m_endUnitCell.m_iRowNum;
+    if (c0 >= 1 && c1 >= c0 && static_cast<size_t>(c1) < cols.size() && r0 >= 1 && r1 >= r0 &&
+        static_cast<size_t>(r1) < rows.size()) {
+      box = CLayout{{cols[static_cast<size_t>(c0 - 1)], rows[static_cast<size_t>(r0 - 1)]},
+                    {cols[static_cast<size_t>(c1)] - cols[static_cast<size_t>(c0 - 1)],
+                     rows[static_cast<size_t>(r1)] - rows[static_cast<size_t>(r0 - 1)]}};
+      have = box.siz.sx > 0;
+    }
+    if (!have) AddLineBoxes(cell->m_pContent, box, have);
+    const bool outerOwns = m_copyOwns;
+    m_copyOwns = false;  // the cell owns its content, whose copies own their words or not
+    Node(cell->m_pContent, box, box.pos.x + box.siz.sx, scope);
+    m_copyOwns = outerOwns;
+  }
+  size_t rtl = 0, ltr = 0;
+  for (size_t i = firstUnit; i < m_units.size(); ++i)
+    if (m_units[i].scope == scope) {
+      rtl += m_units[i].rtl;
+      ltr += m_units[i].ltr;
+    }
+  m_scopeDirection[scope] = rtl > ltr ? 1 : -1;
+}
+
+// The direction the nearest paragraphs on either side show (of one scope), where they agree.
+int CPageReading::Neighbours(size_t i) const {
+  const size_t scope = m_units[i].scope;
+  int before = 0, after = 0;
+  for (size_t k = i; k-- > 0 && before == 0;)
+    if (m_units[k].scope == scope) before = m_units[k].evidence;
+  for (size_t k = i + 1; k < m_units.size() && after == 0; ++k)
+    if (m_units[k].scope == scope) after = m_units[k].evidence;
+  if (before == 0) return after;
+  if (after == 0 || after == before) return before;
+  return 0;
+}
+
+void CPageReading::MarkContainers(CTextBase* node, size_t& rtl, size_t& ltr) {
+  if (!node || node->m_type == emWord || node->m_type == emPage) return;
+  auto* c = static_cast<CTextLine*>(node);
   size_t ownRtl = 0, ownLtr = 0;
   if (c->m_type == emTable) {
-    auto* table = static_cast<CLogicTable*>(c);
-    for (CLogicUnitCell* cell : table->m_vecLogicCells)
-      if (cell && cell->m_pContent) OrderNode(cell->m_pContent, ownRtl, ownLtr, seen);
+    for (CLogicUnitCell* cell : static_cast<CLogicTable*>(c)->m_vecLogicCells)
+      if (cell) MarkContainers(cell->m_pContent, ownRtl, ownLtr);
+  } else if (!c->m_lstWords.empty()) {
+    for (const CTextBase* n : c->m_lstWords)
+      if (const CTextWord* w = AsWord(n)) CountStrong(w->m_strText, ownRtl, ownLtr);
   } else {
-    if (!c->m_lstWords.empty()) OrderLineWords(c, ownRtl, ownLtr);
-    for (CTextBase* child : c->m_lstChildren) OrderNode(child, ownRtl, ownLtr, seen);
-    // A table keeps its columns in page order (see m_bRightToLeft); its cells carry the direction.
-    if (c->m_lstWords.empty() && ownRtl > ownLtr) c->m_bRightToLeft = true;
+    for (CTextBase* child : c->m_lstChildren) MarkContainers(child, ownRtl, ownLtr);
+    // A table keeps its columns in page order; its cells carry the direction. Paragraphs take the
+    // direction they show.
+    if ((c->m_type == emBlock || c->m_type == emFlow) && ownRtl > ownLtr) c->m_bRightToLeft = true;
   }
   rtl += ownRtl;
   ltr += ownLtr;
 }
 
-void OrderNode(CTextBase* node, size_t& rtl, size_t& ltr, CVisited& seen) {
-  if (!node || node->m_type == emWord || node->m_type == emPage) return;
-  OrderContainer(static_cast<CTextLine*>(node), rtl, ltr, seen);
+void CPageReading::Run() {
+  for (const CTextBase* node : m_page->m_lstObjects) AddLineBoxes(node, m_frame, m_haveFrame);
+  for (CTextBase* node : m_page->m_lstObjects) {
+    if (node && node->m_type == emFlow) {
+      Flow(static_cast<CTextLine*>(node), 0);
+      continue;
+    }
+    CLayout column = m_frame;
+    bool have = m_haveFrame;
+    AddLineBoxes(node, column, have);
+    Node(node, column, column.pos.x + column.siz.sx, 0);
+  }
+  // Text set apart from the flow (overlapping text, initial letters); turned text keeps the order
+  // it is drawn in.
+  for (CTextBoxItem* box : m_page->m_vecTextBoxes) {
+    if (!box || box->m_iAngle % 360 != 0) continue;
+    CLayout column{};
+    bool have = false;
+    AddLineBoxes(box->m_pText, column, have);
+    Node(box->m_pText, column, column.pos.x + column.siz.sx, 0);
+  }
+  // Tables the layout left in their grids (written as pictures, whose text is their alt text).
+  for (CGrid* grid : m_page->m_vecTableGrids)
+    if (grid && grid->m_pLogicTable) Table(grid->m_pLogicTable);
+
+  size_t rtl = 0, ltr = 0;
+  for (const CUnit& u : m_units)
+    if (u.scope == 0) {
+      rtl += u.rtl;
+      ltr += u.ltr;
+    }
+  m_scopeDirection[0] = rtl > ltr ? 1 : -1;
+
+  // What each paragraph shows, and what it tells its neighbours: text without right-to-left letters
+  // tells them only when it is set from the left.
+  for (CUnit& u : m_units) {
+    if (u.rtl > 0) {
+      u.shown = u.evidence = ShownDirection(u);
+    } else if (u.ltr > 0 && u.scope == 0) {
+      int left = 0;
+      for (const CTextLine* line : u.lines) left += LineAlignment(line, u.column) < 0;
+      u.evidence = left > 0 ? -1 : 0;
+    }
+  }
+  // A paragraph with right-to-left letters reads as it shows, else as its neighbours do, else as
+  // most of its letters; one without letters (figures) as its neighbours or its table; text with
+  // only left-to-right letters reads left to right.
+  for (size_t i = 0; i < m_units.size(); ++i) {
+    CUnit& u = m_units[i];
+    int dir = 0;
+    if (u.rtl > 0) {
+      dir = u.shown != 0 ? u.shown : Neighbours(i);
+      if (dir == 0) dir = u.rtl > u.ltr ? 1 : -1;
+    } else if (u.ltr == 0) {
+      dir = Neighbours(i);
+      if (dir == 0) dir = m_scopeDirection[u.scope];
+    }
+    u.rightToLeft = dir > 0;
+  }
+  for (CUnit& u : m_units) {
+    if (u.holder) u.holder->m_bRightToLeft = u.rightToLeft;
+    for (CTextLine* line : u.lines) {
+      bool bidi = u.rightToLeft;
+      for (const CTextBase* n : line->m_lstWords)
+        if (const CTextWord* w = AsWord(n)) bidi = bidi || w->m_nBidiLevel > 0 || HasRightToLeftLetters(w->m_strText);
+      if (bidi) ReadLine(line, u.rightToLeft, u.startEdge, m_rtlJumps, m_page->m_pfnGetWidthOfString, u.ownsWords);
+    }
+  }
+  rtl = ltr = 0;
+  for (CTextBase* node : m_page->m_lstObjects) MarkContainers(node, rtl, ltr);
+  for (CTextBoxItem* box : m_page->m_vecTextBoxes)
+    if (box && box->m_iAngle % 360 == 0) MarkContainers(box->m_pText, rtl, ltr);
+}
+
+bool NodeHasBidiText(const CTextBase* node) {
+  if (!node || node->m_type == emPage) return false;
+  if (const CTextWord* w = AsWord(node))
+    return w->m_nBidiLevel > 0 || HasRightToLeftLetters(w->m_strText);
+  const auto* c = static_cast<const CTextLine*>(node);
+  if (std::any_of(c->m_lstWords.begin(), c->m_lstWords.end(), NodeHasBidiText)) return true;
+  if (std::any_of(c->m_lstChildren.begin(), c->m_lstChildren.end(), NodeHasBidiText)) return true;
+  if (c->m_type == emTable)
+    for (const CLogicUnitCell* cell : static_cast<const CLogicTable*>(c)->m_vecLogicCells)
+      if (cell && NodeHasBidiText(cell->m_pContent)) return true;
+  return false;
 }
 
 }  // namespace
@@ -343,17 +1147,9 @@ bool PutTextInLogicalOrder(const std::vector<CTextWord*>& words) {
   size_t rtl = 0, ltr = 0;
   for (const CTextWord* w : words) CountStrong(w->m_strText, rtl, ltr);
   const bool rtlLine = rtl > ltr;
-  std::vector<CCluster> clusters = VisualClusters(PageOrder(words));
-  if (clusters.empty() || !ResolveOrder(clusters, rtlLine)) return false;
-  const bool mirror = MirrorRtlRuns(clusters);
-  std::vector<const CCluster*> own;
-  for (size_t i = 0; i < clusters.size();) {
-    CTextWord* w = clusters[i].word;
-    own.clear();
-    for (; i < clusters.size() && clusters[i].word == w; ++i) own.push_back(&clusters[i]);
-    if (w) RewriteWord(w, own, mirror);
-  }
-  return rtlLine;
+  // Brackets are left as drawn: the reading order after layout mirrors them where the text they
+  // stand in is read right to left.
+  return ReadPieceText(PageOrder(words), rtlLine, false) && rtlLine;
 }
 
 void PutLineTextInLogicalOrder(CTextLine* line) {
@@ -375,14 +1171,12 @@ void SortBidiLine(CTextLine* line) {
   }
 }
 
-void PutWordsInReadingOrder(CTextPage* page) {
+void PutWordsInReadingOrder(CTextPage* page, bool rightToLeftJumps) {
   if (!page) return;
-  size_t rtl = 0, ltr = 0;
-  CVisited seen;
-  for (CTextBase* node : page->m_lstObjects) OrderNode(node, rtl, ltr, seen);
-  for (CTextBoxItem* box : page->m_vecTextBoxes)
-    if (box) OrderNode(box->m_pText, rtl, ltr, seen);
-  // Tables the layout left in their grids (written as pictures, whose text is their alt text).
-  for (CGrid* grid : page->m_vecTableGrids)
-    if (grid) OrderNode(grid->m_pLogicTable, rtl, ltr, seen);
+  const auto bidi = [](const CTextBase* node) { return NodeHasBidiText(node); };
+  bool any = std::any_of(page->m_lstObjects.begin(), page->m_lstObjects.end(), bidi);
+  for (const CTextBoxItem* box : page->m_vecTextBoxes) any = any || (box && bidi(box->m_pText));
+  for (const CGrid* grid : page->m_vecTableGrids) any = any || (grid && bidi(grid->m_pLogicTable));
+  if (!any) return;
+  CPageReading(page, rightToLeftJumps).Run();
 }

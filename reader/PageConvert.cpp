@@ -147,8 +147,9 @@ CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnD
   for (CycleLink* l : m_vecPageLinks[static_cast<size_t>(pageNumber - 1)]) page->m_lstLinks.push_back(l);
 
   RunLayoutStep(page, m_nDestType, m_nWordOption);
-  // Writers get the words of every line in reading order (right-to-left lines right to left).
-  PutWordsInReadingOrder(page);
+  // Writers get the words of every line in reading order (right-to-left lines right to left); Word
+  // sets the tab stops of a right-to-left paragraph from its right.
+  PutWordsInReadingOrder(page, m_nDestType == kDestDocx || m_nDestType == kDestDoc);
 
   if (m_nDestType != kDestXlsx) ExportPictures(lock, rec, pixmap, page, pageNumber);
 

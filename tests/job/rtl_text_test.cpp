@@ -5,7 +5,10 @@
 // logical strings. The fixture varies one property at a time: the font embedded or not, Arabic in
 // presentation forms (with a ligature glyph whose ToUnicode gives two letters) or in plain letters,
 // and the text drawn as one string per line or one glyph at a time (from the right, from the left,
-// or with the glyphs set a little apart).
+// or with the glyphs set a little apart). A second page varies what decides direction: lines whose
+// direction is not that of most of their letters, figures set apart from a label in columns (drawn
+// as typed or laid out in the right-to-left row), figures beside a Latin word in its font or in the
+// Hebrew one, and bracketed figures in a ruled table drawn as LibreOffice draws them.
 #include <gtest/gtest.h>
 
 #include <fribidi.h>
@@ -47,6 +50,8 @@ struct CGlyph {
   int gid = 0;
   float advance = 0;
   std::u32string text;
+  size_t at = 0;       // place of its first character in the logical string
+  bool latin = false;  // drawn in Times (/F2, WinAnsi): gid is then the character's code
 };
 
 std::u32string U32(const std::string& utf8) {
@@ -82,9 +87,10 @@ bool LookUpGlyphs(std::vector<char32_t>& codes, std::vector<int>& gids, std::vec
 }
 
 // The glyphs of a logical string in visual order, as a producer lays it out with the bidirectional
-// algorithm: mirrored brackets drawn as their mirror images; Arabic joined into presentation forms
-// with lam-alef as one ligature glyph, or left as plain letters.
-std::vector<CGlyph> VisualGlyphs(const std::string& logical, bool rtl, bool forms) {
+// algorithm: brackets of right-to-left runs drawn as their mirror images, with the code of the
+// character they show (or, without `shapeCodes`, of the one they stand for); Arabic joined into
+// presentation forms with lam-alef as one ligature glyph, or left as plain letters.
+std::vector<CGlyph> VisualGlyphs(const std::string& logical, bool rtl, bool forms, bool shapeCodes = true) {
   std::u32string text = U32(logical);
   const auto n = static_cast<FriBidiStrIndex>(text.size());
   std::vector<FriBidiChar> str(text.begin(), text.end());
@@ -99,8 +105,8 @@ std::vector<CGlyph> VisualGlyphs(const std::string& logical, bool rtl, bool form
   std::vector<FriBidiChar> shaped = str;
   fribidi_get_joining_types(str.data(), n, joining.data());
   fribidi_join_arabic(types.data(), n, levels.data(), joining.data());
-  fribidi_shape(FRIBIDI_FLAG_SHAPE_MIRRORING | (forms ? FRIBIDI_FLAG_SHAPE_ARAB_PRES : 0), levels.data(), n,
-                joining.data(), shaped.data());
+  fribidi_shape((shapeCodes ? FRIBIDI_FLAG_SHAPE_MIRRORING : 0) | (forms ? FRIBIDI_FLAG_SHAPE_ARAB_PRES : 0),
+                levels.data(), n, joining.data(), shaped.data());
   // Units in logical order: one glyph each, lam before alef as one ligature glyph with forms.
   std::vector<CGlyph> units;
   std::vector<FriBidiCharType> unitTypes;
@@ -110,6 +116,7 @@ std::vector<CGlyph> VisualGlyphs(const std::string& logical, bool rtl, bool form
     if (forms && str[i] == 0x0644 && i + 1 < str.size() && str[i + 1] == 0x0627) {
       g.text = U"\u0644\u0627";
       g.gid = 0xFEFB;  // the code to look the glyph up by, replaced below
+      g.at = i;
       unitTypes.push_back(types[i]);
       unitLevels.push_back(levels[i]);
       units.push_back(g);
@@ -118,6 +125,7 @@ std::vector<CGlyph> VisualGlyphs(const std::string& logical, bool rtl, bool form
     }
     g.text = std::u32string(1, shaped[i]);
     g.gid = static_cast<int>(shaped[i]);
+    g.at = i;
     unitTypes.push_back(types[i]);
     unitLevels.push_back(levels[i]);
     units.push_back(g);
@@ -228,7 +236,7 @@ std::string ToUnicode(const std::vector<CGlyph>& glyphs) {
   std::vector<std::string> entries;
   std::vector<int> seen;
   for (const CGlyph& g : glyphs) {
-    if (std::find(seen.begin(), seen.end(), g.gid) != seen.end()) continue;
+    if (g.latin || std::find(seen.begin(), seen.end(), g.gid) != seen.end()) continue;
     seen.push_back(g.gid);
     std::string hex;
     for (char32_t c : g.text) hex += Hex4(static_cast<int>(c));
@@ -267,8 +275,10 @@ void AddFont(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std::strin
   pdf_dict_puts_drop(ctx, fonts, "F9", ref);
 }
 
-// Paragraphs (P, right-to-left flag, text), table rows (T, cells joined by " | "), Excel cells (C)
-// and the alt text of EPUB pictures (A: a table written as a picture carries its text), NFKC-normalised with blanks collapsed, one a line.
+// Paragraphs (P, right-to-left flag, text, a tab read as a blank), the tab stops of paragraphs that
+// have them (S, text, tabs in the text, stop positions in twips), table rows (T, cells joined by
+// " | "), Excel cells (C) and the alt text of EPUB pictures (A: a table written as a picture carries
+// its text), NFKC-normalised with blanks collapsed, one a line.
 const char* const kReadBack = R"PY(
 import sys, unicodedata
 def norm(s): return " ".join(unicodedata.normalize("NFKC", s).split())
@@ -280,7 +290,11 @@ if kind == "docx":
     for p in d.element.body.iter(qn("w:p")):
         ppr = p.find(qn("w:pPr"))
         bidi = ppr is not None and ppr.find(qn("w:bidi")) is not None
-        print("P\t%d\t%s" % (bidi, norm("".join(t.text or "" for t in p.iter(qn("w:t"))))))
+        text = "".join((e.text or "") if e.tag == qn("w:t") else "\t" for e in p.iter(qn("w:t"), qn("w:tab"))
+                       if e.tag == qn("w:t") or e.getparent().tag == qn("w:r"))
+        print("P\t%d\t%s" % (bidi, norm(text)))
+        stops = [] if ppr is None else [t.get(qn("w:pos")) for t in ppr.iter(qn("w:tab"))]
+        if stops: print("S\t%s\t%d\t%s" % (norm(text), text.count("\t"), ",".join(stops)))
     for t in d.tables:
         for r in t.rows:
             print("T\t" + " | ".join(norm(c.text) for c in r.cells))
@@ -394,11 +408,321 @@ TEST(RightToLeftText, WordExcelAndEpubHoldLogicalTextAndDirection) {
     PDFFileInfo* epub = book.Add(path, kDestEpub);
     book.Run();
     ASSERT_EQ(epub->stateIndex(), kStateDone) << epub->failReason();
+    // The alt text reads the cells of each row in reading order, the first (rightmost) cell first.
     const std::vector<std::string> alts = ReadBack("epub", epub->destFilePathName(), src.path());
-    for (const auto& row : kTable)
-      for (const std::string& cell : row)
-        EXPECT_TRUE(std::any_of(alts.begin(), alts.end(), [&cell](const std::string& a) {
-          return a.rfind("A\t", 0) == 0 && (" " + a.substr(2) + " ").find(" " + cell + " ") != std::string::npos;
-        })) << cell << " not in: " << Joined(alts);
+    for (const auto& row : kTable) {
+      std::string cells;
+      for (const std::string& cell : row) cells += " " + cell;
+      EXPECT_TRUE(std::any_of(alts.begin(), alts.end(), [&cells](const std::string& a) {
+        return a.rfind("A\t", 0) == 0 && (" " + a.substr(2) + " ").find(cells + " ") != std::string::npos;
+      })) << cells << " not in: " << Joined(alts);
+    }
+  }
+}
+
+namespace {
+
+// Advances (em) of the Times-Roman glyphs of characters, in a MuPDF scope of their own.
+bool TimesAdvances(const std::u32string& codes, std::vector<float>& advances) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  if (!ctx) return false;
+  bool ok = true;
+  fz_font* font = nullptr;
+  fz_try(ctx) {
+    font = fz_new_base14_font(ctx, "Times-Roman");
+    for (size_t i = 0; i < codes.size(); ++i)
+      advances[i] = fz_advance_glyph(ctx, font, fz_encode_character(ctx, font, static_cast<int>(codes[i])), 0);
+  }
+  fz_always(ctx) fz_drop_font(ctx, font);
+  fz_catch(ctx) ok = false;
+  fz_drop_context(ctx);
+  return ok;
+}
+
+// WinAnsi code of a character of the Latin parts.
+int WinAnsi(char32_t c) { return c == U'\u201C' ? 0x93 : c == U'\u201D' ? 0x94 : static_cast<int>(c); }
+
+// Draws glyphs at 12 points from x on baseline y, each run of one font as one string: DejaVu Sans
+// (/F9) or Times (/F2).
+std::string DrawGlyphs(const std::vector<CGlyph>& glyphs, float x, float y) {
+  std::string content;
+  for (size_t i = 0; i < glyphs.size();) {
+    const bool latin = glyphs[i].latin;
+    std::string text;
+    const float at = x;
+    for (; i < glyphs.size() && glyphs[i].latin == latin; ++i) {
+      if (!latin) {
+        text += Hex4(glyphs[i].gid);
+      } else {
+        char buf[8];
+        const int c = glyphs[i].gid;
+        std::snprintf(buf, sizeof buf, c < 0x20 || c > 0x7E || c == '(' || c == ')' || c == '\\' ? "\\%03o" : "%c", c);
+        text += buf;
+      }
+      x += glyphs[i].advance * 12;
+    }
+    content += std::string("BT /") + (latin ? "F2" : "F9") + " 12 Tf 1 0 0 1 " + std::to_string(at) + " " +
+               std::to_string(y) + " Tm " + (latin ? "(" + text + ")" : "<" + text + ">") + " Tj ET\n";
+  }
+  return content;
+}
+
+// The glyphs of a logical string laid out in the given direction, the characters of `latin` parts
+// (Latin words, and figures typed after them, as a word processor sets them) in Times.
+std::vector<CGlyph> MixedGlyphs(const std::string& logical, bool rtl, const std::vector<std::string>& latin,
+                                bool shapeCodes = true) {
+  std::vector<CGlyph> glyphs = VisualGlyphs(logical, rtl, true, shapeCodes);
+  const std::u32string text = U32(logical);
+  std::u32string codes;
+  std::vector<CGlyph*> turned;
+  for (const std::string& part : latin) {
+    const size_t from = text.find(U32(part)), to = from + U32(part).size();
+    if (from == std::u32string::npos) return {};
+    for (CGlyph& g : glyphs)
+      if (g.at >= from && g.at < to && g.text.size() == 1) {
+        g.latin = true;
+        turned.push_back(&g);
+        codes.push_back(text[g.at]);
+      }
+  }
+  std::vector<float> advances(codes.size());
+  if (!TimesAdvances(codes, advances)) return {};
+  for (size_t i = 0; i < turned.size(); ++i) {
+    turned[i]->gid = WinAnsi(codes[i]);
+    turned[i]->advance = advances[i];
+  }
+  return glyphs;
+}
+
+// A line the page shows: right-to-left ones set from the right margin, left-to-right ones from the
+// left margin.
+struct CMixedLine {
+  const char* name;
+  const char* text;
+  bool rtl;
+  std::vector<std::string> latin;
+};
+
+// A right-to-left row of fields set apart by column gaps: a label, then figures, each field
+// right-aligned at its column; the figures drawn as typed (as a spreadsheet or a word processor's
+// tabbed fields print them), or laid out as the right-to-left row's text.
+struct CFieldRow {
+  const char* name;
+  std::vector<std::string> fields;
+  bool figuresAsTyped;
+};
+
+const float kFieldRights[] = {540, 400, 260};
+
+// A ruled right-to-left table of a label, a figure and a note, drawn as LibreOffice draws it: each
+// cell a string of its own, a Latin label in Times, the figure laid out in the right-to-left cell
+// with its brackets (the code of the character they stand for) drawn apart from the figure.
+const std::vector<std::vector<std::string>> kFigureTable = {
+    {"Zenova X200", "(4.5%)", "נשלח ללקוח"}, {"כבלי רשת", "-3.2%", "החזרה חלקית"}, {"מסכי מגע", "(12)", "הזמנה חוזרת"}};
+
+}  // namespace
+
+TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
+  if (!std::filesystem::exists(kFontPath)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  if (RunCommand("/usr/bin/python3 -c 'import docx, openpyxl' 2>&1").find("Error") != std::string::npos)
+    GTEST_SKIP() << "python3-docx or python3-openpyxl is missing";
+  // Lines whose direction is not that of most of their letters, and figures beside Latin words.
+  const CMixedLine lines[] = {
+      {"right-to-left line with more Latin than Hebrew letters", "הותקן Norvex CloudSync Pro 5.2.1 בשרת", true,
+       {"Norvex CloudSync Pro 5.2.1"}},
+      {"left-to-right line with more Hebrew than Latin letters", "Read “ספר הנהלים הפנימיים של מחלקת הכספים” first.",
+       false, {"Read “", "” first."}},
+      {"figures typed after Hebrew before a Latin word", "בשנת 2024 Microsoft הודיעה על מוצר", true, {"Microsoft"}},
+  };
+  // Rows of a label and figures in columns, varying how the figures are drawn.
+  const CFieldRow rows[] = {
+      {"figures drawn as typed", {"יתרה", "-4.3", "125 007"}, true},
+      {"figures laid out in the right-to-left row", {"עמלה", "-0.75", "310 040"}, false},
+  };
+  CFixture f;
+  float y = 740;
+  for (const CMixedLine& l : lines) {
+    const std::vector<CGlyph> g = MixedGlyphs(l.text, l.rtl, l.latin);
+    ASSERT_FALSE(g.empty()) << l.name;
+    f.content += DrawGlyphs(g, l.rtl ? 540 - Width(g, 0) : 72, y -= 60);
+    f.glyphs.insert(f.glyphs.end(), g.begin(), g.end());
+  }
+  for (const CFieldRow& r : rows) {
+    y -= 60;
+    for (size_t i = 0; i < r.fields.size(); ++i) {
+      const std::vector<CGlyph> g = VisualGlyphs(r.fields[i], i == 0 || !r.figuresAsTyped, true);
+      ASSERT_FALSE(g.empty()) << r.name;
+      f.content += DrawGlyphs(g, kFieldRights[i] - Width(g, 0), y);
+      f.glyphs.insert(f.glyphs.end(), g.begin(), g.end());
+    }
+  }
+  // The table: 3 columns of 120 points from x 180, rows of 24 points, ruled all round; its first
+  // column on the right.
+  const float top = y - 60, rowH = 24, colW = 120, x0 = 180;
+  const size_t nRows = kFigureTable.size();
+  for (size_t r = 0; r <= nRows; ++r)
+    f.content += std::to_string(x0) + " " + std::to_string(top - rowH * r) + " m " + std::to_string(x0 + 3 * colW) +
+                 " " + std::to_string(top - rowH * r) + " l S\n";
+  for (int c = 0; c <= 3; ++c)
+    f.content += std::to_string(x0 + colW * c) + " " + std::to_string(top) + " m " + std::to_string(x0 + colW * c) +
+                 " " + std::to_string(top - rowH * nRows) + " l S\n";
+  for (size_t r = 0; r < nRows; ++r) {
+    const float base = top - rowH * static_cast<float>(r) - 17;
+    for (size_t c = 0; c < 3; ++c) {
+      const std::string& cell = kFigureTable[r][c];
+      const bool latin = static_cast<unsigned char>(cell.front()) < 0x80;  // a Latin product name
+      const std::vector<CGlyph> g = MixedGlyphs(cell, true, latin ? std::vector<std::string>{cell} : std::vector<std::string>{}, false);
+      ASSERT_FALSE(g.empty()) << cell;
+      f.glyphs.insert(f.glyphs.end(), g.begin(), g.end());
+      float x = x0 + colW * static_cast<float>(3 - c) - 6 - Width(g, 0);
+      // Brackets apart from what they hold, each piece a string of its own, from the right.
+      std::vector<std::vector<CGlyph>> pieces(1);
+      for (const CGlyph& glyph : g) {
+        const bool bracket = glyph.text == U"(" || glyph.text == U")";
+        if (bracket && !pieces.back().empty()) pieces.emplace_back();
+        pieces.back().push_back(glyph);
+        if (bracket) pieces.emplace_back();
+      }
+      std::vector<float> at;
+      for (const std::vector<CGlyph>& piece : pieces) {
+        at.push_back(x);
+        x += Width(piece, 0);
+      }
+      for (size_t k = pieces.size(); k-- > 0;)
+        if (!pieces[k].empty()) f.content += DrawGlyphs(pieces[k], at[k], base);
+    }
+  }
+
+  brisktest::TempDir src;
+  const std::string cmap = ToUnicode(f.glyphs);
+  brisktest::PdfFixture pdf;
+  pdf.page(f.content);
+  pdf.onPage([&cmap](fz_context* ctx, pdf_document* doc, pdf_obj* p, int) { AddFont(ctx, doc, p, &cmap, true); });
+  const auto path = src / "figures.pdf";
+  ASSERT_TRUE(pdf.save(path));
+
+  CJobHarness word;
+  PDFFileInfo* docx = word.Add(path, kDestDocx);
+  word.Run();
+  ASSERT_EQ(docx->stateIndex(), kStateDone) << docx->failReason();
+  const std::vector<std::string> paragraphs = ReadBack("docx", docx->destFilePathName(), src.path());
+  for (const CMixedLine& l : lines)
+    EXPECT_TRUE(Has(paragraphs, std::string("P\t") + (l.rtl ? "1" : "0") + "\t" + l.text)) << l.name;
+  for (const CFieldRow& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string text = r.fields[0] + " " + r.fields[1] + " " + r.fields[2];
+    EXPECT_TRUE(Has(paragraphs, "P\t1\t" + text)) << text;
+    // A tab before each figure, to a stop measured from the right margin (the page's right edge)
+    // to the right edge of the figure's column.
+    const auto stops = std::find_if(paragraphs.begin(), paragraphs.end(),
+                                    [&text](const std::string& p) { return p.rfind("S\t" + text + "\t", 0) == 0; });
+    int tabs = 0, first = 0, second = 0;
+    if (stops == paragraphs.end() || std::sscanf(stops->c_str() + 3 + text.size(), "%d\t%d,%d", &tabs, &first, &second) != 3) {
+      ADD_FAILURE() << "no two tab stops";
+      continue;
+    }
+    EXPECT_EQ(tabs, 2);
+    EXPECT_NEAR(first, (612 - kFieldRights[1]) * 20, 40) << *stops;
+    EXPECT_NEAR(second, (612 - kFieldRights[2]) * 20, 40) << *stops;
+  }
+  for (const auto& row : kFigureTable) {
+    const std::vector<std::string> mirrored(row.rbegin(), row.rend());
+    EXPECT_TRUE(Has(paragraphs, "T\t" + Joined(row)) || Has(paragraphs, "T\t" + Joined(mirrored))) << Joined(row);
+  }
+
+  // Excel by text position holds each field in a cell of its own, figures as the numbers they
+  // show; by ruling lines, each cell of the table.
+  const auto excelCells = [&](int method) {
+    CJobHarness excel;
+    PDFFileInfo* xlsx = excel.Add(path, kDestXlsx);
+    ExcelConvertOption option;
+    option.m_detectMethod = method;
+    xlsx->setExcelOption(option);
+    excel.Run();
+    EXPECT_EQ(xlsx->stateIndex(), kStateDone) << xlsx->failReason();
+    return ReadBack("xlsx", xlsx->destFilePathName(), src.path());
+  };
+  const std::vector<std::string> byPosition = excelCells(2);
+  const CFieldRow& typed = rows[0];
+  for (const std::string& field : typed.fields) {
+    std::string grouped = field;
+    grouped.erase(std::remove(grouped.begin(), grouped.end(), ' '), grouped.end());
+    EXPECT_TRUE(Has(byPosition, "C\t" + field) || Has(byPosition, "C\t" + grouped)) << field << " in " << Joined(byPosition);
+  }
+  const std::vector<std::string> byRules = excelCells(1);
+  const char* const values[] = {"-0.045", "-0.032", "-12"};
+  for (size_t r = 0; r < nRows; ++r) {
+    EXPECT_TRUE(Has(byRules, "C\t" + kFigureTable[r][0]) && Has(byRules, "C\t" + kFigureTable[r][2])) << r;
+    EXPECT_TRUE(Has(byRules, "C\t" + kFigureTable[r][1]) || Has(byRules, std::string("C\t") + values[r]))
+        << kFigureTable[r][1] << " in " << Joined(byRules);
+  }
+}
+
+namespace {
+
+// A right-to-left line drawn word by word, each word a string of its own set from the right with
+// blanks all alike and wide (several word spaces): a justified line of few words, or a label and
+// figures in evenly spaced columns.
+struct CSpreadLine {
+  const char* name;
+  std::vector<std::string> words;  // in reading order, the first on the right
+  float gap;                       // points between neighbouring words
+  bool columns;                    // fields in columns (Word keeps tab stops), not a line of text
+};
+
+}  // namespace
+
+TEST(RightToLeftText, WordsSpreadAlikeStayALineOfText) {
+  if (!std::filesystem::exists(kFontPath)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  if (RunCommand("/usr/bin/python3 -c 'import docx' 2>&1").find("Error") != std::string::npos)
+    GTEST_SKIP() << "python3-docx is missing";
+  const CSpreadLine lines[] = {
+      {"Hebrew words spread over the column", {"ההנהלה", "מתכננת", "לשפץ", "את", "המחסן"}, 24, false},
+      {"a figure among the spread words", {"בשנת", "2024", "נפתחו", "ארבעה", "סניפים"}, 24, false},
+      {"wider blanks", {"הוועדה", "פרסמה", "היום", "את", "הדוח"}, 40, false},
+      {"a label and years in columns alike", {"שנה", "2022", "2023", "2024"}, 40, true},
+  };
+  CFixture f;
+  float y = 740;
+  for (const CSpreadLine& l : lines) {
+    float right = 540;
+    y -= 60;
+    for (const std::string& word : l.words) {
+      const std::vector<CGlyph> g = VisualGlyphs(word, true, true);
+      ASSERT_FALSE(g.empty()) << l.name;
+      right -= Width(g, 0);
+      f.content += DrawGlyphs(g, right, y);
+      f.glyphs.insert(f.glyphs.end(), g.begin(), g.end());
+      right -= l.gap;
+    }
+  }
+  brisktest::TempDir src;
+  const std::string cmap = ToUnicode(f.glyphs);
+  brisktest::PdfFixture pdf;
+  pdf.page(f.content);
+  pdf.onPage([&cmap](fz_context* ctx, pdf_document* doc, pdf_obj* p, int) { AddFont(ctx, doc, p, &cmap, true); });
+  const auto path = src / "spread.pdf";
+  ASSERT_TRUE(pdf.save(path));
+
+  CJobHarness word;
+  PDFFileInfo* docx = word.Add(path, kDestDocx);
+  word.Run();
+  ASSERT_EQ(docx->stateIndex(), kStateDone) << docx->failReason();
+  const std::vector<std::string> paragraphs = ReadBack("docx", docx->destFilePathName(), src.path());
+  for (const CSpreadLine& l : lines) {
+    SCOPED_TRACE(l.name);
+    std::string text;
+    for (const std::string& w : l.words) text += (text.empty() ? "" : " ") + w;
+    EXPECT_TRUE(Has(paragraphs, "P\t1\t" + text)) << text;
+    // Tab stops: only fields in columns have them, a tab before each field after the first.
+    const auto stops = std::find_if(paragraphs.begin(), paragraphs.end(),
+                                    [&text](const std::string& p) { return p.rfind("S\t" + text + "\t", 0) == 0; });
+    if (!l.columns) {
+      EXPECT_TRUE(stops == paragraphs.end()) << *stops;
+    } else if (stops == paragraphs.end()) {
+      ADD_FAILURE() << "no tab stops";
+    } else {
+      EXPECT_EQ(std::atoi(stops->c_str() + 3 + text.size()), static_cast<int>(l.words.size()) - 1) << *stops;
+    }
   }
 }

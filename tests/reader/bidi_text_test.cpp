@@ -39,7 +39,7 @@ std::wstring ReadingText(const std::vector<CPiece>& pieces) {
     w->m_nSpaceCount = p.spaces;
     line->m_lstWords.push_back(w);
   }
-  PutWordsInReadingOrder(&page);
+  PutWordsInReadingOrder(&page, true);
   std::wstring text;
   for (CTextBase* n : line->m_lstWords) {
     const auto* w = static_cast<const CTextWord*>(n);
@@ -83,3 +83,59 @@ TEST(BidiReadingOrder, BlanksFollowTheGapsThePageShows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A glyph as the capture gives it: its characters in the order captured, each with its box (x and
+// width; the further letters of a ligature glyph get no width where the glyph starts).
+struct CCapturedChar {
+  wchar_t c;
+  float x, width;
+};
+
+// The text of one right-to-left word captured in the given order, after the import and the
+// reading after layout.
+std::wstring ReadWord(const std::vector<CCapturedChar>& chars) {
+  CTextPage page;
+  auto* line = new CTextLine(emLine);
+  page.m_lstObjects.push_back(line);
+  auto* w = new CTextWord;
+  w->m_fFontSize = 12;
+  w->m_nSpaceCount = 0;
+  for (const CCapturedChar& ch : chars) {
+    w->m_strText.push_back(ch.c);
+    w->m_vecCharRects.push_back({{ch.x, 100}, {ch.width, 14}});
+    const CLayout& b = w->m_vecCharRects.back();
+    if (w->m_vecCharRects.size() == 1) w->m_layout = b;
+    const float x0 = std::min(w->m_layout.pos.x, b.pos.x);
+    const float x1 = std::max(w->m_layout.pos.x + w->m_layout.siz.sx, b.pos.x + b.siz.sx);
+    w->m_layout = {{x0, 100}, {x1 - x0, 14}};
+  }
+  line->m_lstWords.push_back(w);
+  PutLineTextInLogicalOrder(line);
+  PutWordsInReadingOrder(&page, true);
+  return static_cast<const CTextWord*>(line->m_lstWords.front())->m_strText;
+}
+
+}  // namespace
+
+TEST(BidiReadingOrder, LigatureLettersKeepTheirOrder) {
+  // "خلال" as the page shows it, left to right: lam, the lam-alef ligature, kha. The capture gives
+  // the ligature's alef no width where the glyph starts; the lam on its left touches it.
+  struct CCase {
+    const char* name;
+    std::vector<CCapturedChar> chars;
+  };
+  const CCase cases[] = {
+      {"ligature's lam captured first",
+       {{L'ل', 247.64f, 7.14f}, {L'ل', 254.74f, 7.32f}, {L'ا', 254.74f, 0}, {L'خ', 262.13f, 7.63f}}},
+      {"ligature's alef captured first",
+       {{L'ل', 247.64f, 7.14f}, {L'ا', 254.74f, 0}, {L'ل', 254.74f, 7.32f}, {L'خ', 262.13f, 7.63f}}},
+      {"alef a little inside the glyph",
+       {{L'ل', 247.64f, 7.14f}, {L'ا', 254.84f, 0}, {L'ل', 254.74f, 7.32f}, {L'خ', 262.13f, 7.63f}}},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadWord(c.chars), L"خلال");
+  }
+}

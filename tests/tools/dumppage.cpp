@@ -81,6 +81,13 @@ void Node(const CTextBase* n, std::string& out) {
     if (w->m_bStrikeOut) out += ",\"strike\":" + std::to_string(w->m_iStrikeType);
     if (w->m_bHighlight) out += ",\"highlight\":" + Color(w->m_highlightColor);
     if (w->m_iLinkType >= 0) out += ",\"link\":" + Json(w->m_strLink);
+    if (w->m_nBidiLevel != 0) {
+      out += ",\"bidiLevel\":" + std::to_string(w->m_nBidiLevel) + ",\"charBoxes\":[";
+      for (size_t i = 0; i < w->m_vecCharRects.size(); ++i) out += (i ? "," : "") + Box(w->m_vecCharRects[i]);
+      out += "]";
+    }
+    out += ",\"spaces\":" + std::to_string(w->m_nSpaceCount);
+    if (w->m_nSpaceCount < 0) out += ",\"jumpPos\":" + Num(w->m_fJumpPos);
   } else if (auto* t = dynamic_cast<const CLogicTable*>(n)) {
     out += ",\"rows\":" + std::to_string(t->m_vecRowPos.empty() ? 0 : t->m_vecRowPos.size() - 1) +
            ",\"cols\":" + std::to_string(t->m_vecColPos.empty() ? 0 : t->m_vecColPos.size() - 1) + ",\"cells\":[";
@@ -99,6 +106,7 @@ void Node(const CTextBase* n, std::string& out) {
     }
     out += "]";
   } else if (auto* l = dynamic_cast<const CTextLine*>(n)) {
+    if (l->m_bRightToLeft) out += ",\"rightToLeft\":true";
     if (!l->m_lstWords.empty()) {
       out += ",\"words\":";
       Children(l->m_lstWords, out);
