@@ -13,6 +13,7 @@
 
 #include "Common/FileHelper.h"
 #include "Common/WorkDir.h"
+#include "pdftools/LeftOutPages.h"
 #include "pdftools/PdfWriter.h"
 
 extern "C" {
@@ -94,10 +95,12 @@ bool RearrangePages(fz_context* ctx, pdf_document* doc, const int* pages, const 
   pdf_obj** kept = nullptr;
   pdf_obj** order = nullptr;
   unsigned char* used = nullptr;
+  CLeftOutPages leftOut;
   volatile bool ok = false;
   fz_var(kept);
   fz_var(order);
   fz_var(used);
+  fz_var(leftOut);
   fz_try(ctx) {
     kept = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(pageCount), sizeof(pdf_obj*)));
     order = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(count), sizeof(pdf_obj*)));
@@ -115,11 +118,14 @@ bool RearrangePages(fz_context* ctx, pdf_document* doc, const int* pages, const 
       used[index] = 1;
       pdf_dict_put_int(ctx, order[k], PDF_NAME(Rotate), NormaliseRotation(rotations[k]));
     }
-    // The pages not listed are left out of the new tree.
+    // The pages not listed are left out of the new tree, and nothing else leads to them any more.
+    NoteLeftOutPages(ctx, doc, kept, used, pageCount, &leftOut);
     nsMuLimits::SetBalancedPageTree(ctx, doc, order, count);
+    CutLeftOutPages(ctx, doc, &leftOut, order, count);
     ok = true;
   }
   fz_always(ctx) {
+    fz_free(ctx, leftOut.mark);
     if (kept)
       for (int i = 0; i < pageCount; ++i) pdf_drop_obj(ctx, kept[i]);
     if (order)
@@ -840,6 +846,7 @@ void CPdfPageDocument::Close() {
   if (m_pDoc && m_ctx) pdf_drop_document(m_ctx, m_pDoc);
   m_pDoc = nullptr;
   m_bEncrypted = false;
+  m_bDropUnused = false;
   m_strPassword.assign(m_strPassword.size(), '\0');
   m_strPassword.clear();
 }
@@ -917,6 +924,39 @@ bool CPdfPageDocument::Rearrange(const std::vector<std::pair<int, int>>& pagesAn
     m_strError = "the pages cannot be rearranged";
     return false;
   }
+  // What only the pages left out (and the replaced page tree) used is not written.
+  m_bDropUnused = true;
+  return true;
+}
+
+namespace {
+
+bool WasRepaired(fz_context* ctx, pdf_document* doc) {
+  volatile bool repaired = false;
+  fz_try(ctx) repaired = pdf_was_repaired(ctx, doc) != 0;
+  fz_catch(ctx) repaired = false;
+  return repaired;
+}
+
+}  // namespace
+
+bool CPdfPageDocument::ReadAllObjects() {
+  if (!m_pDoc) return false;
+  const bool repaired = WasRepaired(m_ctx, m_pDoc);
+  for (int num = 1; num < XrefLength(m_ctx, m_pDoc); ++num) {
+    if (CancelRaised(m_pCancel)) {
+      m_strError = kCancelledReason;
+      return false;
+    }
+    if (ObjectReads(m_ctx, m_pDoc, num) < 0) {
+      m_strError = "the file cannot be read";
+      return false;
+    }
+  }
+  if (WasRepaired(m_ctx, m_pDoc) != repaired && PageCount() <= 0) {
+    m_strError = "the file has no page that can be read (damaged)";
+    return false;
+  }
   return true;
 }
 
@@ -950,6 +990,7 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
   }
   pdf_write_options opts = pdf_default_write_options;
   opts.do_encrypt = PDF_ENCRYPT_NONE;
+  if (m_bDropUnused) opts.do_garbage = 1;
   if (CancelRaised(m_pCancel)) {
     m_strError = kCancelledReason;
     return std::string();

@@ -69,9 +69,17 @@ class CPdfPageDocument {
   bool RotateAllPages(int degrees);
 
   // Makes the page sequence the listed source pages (numbers from 1, in the order listed), each
-  // with the absolute rotation given (0, 90, 180, 270); pages not listed are left out. False, with
-  // the document unchanged, when the list is empty or names a page the document does not have.
+  // with the absolute rotation given (0, 90, 180, 270); pages not listed are left out, with every
+  // way to them (LeftOutPages.h), and the document is then written without the objects nothing
+  // reaches. False, with the document unchanged, when the list is empty or names a page the
+  // document does not have.
   bool Rearrange(const std::vector<std::pair<int, int>>& pagesAndRotations);
+
+  // Reads every object of the document once, so that a file whose cross-reference table MuPDF has
+  // to rebuild is rebuilt now, before the document is edited: a rebuild met while the edited
+  // document is written goes back to the objects as the file stores them, losing the edits. The
+  // pages are counted again after a rebuild. False when MuPDF failed or the cancel flag was raised.
+  bool ReadAllObjects();
 
   // Sets the Creator of the document information (the other entries are kept).
   bool SetCreator(const std::string& creator);
@@ -110,6 +118,7 @@ class CPdfPageDocument {
   fz_context* m_ctx = nullptr;
   pdf_document* m_pDoc = nullptr;
   bool m_bEncrypted = false;
+  bool m_bDropUnused = false;  // write without the objects nothing reaches
   const std::atomic<bool>* m_pCancel = nullptr;
   std::string m_strError;
   std::string m_strSource;    // the file opened and its password: judged when an output fails

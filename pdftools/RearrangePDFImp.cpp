@@ -15,7 +15,9 @@ RearrangePDFImp::~RearrangePDFImp() { stopAndWait(); }
 bool RearrangePDFImp::prepareOutput() {
   m_doc = std::make_unique<CPdfPageDocument>();
   m_added.clear();
-  if (m_doc->Open(m_source, std::string()) != kPdfOpenOk || !m_doc->SetCreator(kToolPdfCreator)) {
+  // The document is read whole before it is edited (CPdfPageDocument::ReadAllObjects).
+  if (m_doc->Open(m_source, std::string()) != kPdfOpenOk || !m_doc->ReadAllObjects() ||
+      !m_doc->SetCreator(kToolPdfCreator)) {
     m_strFailReason = m_doc->LastError();
     return false;
   }
