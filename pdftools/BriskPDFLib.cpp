@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 extern "C" {
@@ -435,6 +436,9 @@ struct CBuilder {
   bool failed = false;
   unsigned pageWidth = 0;
   unsigned pageHeight = 0;
+  // The merge's form: the top-level field names so far and how many fields they are.
+  std::unordered_set<std::string> fieldNames;
+  int fieldsNamed = 0;
 
   void Drop() {
     if (ctx) {
@@ -446,6 +450,8 @@ struct CBuilder {
     kind = kBuildNone;
     failed = false;
     pageWidth = pageHeight = 0;
+    fieldNames.clear();
+    fieldsNamed = 0;
   }
   bool Start(int newKind) {
     Drop();
@@ -819,6 +825,11 @@ bool AddPDFFile(const std::wstring& path, const std::string& pages) {
     ok = selected.empty() ? Fail("the file has none of the pages asked for")
                           : GraftPages(ctx, g_builder.doc, src, selected.data(), static_cast<int>(selected.size())) ||
                                 Fail(BlameSourceOrOutput(file, "", "the pages of the file cannot be copied"));
+  }
+  if (ok) {
+    // Each file's form keeps fields of its own: a viewer fills fields of one name together.
+    RenameCopiedFields(ctx, g_builder.doc, g_builder.fieldsNamed, g_builder.fieldNames);
+    g_builder.fieldsNamed = std::max(FormFieldCount(ctx, g_builder.doc), 0);
   }
   pdf_drop_document(ctx, src);
   if (!ok) g_builder.failed = true;

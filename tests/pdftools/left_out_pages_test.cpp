@@ -4,7 +4,8 @@
 // reply to one of its notes. qpdf --json reads the output back: no object holds the page's
 // content, its annotations or fields, or anything else made for it; no page object is left outside
 // the page tree; and what the pages kept had (links re-pointed, fields, named destinations and
-// outline items that lead to them) still works.
+// outline items that lead to them) still works. A combine of several copies of one form gives
+// each copy's fields names of their own.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -472,6 +473,36 @@ for b in bad: print('BAD ' + b)
       EXPECT_EQ(report.find("BAD"), std::string::npos) << report;
     }
   }
+}
+
+// Three copies of one form combined: each copy's top-level fields get names of their own ("+1",
+// "+2"), below which their kids keep theirs; the field with a widget on each page of the form stays
+// one field within its copy.
+TEST_F(LeftOutPages, CombinedCopiesOfAFormKeepFieldsOfTheirOwn) {
+  const std::vector<std::string> o = {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R 8 0 R 10 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Annots [7 0 R 11 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Annots [9 0 R 12 0 R] >>",
+      Stream("0 0 m 10 10 l S"),
+      Stream("0 0 m 10 10 l S"),
+      std::string(kWidget) + "/T (name) /V (Alice) /P 3 0 R >>",
+      "<< /FT /Tx /T (person) /Kids [9 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /Parent 8 0 R /T (first) /Rect [72 250 272 270] /P 4 0 R >>",
+      "<< /FT /Tx /T (both) /Kids [11 0 R 12 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /Parent 10 0 R /Rect [72 200 272 220] /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /Parent 10 0 R /Rect [72 200 272 220] /P 4 0 R >>",
+  };
+  const std::string pdf = brisktest::AssemblePdf(o);
+  const fs::path form = dir / "form.pdf", out = dir / "forms.pdf";
+  ASSERT_TRUE(WriteBytesFile(form.string(), pdf.data(), pdf.size()));
+  ASSERT_TRUE(StartMergeFile());
+  for (int copy = 0; copy < 3; ++copy) ASSERT_TRUE(AddPDFFile(W(form), "1-N")) << BriskPDFLastError();
+  ASSERT_TRUE(EndMergeFile(W(out))) << BriskPDFLastError();
+  EXPECT_TRUE(QpdfCheck(out));
+  EXPECT_EQ(Summarise(out, script).fields,
+            "name@1 both@1 person.first@2 both@2 name+1@3 both+1@3 person+1.first@4 both+1@4 "
+            "name+2@5 both+2@5 person+2.first@6 both+2@6");
 }
 
 }  // namespace
