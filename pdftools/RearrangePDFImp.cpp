@@ -15,9 +15,7 @@ RearrangePDFImp::~RearrangePDFImp() { stopAndWait(); }
 bool RearrangePDFImp::prepareOutput() {
   m_doc = std::make_unique<CPdfPageDocument>();
   m_added.clear();
-  // The document is read whole before it is edited (CPdfPageDocument::ReadAllObjects).
-  if (m_doc->Open(m_source, std::string()) != kPdfOpenOk || !m_doc->ReadAllObjects() ||
-      !m_doc->SetCreator(kToolPdfCreator)) {
+  if (m_doc->Open(m_source, std::string()) != kPdfOpenOk || !m_doc->SetCreator(kToolPdfCreator)) {
     m_strFailReason = m_doc->LastError();
     return false;
   }

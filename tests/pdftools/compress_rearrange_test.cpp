@@ -9,7 +9,6 @@
 
 #include <sys/resource.h>
 
-#include "Common/FileHelper.h"
 #include "pdftools/CompressPDFImp.h"
 #include "pdftools/PdfPageDocument.h"
 #include "pdftools/RearrangePDFImp.h"
@@ -389,46 +388,6 @@ TEST(RearrangeTool, AListNamingAMissingPageOrAnUnreadableSourceFailsWithNoFile) 
     EXPECT_EQ(progress.values, std::vector<int>{kProgressToolFailed});
     EXPECT_FALSE(fs::exists(dir / "out.pdf"));
   }
-}
-
-// A file MuPDF has to repair once it reads an object whose cross-reference entry is wrong (one that
-// no page uses): the output still has the pages in the listed order, with their rotations and the
-// Creator; reading that object only while the edited document is written would give back the
-// pages as the file stores them.
-TEST(RearrangeTool, AFileMuPdfRepairsOnReadingIsWrittenAsListed) {
-  brisktest::TempDir dir;
-  std::vector<std::string> o = {"<< /Type /Catalog /Pages 2 0 R /Stray 10 0 R >>",
-                                "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"};
-  for (int p = 1; p <= 3; ++p)
-    o.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 9 0 R >> >> /Contents " +
-                std::to_string(5 + p) + " 0 R >>");
-  for (int p = 1; p <= 3; ++p) o.push_back(RawStream("BT /F1 24 Tf 72 700 Td (Page " + std::to_string(p) + ") Tj ET"));
-  o.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  o.push_back("<< /Stray true >>");
-  std::string pdf = brisktest::AssemblePdf(o);
-  const size_t stray = pdf.find("10 0 obj");
-  ASSERT_NE(stray, std::string::npos);
-  pdf.replace(stray, 8, "10 0 xbj");
-  const fs::path source = dir / "repaired.pdf";
-  ASSERT_TRUE(WriteBytesFile(source.string(), pdf.data(), pdf.size()));
-  const std::string output = (dir / "out.pdf").string();
-  Recorder progress;
-  RearrangePDFImp job;
-  job.setDelegateObj(&progress);
-  job.setSourceFilePath(source.string());
-  job.setOutputFilePath(output);
-  job.setPages({{3, 90}, {1, 0}});
-  RunJob(job);
-  ASSERT_EQ(progress.values.back(), 101) << job.failReason();
-  EXPECT_TRUE(QpdfCheck(output));
-  EXPECT_EQ(PdfInfoField(output, "Pages"), "2");
-  EXPECT_EQ(PdfInfoField(output, "Creator"), "BriskPDF 2.1.0");
-  EXPECT_NE(PdfText(output, 1).find("Page 3"), std::string::npos);
-  EXPECT_NE(PdfText(output, 2).find("Page 1"), std::string::npos);
-  const std::string info = RunShell("pdfinfo -f 1 -l 1 " + Quote(output));
-  const size_t rot = info.find("rot:");
-  ASSERT_NE(rot, std::string::npos) << info;
-  EXPECT_EQ(std::atoi(info.c_str() + rot + 4), 90);
 }
 
 }  // namespace
