@@ -212,7 +212,7 @@ std::vector<Case> Cases() {
   const std::string none = "1: | 2: /  /  /  / -";
   return {
       {"a named destination of the catalogue's /Dests",
-       {"/Dests << /GONEDEST [4 0 R /Fit] /kept [5 0 R /Fit] >>"},
+       {"/Dests << /GONEDEST [4 0 R /Fit] /kept [5 0 R /Fit] >>", {"", "", ""}, {}},
        "1: | 2: /  / kept@1 /  / -",
        none},
       {"a named destination of the name tree, and links by name",
@@ -274,7 +274,7 @@ std::vector<Case> Cases() {
        {"/BriskPagesNode 11 0 R", {"", "", ""}, {"<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 2 >>"}, true},
        none,
        none},
-      {"the open action", {"/OpenAction [4 0 R /Fit]"}, none, none},
+      {"the open action", {"/OpenAction [4 0 R /Fit]", {"", "", ""}, {}}, none, none},
       {"a reply on a page kept to a note of the page",
        {"",
         {"", "", "11 0 R"},
@@ -347,8 +347,9 @@ TEST_F(LeftOutPages, NothingOfAPageLeftOutStaysWhateverLedToIt) {
 }
 
 // The corpus's documents with links and named destinations (LaTeX hyperref papers): with page 2
-// left out by a rearrange and a split, no object of the output is an annotation or a content stream
-// that only page 2 had, every link leads to a page of the output, and every named destination too.
+// left out by a rearrange, a split and a combine of a page range, no object of the output is an
+// annotation or a content stream that only page 2 had, every link leads to a page of the output,
+// and every named destination too.
 TEST_F(LeftOutPages, CorpusDocumentsWithLinksKeepNothingOfAPageLeftOut) {
   const fs::path corpus = brisktest::CorpusDir();
   if (corpus.empty()) GTEST_SKIP() << "no corpus";
@@ -452,13 +453,15 @@ for b in bad: print('BAD ' + b)
     std::vector<int> order;
     for (int p = f.pages; p >= 1; --p)
       if (p != 2) order.push_back(p);
-    const fs::path rearranged = dir / "rearranged.pdf", split = dir / "split.pdf";
+    const fs::path rearranged = dir / "rearranged.pdf", split = dir / "split.pdf", combined = dir / "combined.pdf";
     fs::remove(rearranged);
     fs::remove(split);
+    fs::remove(combined);
     ASSERT_TRUE(Rearrange(source, rearranged, order));
     ASSERT_TRUE(SplitFile(W(source), W(split), "", kSplitListedPages, 1, "1,3-N")) << BriskPDFLastError();
+    ASSERT_TRUE(Combine(source, combined, "1,3-N")) << BriskPDFLastError();
     ASSERT_EQ(0, RunCommand("qpdf --json=2 --json-stream-data=inline " + Quote(source) + " > " + Quote(dir / "src.json")));
-    for (const fs::path& out : {rearranged, split}) {
+    for (const fs::path& out : {rearranged, split, combined}) {
       SCOPED_TRACE(out.filename().string());
       EXPECT_TRUE(QpdfCheck(out));
       ASSERT_EQ(0, RunCommand("qpdf --json=2 --json-stream-data=inline " + Quote(out) + " > " + Quote(dir / "out.json")));
