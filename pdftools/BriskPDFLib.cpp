@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 extern "C" {
@@ -120,27 +121,54 @@ auto PdfHasPages(int pages, const std::string& source = std::string(), const std
 
 // ---- MuPDF steps (no C++ objects with destructors live across their try blocks) -----------------
 
-// 1 opened (and unlocked), 0 wrong or missing password, -1 unreadable (a document without pages,
-// as MuPDF's repair makes of most broken files, counts as unreadable). `pageCount` gets the pages,
-// `tree` what the walk of the page tree noted.
-int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* pageCount,
-            nsMuLimits::CPageTreeNote* tree) {
+// 1 opened (and unlocked), 0 wrong or missing password, -1 unreadable. *out null unless opened.
+int OpenUnlocked(fz_context* ctx, const char* path, const char* password, pdf_document** out) {
   pdf_document* volatile doc = nullptr;
   volatile int result = -1;
-  volatile int count = 0;
   fz_try(ctx) {
     doc = pdf_open_document(ctx, path);
-    if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password)) {
-      result = 0;
-    } else {
-      count = nsMuLimits::CountDocumentPages(ctx, &doc->super, tree);
-      result = count > 0 ? 1 : -1;
-    }
+    result = pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password) ? 0 : 1;
   }
   fz_catch(ctx) result = -1;
   if (result != 1) {
     pdf_drop_document(ctx, doc);
     doc = nullptr;
+  }
+  *out = doc;
+  return result;
+}
+
+// The pages of the document (-1 when there is no page tree); `tree` (may be null) gets what the walk
+// of the page tree noted.
+int CountPages(fz_context* ctx, pdf_document* doc, nsMuLimits::CPageTreeNote* tree = nullptr) {
+  volatile int count = -1;
+  fz_try(ctx) count = nsMuLimits::CountDocumentPages(ctx, &doc->super, tree);
+  fz_catch(ctx) count = -1;
+  return count;
+}
+
+// 1 opened (and unlocked), 0 wrong or missing password, -1 unreadable (a document without pages,
+// as MuPDF's repair makes of most broken files, counts as unreadable), -2 cancelled (`cancel` may
+// be null). A damaged cross-reference table is rebuilt before the pages are counted
+// (RepairBeforeEditing): what is copied or written from the document never comes from two tables.
+// `pageCount` gets the pages, `tree` what the walk of the page tree noted.
+int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* pageCount,
+            nsMuLimits::CPageTreeNote* tree, const std::atomic<bool>* cancel) {
+  pdf_document* doc = nullptr;
+  int count = 0;
+  int result = OpenUnlocked(ctx, path, password, &doc);
+  if (result == 1) {
+    const int read = RepairBeforeEditing(ctx, doc, cancel);
+    if (read <= 0) result = read == 0 ? -2 : -1;
+  }
+  if (result == 1) {
+    count = CountPages(ctx, doc, tree);
+    if (count <= 0) result = -1;
+  }
+  if (result != 1) {
+    pdf_drop_document(ctx, doc);
+    doc = nullptr;
+    count = std::max(count, 0);
   }
   *out = doc;
   *pageCount = count;
@@ -149,10 +177,11 @@ int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_documen
 
 // OpenPdf with the reason of a failure in t_lastError.
 bool OpenOrFail(fz_context* ctx, const std::string& path, const std::string& password, pdf_document** out,
-                int* pageCount) {
+                int* pageCount, const std::atomic<bool>* cancel = nullptr) {
   nsMuLimits::CPageTreeNote tree;
-  const int result = OpenPdf(ctx, path.c_str(), password.c_str(), out, pageCount, &tree);
+  const int result = OpenPdf(ctx, path.c_str(), password.c_str(), out, pageCount, &tree, cancel);
   if (result == 1) return true;
+  if (result == -2) return Fail(kCancelledReason);
   const std::string fault = InputFileFault(path);
   if (!fault.empty()) return Fail(fault);
   if (result == 0) return Fail(password.empty() ? "the file needs a password" : "the password does not open the file");
@@ -174,13 +203,6 @@ pdf_document* CreatePdf(fz_context* ctx) {
     doc = nullptr;
   }
   return doc;
-}
-
-int CountPages(fz_context* ctx, pdf_document* doc) {
-  volatile int count = -1;
-  fz_try(ctx) count = nsMuLimits::CountDocumentPages(ctx, &doc->super);
-  fz_catch(ctx) count = -1;
-  return count;
 }
 
 // Makes the page tree of `dst` its first `before` pages followed by the copies `nums` (object
@@ -435,6 +457,9 @@ struct CBuilder {
   bool failed = false;
   unsigned pageWidth = 0;
   unsigned pageHeight = 0;
+  // The merge's form: the top-level field names so far and how many fields they are.
+  std::unordered_set<std::string> fieldNames;
+  int fieldsNamed = 0;
 
   void Drop() {
     if (ctx) {
@@ -446,6 +471,8 @@ struct CBuilder {
     kind = kBuildNone;
     failed = false;
     pageWidth = pageHeight = 0;
+    fieldNames.clear();
+    fieldsNamed = 0;
   }
   bool Start(int newKind) {
     Drop();
@@ -822,6 +849,11 @@ bool AddPDFFile(const std::wstring& path, const std::string& pages, const std::a
                                 Fail(CancelRaised(cancel) ? std::string(kCancelledReason)
                                                           : BlameSourceOrOutput(file, "", "the pages of the file cannot be copied"));
   }
+  if (ok) {
+    // Each file's form keeps fields of its own: a viewer fills fields of one name together.
+    RenameCopiedFields(ctx, g_builder.doc, g_builder.fieldsNamed, g_builder.fieldNames);
+    g_builder.fieldsNamed = std::max(FormFieldCount(ctx, g_builder.doc), 0);
+  }
   pdf_drop_document(ctx, src);
   if (!ok) g_builder.failed = true;
   return ok;
@@ -886,7 +918,7 @@ bool RemovePassword(const std::wstring& source, const std::wstring& destination,
   if (!ctx) return Fail("MuPDF could not start");
   pdf_document* doc = nullptr;
   int pageCount = 0;
-  bool ok = OpenOrFail(ctx, src, password, &doc, &pageCount);
+  bool ok = OpenOrFail(ctx, src, password, &doc, &pageCount, cancel);
   ok = ok && WriteBeside(dst, [&](const char* temp) { return SaveUnlocked(ctx, doc, temp, cancel); },
                          PdfHasPages(pageCount, src, password, cancel), cancel);
   pdf_drop_document(ctx, doc);
@@ -906,7 +938,7 @@ bool SplitFile(const std::wstring& source, const std::wstring& destination, cons
   if (!ctx) return Fail("MuPDF could not start");
   pdf_document* doc = nullptr;
   int pageCount = 0;
-  bool ok = OpenOrFail(ctx, src, password, &doc, &pageCount);
+  bool ok = OpenOrFail(ctx, src, password, &doc, &pageCount, cancel);
   if (ok && method == kSplitEveryPage) {
     const std::string base = FileBaseName(src);
     for (int p = 1; ok && p <= pageCount; ++p) {
@@ -938,7 +970,7 @@ bool ExtractImages(const std::wstring& source, const std::wstring& destFolder, c
   if (!ctx) return Fail("MuPDF could not start");
   pdf_document* doc = nullptr;
   int pageCount = 0;
-  bool ok = OpenOrFail(ctx, src, password, &doc, &pageCount);
+  bool ok = OpenOrFail(ctx, src, password, &doc, &pageCount, cancel);
   if (ok) {
     CExtractState state;
     state.folder = folder;

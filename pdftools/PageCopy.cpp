@@ -1,5 +1,8 @@
 #include "pdftools/PageCopy.h"
 
+#include <unordered_map>
+#include <vector>
+
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -478,4 +481,72 @@ int CopyPageAnnotations(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, 
     fz_rethrow(ctx);
   }
   return lost;
+}
+
+// ---- Names of the fields of copies -------------------------------------------------------------------
+
+namespace {
+
+pdf_obj* FormFields(fz_context* ctx, pdf_document* doc) {
+  return pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
+}
+
+// The name (/T) of the top-level field `index` (borrowed: valid while the field keeps it); null when
+// it has none or it cannot be read.
+const char* TopFieldName(fz_context* ctx, pdf_document* doc, int index) {
+  const char* volatile name = nullptr;
+  fz_try(ctx) {
+    pdf_obj* field = pdf_array_get(ctx, FormFields(ctx, doc), index);
+    if (pdf_is_string(ctx, pdf_dict_get(ctx, field, PDF_NAME(T)))) name = pdf_dict_get_text_string(ctx, field, PDF_NAME(T));
+  }
+  fz_catch(ctx) name = nullptr;
+  return name;
+}
+
+bool PutTopFieldName(fz_context* ctx, pdf_document* doc, int index, const char* name) {
+  volatile bool ok = false;
+  fz_try(ctx) {
+    pdf_dict_put_text_string(ctx, pdf_array_get(ctx, FormFields(ctx, doc), index), PDF_NAME(T), name);
+    ok = true;
+  }
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+int FormFieldCount(fz_context* ctx, pdf_document* doc) {
+  volatile int count = -1;
+  fz_try(ctx) count = pdf_array_len(ctx, FormFields(ctx, doc));
+  fz_catch(ctx) count = -1;
+  return count;
+}
+
+void RenameCopiedFields(fz_context* ctx, pdf_document* dst, int fieldsBefore, std::unordered_set<std::string>& names) {
+  const int count = FormFieldCount(ctx, dst);
+  std::vector<std::pair<int, std::string>> copied;  // entry and name of each named field of the copy
+  std::unordered_set<std::string> own;
+  for (int i = fieldsBefore < 0 ? 0 : fieldsBefore; i < count; ++i) {
+    const char* name = TopFieldName(ctx, dst, i);
+    if (!name || !*name) continue;
+    copied.emplace_back(i, name);
+    own.insert(copied.back().second);
+  }
+  std::unordered_map<std::string, std::string> renamed;
+  std::unordered_set<std::string> given;
+  for (auto& [index, name] : copied) {
+    if (names.count(name) == 0) continue;
+    auto it = renamed.find(name);
+    if (it == renamed.end()) {
+      std::string fresh;
+      for (long k = 1;; ++k) {
+        fresh = name + "+" + std::to_string(k);
+        if (!names.count(fresh) && !own.count(fresh) && !given.count(fresh)) break;
+      }
+      given.insert(fresh);
+      it = renamed.emplace(name, fresh).first;
+    }
+    if (PutTopFieldName(ctx, dst, index, it->second.c_str())) name = it->second;
+  }
+  for (auto& entry : copied) names.insert(entry.second);
 }

@@ -12,9 +12,12 @@
 // the copies on the same output page; one to an annotation or field that is not copied is dropped.
 // Nothing is ever copied that leads to the source's page tree, outlines or catalogue.
 //
-// Both functions throw MuPDF errors: call them inside fz_try, holding no C++ objects with
-// destructors.
+// CopyPageObject and CopyPageAnnotations throw MuPDF errors: call them inside fz_try, holding no
+// C++ objects with destructors.
 #pragma once
+
+#include <string>
+#include <unordered_set>
 
 extern "C" {
 typedef struct fz_context fz_context;
@@ -35,3 +38,15 @@ pdf_obj* CopyPageObject(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, 
 // that cannot be read is left out (the number is returned); throws only when the copy cannot start.
 int CopyPageAnnotations(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_document* src,
                         pdf_obj* const* srcPages, const int* dstNums, int count);
+
+// Number of entries of the form's /Fields of `doc` (0 without a form; -1 when it cannot be read).
+// Call inside no fz_try.
+int FormFieldCount(fz_context* ctx, pdf_document* doc);
+
+// Gives the top-level fields that copies of pages added to the form of `dst` (its /Fields from
+// entry `fieldsBefore` on) a name of their own where a field of the form has that name already:
+// "name+1", or "name+2" ..., the first that no field has. Two fields of one name copied together
+// are one field to a viewer, as they were in their file, and get the same new name. `names` holds
+// the top-level names of the form before the copy (UTF-8) and gets those of the copy as they end.
+// Call inside no fz_try.
+void RenameCopiedFields(fz_context* ctx, pdf_document* dst, int fieldsBefore, std::unordered_set<std::string>& names);

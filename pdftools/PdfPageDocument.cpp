@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "Common/FileHelper.h"
 #include "Common/WorkDir.h"
+#include "pdftools/LeftOutPages.h"
 #include "pdftools/PdfWriter.h"
 
 extern "C" {
@@ -26,42 +28,61 @@ namespace {
 
 // ---- MuPDF steps (no C++ objects with destructors across a try) --------------------------------
 
-// 0 opened, -4 wrong password, -5 failed. *encrypted tells whether the file carries encryption;
-// `tree` (when given) what the page-tree walk found.
-int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* encrypted,
-            nsMuLimits::CPageTreeNote* tree = nullptr) {
+// Opens and unlocks the file: kPdfOpenOk, kPdfOpenWrongPassword or kPdfOpenFailed (*out null then).
+int OpenUnlocked(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* encrypted) {
   pdf_document* volatile doc = nullptr;
   volatile int result = kPdfOpenFailed;
   fz_try(ctx) {
     doc = pdf_open_document(ctx, path);
     *encrypted = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt)) != nullptr;
-    if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password)) {
-      result = kPdfOpenWrongPassword;
-    } else {
-      // The page tree must be readable and hold a page for any tool to work (MuPDF's repair makes
-      // an empty document of most broken files, and of a file without a catalogue); one that MuPDF
-      // would number otherwise (a kid that is no page, a wrong count) is rebuilt from the pages it
-      // holds, so that what the tools write is sound.
-      const int pages = nsMuLimits::CountDocumentPages(ctx, &doc->super, tree);
-      if (pages < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
-      result = pages > 0 ? kPdfOpenOk : kPdfOpenNoPages;
-    }
+    result = pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password) ? kPdfOpenWrongPassword
+                                                                                            : kPdfOpenOk;
   }
   fz_catch(ctx) result = kPdfOpenFailed;
   if (result != kPdfOpenOk) {
     pdf_drop_document(ctx, doc);
-    *out = nullptr;
-  } else {
-    *out = doc;
+    doc = nullptr;
   }
+  *out = doc;
   return result;
 }
 
-int CountPages(fz_context* ctx, pdf_document* doc) {
-  volatile int n = -1;
-  fz_try(ctx) n = nsMuLimits::CountDocumentPages(ctx, &doc->super);
-  fz_catch(ctx) n = -1;
-  return n;
+// The pages of the open document as the tools number them (-1 when there is no page tree); `tree`
+// (may be null) gets what the walk found.
+int CountPages(fz_context* ctx, pdf_document* doc, nsMuLimits::CPageTreeNote* tree = nullptr) {
+  volatile int pages = -1;
+  // The page tree must be readable and hold a page for any tool to work (MuPDF's repair makes an
+  // empty document of most broken files, and of a file without a catalogue); one that MuPDF would
+  // number otherwise (a kid that is no page, a wrong count) is rebuilt from the pages it holds, so
+  // that what the tools write is sound.
+  fz_try(ctx) pages = nsMuLimits::CountDocumentPages(ctx, &doc->super, tree);
+  fz_catch(ctx) pages = -1;
+  return pages;
+}
+
+// 0 opened, -4 wrong password, -5 failed, -6 no pages, -7 cancelled. *encrypted tells whether the
+// file carries encryption; `tree` (when given) what the page-tree walk found. For a document that
+// is to be edited and written, a damaged cross-reference table is rebuilt first
+// (RepairBeforeEditing); `cancel` (may be null) stops that.
+int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* encrypted,
+            nsMuLimits::CPageTreeNote* tree = nullptr, bool forEditing = false,
+            const std::atomic<bool>* cancel = nullptr) {
+  pdf_document* doc = nullptr;
+  int result = OpenUnlocked(ctx, path, password, &doc, encrypted);
+  if (result == kPdfOpenOk && forEditing) {
+    const int read = RepairBeforeEditing(ctx, doc, cancel);
+    if (read <= 0) result = read == 0 ? kPdfOpenCancelled : kPdfOpenFailed;
+  }
+  if (result == kPdfOpenOk) {
+    const int pages = CountPages(ctx, doc, tree);
+    result = pages > 0 ? kPdfOpenOk : pages == 0 ? kPdfOpenNoPages : kPdfOpenFailed;
+  }
+  if (result != kPdfOpenOk) {
+    pdf_drop_document(ctx, doc);
+    doc = nullptr;
+  }
+  *out = doc;
+  return result;
 }
 
 int NormaliseRotation(int degrees) { return ((degrees % 360) + 360) % 360; }
@@ -94,10 +115,12 @@ bool RearrangePages(fz_context* ctx, pdf_document* doc, const int* pages, const 
   pdf_obj** kept = nullptr;
   pdf_obj** order = nullptr;
   unsigned char* used = nullptr;
+  CLeftOutPages leftOut;
   volatile bool ok = false;
   fz_var(kept);
   fz_var(order);
   fz_var(used);
+  fz_var(leftOut);
   fz_try(ctx) {
     kept = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(pageCount), sizeof(pdf_obj*)));
     order = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(count), sizeof(pdf_obj*)));
@@ -115,11 +138,14 @@ bool RearrangePages(fz_context* ctx, pdf_document* doc, const int* pages, const 
       used[index] = 1;
       pdf_dict_put_int(ctx, order[k], PDF_NAME(Rotate), NormaliseRotation(rotations[k]));
     }
-    // The pages not listed are left out of the new tree.
+    // The pages not listed are left out of the new tree, and nothing else leads to them any more.
+    NoteLeftOutPages(ctx, doc, kept, used, pageCount, &leftOut);
     nsMuLimits::SetBalancedPageTree(ctx, doc, order, count);
+    CutLeftOutPages(ctx, doc, &leftOut, order, count);
     ok = true;
   }
   fz_always(ctx) {
+    fz_free(ctx, leftOut.mark);
     if (kept)
       for (int i = 0; i < pageCount; ++i) pdf_drop_obj(ctx, kept[i]);
     if (order)
@@ -218,6 +244,67 @@ int ObjectReads(fz_context* ctx, pdf_document* doc, int num) {
   fz_try(ctx) pdf_drop_obj(ctx, pdf_load_object(ctx, doc, num));
   fz_catch(ctx) reads = fz_caught(ctx) == FZ_ERROR_MEMORY ? -1 : 0;
   return reads;
+}
+
+// ---- Rebuilding a damaged cross-reference table before editing -----------------------------------
+
+// Where an object that MuPDF reads from the file itself begins, by the cross-reference table.
+struct CObjectStart {
+  int64_t ofs;
+  int num;
+};
+
+// The objects in use that are stored in the file itself (not in object streams) and not read yet,
+// into *out (fz_malloc'd; null for none): how many, -1 when MuPDF failed.
+int ListObjectStarts(fz_context* ctx, pdf_document* doc, CObjectStart** out) {
+  CObjectStart* volatile list = nullptr;
+  volatile int count = 0;
+  fz_try(ctx) {
+    const int len = pdf_xref_len(ctx, doc);
+    list = static_cast<CObjectStart*>(fz_malloc(ctx, sizeof(CObjectStart) * static_cast<size_t>(len > 0 ? len : 1)));
+    for (int num = 1; num < len; ++num) {
+      const pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, num);
+      if (entry && entry->type == 'n' && !entry->obj) {
+        list[count].ofs = entry->ofs;
+        list[count].num = num;
+        count = count + 1;
+      }
+    }
+  }
+  fz_catch(ctx) {
+    fz_free(ctx, list);
+    list = nullptr;
+    count = -1;
+  }
+  *out = list;
+  return count;
+}
+
+// Up to `size` bytes of the document's file from `at` into `buf`: how many (0 at the end or when
+// they cannot be read).
+size_t ReadFileAt(fz_context* ctx, pdf_document* doc, int64_t at, unsigned char* buf, size_t size) {
+  volatile size_t got = 0;
+  fz_try(ctx) {
+    fz_seek(ctx, doc->file, at, SEEK_SET);
+    got = fz_read(ctx, doc->file, buf, size);
+  }
+  fz_catch(ctx) got = 0;
+  return got;
+}
+
+// Whether the `n` bytes at `p` begin with "num gen obj" as MuPDF reads an object's beginning, the
+// three tokens ending before the bytes do (a token cut by their end does not count).
+bool BeginsObject(fz_context* ctx, const unsigned char* p, size_t n, int num, pdf_lexbuf* buf) {
+  fz_stream* volatile stm = nullptr;
+  volatile bool begins = false;
+  fz_try(ctx) {
+    stm = fz_open_memory(ctx, p, n);
+    begins = pdf_lex(ctx, stm, buf) == PDF_TOK_INT && buf->i == num && pdf_lex(ctx, stm, buf) == PDF_TOK_INT &&
+             pdf_lex(ctx, stm, buf) == PDF_TOK_OBJ && fz_available(ctx, stm, 1) > 0;
+  }
+  fz_always(ctx) fz_drop_stream(ctx, stm);
+  fz_catch(ctx) begins = false;
+  return begins;
 }
 
 bool PutNull(fz_context* ctx, pdf_document* doc, int num) {
@@ -530,6 +617,47 @@ int NullUnreadableObjects(fz_context* ctx, pdf_document* doc) {
     if (reads == 0 && PutNull(ctx, doc, num)) ++replaced;
   }
   return replaced;
+}
+
+int RepairBeforeEditing(fz_context* ctx, pdf_document* doc, const std::atomic<bool>* cancel) {
+  if (doc->repair_attempted) return 1;  // rebuilt as it was opened: MuPDF rebuilds once
+  CObjectStart* starts = nullptr;
+  const int count = ListObjectStarts(ctx, doc, &starts);
+  if (count < 0) return -1;
+  // In the order of the file, read in windows: a header is a few bytes, and most objects are small.
+  std::sort(starts, starts + count, [](const CObjectStart& a, const CObjectStart& b) { return a.ofs < b.ofs; });
+  constexpr size_t kWindow = 4096, kHeader = 64;
+  std::vector<unsigned char> window(kWindow);
+  int64_t windowStart = -1;
+  size_t windowLength = 0;
+  pdf_lexbuf buf;
+  pdf_lexbuf_init(ctx, &buf, PDF_LEXBUF_SMALL);  // the small buffer is inline: nothing to throw
+  int result = 1;
+  for (int i = 0; i < count && !doc->repair_attempted; ++i) {
+    if (i % 1024 == 0 && CancelRaised(cancel)) {
+      result = 0;
+      break;
+    }
+    const int64_t ofs = starts[i].ofs;
+    if (ofs >= 0 && (windowStart < 0 || ofs < windowStart ||
+                     static_cast<uint64_t>(ofs - windowStart) + kHeader > windowLength)) {
+      windowStart = ofs;
+      windowLength = ReadFileAt(ctx, doc, ofs, window.data(), kWindow);
+    }
+    const size_t at = ofs >= windowStart ? static_cast<size_t>(ofs - windowStart) : windowLength;
+    const size_t n = at < windowLength ? std::min(kHeader, windowLength - at) : 0;
+    // One that does not begin as MuPDF expects is read: MuPDF then rebuilds the table, now (or, for
+    // a beginning only this look took for wrong, reads it and goes on).
+    if (ofs < 0 || n == 0 || !BeginsObject(ctx, window.data() + at, n, starts[i].num, &buf)) {
+      if (ObjectReads(ctx, doc, starts[i].num) < 0) {
+        result = -1;
+        break;
+      }
+    }
+  }
+  pdf_lexbuf_fin(ctx, &buf);
+  fz_free(ctx, starts);
+  return result;
 }
 
 std::string PdfPageTreeNote(const std::string& path, const std::string& password) {
@@ -845,6 +973,7 @@ void CPdfPageDocument::Close() {
   if (m_pDoc && m_ctx) pdf_drop_document(m_ctx, m_pDoc);
   m_pDoc = nullptr;
   m_bEncrypted = false;
+  m_bDropUnused = false;
   m_strPassword.assign(m_strPassword.size(), '\0');
   m_strPassword.clear();
 }
@@ -857,12 +986,15 @@ int CPdfPageDocument::Open(const std::string& path, const std::string& password)
   }
   int encrypted = 0;
   nsMuLimits::CPageTreeNote tree;
-  const int result = OpenPdf(m_ctx, path.c_str(), password.c_str(), &m_pDoc, &encrypted, &tree);
+  const int result = OpenPdf(m_ctx, path.c_str(), password.c_str(), &m_pDoc, &encrypted, &tree, true, m_pCancel);
   m_bEncrypted = encrypted != 0;
   m_strSource = path;
   m_strPassword = password;
-  const std::string fault = result == kPdfOpenOk ? std::string() : InputFileFault(path);
-  if (!fault.empty())
+  const std::string fault =
+      result == kPdfOpenOk || result == kPdfOpenCancelled ? std::string() : InputFileFault(path);
+  if (result == kPdfOpenCancelled)
+    m_strError = kCancelledReason;
+  else if (!fault.empty())
     m_strError = fault;
   else if (result == kPdfOpenWrongPassword)
     m_strError = password.empty() ? "the file needs a password" : "the password does not open the file";
@@ -924,6 +1056,8 @@ bool CPdfPageDocument::Rearrange(const std::vector<std::pair<int, int>>& pagesAn
     m_strError = "the pages cannot be rearranged";
     return false;
   }
+  // What only the pages left out (and the replaced page tree) used is not written.
+  m_bDropUnused = true;
   return true;
 }
 
@@ -957,6 +1091,7 @@ std::string CPdfPageDocument::SaveTemporary(const std::string& destination, bool
   }
   pdf_write_options opts = pdf_default_write_options;
   opts.do_encrypt = PDF_ENCRYPT_NONE;
+  if (m_bDropUnused) opts.do_garbage = 1;
   if (CancelRaised(m_pCancel)) {
     m_strError = kCancelledReason;
     return std::string();

@@ -26,6 +26,7 @@ inline constexpr int kPdfOpenNoContext = -1;
 inline constexpr int kPdfOpenWrongPassword = -4;
 inline constexpr int kPdfOpenFailed = -5;
 inline constexpr int kPdfOpenNoPages = -6;  // opens, but has no page (damaged, no catalogue)
+inline constexpr int kPdfOpenCancelled = -7;  // the cancel flag was raised while it was read
 
 // Encryption of a written document: the open (user) password, the owner password and the two
 // permissions the encrypt tool offers. AES-256 (revision 6); every other permission is granted.
@@ -51,8 +52,10 @@ class CPdfPageDocument {
   CPdfPageDocument& operator=(const CPdfPageDocument&) = delete;
 
   // Opens the PDF at `path` (UTF-8), unlocking it with `password` (user or owner password) when it
-  // needs one: kPdfOpenOk, kPdfOpenWrongPassword, kPdfOpenNoPages, kPdfOpenFailed or
-  // kPdfOpenNoContext.
+  // needs one, and has MuPDF rebuild a damaged cross-reference table (RepairBeforeEditing) before
+  // the pages are counted, as every tool edits and writes what it opens: kPdfOpenOk,
+  // kPdfOpenWrongPassword, kPdfOpenNoPages, kPdfOpenFailed, kPdfOpenCancelled (the cancel flag,
+  // set before, was raised) or kPdfOpenNoContext.
   int Open(const std::string& path, const std::string& password);
   bool IsOpen() const { return m_pDoc != nullptr; }
   // Whether the file carries encryption (whether or not a password was needed to open it).
@@ -69,8 +72,10 @@ class CPdfPageDocument {
   bool RotateAllPages(int degrees);
 
   // Makes the page sequence the listed source pages (numbers from 1, in the order listed), each
-  // with the absolute rotation given (0, 90, 180, 270); pages not listed are left out. False, with
-  // the document unchanged, when the list is empty or names a page the document does not have.
+  // with the absolute rotation given (0, 90, 180, 270); pages not listed are left out, with every
+  // way to them (LeftOutPages.h), and the document is then written without the objects nothing
+  // reaches. False, with the document unchanged, when the list is empty or names a page the
+  // document does not have.
   bool Rearrange(const std::vector<std::pair<int, int>>& pagesAndRotations);
 
   // Sets the Creator of the document information (the other entries are kept).
@@ -110,6 +115,7 @@ class CPdfPageDocument {
   fz_context* m_ctx = nullptr;
   pdf_document* m_pDoc = nullptr;
   bool m_bEncrypted = false;
+  bool m_bDropUnused = false;  // write without the objects nothing reaches
   const std::atomic<bool>* m_pCancel = nullptr;
   std::string m_strError;
   std::string m_strSource;    // the file opened and its password: judged when an output fails
@@ -123,6 +129,18 @@ class CPdfPageDocument {
 // (fewer bits make unequal objects share digests, as a test of the whole comparison needs) and
 // become one only when equal compared whole. False when MuPDF failed to change the document.
 bool MergeEqualObjects(fz_context* ctx, pdf_document* doc, int digestBits = 128);
+
+// Makes MuPDF rebuild now the cross-reference table of the open, unlocked document that it would
+// rebuild later. MuPDF rebuilds the table of a damaged file when it first reads an object that does
+// not begin where the table says ("num gen obj"), and the rebuilt table holds the objects as the
+// file stores them: a rebuild met after the document was edited - while it is written, say - loses
+// the edits, and the objects added since. Every object's beginning is looked at (its position in
+// the file and the few bytes there, not the object itself: cheap for a file of any size), and the
+// first that does not match is read, which rebuilds the table before anything is edited. Nothing
+// is done for a file MuPDF rebuilt as it opened it (it rebuilds once); objects in object streams
+// make MuPDF fail rather than rebuild, and are left alone. 1 done, 0 the cancel flag (may be null)
+// was raised, -1 MuPDF ran out of memory. Call inside no fz_try.
+int RepairBeforeEditing(fz_context* ctx, pdf_document* doc, const std::atomic<bool>* cancel = nullptr);
 
 // The page count of the PDF at `path` opened with `password`; -1 when it cannot be opened.
 int CountPdfPages(const std::string& path, const std::string& password);

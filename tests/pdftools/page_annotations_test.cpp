@@ -198,11 +198,11 @@ TEST_F(PageAnnotations, CombineKeepsTheAnnotationsOfEveryFile) {
        {"plain.pdf", "annotated.pdf"},
        {"", "Link->3 Link->5 Link->4 Link:uri Text+popup Popup Stamp Widget:name Widget:person.first", "", kPage3,
         "Link->2"}},
-      {"the same file twice: each copy's links stay in it",
+      {"the same file twice: each copy's links stay in it, its fields take names of their own",
        {"annotated.pdf", "annotated.pdf"},
        {kPage1All, "", kPage3, "Link->1",
-        "Link->6 Link->8 Link->7 Link:uri Text+popup Popup Stamp Widget:name Widget:person.first", "", kPage3,
-        "Link->5"}},
+        "Link->6 Link->8 Link->7 Link:uri Text+popup Popup Stamp Widget:name+1 Widget:person+1.first", "",
+        "Widget:person+1.last Stamp", "Link->5"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,8 @@
 // The tools' outputs: simultaneous jobs on one name each get their own output, files without a
 // readable page fail in every tool with their reason, written PDFs are checked before done
 // (compress keeps every page), failure reasons say what failed, modes stay within 0644/0755
-// whatever the umask, and names that are not UTF-8 fail at once.
+// whatever the umask, names that are not UTF-8 fail at once, and what each tool did to a file whose
+// cross-reference table MuPDF rebuilds as it reads it is in what the tool writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include "Common/FileHelper.h"
 #include "Common/ImageCodec/ImageCodec.h"
@@ -16,6 +18,7 @@
 #include "pdftools/BriskPDFLib.h"
 #include "pdftools/CompressPDFImp.h"
 #include "pdftools/EncryptPDFImp.h"
+#include "pdftools/ImageFiles.h"
 #include "pdftools/ImagesToPdf.h"
 #include "pdftools/PDFPageNumberImp.h"
 #include "pdftools/PDFWatermarkImp.h"
@@ -24,6 +27,11 @@
 #include "pdftools/RotatePDFImp.h"
 #include "pdftools/ToolTestSupport.h"
 #include "tests/Common/FileTestUtil.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
 
 namespace fs = std::filesystem;
 using tooltest::Job;
@@ -450,5 +458,280 @@ TEST(ToolFailureReasons, TheProgramClosingIsNamedAsTheReason) {
     EXPECT_EQ(reason, kClosingDownReason) << tool;
     EXPECT_TRUE(ended) << tool << ": the process ends by the signal";
     EXPECT_TRUE(fs::is_empty(out)) << tool;
+  }
+}
+
+// ---- Files MuPDF rebuilds as it reads them ----
+
+namespace {
+
+// How the object of RepairedOnReadingPdf misses its place.
+enum class Misplaced { Keyword, Number, Offset };
+
+// A three-page PDF (page k shows "Page k", page 1 also a 100 x 100 photo) with one object that only
+// the catalogue refers to and that does not begin where the cross-reference table says: its
+// "obj" keyword is broken, it bears another number, or the table points at the end of the object
+// before it.
+// MuPDF rebuilds the table when it first reads that object, which here only writing the whole file
+// does. `user` encrypts the file with that open password.
+bool RepairedOnReadingPdf(const fs::path& path, Misplaced how, const std::string& user = "") {
+  std::vector<uint8_t> rgb(100 * 100 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 7 % 251);
+  brisktest::PdfFixture pdf;
+  pdf.image("Im0", 100, 100, rgb);
+  for (int k = 1; k <= 3; ++k)
+    pdf.page(std::string(k == 1 ? "q 100 0 0 100 72 400 cm /Im0 Do Q " : "") + "BT /F1 24 Tf 72 700 Td (Page " +
+             std::to_string(k) + ") Tj ET");
+  int stray = 0;
+  pdf.onPage([&stray](fz_context* ctx, pdf_document* doc, pdf_obj*, int index) {
+    if (index != 0) return;
+    pdf_obj* obj = pdf_add_new_dict(ctx, doc, 1);
+    stray = pdf_to_num(ctx, obj);
+    pdf_dict_puts(ctx, obj, "Stray", PDF_TRUE);
+    pdf_dict_puts_drop(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), "Stray", obj);
+  });
+  if (!user.empty()) pdf.encrypt(user, user + "-owner");
+  if (!pdf.save(path) || stray <= 0) return false;
+  std::string bytes = brisktest::ReadFileBytes(path);
+  const std::string number = std::to_string(stray);
+  const size_t header = bytes.find("\n" + number + " 0 obj");
+  if (header == std::string::npos) return false;
+  if (how == Misplaced::Keyword) {
+    bytes[header + number.size() + 4] = 'x';
+  } else if (how == Misplaced::Number) {
+    const std::string other(number.size(), number[0] == '9' ? '8' : '9');
+    bytes.replace(header + 1, number.size(), other);
+  } else {
+    // The table's entry of the object: 20 bytes each from object 0 on, after "xref\n0 <size>\n".
+    const size_t xref = bytes.rfind("\nxref\n");
+    const size_t first = xref == std::string::npos ? xref : bytes.find('\n', xref + 6);
+    if (first == std::string::npos) return false;
+    const size_t entry = first + 1 + 20 * static_cast<size_t>(stray);
+    if (entry + 20 > bytes.size() || bytes.compare(entry + 10, 9, " 00000 n ") != 0) return false;
+    char early[11];
+    std::snprintf(early, sizeof early, "%010zu", header - 7);  // "endobj\n\n<num> 0 obj"
+    if (bytes.compare(header - 7, 7, "endobj\n") != 0) return false;
+    bytes.replace(entry, 10, early);
+  }
+  brisktest::PutFile(path, bytes);
+  return true;
+}
+
+// The rotation of every page of `pdf`, from pdfinfo.
+std::vector<int> PageRotations(const fs::path& pdf) {
+  std::istringstream lines(tooltest::RunShell("pdfinfo -f 1 -l 99 " + tooltest::Quote(pdf.string())));
+  std::vector<int> rotations;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find(" rot:");
+    if (line.rfind("Page ", 0) == 0 && at != std::string::npos) rotations.push_back(std::atoi(line.c_str() + at + 5));
+  }
+  return rotations;
+}
+
+// The text of each page of `pdf`, from pdftotext.
+std::vector<std::string> PageTexts(const fs::path& pdf, int pages, const std::string& password = "") {
+  std::vector<std::string> texts;
+  for (int p = 1; p <= pages; ++p) texts.push_back(tooltest::PdfText(pdf, p, password));
+  return texts;
+}
+
+// Whether each page's text holds its entry of `parts` (as many pages as parts).
+void ExpectPagesHold(const fs::path& pdf, const std::vector<std::string>& parts, const std::string& what,
+                     const std::string& password = "") {
+  EXPECT_EQ(tooltest::PdfInfoField(pdf, "Pages", password), std::to_string(parts.size())) << what;
+  const std::vector<std::string> texts = PageTexts(pdf, static_cast<int>(parts.size()), password);
+  for (size_t p = 0; p < parts.size(); ++p)
+    EXPECT_TRUE(Contains(texts[p], parts[p])) << what << ": page " << p + 1 << " lacks " << parts[p] << ":\n"
+                                              << texts[p];
+}
+
+// Runs a per-item tool over `source` into `out`; the output of the done item ("" when it failed).
+std::string RunItem(CFileToolWorker& worker, const fs::path& source, const fs::path& out,
+                    const std::string& password = "") {
+  Job job;
+  PDFFileInfo* item = job.Add(source, password);
+  job.RunWith(worker, out.string());
+  EXPECT_EQ(item->stateIndex(), kStateDone) << item->failReason();
+  return item->stateIndex() == kStateDone ? item->destFilePathName() : std::string();
+}
+
+}  // namespace
+
+// Every tool on a file that MuPDF rebuilds once it reads an object no page uses: what the tool did
+// - turned pages, the new order, the encryption, the re-encoded photo, the watermark, the numbers,
+// the copied pages, the removed password, the extracted photo - is in what it writes, with the
+// Creator it sets. Rebuilding the table only while the edited document is written went back to the
+// objects as the file stores them, and the output passed its check without the edits.
+TEST(ToolOutputs, AFileMuPdfRebuildsOnReadingKeepsWhatEachToolDid) {
+  brisktest::TempDir dir;
+  const fs::path plain = dir / "repaired.pdf", locked = dir / "locked.pdf";
+  ASSERT_TRUE(RepairedOnReadingPdf(plain, Misplaced::Keyword));
+  ASSERT_TRUE(RepairedOnReadingPdf(locked, Misplaced::Keyword, "pw"));
+  const std::vector<std::string> pages = {"Page 1", "Page 2", "Page 3"};
+  struct Row {
+    std::string tool;
+    // Runs the tool into the folder; its output ("" when it failed).
+    std::function<std::string(const fs::path& out)> run;
+    std::function<void(const fs::path& output)> check;
+    std::string outputPassword = "";  // what opens the output
+  };
+  const auto creator = [](const fs::path& output, const std::string& password = "") {
+    EXPECT_EQ(tooltest::PdfInfoField(output, "Creator", password), "BriskPDF 2.1.0") << output;
+  };
+  const std::vector<Row> rows = {
+      {"rotate",
+       [&](const fs::path& out) {
+         RotatePDFImp worker;
+         worker.setRotateAngle(90);
+         return RunItem(worker, plain, out);
+       },
+       [&](const fs::path& output) {
+         EXPECT_EQ(PageRotations(output), (std::vector<int>{90, 90, 90}));
+         ExpectPagesHold(output, pages, "rotate");
+         creator(output);
+       }},
+      {"rearrange",
+       [&](const fs::path& out) {
+         tooltest::Job progress;
+         RearrangePDFImp worker;
+         worker.setDelegateObj(&progress);
+         worker.setSourceFilePath(plain.string());
+         worker.setOutputFilePath((out / "rearranged.pdf").string());
+         worker.setPages({{3, 90}, {1, 0}});
+         RunToEnd(worker);
+         EXPECT_EQ(progress.messages.back().second, 101) << worker.failReason();
+         return progress.messages.back().second == 101 ? (out / "rearranged.pdf").string() : std::string();
+       },
+       [&](const fs::path& output) {
+         EXPECT_EQ(PageRotations(output), (std::vector<int>{90, 0}));
+         ExpectPagesHold(output, {"Page 3", "Page 1"}, "rearrange");
+         creator(output);
+       }},
+      {"encrypt",
+       [&](const fs::path& out) {
+         EncryptPDFImp worker;
+         worker.setUserPassword("secret");
+         return RunItem(worker, plain, out);
+       },
+       [&](const fs::path& output) {
+         const std::string shown =
+             tooltest::RunShell("qpdf --show-encryption --password=secret " + tooltest::Quote(output.string()));
+         EXPECT_TRUE(Contains(shown, "R = 6")) << shown;
+         EXPECT_TRUE(Contains(shown, "User password = secret")) << shown;
+         ExpectPagesHold(output, pages, "encrypt", "secret");
+         creator(output, "secret");
+       },
+       "secret"},
+      {"compress",
+       [&](const fs::path& out) {
+         CompressPDFImp worker;
+         return RunItem(worker, plain, out);
+       },
+       [&](const fs::path& output) {
+         const std::string images = tooltest::RunShell("pdfimages -list " + tooltest::Quote(output.string()));
+         EXPECT_TRUE(Contains(images, " jpeg ")) << images;
+         ExpectPagesHold(output, pages, "compress");
+         creator(output);
+       }},
+      {"watermark",
+       [&](const fs::path& out) {
+         PDFWatermarkImp worker;
+         worker.setWatermarkText("DRAFT");
+         worker.setRealRotation(0);
+         EXPECT_TRUE(worker.createData());
+         return RunItem(worker, plain, out);
+       },
+       [&](const fs::path& output) {
+         ExpectPagesHold(output, pages, "watermark");
+         ExpectPagesHold(output, {"DRAFT", "DRAFT", "DRAFT"}, "watermark");
+         creator(output);
+       }},
+      {"page numbers",
+       [&](const fs::path& out) {
+         PDFPageNumberImp worker;
+         worker.setFirstPageNumber(7);
+         return RunItem(worker, plain, out);
+       },
+       [&](const fs::path& output) {
+         ExpectPagesHold(output, pages, "page numbers");
+         ExpectPagesHold(output, {"7", "8", "9"}, "page numbers");
+         creator(output);
+       }},
+      {"combine",
+       [&](const fs::path& out) {
+         tooltest::Job progress;
+         CombinePDFImp worker;
+         worker.setDelegateObj(&progress);
+         worker.setOutputFilePath((out / "merged.pdf").string());
+         worker.setFiles({plain.string(), plain.string()});
+         RunToEnd(worker);
+         EXPECT_EQ(progress.messages.back().second, 101);
+         return progress.messages.back().second == 101 ? (out / "merged.pdf").string() : std::string();
+       },
+       [&](const fs::path& output) {
+         ExpectPagesHold(output, {"Page 1", "Page 2", "Page 3", "Page 1", "Page 2", "Page 3"}, "combine");
+         creator(output);
+       }},
+      {"split",
+       [&](const fs::path& out) {
+         SplitPDFImp worker;
+         worker.setSplitMethod(kSplitOddPages);
+         return RunItem(worker, plain, out);
+       },
+       [&](const fs::path& output) {
+         ExpectPagesHold(output, {"Page 1", "Page 3"}, "split");
+         creator(output);
+       }},
+      {"unlock",
+       [&](const fs::path& out) {
+         UnlockPDFImp worker;
+         return RunItem(worker, locked, out, "pw");
+       },
+       [&](const fs::path& output) {
+         const std::string shown = tooltest::RunShell("qpdf --show-encryption " + tooltest::Quote(output.string()));
+         EXPECT_TRUE(Contains(shown, "File is not encrypted")) << shown;
+         ExpectPagesHold(output, pages, "unlock");
+       }},
+      {"extract images",
+       [&](const fs::path& out) {
+         ExtractImagesImp worker;
+         return RunItem(worker, plain, out);
+       },
+       [&](const fs::path& output) {
+         EXPECT_EQ(Names(output), (std::vector<std::string>{"image-1-1.png"}));
+         CDecodedImage image;
+         ASSERT_TRUE(LoadImageFile((output / "image-1-1.png").string(), image));
+         EXPECT_EQ(image.m_image.m_nWidth, 100);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.tool);
+    const fs::path out = dir / ("out-" + row.tool);
+    fs::create_directory(out);
+    const std::string output = row.run(out);
+    if (output.empty()) continue;
+    if (fs::is_regular_file(output)) {
+      EXPECT_TRUE(tooltest::QpdfCheck(output, row.outputPassword));
+    }
+    row.check(output);
+  }
+}
+
+// The object that makes MuPDF rebuild the table, misplaced each way, in the rotate tool: every page
+// is turned.
+TEST(ToolOutputs, EveryWayAnObjectMissesItsPlaceIsRebuiltBeforeTheEdits) {
+  brisktest::TempDir dir;
+  for (const auto& [how, name] : std::vector<std::pair<Misplaced, std::string>>{
+           {Misplaced::Keyword, "keyword"}, {Misplaced::Number, "number"}, {Misplaced::Offset, "offset"}}) {
+    SCOPED_TRACE(name);
+    const fs::path source = dir / (name + ".pdf"), out = dir / ("out-" + name);
+    ASSERT_TRUE(RepairedOnReadingPdf(source, how));
+    fs::create_directory(out);
+    RotatePDFImp worker;
+    worker.setRotateAngle(270);
+    const std::string output = RunItem(worker, source, out);
+    if (output.empty()) continue;
+    EXPECT_TRUE(tooltest::QpdfCheck(output));
+    EXPECT_EQ(PageRotations(output), (std::vector<int>{270, 270, 270}));
   }
 }
