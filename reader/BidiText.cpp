@@ -313,10 +313,11 @@ void OrderContainer(CTextLine* c, size_t& rtl, size_t& ltr, CVisited& seen) {
     auto* table = static_cast<CLogicTable*>(c);
     for (CLogicUnitCell* cell : table->m_vecLogicCells)
       if (cell && cell->m_pContent) OrderNode(cell->m_pContent, ownRtl, ownLtr, seen);
+    // The table keeps its columns in page order; writers lay a right-to-left one out from the right.
+    if (ownRtl > ownLtr) table->m_bRightToLeft = true;
   } else {
     if (!c->m_lstWords.empty()) OrderLineWords(c, ownRtl, ownLtr);
     for (CTextBase* child : c->m_lstChildren) OrderNode(child, ownRtl, ownLtr, seen);
-    // A table keeps its columns in page order (see m_bRightToLeft); its cells carry the direction.
     if (c->m_lstWords.empty() && ownRtl > ownLtr) c->m_bRightToLeft = true;
   }
   rtl += ownRtl;
