@@ -119,6 +119,42 @@ size_t NearestColumn(const CLayout& block, const std::vector<CLayout>& gaps) {
   return best;
 }
 
+// Whether every gap between columns that the section and the next band share keeps at least half
+// the width of the narrower of their two records: a band whose text stands across the other's
+// column gap (a heading, a closing line) leaves only a sliver of it.
+bool ColumnGapsKept(const std::vector<CLayout>& sectionGaps, const std::vector<CLayout>& flowGaps,
+                    const std::vector<std::pair<size_t, size_t>>& pairs, const std::vector<CLayout>& gaps) {
+  // pairs[g]: the section's record and the band's record whose overlap is gaps[g].
+  for (size_t g = 1; g + 1 < gaps.size(); ++g) {
+    const float narrower = std::min(sectionGaps[pairs[g].first].siz.sx, flowGaps[pairs[g].second].siz.sx);
+    if (!(gaps[g].siz.sx >= 0.5f * narrower)) return false;
+  }
+  return true;
+}
+
+// Whether the next band of right-to-left text goes on down the section's columns (the records
+// `gaps`) by its shape alone, where the drawing order tells nothing (each printed line of every
+// column drawn in turn across the page): each of the band's blocks fills at least half its column,
+// or ends a paragraph below a line that does. Rows of labels and figures (a table without rules)
+// have narrow pieces and stay rows.
+bool ContinuesAsColumnText(const std::vector<CTextLine*>& sectionFlows, const CTextLine* flow,
+                           const std::vector<CLayout>& gaps) {
+  for (const CTextBase* b : flow->m_lstChildren) {
+    size_t col = 0;
+    for (size_t c = 1; c < gaps.size() && !col; ++c)
+      if (LiesInColumn(b->m_layout, gaps, c, 2)) col = c;
+    if (!col) return false;
+    const float half = 0.5f * (Middle(gaps[col]) - Middle(gaps[col - 1]));
+    if (b->m_layout.siz.sx >= half) continue;
+    const CTextBase* above = nullptr;
+    for (const CTextLine* f : sectionFlows)
+      for (const CTextBase* s : f->m_lstChildren)
+        if (LiesInColumn(s->m_layout, gaps, col, 2) && (!above || s->m_layout.pos.y > above->m_layout.pos.y)) above = s;
+    if (!above || above->m_layout.siz.sx < half) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool FlowHasTable(const CTextBase* flow) {
@@ -337,12 +373,20 @@ void LayoutColumns(CTextPage* page) {
     std::vector<CLayout> candidate;
     if (n == big && n >= 3) {
       candidate = IntersectGapPairs(gaps, other, pairs);
+      std::vector<CTextLine*> sectionFlows;
+      for (NodeIt it : flows) sectionFlows.push_back(Container(*it));
       if (oMin < secMax && secMin < oMax) {
         join = true;
       } else {
-        std::vector<CTextLine*> sectionFlows;
-        for (NodeIt it : flows) sectionFlows.push_back(Container(*it));
         join = CheckColumnContinuity(sectionFlows, candidate, Container(*o));
+      }
+      // Columns of right-to-left text: a line across the column gap (a heading, a closing line)
+      // is no piece of a column, and columns drawn row by row go on by their shape.
+      if (HoldsRightToLeftText(*o) && HoldsRightToLeftText(sectionFlows.back())) {
+        if (!ColumnGapsKept(gaps, other, pairs, candidate))
+          join = false;
+        else if (!join)
+          join = ContinuesAsColumnText(sectionFlows, Container(*o), candidate);
       }
     } else if (n == 2 && gaps.size() == 2 && other.size() == 2) {
       candidate = IntersectGapPairs(gaps, other, pairs);

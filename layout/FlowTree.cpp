@@ -30,6 +30,27 @@ bool HasWords(const CTextBase* node) {
   return l && !l->m_lstWords.empty();
 }
 
+bool HoldsRightToLeftText(const CTextBase* node) {
+  const CTextLine* c = Container(node);
+  if (!c || IsTable(c)) return false;
+  for (const CTextBase* n : c->m_lstWords)
+    if (const CTextWord* w = Word(n); w && (w->m_nBidiLevel & 1) != 0) return true;
+  for (const CTextBase* child : c->m_lstChildren)
+    if (HoldsRightToLeftText(child)) return true;
+  return false;
+}
+
+bool ReadsRightToLeft(const CTextLine* line) {
+  if (!line || line->m_lstWords.empty()) return false;
+  bool odd = false;
+  for (const CTextBase* n : line->m_lstWords) {
+    const CTextWord* w = Word(n);
+    if (!w || w->m_nBidiLevel <= 0) return false;
+    odd = odd || (w->m_nBidiLevel & 1) != 0;
+  }
+  return odd;
+}
+
 void MoveWords(CTextLine* from, CTextLine* to, bool toFront) {
   to->m_lstWords.splice(toFront ? to->m_lstWords.begin() : to->m_lstWords.end(), from->m_lstWords);
 }

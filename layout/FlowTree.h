@@ -53,6 +53,15 @@ CTextWord* LastWord(const CTextLine* line);
 // Whether the node is a container holding at least one word in m_lstWords.
 bool HasWords(const CTextBase* node);
 
+// Whether a word of the node's lines (its own, its children's, its children's children's ...;
+// tables are not entered) is right-to-left text: a run of an odd bidirectional level.
+bool HoldsRightToLeftText(const CTextBase* node);
+
+// Whether the line reads right to left as the import set it: every word stands inside
+// right-to-left text (a level above 0) and one is right-to-left text itself. A left-to-right line
+// quoting a Hebrew or Arabic phrase keeps its other words at level 0.
+bool ReadsRightToLeft(const CTextLine* line);
+
 // Moves every word of `from` to the front or the back of `to`.
 void MoveWords(CTextLine* from, CTextLine* to, bool toFront);
 

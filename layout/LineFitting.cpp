@@ -236,11 +236,16 @@ void FitLine(CTextLine* line, bool isLastLine, const CMismatchFontList& list, Ge
   float D = X - T - slack;
   const float Sp = S - sL;
   // A condensed line made mostly of the last characters of runs (runs of one or two characters)
-  // cannot be condensed by spacing alike in every word processor (see below): it is scaled.
+  // cannot be condensed by spacing alike in every word processor (see below): it is scaled. So is a
+  // condensed line of right-to-left text: Hebrew letters (bold ones above all) drawn closer than
+  // their font sets them run into each other, and Arabic ones come apart from the letters they join.
   const float runEnds = bWord && D < 0 ? RunEndWidth(words, measure) : 0;
+  const auto rightToLeft = [&words] {
+    return std::any_of(words.begin(), words.end(), [](const CTextWord* w) { return (w->m_nBidiLevel & 1) != 0; });
+  };
   const bool scaling = bWord && T > 0 &&
                        (line->m_bWidthMismatch || (line->m_bSameFont && IsMismatchFont(words.front(), list)) ||
-                        runEnds > 0.5f * (M + Sp));
+                        runEnds > 0.5f * (M + Sp) || (D < 0 && rightToLeft()));
   int scale = 100;
   float textExtra = 0, spaceExtra = 0;
   if (scaling) {

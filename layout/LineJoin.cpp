@@ -55,6 +55,40 @@ void SetFlowRect(CTextBase* flow, const CLayout& r) {
   flow->m_layout = r;
 }
 
+// A line of right-to-left text drawn in fragments from its right end leftwards (a justified line
+// drawn word by word, each run of one direction drawn in turn from its left end, a figure drawn
+// apart): neighbours in drawing order on one text row, the later one ending less than 20 points
+// left of the earlier one, become one line as fragments drawn rightwards do (step 4 of the walk),
+// where either holds right-to-left text. The walk has joined the fragments drawn rightwards first.
+void JoinLeftwardFragments(NodeList& flows) {
+  if (flows.size() < 2) return;
+  NodeIt a = flows.begin(), b = std::next(a);
+  while (b != flows.end()) {
+    CTextBase* A = *a;
+    CTextBase* B = *b;
+    const CLayout ra = A->m_layout, rb = B->m_layout;
+    const float h = HorizontalOverlap(ra, rb);
+    int aMin = 0, aMax = 0, bMin = 0, bMax = 0;
+    GetFlowSeqRange(A, aMin, aMax);
+    GetFlowSeqRange(B, bMin, bMax);
+    CTextLine* lineA = FirstLine(A);
+    CTextLine* lineB = FirstLine(B);
+    const float la = lineA->m_layout.siz.sy, lb = lineB->m_layout.siz.sy;
+    if (static_cast<double>(VerticalOverlap(ra, rb)) > 0.8 * static_cast<double>(std::min(ra.siz.sy, rb.siz.sy)) &&
+        h < 10 && h < 0.2f * std::min(ra.siz.sx, rb.siz.sx) && bMin == aMax + 1 && Right(rb) < Right(ra) &&
+        Right(rb) > ra.pos.x - 20 && SafeDiv(std::max(la, lb), std::min(la, lb)) <= 2.5f &&
+        (HoldsRightToLeftText(A) || HoldsRightToLeftText(B))) {
+      const CLayout u = UnionRect(lineA->m_layout, lineB->m_layout);
+      MoveWords(lineB, lineA, true);
+      SetFlowRect(A, u);
+      delete B;
+      b = flows.erase(b);
+      continue;
+    }
+    a = b++;
+  }
+}
+
 // The pair walk shared by both passes; `html` selects the e-book rules.
 void WalkLineFlows(CTextPage* page, bool html) {
   NodeList& objs = page->m_lstObjects;
@@ -176,6 +210,7 @@ void WalkLineFlows(CTextPage* page, bool html) {
     }
     w.Advance();
   }
+  JoinLeftwardFragments(objs);
   objs.splice(objs.end(), others);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "layout/FlowTree.h"
@@ -244,6 +245,45 @@ float InsertSpacerLines(const CTextLine* tmpl, CNodeList& list, CNodeList::itera
   return gap - last;
 }
 
+void SetRightToLeftIndents(CTextLine* P, float left, float right, GetWidthFunc measure) {
+  std::vector<CTextLine*> lines;
+  for (CTextBase* c : P->m_lstChildren) {
+    if (IsTable(c)) {
+      // A table's gaps to the column's edges: where a table laid out from the right is indented.
+      auto* table = static_cast<CLogicTable*>(c);
+      if (table->m_vecColPos.size() >= 2) {
+        table->m_fRightToLeftStart = std::max(0.0f, right - table->m_vecColPos.back());
+        table->m_fRightToLeftEnd = std::max(0.0f, table->m_vecColPos.front() - left);
+      }
+    } else if (CTextLine* l = Container(c); l && !l->m_lstWords.empty()) {
+      lines.push_back(l);
+    }
+  }
+  if (lines.empty() || lines.size() != P->m_lstChildren.size() || !HoldsRightToLeftText(P)) return;
+  float textRight = -std::numeric_limits<float>::max(), textLeft = std::numeric_limits<float>::max();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    float lineLeft = std::numeric_limits<float>::max();
+    CTextWord* leftmost = nullptr;
+    for (CTextBase* n : lines[i]->m_lstWords) {
+      CTextWord* w = static_cast<CTextWord*>(n);
+      textRight = std::max(textRight, Right(w->m_layout));
+      if (w->m_layout.pos.x < lineLeft) {
+        lineLeft = w->m_layout.pos.x;
+        leftmost = w;
+      }
+    }
+    // A line that the next one continues ends with a blank on its left.
+    if (i + 1 < lines.size() && leftmost) {
+      float sw = 0, sh = 0;
+      GetWordSpaceSize(leftmost, sw, sh, measure);
+      lineLeft -= sw;
+    }
+    textLeft = std::min(textLeft, lineLeft);
+  }
+  P->m_fRightToLeftStart = std::max(0.0f, right - textRight);
+  P->m_fRightToLeftEnd = lines.size() > 1 ? std::max(0.0f, textLeft - left) : 0.0f;
+}
+
 float ApplySpaceBefore(CTextLine* P, CNodeList& parent, CNodeList::iterator pos, float prevBottom) {
   if (P->m_lstChildren.empty()) return 0;
   CTextBase* first = P->m_lstChildren.front();
@@ -366,6 +406,7 @@ float LayoutTableCellParagraphs(CLogicTable* table, CMismatchFontList& list, boo
       float textRight = 0, bottom = 0;
       LayoutParagraphSpacing(P, C->m_lstChildren, groups[i], textRight, bottom, left, prevBottom, right, nextTop, -1,
                              list, bWord, measure, bPowerPoint, bPages);
+      SetRightToLeftIndents(P, left, right, measure);
       if (i == 0)
         bottom -= table->m_bDataRows ? SpaceBelowDataRowTop(P, C->m_lstChildren, groups[i], top)
                                      : ApplySpaceBefore(P, C->m_lstChildren, groups[i], top);

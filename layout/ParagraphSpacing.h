@@ -26,6 +26,11 @@ float LayoutParagraphSpacing(CTextLine* P, CNodeList& parent, CNodeList::iterato
                              float pageHeight, CMismatchFontList& list, bool bWord, GetWidthFunc measure,
                              bool bPowerPoint, bool bPages);
 
+// The indents of P laid out from the right (m_fRightToLeftStart, m_fRightToLeftEnd) in a column or
+// cell that runs from left to right; a paragraph without right-to-left text or with anything but
+// lines keeps 0. A table among P's children gets its gaps to the right and left edges there.
+void SetRightToLeftIndents(CTextLine* P, float left, float right, GetWidthFunc measure);
+
 // Space before P (or spacer lines before pos); returns the rest of the gap that nothing took.
 float ApplySpaceBefore(CTextLine* P, CNodeList& parent, CNodeList::iterator pos, float prevBottom);
 

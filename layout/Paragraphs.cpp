@@ -29,18 +29,38 @@ bool IsBulletStart(wchar_t c) {
 
 float RelativeDifference(float a, float b) { return SafeDiv(std::fabs(a - b), std::max(a, b)); }
 
+// MeasureLeadingText for a right-to-left line, whose words stand in page order: the measured width
+// of its rightmost word with the pieces that touch it on its left.
+float MeasureLeadingTextLeftwards(const CTextLine* line, GetWidthFunc measure) {
+  float result = 0;
+  for (auto it = line->m_lstWords.rbegin(); it != line->m_lstWords.rend(); ++it) {
+    const auto* w = static_cast<const CTextWord*>(*it);
+    if (it != line->m_lstWords.rbegin() && w->m_nSpaceCount != 0) break;
+    if (!w->m_strText.empty() && measure) {
+      float width = 0, height = 0;
+      measure(w->m_strText, w->m_fontNames.m_strName, w->m_bBold, w->m_bItalic, width, height, w->m_fFontSize);
+      result += width;
+    }
+  }
+  return result;
+}
+
 // The grouping of one block's lines: the working vectors of one GroupParagraphs call.
 class ParagraphGrouper {
  public:
-  ParagraphGrouper(CTextLine* block, CMismatchFontList& list, GetWidthFunc measure, float rightLimit, float nextTop)
-      : block_(block), list_(list), measure_(measure), rightLimit_(rightLimit), nextTop_(nextTop) {
+  ParagraphGrouper(CTextLine* block, CMismatchFontList& list, GetWidthFunc measure, float rightLimit, float nextTop,
+                   float leftLimit)
+      : block_(block), list_(list), measure_(measure), rightLimit_(rightLimit), nextTop_(nextTop), leftmost_(leftLimit) {
     nodes_.assign(block->m_lstChildren.begin(), block->m_lstChildren.end());
     block->m_lstChildren.clear();
     n_ = nodes_.size();
     heights_.resize(n_);
     analysed_.assign(n_, false);
     ratios_.assign(n_, 1.0f);
-    for (size_t i = 0; i < n_; ++i) heights_[i] = GetLineTextHeight(nodes_[i], measure);
+    for (size_t i = 0; i < n_; ++i) {
+      heights_[i] = GetLineTextHeight(nodes_[i], measure);
+      if (!IsTableAt(i)) leftmost_ = std::min(leftmost_, R(i).pos.x);
+    }
   }
 
   void Run() {
@@ -48,6 +68,7 @@ class ParagraphGrouper {
     size_t K = 0;
     while (K < n_) {
       Ensure(K);
+      rtl_ = Rtl(K);
       size_t end = Scan(K);
       // A single line is tried with the next one.
       if (end == K && K + 1 < n_ && !IsTableAt(K) && !IsTableAt(K + 1) && !FontIs(First(K), L"Symbol") &&
@@ -80,6 +101,28 @@ class ParagraphGrouper {
   CTextWord* First(size_t i) const { return IsTableAt(i) ? nullptr : FirstWord(Line(i)); }
   CTextWord* Last(size_t i) const { return IsTableAt(i) ? nullptr : LastWord(Line(i)); }
   const CLayout& R(size_t i) const { return nodes_[i]->m_layout; }
+
+  // A group of right-to-left lines is read as a left-to-right one seen in a mirror: its lines
+  // start on the right and end on the left, their first word in reading order stands on the right
+  // (the words stay in page order until the reader puts them in reading order). Edges are
+  // measured in the reading direction: the start and end edge of a right-to-left line are its
+  // right and left edge, negated.
+  bool Rtl(size_t i) const { return !IsTableAt(i) && ReadsRightToLeft(Line(i)); }
+  CTextWord* Lead(size_t i) const { return rtl_ ? Last(i) : First(i); }
+  CTextWord* Tail(size_t i) const { return rtl_ ? First(i) : Last(i); }
+  float StartEdge(const CLayout& r) const { return rtl_ ? -Right(r) : r.pos.x; }
+  float EndEdge(const CLayout& r) const { return rtl_ ? -r.pos.x : Right(r); }
+  // The second word of a line in reading order, or null.
+  CTextWord* SecondWord(const CTextLine* l) const {
+    if (l->m_lstWords.size() < 2) return nullptr;
+    return static_cast<CTextWord*>(rtl_ ? *std::next(l->m_lstWords.rbegin()) : *std::next(l->m_lstWords.begin()));
+  }
+  // The blanks after a line's first word in reading order.
+  int SpacesAfterLead(const CTextLine* l) const {
+    if (!rtl_) return static_cast<CTextWord*>(l->m_lstWords.front())->m_nSpaceCount;
+    // A right-to-left word is followed by the word on its left, whose count holds the blanks between.
+    return l->m_lstWords.size() < 2 ? 0 : static_cast<CTextWord*>(*std::next(l->m_lstWords.rbegin()))->m_nSpaceCount;
+  }
   bool IsListItem(size_t i) const { return !IsTableAt(i) && Line(i)->m_bListItem; }
 
   void Analyse(size_t i) {
@@ -103,7 +146,8 @@ class ParagraphGrouper {
       const size_t prev = L - 1;
       const float gap = R(L).pos.y - Bottom(R(prev));
       if (gap > 2.1f * std::max(heights_[prev], heights_[L])) return K;
-      if (prev != K && std::fabs(R(prev).pos.x - R(L).pos.x) > 3) break;
+      if (Rtl(L) != rtl_) break;
+      if (prev != K && std::fabs(StartEdge(R(prev)) - StartEdge(R(L))) > 3) break;
       if (IsBulletStart(FirstChar(First(L)))) break;
       if (FontIs(First(L), L"Wingdings") || FontIs(First(L), L"Symbol")) break;
       if (L + 1 < n_) {
@@ -141,8 +185,8 @@ class ParagraphGrouper {
         end = j;
         return;
       }
-      CTextWord* P = Last(j);
-      CTextWord* Q = First(j + 1);
+      CTextWord* P = Tail(j);
+      CTextWord* Q = Lead(j + 1);
       if (!P || !Q) {
         end = j;
         return;
@@ -159,7 +203,11 @@ class ParagraphGrouper {
       Ensure(j + 1);
       const float ratio = ratios_[j + 1];
       if (j == K) {
-        widest = Right(P->m_layout) + (cjk ? 0 : s);
+        widest = EndEdge(P->m_layout) + (cjk ? 0 : s);
+        // Right-to-left lines end on the left, where the block's text (or the text area) reaches: a
+        // line that leaves room there for the next line's first word ended its paragraph, though no
+        // line of the group reached further.
+        if (rtl_) widest = std::max(widest, -leftmost_);
       } else if (IsListItem(j)) {
         end = j - 1;
         return;
@@ -168,15 +216,15 @@ class ParagraphGrouper {
       if (cjk) {
         float e = 0;
         if (q && !IsCjkChar(q)) {
-          e = MeasureLeadingText(Line(j + 1), measure_);
+          e = LeadingWidth(Line(j + 1));
         } else if (measure_ && q) {
           float h = 0;
           measure_(std::wstring(1, q), Q->m_fontNames.m_strName, Q->m_bBold, Q->m_bItalic, e, h, Q->m_fFontSize);
         }
-        f = Right(P->m_layout) + ratio * e;
+        f = EndEdge(P->m_layout) + ratio * e;
       } else {
-        if (Right(P->m_layout) + s > rightLimit_) s = rightLimit_ - Right(P->m_layout);
-        f = Right(P->m_layout) + s + ratio * MeasureLeadingText(Line(j + 1), measure_);
+        if (!rtl_ && Right(P->m_layout) + s > rightLimit_) s = rightLimit_ - Right(P->m_layout);
+        f = EndEdge(P->m_layout) + s + ratio * LeadingWidth(Line(j + 1));
       }
       if (f < best) {
         best = f;
@@ -185,14 +233,14 @@ class ParagraphGrouper {
           return;
         }
       }
-      CTextWord* Rw = Last(j + 1);
+      CTextWord* Rw = Tail(j + 1);
       float g = 0;
       if (j + 1 < end) {
         g = SpaceWidthOf(Rw);
-        const CTextWord* after = First(j + 2);
+        const CTextWord* after = Lead(j + 2);
         if ((after && FirstCharIsCjk(after->m_strText)) || LastCharIsCjk(Rw->m_strText)) g = 0;
       }
-      g = std::min(g + Right(Rw->m_layout), rightLimit_);
+      g = rtl_ ? g + EndEdge(Rw->m_layout) : std::min(g + Right(Rw->m_layout), rightLimit_);
       if (g > widest) {
         widest = g;
         if (g > best - 0.5f) {
@@ -228,34 +276,31 @@ class ParagraphGrouper {
       end = K;
       return;
     }
-    CTextWord* Q = First(K + 1);
+    CTextWord* Q = Lead(K + 1);
     if (!Q || FontIs(Q, L"Wingdings") || FirstChar(Q) == 0xFF1A || FirstChar(Q) == 0xFF1B) {
       end = K;
       return;
     }
-    const float xK = R(K).pos.x, xK1 = R(K + 1).pos.x;
+    const float xK = StartEdge(R(K)), xK1 = StartEdge(R(K + 1));
     if (std::fabs(xK - xK1) <= 3) {
       end = idx;
       return;
     }
     const CTextLine* lineK = Line(K);
     const CTextLine* lineK1 = Line(K + 1);
-    auto second = [](const CTextLine* l) -> CTextWord* {
-      return l->m_lstWords.size() >= 2 ? static_cast<CTextWord*>(*std::next(l->m_lstWords.begin())) : nullptr;
-    };
-    if (FontIs(First(K), L"Wingdings")) {
-      const CTextWord* w2 = second(lineK);
+    if (FontIs(Lead(K), L"Wingdings")) {
+      const CTextWord* w2 = SecondWord(lineK);
       const float box = Q->m_vecCharRects.empty() ? 0 : Q->m_vecCharRects.front().siz.sx;
-      end = w2 && std::fabs(xK1 - w2->m_layout.pos.x) <= 0.2f * box ? idx : K;
+      end = w2 && std::fabs(xK1 - StartEdge(w2->m_layout)) <= 0.2f * box ? idx : K;
     } else if (Q->m_strText.size() >= 2) {
-      end = Q->m_vecCharRects.size() >= 2 && std::fabs(Right(Q->m_vecCharRects[1]) - xK) <= 3 ? idx : K;
-    } else if (lineK1->m_lstWords.size() < 2 || Q->m_nSpaceCount == -1) {
+      end = Q->m_vecCharRects.size() >= 2 && std::fabs(EndEdge(Q->m_vecCharRects[1]) - xK) <= 3 ? idx : K;
+    } else if (lineK1->m_lstWords.size() < 2 || SpacesAfterLead(lineK1) == -1) {
       end = K;
-    } else if (Q->m_nSpaceCount > 0) {
+    } else if (SpacesAfterLead(lineK1) > 0) {
       end = idx;
     } else {
-      const CTextWord* w2 = second(lineK1);
-      end = !w2->m_vecCharRects.empty() && std::fabs(Right(w2->m_vecCharRects.front()) - xK) >= 2 ? idx : K;
+      const CTextWord* w2 = SecondWord(lineK1);
+      end = !w2->m_vecCharRects.empty() && std::fabs(EndEdge(w2->m_vecCharRects.front()) - xK) >= 2 ? idx : K;
     }
   }
 
@@ -270,6 +315,13 @@ class ParagraphGrouper {
   std::vector<bool> analysed_;
   std::vector<float> ratios_;
   bool tabSeen_ = false;
+  bool rtl_ = false;  // the group being built reads right to left
+  float leftmost_;  // the left edge of the block's lines, or of the text area where it lies further left
+
+  // The width of a line's first word in reading order (with the pieces that touch it).
+  float LeadingWidth(const CTextLine* line) const {
+    return rtl_ ? MeasureLeadingTextLeftwards(line, measure_) : MeasureLeadingText(line, measure_);
+  }
 };
 
 // A text frame that the spacing pass never set (tables' paragraphs have none).
@@ -282,9 +334,10 @@ bool IsParagraphGroup(const CTextBase* n) {
 
 }  // namespace
 
-void GroupParagraphs(CTextLine* block, CMismatchFontList& list, GetWidthFunc measure, float rightLimit, float nextTop) {
+void GroupParagraphs(CTextLine* block, CMismatchFontList& list, GetWidthFunc measure, float rightLimit, float nextTop,
+                     float leftLimit) {
   if (block->m_lstChildren.empty()) return;
-  ParagraphGrouper(block, list, measure, rightLimit, nextTop).Run();
+  ParagraphGrouper(block, list, measure, rightLimit, nextTop, leftLimit).Run();
 }
 
 float MeasureLeadingText(const CTextLine* line, GetWidthFunc measure) {
@@ -361,7 +414,10 @@ void BuildParagraphs(CTextPage* page, bool bWord, bool bPowerPoint, bool bPages)
       const float leftOrigin = bi == 0 ? 0 : B->m_layout.pos.x;
       const float rightLimit = lastBlock ? pageWidth : blocks[bi + 1]->m_layout.pos.x;
       if (B->m_lstChildren.empty()) continue;
-      GroupParagraphs(B, list, measure, rightLimit, blocksNextTop);
+      // Text across the page (a flow of one block) starts as far from the left edge as it ends from
+      // the right edge, where its right-to-left lines end; a column's lines show where it starts.
+      const float leftLimit = blocks.size() == 1 ? pageWidth - Right(B) : std::numeric_limits<float>::max();
+      GroupParagraphs(B, list, measure, rightLimit, blocksNextTop, leftLimit);
 
       std::vector<CNodeList::iterator> groups;
       for (auto it = B->m_lstChildren.begin(); it != B->m_lstChildren.end(); ++it) groups.push_back(it);
@@ -418,6 +474,7 @@ void BuildParagraphs(CTextPage* page, bool bWord, bool bPowerPoint, bool bPages)
       const float slack = lastBlock ? 0 : rightLimit - maxTextRight;
       for (auto it : groups) {
         CTextLine* P = Container(*it);
+        SetRightToLeftIndents(P, leftOrigin, lastBlock ? pageWidth : maxTextRight, measure);
         if (blocks.size() < 2) {
           if (P->m_fRightIndent < 0) P->m_fRightIndent = 0;
         } else {

@@ -3,6 +3,8 @@
 // line is fitted to its width on the page. Exactly one of the three target flags is true.
 #pragma once
 
+#include <limits>
+
 #include "Common/BaseData/BaseData.h"
 #include "layout/LineAnalysis.h"
 
@@ -11,8 +13,11 @@ namespace nsPDFData {
 void BuildParagraphs(CTextPage* page, bool bWord, bool bPowerPoint, bool bPages);
 
 // Regroups the children of a block (or of a table cell's content node) into paragraph groups.
-// rightLimit is the x the block's text cannot pass; nextTop the y of whatever follows below.
-void GroupParagraphs(CTextLine* block, CMismatchFontList& list, GetWidthFunc measure, float rightLimit, float nextTop);
+// rightLimit is the x the block's text cannot pass; nextTop the y of whatever follows below;
+// leftLimit the left edge of the text area where it is known to lie left of every line of the block
+// (where right-to-left lines end).
+void GroupParagraphs(CTextLine* block, CMismatchFontList& list, GetWidthFunc measure, float rightLimit, float nextTop,
+                     float leftLimit = std::numeric_limits<float>::max());
 
 // The measured width of the text a line begins with: the non-CJK characters up to the first space,
 // jump or CJK character (a leading CJK character alone when the line starts with one).

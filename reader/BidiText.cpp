@@ -1030,15 +1030,17 @@ void CPageReading::MarkContainers(CTextBase* node, size_t& rtl, size_t& ltr) {
   auto* c = static_cast<CTextLine*>(node);
   size_t ownRtl = 0, ownLtr = 0;
   if (c->m_type == emTable) {
-    for (CLogicUnitCell* cell : static_cast<CLogicTable*>(c)->m_vecLogicCells)
+    auto* table = static_cast<CLogicTable*>(c);
+    for (CLogicUnitCell* cell : table->m_vecLogicCells)
       if (cell) MarkContainers(cell->m_pContent, ownRtl, ownLtr);
+    // The table keeps its columns in page order; writers lay a right-to-left one out from the right.
+    if (ownRtl > ownLtr) table->m_bRightToLeft = true;
   } else if (!c->m_lstWords.empty()) {
     for (const CTextBase* n : c->m_lstWords)
       if (const CTextWord* w = AsWord(n)) CountStrong(w->m_strText, ownRtl, ownLtr);
   } else {
     for (CTextBase* child : c->m_lstChildren) MarkContainers(child, ownRtl, ownLtr);
-    // A table keeps its columns in page order; its cells carry the direction. Paragraphs take the
-    // direction they show.
+    // Paragraphs take the direction they show.
     if ((c->m_type == emBlock || c->m_type == emFlow) && ownRtl > ownLtr) c->m_bRightToLeft = true;
   }
   rtl += ownRtl;

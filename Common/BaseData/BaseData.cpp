@@ -1,8 +1,8 @@
 #include "Common/BaseData/BaseData.h"
 
 #include <algorithm>
-
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +55,14 @@ float CappedLetterSpacing(float spacing, float fontSize) {
   constexpr float kMaxLetterSpacingEm = 0.05f;
   if (fontSize > 0) return std::min(spacing, kMaxLetterSpacingEm * fontSize);
   return spacing;
+}
+
+bool ColumnsReadRightToLeft(const CTextLine& flow) { return flow.m_bRightToLeft && flow.m_lstChildren.size() > 1; }
+
+std::vector<const CTextBase*> BlocksInReadingOrder(const CTextLine& flow) {
+  std::vector<const CTextBase*> blocks(flow.m_lstChildren.begin(), flow.m_lstChildren.end());
+  if (ColumnsReadRightToLeft(flow)) std::reverse(blocks.begin(), blocks.end());
+  return blocks;
 }
 
 // ---- CTextLine ----
@@ -204,6 +212,20 @@ CLogicTable::CLogicTable(const CLogicTable& o) : CTextLine(emTable) {
 CLogicTable::~CLogicTable() {
   for (CLogicUnitCell* c : m_vecLogicCells) delete c;
   m_vecLogicCells.clear();
+}
+
+ETableDirection WrittenDirection(const CLogicTable& table) {
+  if (table.m_bRightToLeft && std::fabs(table.m_fRightToLeftStart - table.m_fRightToLeftEnd) <= 2)
+    return ETableDirection::RightToLeft;
+  for (const CLogicUnitCell* cell : table.m_vecLogicCells) {
+    const auto* content = cell != nullptr ? dynamic_cast<const CTextLine*>(cell->m_pContent) : nullptr;
+    if (content == nullptr) continue;
+    if (content->m_bRightToLeft) return ETableDirection::LeftToRight;
+    for (const CTextBase* child : content->m_lstChildren)
+      if (const auto* p = dynamic_cast<const CTextLine*>(child); p != nullptr && p->m_bRightToLeft)
+        return ETableDirection::LeftToRight;
+  }
+  return ETableDirection::Unstated;
 }
 
 CGrid::CGrid(const CGrid& o)

@@ -169,14 +169,29 @@ class CTextLine : public CTextBase {
   float m_fMaxFontSize = -1.0f;
   bool m_bListItem = false;
   CLayout m_textLayout;
-  // The line, paragraph, block (a table cell's content) or flow reads right to left: most of its
-  // letters are right-to-left ones. Writers mark it as a right-to-left paragraph.
+  // The line, paragraph, block (a table cell's content), table or flow reads right to left: most of
+  // its letters are right-to-left ones. Writers mark it as a right-to-left paragraph; a table keeps
+  // its columns from left to right (its grid), and writers lay a right-to-left one out from the right.
   bool m_bRightToLeft = false;
+  // A paragraph laid out from the right, as a right-to-left one is: the room between the right edge
+  // of its column (or cell) and the right end of its text, and between the left edge and the left
+  // end of its lines less a blank (0 for a paragraph of one line, which may run on to the left
+  // edge). The indents above measure a paragraph laid out from the left.
+  float m_fRightToLeftStart = 0;
+  float m_fRightToLeftEnd = 0;
 
  protected:
   // Frees words, children and gap records (in that order) and leaves the lists empty.
   void FreeContent();
 };
+
+// Whether a flow of several blocks (its columns, which the layout keeps from left to right) reads
+// right to left: its columns are read from the rightmost one, as a right-to-left section lays them
+// out.
+bool ColumnsReadRightToLeft(const CTextLine& flow);
+
+// The blocks of a flow in the order its columns are read.
+std::vector<const CTextBase*> BlocksInReadingOrder(const CTextLine& flow);
 
 // A copy of a line or container that shares the source's words (see the constructor).
 class CTextLineCopy : public CTextLine {

@@ -60,6 +60,16 @@ class CLogicTable : public CTextLine {
   bool m_bUpright = false;
 };
 
+// How a writer sets a table's columns out. A right-to-left table (m_bRightToLeft) standing centred
+// in its column or cell (its gaps to the two edges, m_fRightToLeftStart and m_fRightToLeftEnd,
+// differ by at most 2 points) is written as a right-to-left table: its first column on the right,
+// its cells in reading order. Word and LibreOffice place such a table alike; they differ on the side
+// that the indent of any other right-to-left table is measured from. Any other table is written
+// from the left in the page's column order, stating that it reads left to right where a cell holds
+// right-to-left text (LibreOffice takes a table's direction from its first cell otherwise).
+enum class ETableDirection { Unstated, LeftToRight, RightToLeft };
+ETableDirection WrittenDirection(const CLogicTable& table);
+
 // A table area (type 1) or image area (type 2) of one page with its grid lines.
 class CGrid {
  public:

@@ -47,6 +47,7 @@ std::wstring writeTableGroup(const CLogicTable& table, bool inTextBox, CDocxLink
   const int rows = static_cast<int>(table.m_vecRowPos.size()) - 1;
   const int columns = static_cast<int>(table.m_vecColPos.size()) - 1;
   CDocxTableWriter writer(rows, columns);
+  writer.setDirection(nsPDFData::WrittenDirection(table));
   // The text of cells that have no place in the grid follows the table.
   std::wstring displaced;
   for (const CLogicUnitCell* cell : table.m_vecLogicCells) {

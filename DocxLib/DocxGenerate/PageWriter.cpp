@@ -87,7 +87,7 @@ std::wstring writeFlow(const CTextLine& flow, bool continuousSection, bool parag
   const bool severalBlocks = flow.m_lstChildren.size() > 1;
   std::wstring text;
   bool first = true;
-  for (const CTextBase* child : flow.m_lstChildren) {
+  for (const CTextBase* child : nsPDFData::BlocksInReadingOrder(flow)) {
     const auto* block = dynamic_cast<const CTextLine*>(child);
     if (block != nullptr) text += writeBlock(*block, severalBlocks, first, false, linkList);
     first = false;

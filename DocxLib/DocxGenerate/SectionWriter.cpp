@@ -7,6 +7,7 @@
 #include "DocxLib/DocxGenerate/BlockWriter.h"
 #include "DocxLib/DocxGenerate/RunWriter.h"
 
+using nsPDFData::CLayout;
 using nsPDFData::CLogicTable;
 using nsPDFData::CTextBase;
 using nsPDFData::CTextLine;
@@ -44,15 +45,14 @@ std::wstring ParagraphSpacing(const CTextLine& group) {
 
 // Left and right indents; a first line that starts left of the others is a hanging indent. In a
 // right-to-left paragraph Word takes w:left for the side the lines start on (the right) and the
-// first-line indent from there: the page's right indent goes there, and the first line starts
-// with the others, so each line keeps its right edge where the page has it. A one-line paragraph
-// may run on to the left edge, so that it never wraps for want of room.
+// first-line indent from there: the room the page leaves right of the text goes there, and the
+// first line starts with the others, so each line keeps its right edge where the page has it (a
+// centred title stays where it stands). A one-line paragraph may run on to the left edge, so that
+// it never wraps for want of room.
 std::wstring ParagraphIndent(const CTextLine& group) {
-  if (group.m_bRightToLeft) {
-    const bool oneLine = group.m_lstChildren.size() == 1 && group.m_lstChildren.front()->m_type == nsPDFData::emLine;
-    return DocxNewLine(3) + L"<w:ind w:left=\"" + DocxTwips(group.m_fRightIndent) + L"\" w:right=\"" +
-           DocxTwips(oneLine ? 0.0f : group.m_fLeftIndent) + L"\" w:firstLine=\"0\"/> ";
-  }
+  if (group.m_bRightToLeft)
+    return DocxNewLine(3) + L"<w:ind w:left=\"" + DocxTwips(group.m_fRightToLeftStart) + L"\" w:right=\"" +
+           DocxTwips(group.m_fRightToLeftEnd) + L"\" w:firstLine=\"0\"/> ";
   std::wstring first;
   if (group.m_fFirstLineIndent < 0)
     first = L"w:hanging=\"" + DocxTwips(-group.m_fFirstLineIndent) + L"\"";
@@ -105,21 +105,23 @@ std::wstring PageSizeElement(const CDocxPageSize& pageSize) {
          DocxTwipsNonNegative(pageSize.m_fHeight) + L"\"/>";
 }
 
-// One column per block, left to right, each as wide as its block and followed by the gap to the
-// next block.
+// One column per block in reading order, each as wide as its block and followed by the gap to the
+// next block: left to right, or right to left in a right-to-left section (w:bidi), whose first
+// column stands on the right.
 std::wstring ColumnsElement(const CTextLine& flow) {
-  const auto& blocks = flow.m_lstChildren;
+  const std::vector<const CTextBase*> blocks = nsPDFData::BlocksInReadingOrder(flow);
   if (blocks.size() < 2) return std::wstring();
   std::wstring text = DocxNewLine(4) + L"<w:cols w:num=\"" + DocxNumber(static_cast<long>(blocks.size())) +
                       L"\" w:equalWidth=\"0\">";
-  for (auto it = blocks.begin(); it != blocks.end(); ++it) {
-    const CTextBase* block = *it;
-    const float width = block->m_layout.siz.sx;
-    const auto next = std::next(it);
-    if (next == blocks.end()) {
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const CLayout& block = blocks[i]->m_layout;
+    const float width = block.siz.sx;
+    if (i + 1 == blocks.size()) {
       text += L"<w:col w:w=\"" + DocxTwipsNonNegative(width) + L"\"/>";
     } else {
-      const float gap = (*next)->m_layout.pos.x - (block->m_layout.pos.x + width);
+      const CLayout& next = blocks[i + 1]->m_layout;
+      const float gap = nsPDFData::ColumnsReadRightToLeft(flow) ? block.pos.x - (next.pos.x + next.siz.sx)
+                                                 : next.pos.x - (block.pos.x + width);
       text += DocxNewLine(5) + L"<w:col w:w=\"" + DocxTwipsNonNegative(width) + L"\" w:space=\"" +
               DocxTwipsNonNegative(gap) + L"\"/>";
     }
@@ -180,6 +182,7 @@ std::wstring writeSectionProperties(const CDocxPageSize& pageSize, bool continuo
   text += DocxNewLine(5) + L"<w:pgMar w:header=\"0\" w:footer=\"0\" w:top=\"0\" w:bottom=\"0\" w:left=\"" +
           DocxTwips(leftMargin) + L"\" w:right=\"0\" w:gutter=\"0\"/>";
   if (columnsFlow != nullptr) text += ColumnsElement(*columnsFlow);
+  if (columnsFlow != nullptr && nsPDFData::ColumnsReadRightToLeft(*columnsFlow)) text += DocxNewLine(4) + L"<w:bidi/>";
   return text + DocxNewLine(3) + L"</w:sectPr>";
 }
 

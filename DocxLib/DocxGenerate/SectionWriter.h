@@ -42,7 +42,8 @@ std::wstring writeLineRuns(const nsPDFData::CTextLine& line, std::vector<int64_t
 std::wstring writeSpacerParagraph(bool columnBreak, float height, float leftIndent);
 
 // The section that ends a flow: one column, or one column per block (from the blocks' x and
-// width) for a flow of two or more blocks. With `paragraphSection` the w:sectPr stands in an
+// width) for a flow of two or more blocks, laid out from the right (w:bidi) when its columns read
+// right to left. With `paragraphSection` the w:sectPr stands in an
 // empty paragraph; without, it stands alone as the body's own section properties.
 std::wstring writeFlowSection(const CDocxPageSize& pageSize, const nsPDFData::CTextLine& flow, bool continuousSection,
                               bool paragraphSection);

@@ -25,6 +25,11 @@ CDocxTableWriter::CDocxTableWriter(int rows, int columns)
 
 CDocxTableWriter::~CDocxTableWriter() = default;
 
+float CDocxTableWriter::columnWidth(const std::vector<float>& colPos, size_t written) const {
+  const size_t k = rightToLeft() ? colPos.size() - 2 - written : written;
+  return colPos[k + 1] - colPos[k];
+}
+
 std::wstring CDocxTableWriter::emptyParagraph() const {
   std::wstring paragraph = m_pHelper->MakeElement(L"w:p");
   return m_pHelper->InsertBefore(paragraph, m_pHelper->MakeEmptyElement(L"w:pPr"), L"</");
@@ -96,18 +101,25 @@ std::wstring CDocxTableWriter::writeCellProperties(const CLogicUnitCell& cell, f
   std::wstring children = cellWidth;
   if (spanColumns > 1) children += writeGridSpan(spanColumns);
   if (rowSpan) children += writeVMerge(origin);
-  // The sides in the order the schema asks for: top, left, bottom, right.
+  // The sides in the order the schema asks for: top, left, bottom, right. A right-to-left table
+  // takes its cells' left and right sides from where their reading starts and ends.
+  const auto left = [&](const wchar_t* name) {
+    return writeBorder(name, cell.m_nLeftBorderStyle, hex(cell.m_leftBorderColor), cell.m_fLeftBorderWidth,
+                       cell.m_leftBorderColor.m_dAlpha);
+  };
+  const auto right = [&](const wchar_t* name) {
+    return writeBorder(name, cell.m_nRightBorderStyle, hex(cell.m_rightBorderColor), cell.m_fRightBorderWidth,
+                       cell.m_rightBorderColor.m_dAlpha);
+  };
   std::wstring borders = m_pHelper->MakeElement(L"w:tcBorders");
   m_pHelper->InsertBefore(
       borders,
       writeBorder(L"w:top", cell.m_nTopBorderStyle, hex(cell.m_topBorderColor), cell.m_fTopBorderWidth,
                   cell.m_topBorderColor.m_dAlpha) +
-          writeBorder(L"w:left", cell.m_nLeftBorderStyle, hex(cell.m_leftBorderColor), cell.m_fLeftBorderWidth,
-                      cell.m_leftBorderColor.m_dAlpha) +
+          (rightToLeft() ? right(L"w:left") : left(L"w:left")) +
           writeBorder(L"w:bottom", cell.m_nBottomBorderStyle, hex(cell.m_bottomBorderColor),
                       cell.m_fBottomBorderWidth, cell.m_bottomBorderColor.m_dAlpha) +
-          writeBorder(L"w:right", cell.m_nRightBorderStyle, hex(cell.m_rightBorderColor), cell.m_fRightBorderWidth,
-                      cell.m_rightBorderColor.m_dAlpha),
+          (rightToLeft() ? left(L"w:right") : right(L"w:right")),
       L"</");
   children += borders;
   if (cell.m_fillColor.m_dAlpha != 0) children += writeShading(hex(cell.m_fillColor));
@@ -120,12 +132,15 @@ bool CDocxTableWriter::writeCell(const CLogicUnitCell& cell, const std::wstring&
   if (m_nRows < 1 || m_nColumns < 1) return false;
   if (colPos.size() < static_cast<size_t>(m_nColumns) + 1 || rowPos.size() < static_cast<size_t>(m_nRows) + 1)
     return false;
-  // The part of the cell that lies in the grid.
+  // The part of the cell that lies in the grid, its columns counted in the order they are written
+  // (from the right in a right-to-left table).
   const int startRow = std::max(1, cell.m_startUnitCell.m_iRowNum);
   const int endRow = std::min(m_nRows, cell.m_endUnitCell.m_iRowNum);
-  const int startCol = std::max(1, cell.m_startUnitCell.m_iColNum);
-  const int endCol = std::min(m_nColumns, cell.m_endUnitCell.m_iColNum);
-  if (startRow > endRow || startCol > endCol) return false;
+  const int gridStart = std::max(1, cell.m_startUnitCell.m_iColNum);
+  const int gridEnd = std::min(m_nColumns, cell.m_endUnitCell.m_iColNum);
+  if (startRow > endRow || gridStart > gridEnd) return false;
+  const int startCol = rightToLeft() ? m_nColumns + 1 - gridEnd : gridStart;
+  const int endCol = rightToLeft() ? m_nColumns + 1 - gridStart : gridEnd;
   auto slot = [this](int r, int c) { return static_cast<size_t>(r - 1) * static_cast<size_t>(m_nColumns) + static_cast<size_t>(c - 1); };
   for (int r = startRow; r <= endRow; ++r)
     for (int c = startCol; c <= endCol; ++c)
@@ -137,8 +152,7 @@ bool CDocxTableWriter::writeCell(const CLogicUnitCell& cell, const std::wstring&
 
   bool rowSpan = false, colSpan = false;
   m_pHelper->GetCellSpanFlags(rowSpan, colSpan, startRow, endRow, startCol, endCol);
-  const size_t first = static_cast<size_t>(startCol - 1);
-  const float width = colPos[static_cast<size_t>(endCol)] - colPos[first];
+  const float width = colPos[static_cast<size_t>(gridEnd)] - colPos[static_cast<size_t>(gridStart - 1)];
   const std::wstring originContent = DocxEndsWithParagraph(content) ? content : content + emptyParagraph();
   for (int r = startRow; r <= endRow; ++r) {
     const bool origin = m_pHelper->IsSameCell(r, startCol, startRow, startCol);
@@ -157,7 +171,7 @@ std::wstring CDocxTableWriter::writeTableGrid(const std::vector<float>& colPos) 
   std::wstring columns;
   for (size_t k = 0; k + 1 < colPos.size(); ++k) {
     std::wstring column = m_pHelper->MakeEmptyElement(L"w:gridCol");
-    columns += m_pHelper->InsertBefore(column, m_pHelper->MakeIntAttribute(L"w:w", LengthTwips(colPos[k + 1] - colPos[k])), L"/");
+    columns += m_pHelper->InsertBefore(column, m_pHelper->MakeIntAttribute(L"w:w", LengthTwips(columnWidth(colPos, k))), L"/");
   }
   std::wstring grid = m_pHelper->MakeElement(L"w:tblGrid");
   return m_pHelper->InsertBefore(grid, columns, L"</");
@@ -182,9 +196,16 @@ std::wstring CDocxTableWriter::writeTableProperties(bool inTextBox, float indent
                           L" " + m_pHelper->MakeIntAttribute(L"w:w", 0) + L" " + m_pHelper->MakeAttribute(L"w:type", L"auto"),
                           L"/");
   std::wstring justification = m_pHelper->MakeEmptyElement(L"w:jc");
-  m_pHelper->InsertBefore(justification, m_pHelper->MakeAttribute(L"w:val", L"left"), L"/");
-  std::wstring children = tableWidth + justification;
-  if (!inTextBox) {
+  const bool centred = rightToLeft() && !inTextBox;
+  m_pHelper->InsertBefore(justification, m_pHelper->MakeAttribute(L"w:val", centred ? L"center" : L"left"), L"/");
+  // The schema puts the direction before the width.
+  std::wstring direction;
+  if (m_direction != nsPDFData::ETableDirection::Unstated) {
+    direction = m_pHelper->MakeEmptyElement(L"w:bidiVisual");
+    if (!rightToLeft()) m_pHelper->InsertBefore(direction, m_pHelper->MakeAttribute(L"w:val", L"0"), L"/");
+  }
+  std::wstring children = direction + tableWidth + justification;
+  if (!inTextBox && !centred) {
     std::wstring tableIndent = m_pHelper->MakeEmptyElement(L"w:tblInd");
     m_pHelper->InsertBefore(tableIndent,
                             L" " + m_pHelper->MakeIntAttribute(L"w:w", PointToTwips(indent)) + L" " +
@@ -214,7 +235,7 @@ std::wstring CDocxTableWriter::writeTableXml(const std::vector<float>& colPos, b
       const size_t at = i * static_cast<size_t>(m_nColumns) + c;
       if (!m_vecCovered[at]) {
         std::wstring tc = m_pHelper->MakeElement(L"w:tc");
-        cells += m_pHelper->InsertBefore(tc, writeCellProperties(blank, colPos[c + 1] - colPos[c], 1, false, false) + emptyParagraph(),
+        cells += m_pHelper->InsertBefore(tc, writeCellProperties(blank, columnWidth(colPos, c), 1, false, false) + emptyParagraph(),
                                          L"</w:tc>");
       } else {
         cells += m_vecCells[at];

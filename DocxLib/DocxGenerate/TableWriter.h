@@ -24,6 +24,11 @@
 class CDocxTableWriter {
  public:
   CDocxTableWriter(int rows, int columns);
+  // The direction the table is written in (see nsPDFData::WrittenDirection). A right-to-left table
+  // (w:bidiVisual) is centred, its cells written in reading order, the rightmost column first, each
+  // with its sides as seen from where its reading starts (the right border as the left one). A
+  // table stated left to right carries w:bidiVisual off.
+  void setDirection(nsPDFData::ETableDirection direction) { m_direction = direction; }
   ~CDocxTableWriter();
   CDocxTableWriter(const CDocxTableWriter&) = delete;
   CDocxTableWriter& operator=(const CDocxTableWriter&) = delete;
@@ -36,9 +41,9 @@ class CDocxTableWriter {
   bool writeCell(const nsPDFData::CLogicUnitCell& cell, const std::wstring& content, const std::vector<float>& colPos,
                  const std::vector<float>& rowPos);
 
-  // The whole w:tbl element. The table is indented to its leftmost grid line unless `inTextBox`
-  // (a table in a text box starts at the box's edge). Empty when the grid has no row or no
-  // column, or no cell was placed.
+  // The whole w:tbl element. The table is indented to its leftmost grid line unless it is centred
+  // (right to left) or `inTextBox` (a table in a text box starts at the box's edge). Empty when the
+  // grid has no row or no column, or no cell was placed.
   std::wstring writeTableXml(const std::vector<float>& colPos, bool inTextBox) const;
 
   // ---- element builders --------------------------------------------------------------------
@@ -71,4 +76,10 @@ class CDocxTableWriter {
   std::vector<std::wstring> m_vecCells;  // (r - 1) x columns + (c - 1): the w:tc of row r whose cell starts in column c
   std::vector<bool> m_vecCovered;        // same index: the position belongs to a placed cell
   std::vector<float> m_vecRowHeights;    // row heights of the grid, known from the first placed cell
+  nsPDFData::ETableDirection m_direction = nsPDFData::ETableDirection::Unstated;
+
+ private:
+  bool rightToLeft() const { return m_direction == nsPDFData::ETableDirection::RightToLeft; }
+  // The width of the `written`-th column (from 0) in the order the columns are written.
+  float columnWidth(const std::vector<float>& colPos, size_t written) const;
 };

@@ -82,6 +82,7 @@ bool RTFTable::BeginTable(const CLogicTable& table, bool inBox, float offset) {
   m_vecRowHeaders.clear();
   m_vecCellTexts.clear();
   m_iRows = m_iColumns = 0;
+  m_direction = nsPDFData::WrittenDirection(table);
   if (table.m_vecRowPos.size() < 2 || table.m_vecColPos.size() < 2) return false;
   m_iRows = static_cast<int>(table.m_vecRowPos.size()) - 1;
   m_iColumns = static_cast<int>(table.m_vecColPos.size()) - 1;
@@ -101,8 +102,8 @@ bool RTFTable::BeginTable(const CLogicTable& table, bool inBox, float offset) {
   for (int i = 0; i < m_iRows; ++i) {
     const float top = table.m_vecRowPos[static_cast<size_t>(i)] - offset;
     const float bottom = table.m_vecRowPos[static_cast<size_t>(i) + 1] - offset;
-    m_vecRowHeaders.push_back(
-        CreateRowHeader(i, inBox, bottom - top, table.m_layout.pos.x - offset, severalLines[static_cast<size_t>(i)]));
+    m_vecRowHeaders.push_back(CreateRowHeader(i, inBox, bottom - top, table.m_layout.pos.x - offset,
+                                              severalLines[static_cast<size_t>(i)], m_direction));
   }
   m_vecCellTexts.assign(static_cast<size_t>(m_iRows) * static_cast<size_t>(m_iColumns), std::string());
   return true;
@@ -115,9 +116,17 @@ bool RTFTable::AddCell(const CLogicUnitCell& cell, const std::vector<float>& col
   if (r1 < 1 || c1 < 1 || r2 < r1 || c2 < c1 || r2 > m_iRows || c2 > m_iColumns ||
       static_cast<size_t>(c2) >= colPos.size())
     return false;
-  const float right = colPos[static_cast<size_t>(c2)] - xOffset;
+  // A right-to-left row's cells come from the right: the cell is written in the place of its
+  // rightmost column, and ends as far right of the table's left edge as its own left edge stands
+  // left of the table's right edge.
+  const bool rightToLeft = m_direction == nsPDFData::ETableDirection::RightToLeft;
+  const int place = rightToLeft ? m_iColumns + 1 - c2 : c1;
+  const float right = (rightToLeft ? colPos.front() + colPos[static_cast<size_t>(m_iColumns)] -
+                                            colPos[static_cast<size_t>(c1 - 1)]
+                                      : colPos[static_cast<size_t>(c2)]) -
+                      xOffset;
   for (int r = r1; r <= r2; ++r) {
-    const size_t slot = static_cast<size_t>(r - 1) * static_cast<size_t>(m_iColumns) + static_cast<size_t>(c1 - 1);
+    const size_t slot = static_cast<size_t>(r - 1) * static_cast<size_t>(m_iColumns) + static_cast<size_t>(place - 1);
     m_vecCellTexts[slot] += CreateCell(cell, r == r1 ? text : std::string(), right, r2 > r1, r == r1, colors);
   }
   return true;
@@ -135,10 +144,13 @@ std::string RTFTable::EndTable(int columns) {
   return text;
 }
 
-std::string RTFTable::CreateRowHeader(int rowIndex, bool inBox, float height, float left, bool atLeast) {
+std::string RTFTable::CreateRowHeader(int rowIndex, bool inBox, float height, float left, bool atLeast,
+                                      nsPDFData::ETableDirection direction) {
   std::string text = "\n\\trowd\\irow" + std::to_string(rowIndex) + "\\trgaph0\\trrh" + (atLeast ? "" : "-") +
                      Twips(std::fabs(height)) + "\\trql";
   if (!inBox) text += "\\trleft" + Twips(left);
+  if (direction == nsPDFData::ETableDirection::RightToLeft) text += "\\rtlrow";
+  if (direction == nsPDFData::ETableDirection::LeftToRight) text += "\\ltrrow";
   return text;
 }
 

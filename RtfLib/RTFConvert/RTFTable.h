@@ -25,7 +25,11 @@ class RTFTable {
  public:
   // Makes one row header per row (rows measured from `offset` points above the page's top when the
   // table stands in a text box) and rows x columns empty cell slots. False for a table without a
-  // grid (fewer than two row or column positions).
+  // grid (fewer than two row or column positions). The rows of a table written right to left (see
+  // nsPDFData::WrittenDirection) are right-to-left rows ("\rtlrow"), whose cells stand in reading
+  // order: the rightmost first, each cell's right edge ("\cellx") counted from the table's left
+  // edge over the widths of the cells before it, as a reader lays them out from the right. The rows
+  // of a table stated left to right are "\ltrrow".
   bool BeginTable(const nsPDFData::CLogicTable& table, bool inBox, float offset);
   // Appends the cell's definition and text to the slot of every row it spans, at its start column;
   // rows below the first carry the merge mark and no text. The right edge is the column line after
@@ -36,10 +40,12 @@ class RTFTable {
   std::string EndTable(int columns);
 
   // A line feed + "\trowd\irow" + index + "\trgaph0\trrh-" + twips(|height|) + "\trql", then
-  // "\trleft" + twips(left) when the table is not in a text box. With `atLeast` the height is a
-  // least height ("\trrh" + twips) that the row may outgrow: a row whose cells hold several lines
-  // keeps them all visible where a reader's lines come out taller than the page's.
-  static std::string CreateRowHeader(int rowIndex, bool inBox, float height, float left, bool atLeast = false);
+  // "\trleft" + twips(left) when the table is not in a text box, then "\rtlrow" or "\ltrrow" for a
+  // row whose direction is stated. With `atLeast` the height is a least height ("\trrh" + twips)
+  // that the row may outgrow: a row whose cells hold several lines keeps them all visible where a
+  // reader's lines come out taller than the page's.
+  static std::string CreateRowHeader(int rowIndex, bool inBox, float height, float left, bool atLeast = false,
+                                     nsPDFData::ETableDirection direction = nsPDFData::ETableDirection::Unstated);
   // Merged and first: a line feed + "\clvmgf"; merged and not first: a line feed + "\clvmrg".
   static std::string CreateVerticalMerge(bool merged, bool first);
   // A line feed + "\clvertalt", then each present side (alpha not 0) in the order left, top, right,
@@ -56,4 +62,5 @@ class RTFTable {
   std::vector<std::string> m_vecRowHeaders;
   int m_iRows = 0;
   int m_iColumns = 0;
+  nsPDFData::ETableDirection m_direction = nsPDFData::ETableDirection::Unstated;
 };

@@ -189,17 +189,22 @@ std::string CRTFWriter::WriteFlow(const CTextLine& flow) {
   const std::string head = RTFTextHelper::CreateSingleColumn(m_iPageNum, blocks, m_bAddColumn, m_fPageWid);
   std::string columns;
   m_bAddColumn = RTFTextHelper::CreateColumnCount(blocks, columns);
+  // Columns that read right to left snake from the right (a right-to-left section): the first
+  // column is the rightmost block, and each gap is the one to the next block on its left.
+  const bool leftwards = nsPDFData::ColumnsReadRightToLeft(flow);
+  if (m_bAddColumn && leftwards) columns += "\\rtlsect";
   std::string body;
-  float previousRight = 0;
+  float previousEdge = leftwards ? m_fPageWid : 0;
   int j = 0;
-  for (const CTextBase* child : flow.m_lstChildren) {
+  for (const CTextBase* child : nsPDFData::BlocksInReadingOrder(flow)) {
     ++j;
     if (child == nullptr) continue;
     const nsPDFData::CLayout& r = child->m_layout;
-    if (m_bAddColumn) columns += m_rtfCreate->CreateColumn(j, true, r.siz.sx, r.pos.x - previousRight);
+    const float gap = leftwards ? previousEdge - (r.pos.x + r.siz.sx) : r.pos.x - previousEdge;
+    if (m_bAddColumn) columns += m_rtfCreate->CreateColumn(j, true, r.siz.sx, gap);
     if (const CTextLine* block = AsLine(child)) body += WriteBlock(*block, false, false);
     if (m_bAddColumn && j < blocks) body += "\\column";
-    previousRight = r.pos.x + r.siz.sx;
+    previousEdge = leftwards ? r.pos.x : r.pos.x + r.siz.sx;
   }
   return head + columns + body;
 }
@@ -224,9 +229,13 @@ std::string CRTFWriter::ParagraphFormat(const CTextLine& p, bool inTable, bool b
   twips.erase(std::unique(twips.begin(), twips.end()), twips.end());
   for (int t : twips)
     if (t > 0) tabs += "\\tx" + std::to_string(t);
+  // A right-to-left paragraph keeps the room the page leaves on its right (where its lines start)
+  // and on its left.
+  const float left = p.m_bRightToLeft ? p.m_fRightToLeftEnd : p.m_fLeftIndent;
+  const float right = p.m_bRightToLeft ? p.m_fRightToLeftStart : p.m_fRightIndent;
   return m_rtfCreate->CreateParagraphFormat(p.m_nLineSpacingRule, inTable, before ? p.m_fSpaceBefore : 0,
-                                            after ? p.m_fSpaceAfter : 0, p.m_fLeftIndent, p.m_fRightIndent,
-                                            p.m_fFirstLineIndent, p.m_fLineSpacing, p.m_bRightToLeft) +
+                                            after ? p.m_fSpaceAfter : 0, left, right, p.m_fFirstLineIndent,
+                                            p.m_fLineSpacing, p.m_bRightToLeft) +
          tabs;
 }
 

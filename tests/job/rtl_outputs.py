@@ -11,9 +11,10 @@
 #   rtl    every paragraph holding one of these lines is marked right-to-left (w:bidi, dir="rtl",
 #          a:pPr rtl="1"; not checked for the iWork packages, whose readers print text only)
 #   ltr    every paragraph holding one of these lines is left to right
-#   cells  the table holds these rows mirrored (a left-to-right table in the page's visual column
-#          order), each cell's paragraph marked right-to-left where the cell holds right-to-left
-#          letters; an EPUB's table is a picture whose alternative text holds every cell
+#   cells  the table holds these rows in the page's column order: first cell first in a
+#          right-to-left Word table (w:bidiVisual), mirrored in a left-to-right one; each
+#          cell's paragraph marked right-to-left where the cell holds right-to-left letters; an
+#          EPUB's table is a picture whose alternative text holds every cell
 import glob
 import html.parser
 import json
@@ -48,10 +49,15 @@ def docx_document(path):
     def text(p):
         return "".join(t.text or "" for t in p.iter(qn("w:t")))
 
+    def visual_rtl(t):
+        mark = t._tbl.find(qn("w:tblPr") + "/" + qn("w:bidiVisual"))
+        return mark is not None and mark.get(qn("w:val"), "1") not in ("0", "false")
+
     paras = [(text(p), bidi(p)) for p in doc.element.body.iter(qn("w:p"))]
+    # A right-to-left table's rows are turned round, so that they read as the page shows them.
     tables = [[[(" ".join(text(p) for p in c._tc.iter(qn("w:p"))), all(bidi(p) for p in c._tc.iter(qn("w:p"))
                                                                    if text(p).strip()))
-                for c in r.cells] for r in t.rows] for t in doc.tables]
+                for c in (r.cells[::-1] if visual_rtl(t) else r.cells)] for r in t.rows] for t in doc.tables]
     return paras, tables, ""
 
 

@@ -35,6 +35,7 @@ using jobtest::RunCommand;
 namespace {
 
 const char* const kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 struct CVariant {
   const char* name;
@@ -68,13 +69,14 @@ std::u32string U32(const std::string& utf8) {
 }
 
 // Glyph ids and advances from the font, in a MuPDF scope of their own.
-bool LookUpGlyphs(std::vector<char32_t>& codes, std::vector<int>& gids, std::vector<float>& advances) {
+bool LookUpGlyphs(std::vector<char32_t>& codes, std::vector<int>& gids, std::vector<float>& advances,
+                  const char* fontPath) {
   fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
   if (!ctx) return false;
   bool ok = true;
   fz_font* font = nullptr;
   fz_try(ctx) {
-    font = fz_new_font_from_file(ctx, nullptr, kFontPath, 0, 0);
+    font = fz_new_font_from_file(ctx, nullptr, fontPath, 0, 0);
     for (size_t i = 0; i < codes.size(); ++i) {
       gids[i] = fz_encode_character(ctx, font, static_cast<int>(codes[i]));
       advances[i] = fz_advance_glyph(ctx, font, gids[i], 0);
@@ -89,8 +91,10 @@ bool LookUpGlyphs(std::vector<char32_t>& codes, std::vector<int>& gids, std::vec
 // The glyphs of a logical string in visual order, as a producer lays it out with the bidirectional
 // algorithm: brackets of right-to-left runs drawn as their mirror images, with the code of the
 // character they show (or, without `shapeCodes`, of the one they stand for); Arabic joined into
-// presentation forms with lam-alef as one ligature glyph, or left as plain letters.
-std::vector<CGlyph> VisualGlyphs(const std::string& logical, bool rtl, bool forms, bool shapeCodes = true) {
+// presentation forms with lam-alef as one ligature glyph, or left as plain letters; glyphs of the
+// font at `fontPath`.
+std::vector<CGlyph> VisualGlyphs(const std::string& logical, bool rtl, bool forms, bool shapeCodes = true,
+                                 const char* fontPath = kFontPath) {
   std::u32string text = U32(logical);
   const auto n = static_cast<FriBidiStrIndex>(text.size());
   std::vector<FriBidiChar> str(text.begin(), text.end());
@@ -141,7 +145,7 @@ std::vector<CGlyph> VisualGlyphs(const std::string& logical, bool rtl, bool form
   for (const CGlyph& g : visual) codes.push_back(static_cast<char32_t>(g.gid));
   std::vector<int> gids(codes.size());
   std::vector<float> advances(codes.size());
-  if (!LookUpGlyphs(codes, gids, advances)) return {};
+  if (!LookUpGlyphs(codes, gids, advances, fontPath)) return {};
   for (size_t i = 0; i < visual.size(); ++i) {
     if (gids[i] == 0) return {};
     visual[i].gid = gids[i];
@@ -254,10 +258,11 @@ std::string ToUnicode(const std::vector<CGlyph>& glyphs) {
   return cmap + "endcmap CMapName currentdict /CMap defineresource pop end end\n";
 }
 
-// Adds DejaVu Sans as the Type 0 font /F9 of the page, with the given ToUnicode map, embedded or
-// not. Runs inside the fixture's MuPDF error handling.
-void AddFont(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std::string* cmap, bool embedded) {
-  fz_font* font = fz_new_font_from_file(ctx, nullptr, kFontPath, 0, 0);
+// Adds DejaVu Sans (or the font at fontPath) as the Type 0 font /F9 (or resName) of the page, with
+// the given ToUnicode map, embedded or not. Runs inside the fixture's MuPDF error handling.
+void AddFont(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std::string* cmap, bool embedded,
+             const char* fontPath = kFontPath, const char* resName = "F9") {
+  fz_font* font = fz_new_font_from_file(ctx, nullptr, fontPath, 0, 0);
   pdf_obj* ref = pdf_add_cid_font(ctx, doc, font);
   fz_drop_font(ctx, font);
   pdf_obj* dict = pdf_resolve_indirect(ctx, ref);
@@ -272,7 +277,7 @@ void AddFont(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std::strin
     pdf_dict_del(ctx, descriptor, PDF_NAME(FontFile2));
   }
   pdf_obj* fonts = pdf_dict_get(ctx, pdf_dict_get(ctx, page, PDF_NAME(Resources)), PDF_NAME(Font));
-  pdf_dict_puts_drop(ctx, fonts, "F9", ref);
+  pdf_dict_puts_drop(ctx, fonts, resName, ref);
 }
 
 // Paragraphs (P, right-to-left flag, text, a tab read as a blank), the tab stops of paragraphs that
@@ -723,6 +728,392 @@ TEST(RightToLeftText, WordsSpreadAlikeStayALineOfText) {
       ADD_FAILURE() << "no tab stops";
     } else {
       EXPECT_EQ(std::atoi(stops->c_str() + 3 + text.size()), static_cast<int>(l.words.size()) - 1) << *stops;
+    }
+  }
+}
+
+namespace {
+
+// Two right-to-left columns under a heading across the page and above a closing line across it,
+// as producers draw them: each column's lines one after the other, right column first (a
+// browser's CSS columns); each printed row of both columns drawn left to right across the page;
+// or lines set justified, each word drawn on its own from the right (a word processor's balanced
+// section).
+enum class EColumnDrawing { ColumnByColumn, RowsAcrossPage, JustifiedWordByWord };
+
+const char* const kColumnHead = "סקירת הרבעון השלישי";
+const char* const kColumnFoot = "הדוח המלא יפורסם באתר החברה בסוף החודש";
+// The right column's paragraph, then the left column's.
+const char* const kColumnText[] = {
+    "רשת החנויות סיכמה רבעון יציב עם עלייה קלה במספר הלקוחות בסניפים הגדולים ובמכירות באתר האינטרנט "
+    "וההנהלה ציינה כי הביקוש למוצרי חשמל קטנים נשאר גבוה לאורך כל התקופה",
+    "בסך הכול נפתחו ארבעה סניפים חדשים שניים באזור המרכז ושניים בדרום ובכל סניף הועסקו בממוצע שלושים "
+    "וחמישה עובדים רובם תושבי השכונות הקרובות שעברו הכשרה של שבועיים"};
+constexpr float kColumnWidth = 200, kRightColumnRight = 540, kLeftColumnRight = 290;
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t end; (end = text.find(' ', start)) != std::string::npos; start = end + 1)
+    out.push_back(text.substr(start, end - start));
+  out.push_back(text.substr(start));
+  return out;
+}
+
+// The words of a paragraph in lines that fit the column (the widths of one string per line).
+std::vector<std::vector<std::string>> FillColumn(const std::string& text, const CVariant& v) {
+  std::vector<std::vector<std::string>> lines(1);
+  for (const std::string& word : Words(text)) {
+    std::vector<std::string> candidate = lines.back();
+    candidate.push_back(word);
+    std::string joined;
+    for (const std::string& w : candidate) joined += (joined.empty() ? "" : " ") + w;
+    if (!lines.back().empty() && Width(VisualGlyphs(joined, true, v.presentationForms), 0) > kColumnWidth)
+      lines.push_back({word});
+    else
+      lines.back() = candidate;
+  }
+  return lines;
+}
+
+// One line of a column ending at `right`: as one string, or justified (unless it is the
+// paragraph's last line) with every word drawn on its own from the right.
+std::string DrawColumnLine(CFixture& f, const std::vector<std::string>& words, bool justify, float right, float y,
+                           const CVariant& v) {
+  std::string joined;
+  for (const std::string& w : words) joined += (joined.empty() ? "" : " ") + w;
+  if (!justify) {
+    std::vector<CGlyph> g = VisualGlyphs(joined, true, v.presentationForms);
+    f.glyphs.insert(f.glyphs.end(), g.begin(), g.end());
+    return DrawLine(g, right - Width(g, 0), y, v);
+  }
+  std::vector<std::vector<CGlyph>> pieces;
+  float inked = 0;
+  for (const std::string& w : words) {
+    pieces.push_back(VisualGlyphs(w, true, v.presentationForms));
+    inked += Width(pieces.back(), 0);
+    f.glyphs.insert(f.glyphs.end(), pieces.back().begin(), pieces.back().end());
+  }
+  const float gap = pieces.size() > 1 ? (kColumnWidth - inked) / static_cast<float>(pieces.size() - 1) : 0;
+  std::string content;
+  float pen = right;
+  for (const auto& g : pieces) {
+    pen -= Width(g, 0);
+    content += DrawLine(g, pen, y, v);
+    pen -= gap;
+  }
+  return content;
+}
+
+CFixture BuildColumnsPage(EColumnDrawing drawing, const CVariant& v) {
+  CFixture f;
+  AddLine(f, kColumnHead, true, 740, v, 72, 306 + Width(VisualGlyphs(kColumnHead, true, v.presentationForms), 0) / 2);
+  const std::vector<std::vector<std::string>> columns[] = {FillColumn(kColumnText[0], v), FillColumn(kColumnText[1], v)};
+  const float rights[] = {kRightColumnRight, kLeftColumnRight};
+  const size_t rows = std::max(columns[0].size(), columns[1].size());
+  const bool justify = drawing == EColumnDrawing::JustifiedWordByWord;
+  auto line = [&](size_t c, size_t r) {
+    if (r >= columns[c].size()) return std::string();
+    return DrawColumnLine(f, columns[c][r], justify && r + 1 < columns[c].size(), rights[c],
+                          700 - 16 * static_cast<float>(r), v);
+  };
+  if (drawing == EColumnDrawing::RowsAcrossPage) {
+    for (size_t r = 0; r < rows; ++r) f.content += line(1, r) + line(0, r);
+  } else {
+    for (size_t c = 0; c < 2; ++c)
+      for (size_t r = 0; r < columns[c].size(); ++r) f.content += line(c, r);
+  }
+  AddLine(f, kColumnFoot, true, 700 - 16 * static_cast<float>(rows) - 24, v, 72, 540);
+  return f;
+}
+
+// The page as a PDF with DejaVu Sans embedded as /F9.
+bool SaveFixture(const CFixture& page, const std::filesystem::path& path) {
+  const std::string cmap = ToUnicode(page.glyphs);
+  brisktest::PdfFixture pdf;
+  pdf.page(page.content);
+  pdf.onPage([&cmap](fz_context* ctx, pdf_document* doc, pdf_obj* p, int) { AddFont(ctx, doc, p, &cmap, true); });
+  return pdf.save(path);
+}
+
+}  // namespace
+
+// A page of two right-to-left columns reads right column first, and no line of one column joins a
+// line of the other, however the columns are drawn: each Word paragraph holds the text of one
+// column, in reading order between the heading and the closing line.
+TEST(RightToLeftText, TwoColumnsReadRightColumnFirst) {
+  if (!std::filesystem::exists(kFontPath)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  if (RunCommand("/usr/bin/python3 -c 'import docx' 2>&1").find("Error") != std::string::npos)
+    GTEST_SKIP() << "python3-docx is missing";
+  const struct {
+    const char* name;
+    EColumnDrawing drawing;
+  } drawings[] = {{"column by column", EColumnDrawing::ColumnByColumn},
+                  {"rows across the page", EColumnDrawing::RowsAcrossPage},
+                  {"justified, word by word from the right", EColumnDrawing::JustifiedWordByWord}};
+  const CVariant font{"embedded, one string", true, true, false};
+  brisktest::TempDir src;
+  for (const auto& d : drawings) {
+    SCOPED_TRACE(d.name);
+    const auto path = src / (std::string("columns") + std::to_string(&d - drawings) + ".pdf");
+    ASSERT_TRUE(SaveFixture(BuildColumnsPage(d.drawing, font), path));
+    CJobHarness word;
+    PDFFileInfo* docx = word.Add(path, kDestDocx);
+    word.Run();
+    ASSERT_EQ(docx->stateIndex(), kStateDone) << docx->failReason();
+    const std::vector<std::string> lines = ReadBack("docx", docx->destFilePathName(), src.path());
+    std::vector<std::string> texts;
+    for (const std::string& l : lines)
+      if (l.rfind("P\t", 0) == 0 && l.size() > 4) texts.push_back(l.substr(4));
+    std::string all;
+    for (const std::string& t : texts) all += t + "\n";
+    size_t at = 0;
+    for (const char* expected : {kColumnHead, kColumnText[0], kColumnText[1], kColumnFoot}) {
+      // One paragraph holds the whole text, marked right to left, after the one before it.
+      const size_t found = all.find(std::string(expected) + "\n", at);
+      EXPECT_NE(found, std::string::npos) << expected << "\nin:\n" << all;
+      EXPECT_TRUE(Has(lines, std::string("P\t1\t") + expected)) << expected;
+      if (found != std::string::npos) at = found + 1;
+    }
+  }
+}
+
+namespace {
+
+// Right-to-left paragraphs where the page sets them, and a right-to-left table. DejaVu Sans, 12
+// points, margins of 72 points on a page 612 wide.
+const char* const kIndentHead = "דוח מכירות שנתי לשנת הכספים";  // bold, centred, drawn condensed
+const char* const kAtMargin = "השורה הזאת מסתיימת בשוליים הימניים";
+const char* const kIndented = "שורה מוזחת פנימה מן השוליים";
+const char* const kSeveralLines =
+    "פסקה ארוכה של כמה שורות שכל אחת מהן מתחילה בשוליים הימניים ונגמרת במקום אחר בצד השמאלי של העמוד "
+    "כפי שכותבים טקסט מימין לשמאל בלי יישור לשני הצדדים ובלי רווחים נוספים בין המילים כך שהשורות אינן "
+    "שוות באורכן";
+const std::vector<std::vector<std::string>> kIndentTable = {{"פריט", "כמות", "מחיר"}, {"מחברת", "12", "(3.5)"}};
+constexpr float kMarginRight = 540, kIndentedRight = 480, kHeadScale = 0.8f, kHeadCentre = 306;
+constexpr float kTableColumn = 120;  // three columns of 120 points
+
+// The page; `head` gets the glyphs of the heading, drawn in DejaVu Sans Bold (/F10). The table's
+// columns start at tableLeft.
+CFixture BuildIndentPage(const CVariant& v, float tableLeft, std::vector<CGlyph>& head) {
+  CFixture f;
+  // The heading in bold, drawn at 80 percent of the font's width, centred on the page.
+  head = VisualGlyphs(kIndentHead, true, v.presentationForms, true, kBoldFontPath);
+  const float headWidth = Width(head, 0) * kHeadScale;
+  f.content += "BT /F10 12 Tf 80 Tz 1 0 0 1 " + std::to_string(kHeadCentre - headWidth / 2) + " 720 Tm <";
+  for (const CGlyph& g : head) f.content += Hex4(g.gid);
+  f.content += "> Tj 100 Tz ET\n";
+  AddLine(f, kAtMargin, true, 680, v, 72, kMarginRight);
+  AddLine(f, kIndented, true, 650, v, 72, kIndentedRight);
+  // Lines of at most 460 points (the margins are 468 apart), each ending at the right margin.
+  std::vector<std::vector<std::string>> lines(1);
+  for (const std::string& word : Words(kSeveralLines)) {
+    std::string joined;
+    for (const std::string& w : lines.back()) joined += w + " ";
+    if (!lines.back().empty() && Width(VisualGlyphs(joined + word, true, v.presentationForms), 0) > 460)
+      lines.push_back({});
+    lines.back().push_back(word);
+  }
+  float y = 620;
+  for (const auto& line : lines) {
+    std::string joined;
+    for (const std::string& w : line) joined += (joined.empty() ? "" : " ") + w;
+    AddLine(f, joined, true, y -= 16, v, 72, kMarginRight);
+  }
+  // The table, ruled, its first column on the right.
+  const float top = y - 40, rowH = 24;
+  for (size_t r = 0; r <= kIndentTable.size(); ++r)
+    f.content += std::to_string(tableLeft) + " " + std::to_string(top - rowH * r) + " m " +
+                 std::to_string(tableLeft + 3 * kTableColumn) + " " + std::to_string(top - rowH * r) + " l S\n";
+  for (int c = 0; c <= 3; ++c)
+    f.content += std::to_string(tableLeft + kTableColumn * c) + " " + std::to_string(top) + " m " +
+                 std::to_string(tableLeft + kTableColumn * c) + " " +
+                 std::to_string(top - rowH * kIndentTable.size()) + " l S\n";
+  for (size_t r = 0; r < kIndentTable.size(); ++r)
+    for (size_t c = 0; c < 3; ++c) {
+      const float cellRight = tableLeft + kTableColumn * static_cast<float>(3 - c);
+      AddLine(f, kIndentTable[r][c], true, top - rowH * static_cast<float>(r) - 17, v, cellRight - kTableColumn + 6,
+              cellRight - 6);
+    }
+  return f;
+}
+
+// Word: every right-to-left paragraph (R, its indent on the right in points, its text), the runs of
+// bold right-to-left text that are drawn closer than their font sets them (B, the spacing in
+// points), the tables (T, right to left or not, the first row's cells in the order written). A PDF
+// that LibreOffice rendered: each line (L, its left and right end, its text without blanks, a line
+// of Hebrew read back in logical order).
+const char* const kLayoutReadBack = R"PY(
+import re, subprocess, sys, unicodedata
+def norm(s): return " ".join(unicodedata.normalize("NFKC", s).split())
+kind, path = sys.argv[1], sys.argv[2]
+if kind == "docx":
+    import docx
+    from docx.oxml.ns import qn
+    d = docx.Document(path)
+    for p in d.element.body.iter(qn("w:p")):
+        ppr = p.find(qn("w:pPr"))
+        text = norm("".join(t.text or "" for t in p.iter(qn("w:t"))))
+        if ppr is None or ppr.find(qn("w:bidi")) is None or not text: continue
+        ind = ppr.find(qn("w:ind"))
+        print("R\t%.1f\t%s" % (int(ind.get(qn("w:left"), "0")) / 20 if ind is not None else 0, text))
+    for r in d.element.body.iter(qn("w:r")):
+        rpr = r.find(qn("w:rPr"))
+        if rpr is None or rpr.find(qn("w:b")) is None or rpr.find(qn("w:rtl")) is None: continue
+        sp = rpr.find(qn("w:spacing"))
+        if sp is not None and int(sp.get(qn("w:val"))) < 0: print("B\t%.2f" % (int(sp.get(qn("w:val"))) / 20))
+    for t in d.tables:
+        mark = t._tbl.find(qn("w:tblPr") + "/" + qn("w:bidiVisual"))
+        bidi = mark is not None and mark.get(qn("w:val"), "1") not in ("0", "false")
+        print("T\t%d\t%s" % (bidi, " | ".join(norm(c.text) for c in t.rows[0].cells)))
+else:
+    out = subprocess.run(["pdftotext", "-bbox-layout", "-f", "1", "-l", "1", path, "-"], capture_output=True,
+                         text=True).stdout
+    for m in re.finditer(r'<line xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)"[^>]*>(.*?)</line>', out, re.S):
+        text = "".join(re.findall(r">([^<]*)</word>", m[3]))
+        print("L\t%s\t%s\t%s" % (m[1], m[2], text[::-1] if re.search("[\u0590-\u05ff]", text) else text))
+)PY";
+
+struct CPlaced {
+  float left = 0, right = 0;
+  std::string text;
+};
+
+std::vector<std::string> RunScript(const char* script, const std::string& kind, const std::string& path,
+                                   const std::filesystem::path& dir) {
+  const auto file = dir / "layout_read_back.py";
+  if (FILE* f = std::fopen(file.c_str(), "w")) {
+    std::fputs(script, f);
+    std::fclose(f);
+  }
+  const std::string out = RunCommand("/usr/bin/python3 " + Quote(file.string()) + " " + kind + " " + Quote(path));
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(out.substr(start, end - start));
+  return lines;
+}
+
+// The fields of a tab-separated line read back.
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t end; (end = line.find('\t', start)) != std::string::npos; start = end + 1)
+    out.push_back(line.substr(start, end - start));
+  out.push_back(line.substr(start));
+  return out;
+}
+
+// The rendered lines (L) that begin with the word, with their ends.
+std::vector<CPlaced> LinesWith(const std::vector<std::string>& lines, const std::string& word) {
+  std::vector<CPlaced> out;
+  for (const std::string& l : lines) {
+    const std::vector<std::string> f = Fields(l);
+    if (f.size() == 4 && f[0] == "L" && f[3].rfind(word, 0) == 0) out.push_back({std::stof(f[1]), std::stof(f[2]), f[3]});
+  }
+  return out;
+}
+
+}  // namespace
+
+// A right-to-left paragraph keeps where the page sets it in Word and in RTF, as LibreOffice shows
+// them: lines that end at the right margin or short of it, a centred bold heading (drawn narrower
+// than its font, which Word scales rather than drawing its letters into each other). A
+// right-to-left table shows its first column on the right and each column where the page has it,
+// centred (written as a right-to-left table) or not (written from the left in the page's column
+// order, as readers place a right-to-left table's indent differently).
+TEST(RightToLeftText, WordAndRtfKeepIndentsAlignmentAndTableColumns) {
+  if (!std::filesystem::exists(kFontPath) || !std::filesystem::exists(kBoldFontPath))
+    GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  if (RunCommand("/usr/bin/python3 -c 'import docx' 2>&1").find("Error") != std::string::npos ||
+      RunCommand("command -v soffice").empty() || RunCommand("command -v pdftotext").empty())
+    GTEST_SKIP() << "python3-docx, LibreOffice or pdftotext is missing";
+  const CVariant font{"embedded, one string", true, true, false};
+  const struct {
+    const char* name;
+    float tableLeft;
+    bool rightToLeftTable;  // Word's table is a right-to-left one, its first column written first
+  } cases[] = {{"table centred", 126, true}, {"table at the right margin", kMarginRight - 3 * kTableColumn, false}};
+  brisktest::TempDir src;
+  const auto render = src / "render";
+  std::filesystem::create_directories(render);
+  CJobHarness job;
+  std::vector<std::pair<PDFFileInfo*, PDFFileInfo*>> outputs;
+  for (const auto& c : cases) {
+    std::vector<CGlyph> head;
+    const CFixture page = BuildIndentPage(font, c.tableLeft, head);
+    ASSERT_FALSE(head.empty());
+    const std::string cmap = ToUnicode(page.glyphs), boldCmap = ToUnicode(head);
+    brisktest::PdfFixture pdf;
+    pdf.page(page.content);
+    pdf.onPage([&cmap, &boldCmap](fz_context* ctx, pdf_document* doc, pdf_obj* p, int) {
+      AddFont(ctx, doc, p, &cmap, true);
+      AddFont(ctx, doc, p, &boldCmap, true, kBoldFontPath, "F10");
+    });
+    const auto path = src / ("indents" + std::to_string(&c - cases) + ".pdf");
+    ASSERT_TRUE(pdf.save(path));
+    outputs.emplace_back(job.Add(path, kDestDocx), job.Add(path, kDestDoc));
+  }
+  job.Run();
+  std::string names;
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    ASSERT_EQ(outputs[k].first->stateIndex(), kStateDone) << outputs[k].first->failReason();
+    ASSERT_EQ(outputs[k].second->stateIndex(), kStateDone) << outputs[k].second->failReason();
+    std::filesystem::copy_file(outputs[k].first->destFilePathName(), render / ("word" + std::to_string(k) + ".docx"));
+    std::filesystem::copy_file(outputs[k].second->destFilePathName(), render / ("rtf" + std::to_string(k) + ".rtf"));
+    names += " word" + std::to_string(k) + ".docx rtf" + std::to_string(k) + ".rtf";
+  }
+  // As LibreOffice shows the Word and the RTF documents.
+  RunCommand("cd " + Quote(render.string()) + " && soffice -env:UserInstallation=file://" + render.string() +
+             "/profile --headless --convert-to pdf" + names + " >/dev/null 2>&1");
+
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(c.name);
+    // Word's own indents: the room on the right of each paragraph, as on the page.
+    const std::vector<std::string> word =
+        RunScript(kLayoutReadBack, "docx", outputs[k].first->destFilePathName(), src.path());
+    const struct {
+      const char* text;
+      float rightGap;
+    } paragraphs[] = {{kAtMargin, 612 - kMarginRight}, {kIndented, 612 - kIndentedRight}, {kSeveralLines, 612 - kMarginRight}};
+    for (const auto& p : paragraphs) {
+      const auto at = std::find_if(word.begin(), word.end(), [&p](const std::string& l) {
+        const std::vector<std::string> f = Fields(l);
+        return f.size() == 3 && f[0] == "R" && f[2] == p.text;
+      });
+      ASSERT_NE(at, word.end()) << p.text << " is no right-to-left paragraph of its own";
+      EXPECT_NEAR(std::stof(Fields(*at)[1]), p.rightGap, 2) << p.text;
+    }
+    for (const std::string& l : word) EXPECT_NE(l.rfind("B\t", 0), 0u) << "bold right-to-left letters drawn closer: " << l;
+    const std::vector<std::string> written(kIndentTable[0].rbegin(), kIndentTable[0].rend());
+    EXPECT_TRUE(Has(word, c.rightToLeftTable ? "T\t1\t" + Joined(kIndentTable[0]) : "T\t0\t" + Joined(written)))
+        << Joined(word);
+
+    for (const std::string name : {"word" + std::to_string(k) + ".pdf", "rtf" + std::to_string(k) + ".pdf"}) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(std::filesystem::exists(render / name)) << "LibreOffice made no PDF";
+      const std::vector<std::string> shown = RunScript(kLayoutReadBack, "pdf", (render / name).string(), src.path());
+      const struct {
+        const char* word;
+        float right;
+      } ends[] = {{"השורה", kMarginRight}, {"שורה", kIndentedRight}, {"פסקה", kMarginRight}};
+      for (const auto& e : ends) {
+        const std::vector<CPlaced> found = LinesWith(shown, e.word);
+        ASSERT_FALSE(found.empty()) << e.word << " not shown:\n" << Joined(shown);
+        EXPECT_NEAR(found.front().right, e.right, 3) << found.front().text;
+      }
+      const std::vector<CPlaced> head = LinesWith(shown, "דוח");
+      ASSERT_FALSE(head.empty()) << Joined(shown);
+      EXPECT_NEAR((head.front().left + head.front().right) / 2, kHeadCentre, 4) << head.front().text;
+      // Each column of the table where the page has it: the first on the right.
+      for (size_t col = 0; col < 3; ++col) {
+        const std::vector<CPlaced> cell = LinesWith(shown, kIndentTable[0][col]);
+        ASSERT_FALSE(cell.empty()) << kIndentTable[0][col];
+        const float right = c.tableLeft + kTableColumn * static_cast<float>(3 - col);
+        EXPECT_GT(cell.front().left, right - kTableColumn) << cell.front().text;
+        EXPECT_LT(cell.front().right, right + 1) << cell.front().text;
+      }
     }
   }
 }
