@@ -269,6 +269,10 @@ class PDFCreator {
   struct CSize {
     double m_dWidth = 0;
     double m_dHeight = 0;
+    // The tallest line among the faces that draw the text's characters where the name's own font
+    // is missing (for a coverage alias: the alias its ideographs, the name's fontconfig match its
+    // other characters; for every other name its one face); 0 for empty text.
+    double m_dDrawnHeight = 0;
   };
 
   static PDFCreator& getInstance() {
@@ -289,6 +293,7 @@ class PDFCreator {
     CFace* matched = MatchFaceFor(fontName, bold, italic);
     int64_t units = 0;
     double extra = 0;  // points by which the matched face draws characters wider
+    bool byFace = false, byMatched = false;  // which faces draw some character
     const double scale = fontSize / face->UnitsPerEm();
     const std::wstring joined = JoinedArabic(text);
     for (wchar_t c : joined.empty() ? text : joined) {
@@ -304,7 +309,10 @@ class PDFCreator {
         }
       }
       units += g.m_nAdvance;
-      if (matched != nullptr && code < kFirstCjkChar) {
+      if (matched == nullptr || code >= kFirstCjkChar) {
+        byFace = true;
+      } else {
+        byMatched = true;
         const CFace::Glyph& m = matched->GetGlyph(code);
         if (m.m_nIndex != 0) {
           const double wider = m.m_nAdvance * (fontSize / matched->UnitsPerEm()) - g.m_nAdvance * scale;
@@ -312,7 +320,10 @@ class PDFCreator {
         }
       }
     }
-    return {static_cast<double>(units) * scale + extra, static_cast<double>(face->LineUnits()) * scale};
+    const double line = static_cast<double>(face->LineUnits()) * scale;
+    double drawn = byFace ? line : 0;
+    if (byMatched) drawn = std::max(drawn, matched->LineUnits() * (fontSize / matched->UnitsPerEm()));
+    return {static_cast<double>(units) * scale + extra, line, drawn};
   }
 
   int32_t glyphCount(const std::wstring& fontName, const std::wstring& text) {
@@ -551,8 +562,10 @@ class PDFCreator {
   std::unordered_map<uint32_t, CFace*> m_cover;  // CoverFor's faces (owned by m_faces)
 };
 
-bool GetWidthOfString(const std::wstring& text, const std::wstring& fontName, bool bold, bool italic,
-                      float& width, float& height, float fontSize) {
+namespace {
+
+bool MeasureText(const std::wstring& text, const std::wstring& fontName, bool bold, bool italic, float& width,
+                 float& height, float fontSize, bool drawnLines) {
   width = 0;
   height = 0;
   if (!(fontSize > 0) || !(fontSize < 1e6f)) return true;
@@ -582,9 +595,22 @@ bool GetWidthOfString(const std::wstring& text, const std::wstring& fontName, bo
       height = 1.2f * fontSize;
     }
     if (factor > 0) height = factor * fontSize;
+    if (drawnLines) height = std::max(height, static_cast<float>(size.m_dDrawnHeight));
   }
   if (g_bFixedLineHeight.load(std::memory_order_relaxed)) height = 1.2f * fontSize;
   return true;
+}
+
+}  // namespace
+
+bool GetWidthOfString(const std::wstring& text, const std::wstring& fontName, bool bold, bool italic,
+                      float& width, float& height, float fontSize) {
+  return MeasureText(text, fontName, bold, italic, width, height, fontSize, false);
+}
+
+bool GetWidthOfStringAsDrawn(const std::wstring& text, const std::wstring& fontName, bool bold, bool italic,
+                             float& width, float& height, float fontSize) {
+  return MeasureText(text, fontName, bold, italic, width, height, fontSize, true);
 }
 
 int32_t GetGlyphCount(const std::wstring& text, const std::wstring& fontName) {

@@ -29,6 +29,17 @@
 bool GetWidthOfString(const std::wstring& text, const std::wstring& fontName, bool bold, bool italic,
                       float& width, float& height, float fontSize);
 
+// GetWidthOfString for documents whose lines a word processor spaces by the line of the font that
+// draws each character (automatic line spacing: Word and RTF). Where a CJK name's own font is
+// missing, its ideographs are drawn by the CJK family it is aliased to and its other characters by
+// the font fontconfig matches for the name; either can have a taller line than the name's fixed
+// height (STSong: 1.3 x size; Noto CJK: about 1.44 x size). The height is the tallest of the
+// height GetWidthOfString gives and the lines of the faces that draw the text's characters, so
+// that lines spaced by it never come out taller than measured. Widths are those of
+// GetWidthOfString, and names with no CJK alias measure as there.
+bool GetWidthOfStringAsDrawn(const std::wstring& text, const std::wstring& fontName, bool bold, bool italic,
+                             float& width, float& height, float fontSize);
+
 // Number of UTF-16 code units of the text that receive a glyph in the named font (a surrogate pair
 // receives one glyph, on its first unit). 0 when the text holds a code that is no Unicode scalar
 // value or the font cannot be opened; never negative.

@@ -292,6 +292,7 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
 
   guard.lock();
   reader->SetDestType(destType, rec->wordOption());
+  reader->SetGetWidthOfString(TextMeasureFor(destType));
   SetFixedLineHeight(0);
   openResult = reader->Open(Wide(source), password, password);
   m_strNote = reader->PageTreeNote();

@@ -13,6 +13,7 @@ extern "C" {
 #include "Common/TextHelper.h"
 #include "layout/RectHelper.h"
 #include "fonts/FontMatcher.h"
+#include "fonts/TextMeasure.h"
 #include "reader/MuLimits.h"
 #include "reader/PageImageRenderer.h"
 
@@ -126,6 +127,10 @@ CMuInterface::~CMuInterface() {
 
 void CMuInterface::SetGetGlyphCount(GetGlyphCountFunc f) {
   if (m_pFontMatcher) m_pFontMatcher->SetGetGlyphCount(f);
+}
+
+GetWidthFunc TextMeasureFor(int destType) {
+  return destType == kDestDocx || destType == kDestDoc ? GetWidthOfStringAsDrawn : GetWidthOfString;
 }
 
 void CMuInterface::SetDestType(int destType, int wordOption) {

@@ -47,6 +47,11 @@ enum {
   kDestKeynote = 13,
 };
 
+// The text measure that a target's page models are made with: GetWidthOfStringAsDrawn for Word and
+// RTF, whose paragraphs a word processor spaces by the lines of the fonts that draw them wherever
+// the document is read; GetWidthOfString for every other target.
+GetWidthFunc TextMeasureFor(int destType);
+
 class CMuInterface {
  public:
   CMuInterface();

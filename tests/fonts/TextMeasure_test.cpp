@@ -3,6 +3,8 @@
 // 2048 units per em, 'A' advances 1366 units, ascender 1854, descender 434, line gap 67.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,6 +177,53 @@ TEST(TextMeasure, LatinTextOfCjkNamesMeasuresAsWideAsEitherFontDrawsIt) {
   }
   // Names aliased for their metrics measure with the alias alone.
   EXPECT_FLOAT_EQ(Measure(L"1000 Ab", L"Arial", 10).w, Measure(L"1000 Ab", L"Liberation Sans", 10).w);
+}
+
+// Word and RTF documents are laid out by the word processor with the line of the font that draws
+// each character: where a CJK name's own font is missing, its ideographs come from the Noto CJK
+// alias and its other characters from the font fontconfig matches for the name, both taller than
+// STSong's fixed 1.3. The Word measure gives the tallest of the fixed height and those lines, so
+// that lines spaced by it never come out taller than on the page; widths are left alone.
+TEST(TextMeasure, WordMeasureTakesTheLineOfTheFontsThatDrawTheText) {
+  const std::wstring cjk = L"\u4e2d\u6587", latin = L"Ab 1", mixed = L"\u4e2dAb";
+  const struct {
+    const wchar_t* name;
+    std::wstring text;
+  } cases[] = {
+      {L"STSong", cjk},      {L"STSong", latin},          {L"STSong", mixed},
+      {L"STSong", L""},      {L"Heiti TC Medium", mixed}, {L"Hiragino Maru Gothic ProN W4", cjk},
+      {L"Heiti SC", latin},  {L"Arial Unicode MS", mixed}, {L"Apple SD Gothic Neo", mixed},
+      {L"Arial", latin},     {L"Arial", cjk},
+  };
+  for (const auto& c : cases) {
+    const std::wstring name = c.name;
+    SCOPED_TRACE(std::string(name.begin(), name.end()) + " / " + std::to_string(c.text.size()) + " chars");
+    const Size plain = Measure(c.text, name, 10);
+    Size drawn;
+    ASSERT_TRUE(GetWidthOfStringAsDrawn(c.text, name, false, false, drawn.w, drawn.h, 10));
+    EXPECT_FLOAT_EQ(drawn.w, plain.w);
+    float want = plain.h;
+    if (const CResolvedFont alias = ResolveFontName(name, false, false); alias.m_strFamily.find("CJK") != std::string::npos) {
+      // Our aliases compare names exactly while fontconfig ignores case: the lowercase name
+      // measures as the font fontconfig matches for the name.
+      std::wstring lower = name;
+      for (wchar_t& ch : lower) ch = static_cast<wchar_t>(std::towlower(ch));
+      const bool ideographs = c.text.find_first_of(cjk) != std::wstring::npos;
+      const bool others = c.text.find_first_not_of(cjk) != std::wstring::npos;
+      if (ideographs) want = std::max(want, Measure(L"", std::wstring(alias.m_strFamily.begin(), alias.m_strFamily.end()), 10).h);
+      if (others) want = std::max(want, Measure(L"", lower, 10).h);
+    }
+    EXPECT_NEAR(drawn.h, want, 1e-4);
+  }
+  // The fault this guards against: STSong's ideographs measured 13 points high at 10 points while
+  // the face that draws them has a taller line.
+  Size stsong;
+  ASSERT_TRUE(GetWidthOfStringAsDrawn(cjk, L"STSong", false, false, stsong.w, stsong.h, 10));
+  EXPECT_GT(stsong.h, 13.5f);
+  // The fixed-height switch (slides) still wins.
+  FixedLineHeight on;
+  ASSERT_TRUE(GetWidthOfStringAsDrawn(cjk, L"STSong", false, false, stsong.w, stsong.h, 10));
+  EXPECT_FLOAT_EQ(stsong.h, 12.0f);
 }
 
 TEST(TextMeasure, FixedLineHeightSwitch) {

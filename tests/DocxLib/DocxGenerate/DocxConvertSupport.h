@@ -37,7 +37,7 @@ inline bool ConvertPdfToDocx(const std::filesystem::path& pdf, const std::filesy
                              const std::string& password = std::string(),
                              const std::function<void(const nsPDFData::CTextPage&)>& inspect = {}) {
   CMuInterface reader;
-  reader.SetGetWidthOfString(GetWidthOfString);
+  reader.SetGetWidthOfString(TextMeasureFor(kDestDocx));
   reader.SetGetGlyphCount(GetGlyphCount);
   reader.SetDestType(kDestDocx, 1);
   int pages = reader.Open(pdf.wstring(), password, password);
