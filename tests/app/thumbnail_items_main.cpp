@@ -156,33 +156,43 @@ int main(int argc, char** argv) {
     QProcess press, release;
     QImage during;
     QTimer markWatch;
-    QElapsedTimer dragClock;
+    QElapsedTimer dragClock, markClock;
+    // Pixels of the gap's middle column, over the fourth cell's height, that the shot shows blue.
+    int blue = 0, rows = 0;
+    const auto countBlue = [&](const QImage& shot) {
+      blue = rows = 0;
+      for (int y = cell(3).top() + 2; y <= cell(3).bottom() - 2; ++y, ++rows) {
+        const QRgb c = shot.isNull() ? 0 : shot.pixel(window->mapFromGlobal(grid->viewport()->mapToGlobal(QPoint(gapX, y))));
+        if (qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) > 215) ++blue;
+      }
+    };
     QObject::connect(&markWatch, &QTimer::timeout, [&] {
-      if (!during.isNull() || press.state() != QProcess::NotRunning) return;
+      if (release.state() != QProcess::NotRunning || !during.isNull() || press.state() != QProcess::NotRunning) return;
       QWidget* mark = grid->viewport()->findChild<QWidget*>("ThumbnailInsertionMark");
       // The pointer rests in the gap once the mark stands there (the move being done is not enough:
       // on a busy machine the program may not have seen the drag reach the gap yet); then the
-      // window as the X server shows it, and the button let go.
+      // window as the X server shows it, shot again until the mark is drawn there (a busy X server
+      // may show it some frames late, at most 5 s), and the button let go.
       // (The button is let go after 15 s in any case: the drag holds the program until it is.)
       if (!(mark && mark->isVisible() && mark->geometry().contains(gapX, cell(3).center().y())) &&
           dragClock.elapsed() < 15000)
         return;
+      if (!markClock.isValid()) markClock.start();
       QCoreApplication::processEvents();
-      during = window->screen()->grabWindow(window->winId()).toImage();
+      const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+      countBlue(shot);
+      if (!(rows > 100 && blue == rows) && markClock.elapsed() < 5000 && dragClock.elapsed() < 15000) return;
+      during = shot;
       release.start("xdotool", {"mouseup", "1"});
     });
     dragClock.start();
     markWatch.start(20);
     press.start("xdotool", toGap);
-    (void)QTest::qWaitFor([&] { return !during.isNull() && release.state() == QProcess::NotRunning; }, 20000);
+    (void)QTest::qWaitFor([&] { return !during.isNull() && release.state() == QProcess::NotRunning; }, 25000);
     (void)QTest::qWaitFor([screen] { return screen->itemAt(2).name == "three.png"; }, 5000);
     markWatch.stop();
     if (!during.isNull()) during.save(folder + "/thumbnail-drag-mark.png");
-    int blue = 0, rows = 0;
-    for (int y = cell(3).top() + 2; y <= cell(3).bottom() - 2; ++y, ++rows) {
-      const QRgb c = during.isNull() ? 0 : during.pixel(window->mapFromGlobal(grid->viewport()->mapToGlobal(QPoint(gapX, y))));
-      if (qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) > 215) ++blue;
-    }
+    countBlue(during);
     std::printf("  insertion mark: %d of %d pixels of the gap blue during the drag\n", blue, rows);
     Check(rows > 100 && blue == rows, "an insertion mark stands in the gap, whole, during the drag");
     QStringList order;
