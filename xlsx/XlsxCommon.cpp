@@ -266,11 +266,11 @@ std::vector<float> XlsxBidiGaps(const std::vector<const nsPDFData::CTextWord*>& 
   for (size_t k = 0; k < n;) {
     size_t end = k;
     while (end < n && !(middle(page[k]) < middle(page[end]))) ++end;  // a group of one middle
-    float groupReach = reach;
+    float groupReach = any ? reach : -std::numeric_limits<float>::max();
     for (size_t g = k; g < end; ++g) {
       const nsPDFData::CLayout& w = words[page[g]]->m_layout;
       if (any) left[page[g]] = w.pos.x - reach;
-      groupReach = std::max(any ? groupReach : w.pos.x + w.siz.sx, w.pos.x + w.siz.sx);
+      groupReach = std::max(groupReach, w.pos.x + w.siz.sx);
     }
     reach = groupReach;
     any = true;
@@ -281,11 +281,11 @@ std::vector<float> XlsxBidiGaps(const std::vector<const nsPDFData::CTextWord*>& 
   for (size_t k = n; k > 0;) {
     size_t begin = k;
     while (begin > 0 && !(middle(page[begin - 1]) < middle(page[k - 1]))) --begin;
-    float groupStart = start;
+    float groupStart = any ? start : std::numeric_limits<float>::max();
     for (size_t g = begin; g < k; ++g) {
       const nsPDFData::CLayout& w = words[page[g]]->m_layout;
       if (any) right[page[g]] = start - (w.pos.x + w.siz.sx);
-      groupStart = std::min(any ? groupStart : w.pos.x, w.pos.x);
+      groupStart = std::min(groupStart, w.pos.x);
     }
     start = groupStart;
     any = true;
