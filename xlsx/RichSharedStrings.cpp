@@ -85,19 +85,22 @@ std::wstring BuildLineRuns(const CTextLine& line, float startX, bool leadingBlan
   std::wstring runs;
   float reference = startX;
   bool first = true;
-  const CTextWord* previousWord = nullptr;
-  for (const CTextBase* w : line.m_lstWords) {
-    if (w == nullptr || w->m_type != emWord) continue;
-    const auto& word = *static_cast<const CTextWord*>(w);
+  const std::vector<const CTextWord*> words = XlsxLineWords(line);
+  const bool bidi = std::any_of(words.begin(), words.end(), [](const CTextWord* w) { return w->m_nBidiLevel > 0; });
+  const std::vector<float> bidiGaps = bidi ? XlsxBidiGaps(words) : std::vector<float>();
+  for (size_t i = 0; i < words.size(); ++i) {
+    const CTextWord& word = *words[i];
+    const CTextWord* previousWord = i > 0 ? words[i - 1] : nullptr;
     float gap = std::max(0.0f, word.m_layout.pos.x - reference);
     // Words of turned text stand one above the other: their gap runs up or down the page.
     if (previousWord != nullptr && XlsxStackedWords(*previousWord, word))
       gap = std::max(0.0f, XlsxGapAlongLine(*previousWord, word, true));
     // Right-to-left words are read leftwards, from the right end of the line: no indent from the
-    // column's left edge, and the gap to the word read before runs leftwards.
-    else if (previousWord != nullptr && nsPDFData::ReadsLeftward(*previousWord, word))
-      gap = std::max(0.0f, XlsxGapAlongLine(*previousWord, word, false));
-    else if (previousWord == nullptr && line.m_bRightToLeft)
+    // column's left edge (nor in front of a right-to-left word read first, which stands right of
+    // the words read after it), and a word's gap is the one on the side it is read from.
+    else if (previousWord != nullptr && bidi)
+      gap = std::max(0.0f, bidiGaps[i]);
+    else if (previousWord == nullptr && (line.m_bRightToLeft || word.m_nBidiLevel > 0))
       gap = 0;
     const float spaceWidth = SpaceWidth(word);
     int spaces = 0;
@@ -111,7 +114,6 @@ std::wstring BuildLineRuns(const CTextLine& line, float startX, bool leadingBlan
     first = false;
     runs += BuildWordRun(word, spaces);
     reference = word.m_layout.pos.x + word.m_layout.siz.sx;
-    previousWord = &word;
   }
   return runs;
 }

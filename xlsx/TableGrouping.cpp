@@ -30,8 +30,6 @@ bool IsTextNode(const CTextBase* node) {
   return node != nullptr && node->m_type >= emLine && node->m_type <= emFlow;
 }
 
-float WordRight(const CTextWord* w) { return w->m_layout.pos.x + w->m_layout.siz.sx; }
-
 }  // namespace
 
 bool CompareSortCells(const CSortCell& a, const CSortCell& b) {
@@ -50,38 +48,31 @@ bool IsCellInRegion(const CLayout& cell, const CLayout& region) {
 void SplitLineIntoCells(CTextLine* node, const std::vector<CPageRegion>& regions,
                         std::vector<std::vector<CSortCell>>& cellLists, bool vertical) {
   const std::vector<const CTextWord*> words = XlsxLineWords(*node);
-  std::vector<size_t> splits = XlsxCellBreaks(words, vertical);  // word positions that start a new piece
+  const std::vector<std::vector<size_t>> cells = XlsxLineCells(words, vertical);
 
   std::vector<CTextLine*> pieces;
-  if (splits.empty()) {
+  if (cells.size() < 2) {
     pieces.push_back(node);
   } else {
     XlsxGeneratorConfig& config = GetXlsxGeneratorConfig();
-    splits.push_back(words.size());
-    size_t begin = 0;
-    for (size_t end : splits) {
+    for (const std::vector<size_t>& cell : cells) {
       auto* piece = new CTextLine(emLine);
       config.m_vecLinePieces.push_back(piece);
       // The piece shares the line's words (it does not own them).
-      for (size_t i = begin; i < end; ++i) piece->m_lstWords.push_back(const_cast<CTextWord*>(words[i]));
+      for (size_t i : cell) piece->m_lstWords.push_back(const_cast<CTextWord*>(words[i]));
+      // A piece reaches over all its words: in right-to-left text the first word read stands
+      // rightmost.
+      const CLayout box = XlsxWordsBox(words, cell);
+      piece->m_layout = node->m_layout;
       if (vertical) {
-        float top = FLT_MAX, bottom = -FLT_MAX;
-        for (size_t i = begin; i < end; ++i) {
-          top = std::min(top, words[i]->m_layout.pos.y);
-          bottom = std::max(bottom, words[i]->m_layout.pos.y + words[i]->m_layout.siz.sy);
-        }
-        piece->m_layout.pos.x = node->m_layout.pos.x;
-        piece->m_layout.pos.y = top;
-        piece->m_layout.siz.sx = node->m_layout.siz.sx;
-        piece->m_layout.siz.sy = bottom - top;
+        piece->m_layout.pos.y = box.pos.y;
+        piece->m_layout.siz.sy = box.siz.sy;
       } else {
-        piece->m_layout.pos.x = words[begin]->m_layout.pos.x;
-        piece->m_layout.pos.y = node->m_layout.pos.y;
-        piece->m_layout.siz.sx = WordRight(words[end - 1]) - words[begin]->m_layout.pos.x;
-        piece->m_layout.siz.sy = node->m_layout.siz.sy;
+        piece->m_layout.pos.x = box.pos.x;
+        piece->m_layout.siz.sx = box.siz.sx;
       }
+      piece->m_bRightToLeft = node->m_bRightToLeft;
       pieces.push_back(piece);
-      begin = end;
     }
   }
 

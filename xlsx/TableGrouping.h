@@ -28,9 +28,9 @@ void BuildPageTables(nsPDFData::CTextPage* page, const std::vector<CPageRegion>&
 void CollectPageCells(nsPDFData::CTextPage* page, const std::vector<CPageRegion>& regions,
                       std::vector<std::vector<nsPDFData::CSortCell>>& cellLists,
                       std::vector<std::vector<nsPDFData::CSortCell>>& turnedLists);
-// The cells of one text node: the node itself, or pieces of it cut before every word whose gap to
-// the previous word is wider than 0.8 times its font size. The gaps of a `vertical` line (turned
-// text) are measured up and down the page.
+// The cells of one text node: the node itself, or pieces of it cut where its words stand apart
+// (XlsxLineCells), each as wide as its words reach. The gaps of a `vertical` line (turned text)
+// are measured up and down the page.
 void SplitLineIntoCells(nsPDFData::CTextLine* node, const std::vector<CPageRegion>& regions,
                         std::vector<std::vector<nsPDFData::CSortCell>>& cellLists, bool vertical = false);
 // Whether more than 60 % of the cell's area lies in the region.

@@ -1,8 +1,12 @@
 #include "xlsx/XlsxCommon.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "Common/TextHelper.h"
+#include "layout/RectHelper.h"
 
 namespace {
 
@@ -168,4 +172,135 @@ std::vector<size_t> XlsxCellBreaks(const std::vector<const nsPDFData::CTextWord*
         kXlsxCellGapEm * static_cast<double>(words[p]->m_fFontSize))
       breaks.push_back(p);
   return breaks;
+}
+
+namespace {
+
+float WordRight(const nsPDFData::CTextWord& w) { return w.m_layout.pos.x + w.m_layout.siz.sx; }
+
+bool HoldsBidiWords(const std::vector<const nsPDFData::CTextWord*>& words) {
+  return std::any_of(words.begin(), words.end(), [](const nsPDFData::CTextWord* w) { return w->m_nBidiLevel > 0; });
+}
+
+// The stretch of the page (counted from 0, left to right) that each word of an upright line
+// holding right-to-left text stands in.
+std::vector<size_t> PageStretches(const std::vector<const nsPDFData::CTextWord*>& words) {
+  const size_t n = words.size();
+  std::vector<size_t> page(n);  // positions in page order, left to right
+  for (size_t i = 0; i < n; ++i) page[i] = i;
+  std::stable_sort(page.begin(), page.end(),
+                   [&words](size_t a, size_t b) { return words[a]->m_layout.pos.x < words[b]->m_layout.pos.x; });
+  // The gap in front of each word on the page, from the right end of the words left of it.
+  std::vector<float> gaps(n, 0.0f), sizes(n, 0.0f);
+  float right = WordRight(*words[page[0]]);
+  float wordSpace = -1;  // the line's narrowest word space
+  for (size_t k = 1; k < n; ++k) {
+    const nsPDFData::CTextWord& w = *words[page[k]];
+    gaps[k] = w.m_layout.pos.x - right;
+    sizes[k] = std::min(w.m_fFontSize, words[page[k - 1]]->m_fFontSize);
+    right = std::max(right, WordRight(w));
+    if (!(gaps[k] < kXlsxWordGapEm * sizes[k]) && (wordSpace < 0 || gaps[k] < wordSpace)) wordSpace = gaps[k];
+  }
+  std::vector<size_t> stretch(n, 0);
+  size_t count = 0;
+  for (size_t k = 1; k < n; ++k) {
+    const double gap = gaps[k], size = sizes[k];
+    if (gap > kXlsxCellGapEm * size ||
+        (gap >= kXlsxNarrowCellGapEm * size && wordSpace > 0 && gap >= 1.5 * static_cast<double>(wordSpace)))
+      ++count;
+    stretch[page[k]] = count;
+  }
+  return stretch;
+}
+
+}  // namespace
+
+std::vector<std::vector<size_t>> XlsxLineCells(const std::vector<const nsPDFData::CTextWord*>& words, bool vertical) {
+  std::vector<std::vector<size_t>> cells;
+  if (words.empty()) return cells;
+  if (vertical || !HoldsBidiWords(words)) {
+    std::vector<size_t> starts = XlsxCellBreaks(words, vertical);
+    starts.insert(starts.begin(), 0);
+    starts.push_back(words.size());
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+      cells.emplace_back();
+      for (size_t i = starts[k]; i < starts[k + 1]; ++i) cells.back().push_back(i);
+    }
+    return cells;
+  }
+  const std::vector<size_t> stretch = PageStretches(words);
+  std::vector<size_t> cellOf(words.size(), SIZE_MAX);  // per stretch, its cell
+  for (size_t i = 0; i < words.size(); ++i) {
+    size_t& cell = cellOf[stretch[i]];
+    if (cell == SIZE_MAX) {
+      cell = cells.size();
+      cells.emplace_back();
+    }
+    cells[cell].push_back(i);
+  }
+  return cells;
+}
+
+nsPDFData::CLayout XlsxWordsBox(const std::vector<const nsPDFData::CTextWord*>& words, const std::vector<size_t>& which) {
+  nsPDFData::CLayout box = nsPDFData::EmptyBounds();
+  for (size_t i : which)
+    if (i < words.size())
+      box = nsPDFData::IsEmptyBounds(box) ? words[i]->m_layout : nsPDFData::UnionRect(box, words[i]->m_layout);
+  return box;
+}
+
+std::vector<float> XlsxBidiGaps(const std::vector<const nsPDFData::CTextWord*>& words) {
+  const size_t n = words.size();
+  std::vector<float> gaps(n, 0.0f);
+  if (n < 2) return gaps;
+  auto middle = [&words](size_t i) { return words[i]->m_layout.pos.x + words[i]->m_layout.siz.sx / 2; };
+  std::vector<size_t> page(n);  // by middle, left to right
+  for (size_t i = 0; i < n; ++i) page[i] = i;
+  std::stable_sort(page.begin(), page.end(), [&middle](size_t a, size_t b) { return middle(a) < middle(b); });
+  // Each word's gap to its nearest neighbour on the page on its left and on its right (words whose
+  // middle lies left or right of its own), NaN without one.
+  const float none = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> left(n, none), right(n, none);
+  float reach = 0;  // the right end of the words left of the current group
+  bool any = false;
+  for (size_t k = 0; k < n;) {
+    size_t end = k;
+    while (end < n && !(middle(page[k]) < middle(page[end]))) ++end;  // a group of one middle
+    float groupReach = any ? reach : -std::numeric_limits<float>::max();
+    for (size_t g = k; g < end; ++g) {
+      const nsPDFData::CLayout& w = words[page[g]]->m_layout;
+      if (any) left[page[g]] = w.pos.x - reach;
+      groupReach = std::max(groupReach, w.pos.x + w.siz.sx);
+    }
+    reach = groupReach;
+    any = true;
+    k = end;
+  }
+  any = false;
+  float start = 0;  // the left end of the words right of the current group
+  for (size_t k = n; k > 0;) {
+    size_t begin = k;
+    while (begin > 0 && !(middle(page[begin - 1]) < middle(page[k - 1]))) --begin;
+    float groupStart = any ? start : std::numeric_limits<float>::max();
+    for (size_t g = begin; g < k; ++g) {
+      const nsPDFData::CLayout& w = words[page[g]]->m_layout;
+      if (any) right[page[g]] = start - (w.pos.x + w.siz.sx);
+      groupStart = std::min(groupStart, w.pos.x);
+    }
+    start = groupStart;
+    any = true;
+    k = begin;
+  }
+  for (size_t i = 1; i < n; ++i) {
+    const bool leftward = nsPDFData::ReadsLeftward(*words[i - 1], *words[i]);
+    const float after = leftward ? left[i - 1] : right[i - 1];  // after the word read before
+    const float before = leftward ? right[i] : left[i];         // in front of this word
+    if (!std::isnan(after) && !std::isnan(before))
+      gaps[i] = std::min(after, before);
+    else if (!std::isnan(after) || !std::isnan(before))
+      gaps[i] = std::isnan(after) ? before : after;
+    else
+      gaps[i] = XlsxGapAlongLine(*words[i - 1], *words[i], false);
+  }
+  return gaps;
 }

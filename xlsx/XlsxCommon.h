@@ -41,6 +41,10 @@ inline constexpr float kXlsxWordGapEm = 0.1f;
 // gap starts a new cell (a title and a page number on one line of turned text).
 inline constexpr double kXlsxCellGapEm = 0.8;
 
+// The narrowest gap, in font sizes, that starts a new cell in a line holding right-to-left text
+// where the line's word spaces are clearly narrower (see XlsxLineCells).
+inline constexpr double kXlsxNarrowCellGapEm = 0.5;
+
 // Whether two words of a line stand one above the other (turned text): they share most of their
 // horizontal extent and none of their vertical one.
 bool XlsxStackedWords(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord& b);
@@ -53,6 +57,23 @@ std::vector<const nsPDFData::CTextWord*> XlsxLineWords(const nsPDFData::CTextLin
 // whose gap to the previous word is wider than kXlsxCellGapEm times their font size, measured up
 // and down the page for `vertical` text.
 std::vector<size_t> XlsxCellBreaks(const std::vector<const nsPDFData::CTextWord*>& words, bool vertical);
+// The cells a line's words (in reading order) are cut into: for each cell, in the order its first
+// word is read, the positions of its words in reading order. A line of turned text, or one without
+// right-to-left text, is cut at XlsxCellBreaks. A line holding right-to-left text (a word of a bidi
+// level above 0) reads across the page by jumps where its direction turns: it is cut where its
+// words stand apart on the page, at a gap wider than kXlsxCellGapEm of the font size, or at least
+// kXlsxNarrowCellGapEm and half as wide again as the line's narrowest word space (a label and
+// figures set in columns close together); each cell holds the words of one stretch of the page.
+std::vector<std::vector<size_t>> XlsxLineCells(const std::vector<const nsPDFData::CTextWord*>& words, bool vertical);
+// The gap in front of each word (from the second on) of an upright line holding right-to-left
+// text, read after the word before it. Where the line's direction turns the two do not stand side
+// by side on the page ("phrase" read before the rightmost word of a Hebrew phrase that follows it):
+// the gap is the narrower of the one after the word read before, on the side reading goes on to,
+// and the one in front of the word, on the side it is read from (its right for a word read
+// leftwards, ReadsLeftward), each to the nearest word on the page. Negative where they overlap.
+std::vector<float> XlsxBidiGaps(const std::vector<const nsPDFData::CTextWord*>& words);
+// The box around the words at the given positions.
+nsPDFData::CLayout XlsxWordsBox(const std::vector<const nsPDFData::CTextWord*>& words, const std::vector<size_t>& which);
 
 // Column letters of A1 references for a column counted from 0: 0 "A", 25 "Z", 26 "AA", 701 "ZZ",
 // 702 "AAA", 16383 "XFD".

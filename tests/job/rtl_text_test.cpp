@@ -510,11 +510,13 @@ struct CMixedLine {
 
 // A right-to-left row of fields set apart by column gaps: a label, then figures, each field
 // right-aligned at its column; the figures drawn as typed (as a spreadsheet or a word processor's
-// tabbed fields print them), or laid out as the right-to-left row's text.
+// tabbed fields print them), or laid out as the right-to-left row's text. With a `gap`, the fields
+// stand that many points apart from the right margin on, closer than a word space and a half.
 struct CFieldRow {
   const char* name;
   std::vector<std::string> fields;
   bool figuresAsTyped;
+  float gap = 0;
 };
 
 const float kFieldRights[] = {540, 400, 260};
@@ -538,11 +540,14 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
       {"left-to-right line with more Hebrew than Latin letters", "Read “ספר הנהלים הפנימיים של מחלקת הכספים” first.",
        false, {"Read “", "” first."}},
       {"figures typed after Hebrew before a Latin word", "בשנת 2024 Microsoft הודיעה על מוצר", true, {"Microsoft"}},
+      {"left-to-right line ending in Hebrew words", "The phrase is תוצר מקומי", false, {"The phrase is"}},
   };
   // Rows of a label and figures in columns, varying how the figures are drawn.
   const CFieldRow rows[] = {
       {"figures drawn as typed", {"יתרה", "-4.3", "125 007"}, true},
       {"figures laid out in the right-to-left row", {"עמלה", "-0.75", "310 040"}, false},
+      {"columns close together", {"תוצר מקומי", "-4.3", "1,234.5"}, true, 7},
+      {"columns close together, figures laid out in the row", {"צריכה פרטית", "987.25", "-17.8"}, false, 7},
   };
   CFixture f;
   float y = 740;
@@ -553,11 +558,14 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
     f.glyphs.insert(f.glyphs.end(), g.begin(), g.end());
   }
   for (const CFieldRow& r : rows) {
-    y -= 60;
+    y -= r.gap > 0 ? 40 : 60;
+    float right = kFieldRights[0];
     for (size_t i = 0; i < r.fields.size(); ++i) {
       const std::vector<CGlyph> g = VisualGlyphs(r.fields[i], i == 0 || !r.figuresAsTyped, true);
       ASSERT_FALSE(g.empty()) << r.name;
-      f.content += DrawGlyphs(g, kFieldRights[i] - Width(g, 0), y);
+      const float x = (r.gap > 0 ? right : kFieldRights[i]) - Width(g, 0);
+      f.content += DrawGlyphs(g, x, y);
+      right = x - r.gap;
       f.glyphs.insert(f.glyphs.end(), g.begin(), g.end());
     }
   }
@@ -614,6 +622,7 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
   for (const CMixedLine& l : lines)
     EXPECT_TRUE(Has(paragraphs, std::string("P\t") + (l.rtl ? "1" : "0") + "\t" + l.text)) << l.name;
   for (const CFieldRow& r : rows) {
+    if (r.gap > 0) continue;  // fields closer than the reading's column gap: Excel's alone
     SCOPED_TRACE(r.name);
     const std::string text = r.fields[0] + " " + r.fields[1] + " " + r.fields[2];
     EXPECT_TRUE(Has(paragraphs, "P\t1\t" + text)) << text;
@@ -636,7 +645,7 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
   }
 
   // Excel by text position holds each field in a cell of its own, figures as the numbers they
-  // show; by ruling lines, each cell of the table.
+  // show, and a line in one cell, in reading order; by ruling lines, each cell of the table.
   const auto excelCells = [&](int method) {
     CJobHarness excel;
     PDFFileInfo* xlsx = excel.Add(path, kDestXlsx);
@@ -648,12 +657,15 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
     return ReadBack("xlsx", xlsx->destFilePathName(), src.path());
   };
   const std::vector<std::string> byPosition = excelCells(2);
-  const CFieldRow& typed = rows[0];
-  for (const std::string& field : typed.fields) {
-    std::string grouped = field;
-    grouped.erase(std::remove(grouped.begin(), grouped.end(), ' '), grouped.end());
-    EXPECT_TRUE(Has(byPosition, "C\t" + field) || Has(byPosition, "C\t" + grouped)) << field << " in " << Joined(byPosition);
-  }
+  for (const CFieldRow& r : rows)
+    for (const std::string& field : r.fields) {
+      std::string grouped = field;
+      grouped.erase(std::remove_if(grouped.begin(), grouped.end(), [](char c) { return c == ' ' || c == ','; }),
+                    grouped.end());
+      EXPECT_TRUE(Has(byPosition, "C\t" + field) || Has(byPosition, "C\t" + grouped))
+          << r.name << ": " << field << " in " << Joined(byPosition);
+    }
+  for (const CMixedLine& l : lines) EXPECT_TRUE(Has(byPosition, std::string("C\t") + l.text)) << l.name;
   const std::vector<std::string> byRules = excelCells(1);
   const char* const values[] = {"-0.045", "-0.032", "-12"};
   for (size_t r = 0; r < nRows; ++r) {
