@@ -379,12 +379,14 @@ void JoinPiece(CTextWord* word, const CTextWord* piece) {
 
 }  // namespace
 
-size_t JoinWordPieces(CTextLine* line, std::vector<CTextWord*>& removed) {
+size_t JoinWordPieces(CTextLine* line, std::vector<CTextWord*>& removed,
+                      const std::vector<const CTextWord*>& afterBlank) {
   size_t joined = 0;
   CTextWord* word = nullptr;
   for (auto it = line->m_lstWords.begin(); it != line->m_lstWords.end();) {
     CTextWord* piece = AsWord(*it);
-    if (word && piece && ContinuesWord(word, piece)) {
+    if (word && piece && ContinuesWord(word, piece) &&
+        !std::binary_search(afterBlank.begin(), afterBlank.end(), static_cast<const CTextWord*>(piece))) {
       JoinPiece(word, piece);
       removed.push_back(piece);
       it = line->m_lstWords.erase(it);
@@ -453,6 +455,9 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
   std::vector<std::vector<CTextWord*>> drawnLines;
   std::unordered_map<const CTextLine*, size_t> drawnLineOf;
   std::wstring codes;  // the kept characters of one span; its storage is reused for every span
+  // The words drawn after a blank of their text-page line (a space glyph, even one the next letter
+  // overlaps, or a gap the text pass took for a space): the blank keeps them from the word before.
+  std::vector<const CTextWord*> afterBlank;
 
   for (const nsPDFCapture::CCapturedTextBlock& textBlock : text.m_vecBlocks) {
     for (const nsPDFCapture::CCapturedTextLine& textLine : textBlock.m_vecLines) {
@@ -463,11 +468,13 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
       drawnLines.emplace_back();
       CTextBoxItem* vbox = nullptr;
       bool directionDecided = false;
+      bool blank = false;  // a blank was drawn since the last word
 
       for (const nsPDFCapture::CCapturedTextSpan& span : textLine.m_vecSpans) {
         // Spaces, invisible text and stroked fake-bold twins, text off the page, hairline spans,
         // text in the user's image areas and text hidden by later drawings are not imported.
         const nsPDFCapture::CRectF& r = span.m_rcBox;
+        if (span.m_nSpanId < 0 && span.m_bDuplicate <= 0) blank = true;
         if (span.m_nSpanId < 0 || span.m_bDuplicate > 0) continue;
         if (r.x1 < 0 || r.y1 < 0 || r.x0 > pageWidth || r.y0 > pageHeight) continue;
         if (std::fabs(r.x1 - r.x0) < 0.1f) continue;
@@ -565,6 +572,8 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
           if (bCoverage && m_pFontMatcher) m_pFontMatcher->RemoveCjkWord(word.get());
           continue;
         }
+        if (blank) afterBlank.push_back(word.get());
+        blank = false;
         const bool rtlWord = HasRightToLeftLetters(word->m_strText);
         if (line->m_lstWords.empty() ||
             IsSameLineWord(AsWord(line->m_lstWords.back()), word.get(), measure, lineHasRtl || rtlWord)) {
@@ -618,12 +627,13 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
   // time, from the right: the pieces of a word in lines drawn with right-to-left letters become one
   // word, as a string drawn whole gives it (left-to-right text keeps its pieces as they are).
   std::vector<CTextWord*> joined;
+  std::sort(afterBlank.begin(), afterBlank.end());
   for (CTextLine* made : madeLines) {
     const auto drawn = drawnLineOf.find(made);
     if (drawn == drawnLineOf.end()) continue;
     const std::vector<CTextWord*>& words = drawnLines[drawn->second];
     if (std::any_of(words.begin(), words.end(), [](const CTextWord* w) { return HasRightToLeftLetters(w->m_strText); }))
-      JoinWordPieces(made, joined);
+      JoinWordPieces(made, joined, afterBlank);
   }
   if (!joined.empty()) {
     std::sort(joined.begin(), joined.end());

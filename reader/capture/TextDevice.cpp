@@ -132,12 +132,24 @@ void Include(CRectF& r, const CRectF& b, bool first) {
   r.y1 = std::max(r.y1, b.y1);
 }
 
+constexpr int kZeroWidthNonJoiner = 0x200C;
+
 enum ETextKind { kFill, kStroke, kClip, kClipStroke, kIgnore };
 
 // One character a glyph stands for, with the glyph index it carries.
 struct CGlyphChar {
   int code;
   int index;
+};
+
+// A glyph of Hebrew or Arabic combining marks, set aside until the page's letters are placed: it
+// goes to the letter it is drawn on.
+struct CPendingMark {
+  std::u32string codes;
+  CRectF box;  // the ink of its glyphs (their cells where they have none)
+  int style = 0;
+  int glyphIndex = 0;
+  int nodeOrdinal = -1;
 };
 
 struct CTextState {
@@ -150,12 +162,21 @@ struct CTextState {
   bool havePen = false;
   fz_point pen{0, 0};  // where the next glyph would start
   fz_point dir{1, 0};  // unit vector of the writing direction
+  // How far back from the pen the next glyph may start and go on with the span: the advance of the
+  // glyph before when it stands for nothing or for a zero-width non-joiner (a kashida of justified
+  // Arabic, overlapped by the next one or by the letter after it; a non-joiner drawn as a space in
+  // place); 0 after other glyphs.
+  float backReach = 0;
   int wmode = 0;
   int lastCode = 0;
+  bool lineHasJoiner = false;  // the line holds a zero-width non-joiner
   bool failed = false;
   // The letters font programs give their glyphs, read when a glyph needs one.
   CGlyphLetters letters;
   std::vector<CGlyphChar> chars;  // of the glyph in hand; its storage is reused
+  std::vector<CPendingMark> marks;
+  // The /ActualText sequences whose text is marks only, with their entry in `marks`.
+  std::unordered_map<int, size_t> markRuns;
   // Styles by font, size and writing mode, in the order they were made.
   std::unordered_map<std::string, std::vector<int>> styleIndex;
 };
@@ -184,8 +205,37 @@ void FlushSpan(CTextState* st) {
   s = CCapturedTextSpan();
 }
 
+// A zero-width non-joiner stands between the glyphs drawn before and after it, which its own glyph
+// (a space drawn in place, overlapped by the letter after it) does not show: it gets no width, at the
+// left edge of the one on the right.
+void PlaceJoinerControls(CCapturedTextLine& line) {
+  CCapturedTextChar* before = nullptr;
+  std::vector<CCapturedTextChar*> waiting;
+  for (CCapturedTextSpan& s : line.m_vecSpans)
+    for (CCapturedTextChar& c : s.m_vecChars) {
+      if (c.m_nCode == kZeroWidthNonJoiner) {
+        if (before) waiting.push_back(&c);
+        continue;
+      }
+      if (c.m_nCode == 32) {
+        waiting.clear();
+        before = nullptr;
+        continue;
+      }
+      for (CCapturedTextChar* z : waiting) {
+        const CRectF& right = (c.m_rcBox.x0 + c.m_rcBox.x1 > before->m_rcBox.x0 + before->m_rcBox.x1) ? c.m_rcBox
+                                                                                                    : before->m_rcBox;
+        z->m_rcBox.x0 = z->m_rcBox.x1 = right.x0;
+      }
+      waiting.clear();
+      before = &c;
+    }
+}
+
 void EndLine(CTextState* st) {
   FlushSpan(st);
+  if (st->lineHasJoiner) PlaceJoinerControls(st->line);
+  st->lineHasJoiner = false;
   if (!st->line.m_vecSpans.empty()) {
     Include(st->block.m_rcBox, st->line.m_rcBox, st->block.m_vecLines.empty());
     st->block.m_vecLines.push_back(std::move(st->line));
@@ -226,6 +276,7 @@ void AddChar(CTextState* st, int style, int code, const CRectF& box) {
   st->span.m_nNodeOrdinal = st->cc->m_nCurNodeOrdinal;
   st->span.m_bDuplicate = st->cc->m_bCurNodeDuplicate;
   st->lastCode = code;
+  if (code == kZeroWidthNonJoiner) st->lineHasJoiner = true;
 }
 
 // ---- MuPDF calls, each in its own error scope ----
@@ -326,6 +377,7 @@ void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size,
     return;
   }
   if (std::fabs(along) < kSpaceDist * size) return;
+  if (along < 0 && -along < st->backReach + kSpaceDist * size) return;
   if (along > 0 && along < kSpaceMaxDist * size) {
     if (wmode == 0 && st->lastCode != 32) {
       *spaceDue = true;
@@ -337,6 +389,49 @@ void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size,
     return;
   }
   StartSpan(st, style);
+}
+
+// Canonical combining class of the Hebrew and Arabic combining marks (general category Mn of
+// U+0591..U+05C7, U+0610..U+061A, U+064B..U+065F, U+0670, U+06D6..U+06ED, and U+FB1E); 0 for
+// every other code.
+int MarkClass(int code) {
+  struct CRange {
+    int first, last, cls;
+  };
+  static constexpr CRange kRanges[] = {
+      {0x0591, 0x0591, 220}, {0x0592, 0x0595, 230}, {0x0596, 0x0596, 220}, {0x0597, 0x0599, 230},
+      {0x059A, 0x059A, 222}, {0x059B, 0x059B, 220}, {0x059C, 0x05A1, 230}, {0x05A2, 0x05A7, 220},
+      {0x05A8, 0x05A9, 230}, {0x05AA, 0x05AA, 220}, {0x05AB, 0x05AC, 230}, {0x05AD, 0x05AD, 222},
+      {0x05AE, 0x05AE, 228}, {0x05AF, 0x05AF, 230}, {0x05B0, 0x05B0, 10},  {0x05B1, 0x05B1, 11},
+      {0x05B2, 0x05B2, 12},  {0x05B3, 0x05B3, 13},  {0x05B4, 0x05B4, 14},  {0x05B5, 0x05B5, 15},
+      {0x05B6, 0x05B6, 16},  {0x05B7, 0x05B7, 17},  {0x05B8, 0x05B8, 18},  {0x05B9, 0x05BA, 19},
+      {0x05BB, 0x05BB, 20},  {0x05BC, 0x05BC, 21},  {0x05BD, 0x05BD, 22},  {0x05BF, 0x05BF, 23},
+      {0x05C1, 0x05C1, 24},  {0x05C2, 0x05C2, 25},  {0x05C4, 0x05C4, 230}, {0x05C5, 0x05C5, 220},
+      {0x05C7, 0x05C7, 18},  {0x0610, 0x0617, 230}, {0x0618, 0x0618, 30},  {0x0619, 0x0619, 31},
+      {0x061A, 0x061A, 32},  {0x064B, 0x064B, 27},  {0x064C, 0x064C, 28},  {0x064D, 0x064D, 29},
+      {0x064E, 0x064E, 30},  {0x064F, 0x064F, 31},  {0x0650, 0x0650, 32},  {0x0651, 0x0651, 33},
+      {0x0652, 0x0652, 34},  {0x0653, 0x0654, 230}, {0x0655, 0x0656, 220}, {0x0657, 0x065B, 230},
+      {0x065C, 0x065C, 220}, {0x065D, 0x065E, 230}, {0x065F, 0x065F, 220}, {0x0670, 0x0670, 35},
+      {0x06D6, 0x06DC, 230}, {0x06DF, 0x06E2, 230}, {0x06E3, 0x06E3, 220}, {0x06E4, 0x06E4, 230},
+      {0x06E7, 0x06E8, 230}, {0x06EA, 0x06EA, 220}, {0x06EB, 0x06EC, 230}, {0x06ED, 0x06ED, 220},
+      {0xFB1E, 0xFB1E, 26}};
+  if (code < 0x0591 || (code > 0x06ED && code != 0xFB1E)) return 0;
+  for (const CRange& r : kRanges)
+    if (code >= r.first && code <= r.last) return r.cls;
+  return 0;
+}
+
+bool IsAttachedMark(int code) { return MarkClass(code) > 0; }
+
+// The ink of a glyph drawn with trm; `cell` where it has none or MuPDF cannot give it.
+CRectF InkBox(fz_context* ctx, fz_font* font, int gid, fz_matrix trm, const CRectF& cell) {
+  fz_rect r = fz_empty_rect;
+  fz_try(ctx) r = fz_bound_glyph(ctx, font, gid, trm);
+  fz_catch(ctx) r = fz_empty_rect;
+  if (fz_is_empty_rect(r) || fz_is_infinite_rect(r) || !std::isfinite(r.x0) || !std::isfinite(r.x1) ||
+      !std::isfinite(r.y0) || !std::isfinite(r.y1))
+    return cell;
+  return BoxOf(r);
 }
 
 // Two Arabic letters of one glyph given in visual order: the first cannot join the letter after it
@@ -450,21 +545,42 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       // A glyph of an /ActualText sequence: the first stands for the sequence's text, the others
       // for nothing, and no space goes between them.
       const CActualText::CGlyph* marked = actual ? actual->Find(ctx, font, it.gid, p) : nullptr;
+      const CActualText::CRun* run = marked && marked->index == 0 ? &actual->Run(marked->run) : nullptr;
+      chars.clear();
+      if (run) {
+        for (char32_t c : run->text) chars.push_back({static_cast<int>(c), i});
+      } else if (!marked) {
+        GlyphChars(ctx, st, span, k, end, i, chars);
+      }
+      // Marks of upright text wait for the letters they are drawn on; they move no pen.
+      const auto markRun = marked && marked->index > 0 ? st->markRuns.find(marked->run) : st->markRuns.end();
+      const bool upright = wmode == 0 && dir.x > 0.99f;
+      if (upright && !cc.m_bCurNodeDuplicate &&
+          (markRun != st->markRuns.end() || (!chars.empty() && std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) {
+             return IsAttachedMark(c.code);
+           })))) {
+        const CRectF ink = InkBox(ctx, font, it.gid, trm, GlyphBox(trm, wmode, adv, asc, desc));
+        if (markRun != st->markRuns.end()) {
+          Include(st->marks[markRun->second].box, ink, false);
+        } else {
+          CPendingMark m;
+          for (const CGlyphChar& c : chars) m.codes.push_back(static_cast<char32_t>(c.code));
+          m.box = ink;
+          m.style = style;
+          m.glyphIndex = i;
+          m.nodeOrdinal = cc.m_nCurNodeOrdinal;
+          st->marks.push_back(std::move(m));
+          if (run) st->markRuns[marked->run] = st->marks.size() - 1;
+        }
+        i += end - k;
+        k = end;
+        continue;
+      }
       bool spaceDue = false;
       CRectF spaceBox;
       PlaceGlyph(st, p, dir, wmode, size, trm, asc, desc, style, &spaceDue, &spaceBox);
       if (spaceDue && !(marked && marked->index > 0)) AddChar(st, style, 32, spaceBox);
-      lastBox = GlyphBox(trm, wmode, adv, asc, desc);
-      if (marked) {
-        chars.clear();
-        if (marked->index == 0) {
-          const CActualText::CRun& run = actual->Run(marked->run);
-          for (char32_t c : run.text) chars.push_back({static_cast<int>(c), i});
-          lastBox = BoxOf(run.Box());
-        }
-      } else {
-        GlyphChars(ctx, st, span, k, end, i, chars);
-      }
+      lastBox = run ? BoxOf(run->Box()) : GlyphBox(trm, wmode, adv, asc, desc);
       for (const CGlyphChar& c : chars) {
         cc.m_nGlyphIndex = c.index;
         if (const char* letters = c.index == i ? LigatureLetters(c.code) : nullptr) {
@@ -476,6 +592,9 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       }
       const fz_point step = fz_transform_vector(wmode ? fz_make_point(0, -adv) : fz_make_point(adv, 0), trmBase);
       st->pen = fz_make_point(p.x + step.x, p.y + step.y);
+      st->backReach = std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) { return c.code == kZeroWidthNonJoiner; })
+                          ? std::hypot(step.x, step.y)
+                          : 0;
       st->dir = dir;
       st->wmode = wmode;
       st->havePen = true;
@@ -519,9 +638,117 @@ void TxIgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matri
   Extract(ctx, dev, text, ctm, kIgnore, nullptr);
 }
 
+// Where a mark goes: the letter whose box holds the middle of the mark's box, across (the mark
+// overlapping it on the line) and along; the nearest letter of the line, within its height, when no
+// letter holds it.
+struct CMarkBase {
+  CCapturedTextLine* line = nullptr;
+  CCapturedTextSpan* span = nullptr;
+  size_t at = 0;
+  float along = 0, across = 0;  // distances from the middle of the mark to the letter's box
+};
+
+// The lines and characters the marks of one page may look at, together: a page of marks far beyond
+// what any text carries keeps the rest on their own.
+constexpr size_t kMarkSearchBudget = size_t{1} << 25;
+
+void FindMarkBase(CCapturedTextPage* page, const CRectF& m, size_t& budget, CMarkBase& best) {
+  const float cx = (m.x0 + m.x1) / 2, cy = (m.y0 + m.y1) / 2;
+  for (CCapturedTextBlock& b : page->m_vecBlocks)
+    for (CCapturedTextLine& l : b.m_vecLines) {
+      if (budget == 0) return;
+      --budget;
+      if (l.m_rcBox.y1 < m.y0 || l.m_rcBox.y0 > m.y1 || l.m_rcBox.x0 - (l.m_rcBox.y1 - l.m_rcBox.y0) > cx ||
+          l.m_rcBox.x1 + (l.m_rcBox.y1 - l.m_rcBox.y0) < cx)
+        continue;
+      for (CCapturedTextSpan& s : l.m_vecSpans) {
+        budget -= std::min(budget, s.m_vecChars.size());
+        for (size_t k = 0; k < s.m_vecChars.size(); ++k) {
+          const CCapturedTextChar& c = s.m_vecChars[k];
+          const CRectF& r = c.m_rcBox;
+          if (c.m_nCode == 32 || IsAttachedMark(c.m_nCode) || r.y1 < m.y0 || r.y0 > m.y1) continue;
+          const float along = cx < r.x0 ? r.x0 - cx : cx > r.x1 ? cx - r.x1 : 0;
+          const float across = std::fabs(cy - (r.y0 + r.y1) / 2);
+          if (along > r.y1 - r.y0) continue;
+          if (best.span && (along > best.along || (along == best.along && across >= best.across))) continue;
+          best = CMarkBase{&l, &s, k, along, across};
+        }
+      }
+    }
+}
+
+// A holam drawn over the right half of a letter is the holam of the letter touching it on the right
+// (fonts put it at the top left corner of its letter, on the border between the two).
+void HolamOfLetterOnRight(const CRectF& m, CMarkBase& base) {
+  const CRectF holder = base.span->m_vecChars[base.at].m_rcBox;
+  const float reach = kWordSpaceEm * (holder.y1 - holder.y0);
+  if (base.along > 0 || (m.x0 + m.x1) / 2 <= (holder.x0 + holder.x1) / 2) return;
+  CMarkBase right;
+  float left = 0;  // where the letter found starts
+  for (CCapturedTextSpan& s : base.line->m_vecSpans)
+    for (size_t k = 0; k < s.m_vecChars.size(); ++k) {
+      const CCapturedTextChar& c = s.m_vecChars[k];
+      const CRectF& r = c.m_rcBox;
+      if (c.m_nCode == 32 || IsAttachedMark(c.m_nCode) || r.y1 < m.y0 || r.y0 > m.y1 || !(r.x1 > r.x0) ||
+          r.x0 < holder.x1 - reach || r.x0 > holder.x1 + reach || (right.span && r.x0 >= left))
+        continue;
+      right = CMarkBase{base.line, &s, k, 0, 0};
+      left = r.x0;
+    }
+  if (right.span) base = right;
+}
+
+// Puts every mark after the characters of its letter's glyph, the marks after a letter in
+// canonical order. A mark with no letter stands on its own, where it is drawn.
+void AttachMarks(CTextState* st) {
+  size_t budget = kMarkSearchBudget;
+  for (const CPendingMark& m : st->marks) {
+    CMarkBase base;
+    FindMarkBase(st->page, m.box, budget, base);
+    if (base.span && std::all_of(m.codes.begin(), m.codes.end(), [](char32_t c) { return c == 0x05B9 || c == 0x05BA; }))
+      HolamOfLetterOnRight(m.box, base);
+    if (!base.span) {
+      CCaptureContext& cc = *st->cc;
+      const int glyph = cc.m_nGlyphIndex, node = cc.m_nCurNodeOrdinal, duplicate = cc.m_bCurNodeDuplicate;
+      cc.m_nGlyphIndex = m.glyphIndex;
+      cc.m_nCurNodeOrdinal = m.nodeOrdinal;
+      cc.m_bCurNodeDuplicate = 0;
+      StartSpan(st, m.style);
+      for (char32_t c : m.codes) AddChar(st, m.style, static_cast<int>(c), m.box);
+      EndBlock(st);
+      cc.m_nGlyphIndex = glyph, cc.m_nCurNodeOrdinal = node, cc.m_bCurNodeDuplicate = duplicate;
+      continue;
+    }
+    std::vector<CCapturedTextChar>& chars = base.span->m_vecChars;
+    const CCapturedTextChar letter = chars[base.at];
+    size_t at = base.at + 1;
+    // The glyph's further characters share its box.
+    const auto sameBox = [&letter](const CCapturedTextChar& c) {
+      return c.m_rcBox.x0 == letter.m_rcBox.x0 && c.m_rcBox.x1 == letter.m_rcBox.x1 &&
+             c.m_rcBox.y0 == letter.m_rcBox.y0 && c.m_rcBox.y1 == letter.m_rcBox.y1;
+    };
+    while (at < chars.size() && chars[at].m_nCode != 32 && sameBox(chars[at])) ++at;
+    while (at < chars.size() && IsAttachedMark(chars[at].m_nCode)) ++at;
+    CCapturedTextChar mark = letter;
+    for (char32_t c : m.codes) {
+      mark.m_nCode = static_cast<int>(c);
+      chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(at++), mark);
+    }
+    size_t first = at;
+    while (first > 0 && IsAttachedMark(chars[first - 1].m_nCode)) --first;
+    std::stable_sort(chars.begin() + static_cast<std::ptrdiff_t>(first), chars.begin() + static_cast<std::ptrdiff_t>(at),
+                     [](const CCapturedTextChar& a, const CCapturedTextChar& b) {
+                       return MarkClass(a.m_nCode) < MarkClass(b.m_nCode);
+                     });
+  }
+  st->marks.clear();
+  st->markRuns.clear();
+}
+
 void Finish(CTextState* st) {
   try {
     EndBlock(st);
+    if (!st->marks.empty()) AttachMarks(st);
   } catch (const std::bad_alloc&) {
     st->failed = true;
   }

@@ -14,7 +14,9 @@
 //    a change of writing direction or mode starts a new block;
 //  - along the baseline: |d| < 0.15 s continues the span; a forward gap 0.15 s <= d < 0.8 s inserts a
 //    space (horizontal text, unless the last character is a space); anything larger, or going
-//    back by 0.15 s or more, starts a new span on the same line.
+//    back by 0.15 s or more, starts a new span on the same line; going back less than 0.15 s beyond
+//    the advance of a glyph that stands for nothing or for a zero-width non-joiner (U+200C) continues
+//    the span (kashida that the next glyph overlaps; a non-joiner drawn as a space in place).
 // Glyphs whose text matrix collapses them (a horizontal scale of 0, say) paint nothing and are left
 // out; they still count for the glyph indexes.
 // Glyph cells run from the font's descender to its ascender; a font whose metrics put nothing above
@@ -31,6 +33,15 @@
 // order (alef, lam for a lam-alef ligature: the first cannot join the second, the second can join
 // the first) are put in logical order. A glyph that stands for nothing still moves the pen, and the
 // first glyph of a text object that stands for something starts its span.
+// Hebrew and Arabic combining marks (a glyph, or an /ActualText sequence, standing for marks of
+// U+0591..U+05C7, U+0610..U+061A, U+064B..U+065F, U+0670, U+06D6..U+06ED or U+FB1E only) of upright
+// text are no glyphs of their own: they move no pen, and at the end of the page they follow the
+// characters of the letter whose box holds the middle of their ink (across and along; else the
+// nearest letter of the line within its height), with that letter's box and glyph index, the marks
+// after a letter in canonical order; a holam over the right half of a letter goes to the letter
+// touching it on the right. A mark with no letter stands on its own after the page's text.
+// A zero-width non-joiner gets no width, at the left edge of whichever of the glyphs drawn before and
+// after it on the line stands further right.
 #pragma once
 
 #include <string>

@@ -1129,3 +1129,215 @@ TEST(RightToLeftText, WordAndRtfKeepIndentsAlignmentAndTableColumns) {
     }
   }
 }
+
+namespace {
+
+// Vowel marks, kashida and blanks of right-to-left words as producers draw them, one property a
+// page: the marks of a word drawn each after its letter, each before it, or all of them after the
+// line as a run of their own (raised, as LibreOffice draws them); a word stretched by kashida
+// glyphs that the ToUnicode map leaves out, drawn between the word's pieces; a space glyph that the
+// next letter overlaps; a zero-width non-joiner inside a Persian word, a space glyph drawn in place
+// with its text in /ActualText. DejaVu Sans, 12 points.
+enum class EDrawing { MarksAfterLetter, MarksBeforeLetter, MarksAsOwnRun, Kashida, OverlappedSpace, NonJoiner };
+
+std::string Utf8(const std::u32string& text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Glyph ids, advances and the middle of the ink (em, from the origin) of characters of DejaVu Sans.
+bool GlyphInk(const std::u32string& codes, std::vector<int>& gids, std::vector<float>& advances,
+              std::vector<float>& middles) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  if (!ctx) return false;
+  gids.assign(codes.size(), 0);
+  advances.assign(codes.size(), 0);
+  middles.assign(codes.size(), 0);
+  bool ok = true;
+  fz_font* font = nullptr;
+  fz_try(ctx) {
+    font = fz_new_font_from_file(ctx, nullptr, kFontPath, 0, 0);
+    for (size_t i = 0; i < codes.size(); ++i) {
+      gids[i] = fz_encode_character(ctx, font, static_cast<int>(codes[i]));
+      advances[i] = fz_advance_glyph(ctx, font, gids[i], 0);
+      const fz_rect ink = fz_bound_glyph(ctx, font, gids[i], fz_identity);
+      middles[i] = (ink.x0 + ink.x1) / 2;
+    }
+  }
+  fz_always(ctx) fz_drop_font(ctx, font);
+  fz_catch(ctx) ok = false;
+  fz_drop_context(ctx);
+  return ok && std::find(gids.begin(), gids.end(), 0) == gids.end();
+}
+
+std::string ShowAt(float x, float y, int gid) {
+  return "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm <" + Hex4(gid) + "> Tj\n";
+}
+
+// A line of vowelled text ending at x 540 on baseline 700: the letters shaped and laid out right to
+// left, each mark centred over (or under) its letter.
+CFixture MarkedLine(const std::string& logical, EDrawing drawing) {
+  CFixture f;
+  std::u32string letters;
+  std::vector<std::u32string> marks;  // of each letter
+  for (char32_t c : U32(logical)) {
+    if (fribidi_get_bidi_type(c) == FRIBIDI_TYPE_NSM && !letters.empty()) {
+      marks.back() += c;
+    } else {
+      letters += c;
+      marks.emplace_back();
+    }
+  }
+  const std::vector<CGlyph> glyphs = VisualGlyphs(Utf8(letters), true, true);
+  if (glyphs.empty()) return f;
+  float x = 540 - Width(glyphs, 0);
+  std::string bases = "BT /F9 12 Tf\n", own = "BT /F9 12 Tf\n";
+  for (const CGlyph& g : glyphs) {
+    const std::u32string& on = marks[g.at];
+    std::vector<int> gids;
+    std::vector<float> advances, middles;
+    if (!on.empty() && !GlyphInk(on, gids, advances, middles)) return CFixture();
+    std::string drawn;
+    for (size_t k = 0; k < on.size(); ++k) {
+      drawn += ShowAt(x + g.advance * 6 - middles[k] * 12, drawing == EDrawing::MarksAsOwnRun ? 703 : 700, gids[k]);
+      CGlyph m;
+      m.gid = gids[k];
+      m.text = std::u32string(1, on[k]);
+      f.glyphs.push_back(m);
+    }
+    const std::string letter = ShowAt(x, 700, g.gid);
+    if (drawing == EDrawing::MarksAsOwnRun) {
+      bases += letter;
+      own += drawn;
+    } else {
+      bases += drawing == EDrawing::MarksBeforeLetter ? drawn + letter : letter + drawn;
+    }
+    x += g.advance * 12;
+  }
+  f.content = bases + "ET\n" + (drawing == EDrawing::MarksAsOwnRun ? own + "ET\n" : "");
+  f.glyphs.insert(f.glyphs.end(), glyphs.begin(), glyphs.end());
+  return f;
+}
+
+// A line ending at x 540 drawn in two pieces, split before logical character `at`: the piece on the
+// left (later in the text) first, then what stands between, then the piece on the right. Kashida:
+// two overlapping tatweel glyphs that the ToUnicode map leaves out (the word is one word);
+// overlapped space: a space glyph that the right piece's first letter overlaps by 0.2 em (two
+// words); non-joiner: a space glyph drawn in place for /ActualText U+200C, the right piece starting
+// 0.1 point before it.
+CFixture PiecesLine(const std::string& logical, size_t at, EDrawing drawing) {
+  CFixture f;
+  const std::vector<CGlyph> glyphs = VisualGlyphs(logical, true, true);
+  std::vector<int> gids;
+  std::vector<float> advances, middles;
+  const char32_t between = drawing == EDrawing::Kashida ? U'\u0640' : U' ';
+  if (glyphs.empty() || !GlyphInk(std::u32string(1, between), gids, advances, middles)) return f;
+  std::vector<CGlyph> left, right;
+  for (const CGlyph& g : glyphs) {
+    if (g.at == at && drawing != EDrawing::Kashida) continue;  // the blank or the non-joiner, drawn below
+    (g.at >= at ? left : right).push_back(g);
+  }
+  const float tatweel = advances[0] * 12;
+  const float middle = drawing == EDrawing::Kashida          ? 2 * tatweel - 0.2f * 12
+                       : drawing == EDrawing::OverlappedSpace ? tatweel - 0.2f * 12
+                                                              : 0;
+  float x = 540 - Width(left, 0) - Width(right, 0) - middle;
+  std::string content = "BT /F9 12 Tf\n";
+  for (const CGlyph& g : left) {
+    content += ShowAt(x, 700, g.gid);
+    x += g.advance * 12;
+  }
+  if (drawing == EDrawing::Kashida) {
+    content += "1 0 0 1 " + std::to_string(x) + " 700 Tm [<" + Hex4(gids[0]) + "> 200 <" + Hex4(gids[0]) + ">] TJ\n";
+  } else if (drawing == EDrawing::NonJoiner) {
+    // The letter after it starts a little before it, as positions rounded to a tenth of a point put it.
+    content += "/Span <</ActualText <FEFF200C>>> BDC\n" + ShowAt(x, 700, gids[0]) + "EMC\n";
+    x -= 0.1f;
+  } else {
+    content += ShowAt(x, 700, gids[0]);
+    CGlyph space;
+    space.gid = gids[0];
+    space.text = U" ";
+    f.glyphs.push_back(space);
+  }
+  x += middle;
+  for (const CGlyph& g : right) {
+    content += ShowAt(x, 700, g.gid);
+    x += g.advance * 12;
+  }
+  f.content = content + "ET\n";
+  f.glyphs.insert(f.glyphs.end(), left.begin(), left.end());
+  f.glyphs.insert(f.glyphs.end(), right.begin(), right.end());
+  return f;
+}
+
+}  // namespace
+
+// Each page's paragraph in Word holds the words as they were typed: every mark after its letter,
+// the pieces of a stretched word as one word, two words apart where a space glyph stands between
+// them, and the non-joiner inside the Persian word.
+TEST(RightToLeftText, MarksKashidaAndBlanksKeepTheirWords) {
+  if (!std::filesystem::exists(kFontPath)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  if (RunCommand("/usr/bin/python3 -c 'import docx' 2>&1").find("Error") != std::string::npos)
+    GTEST_SKIP() << "python3-docx is missing";
+  const char* const kVowelled = "كَتَبَ الطَّالِبُ دَرْسًا جَدِيدًا";
+  const char* const kPointed = "הַמְּנַהֵל שָׁמַע אֶת הַדִּבּוּר";
+  const struct {
+    const char* name;
+    std::string logical;  // the text the page shows
+    EDrawing drawing;
+    size_t at = 0;        // where a line drawn in two pieces is split (logical characters)
+  } cases[] = {{"Arabic, marks after their letters", kVowelled, EDrawing::MarksAfterLetter},
+               {"Arabic, marks before their letters", kVowelled, EDrawing::MarksBeforeLetter},
+               {"Arabic, marks as a run of their own", kVowelled, EDrawing::MarksAsOwnRun},
+               {"Hebrew, points after their letters", kPointed, EDrawing::MarksAfterLetter},
+               {"a word stretched by kashida", "في الاستراتيجية الجديدة", EDrawing::Kashida, 7},
+               {"a space glyph overlapped by the next letter", "كتب الطالب", EDrawing::OverlappedSpace, 3},
+               {"a non-joiner inside a Persian word", "نشان می\u200cدهد", EDrawing::NonJoiner, 7}};
+  brisktest::TempDir src;
+  brisktest::PdfFixture pdf;
+  std::vector<std::string> cmaps;
+  for (const auto& c : cases) {
+    const CFixture page = c.drawing == EDrawing::MarksAfterLetter || c.drawing == EDrawing::MarksBeforeLetter ||
+                                  c.drawing == EDrawing::MarksAsOwnRun
+                              ? MarkedLine(c.logical, c.drawing)
+                              : PiecesLine(c.logical, c.at, c.drawing);
+    ASSERT_FALSE(page.content.empty()) << c.name << ": DejaVu Sans lacks a glyph";
+    pdf.page(page.content);
+    cmaps.push_back(ToUnicode(page.glyphs));
+  }
+  pdf.onPage([&cmaps](fz_context* ctx, pdf_document* doc, pdf_obj* p, int index) {
+    AddFont(ctx, doc, p, &cmaps[static_cast<size_t>(index)], true);
+  });
+  const auto path = src / "marks.pdf";
+  ASSERT_TRUE(pdf.save(path));
+  CJobHarness word;
+  PDFFileInfo* docx = word.Add(path, kDestDocx);
+  word.Run();
+  ASSERT_EQ(docx->stateIndex(), kStateDone) << docx->failReason();
+  const std::vector<std::string> lines = ReadBack("docx", docx->destFilePathName(), src.path());
+  std::vector<std::string> texts;
+  for (const std::string& l : lines)
+    if (l.rfind("P\t", 0) == 0 && l.size() > 4) texts.push_back(l);
+  // The expected text as the read-back normalises it (NFKC: marks in canonical order).
+  const std::string normalise =
+      "/usr/bin/python3 -c 'import sys, unicodedata; print(unicodedata.normalize(\"NFKC\", sys.argv[1]))' ";
+  ASSERT_EQ(texts.size(), std::size(cases)) << Joined(texts);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string expected = RunCommand(normalise + Quote(cases[i].logical));
+    while (!expected.empty() && expected.back() == '\n') expected.pop_back();
+    EXPECT_EQ(texts[i], "P\t1\t" + expected) << cases[i].name;
+  }
+}
