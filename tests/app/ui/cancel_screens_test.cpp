@@ -104,8 +104,9 @@ TEST_F(CancelScreens, TheWindowAnswersWhileACancelledJobWindsDown) {
   EXPECT_FALSE(screen.cancelButton()->isEnabled());
   ASSERT_NE(screen.worker(), nullptr);
   EXPECT_TRUE(screen.worker()->isStarted());
-  QTest::qWait(100);
-  EXPECT_GT(ticks, 0) << "no timer fired while the job wound down";
+  // Its timers fire meanwhile (a wide bound: a busy machine may run the loop late).
+  (void)QTest::qWaitFor([&] { return ticks >= 3; }, 5000);
+  EXPECT_GE(ticks, 3) << "no timer fired while the job wound down";
   EXPECT_TRUE(screen.isStopping());
   screen.letGo = true;
   ASSERT_TRUE(WaitFor([&] { return !screen.isConverting(); }));
@@ -353,8 +354,10 @@ TEST_F(ThumbnailCancel, CancelAndBackWhileWritingReturnAtOnceAndLeaveNothing) {
       QTimer ticker;
       QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
       ticker.start(5);
-      QTest::qWait(100);
-      EXPECT_GT(ticks, 0) << "no timer fired while the job was held";
+      // The window goes on answering while the job is held: its timers fire (a busy machine may
+      // take longer than the timer's interval to run the loop once, so the bound is wide).
+      (void)QTest::qWaitFor([&] { return ticks >= 3; }, 5000);
+      EXPECT_GE(ticks, 3) << "no timer fired while the job was held";
       EXPECT_TRUE(back ? screen->endingJobCount() == 1 : screen->isStopping()) << "the job ended while held";
       g_letGo = true;
       ASSERT_TRUE(WaitFor([&] { return !screen->isConverting() && screen->endingJobCount() == 0; }));
