@@ -21,6 +21,34 @@ make_private_home() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0:detect_leaks=0"
 }
 
+# in_xvfb SIZE COMMAND...: runs COMMAND with DISPLAY set to a new Xvfb server whose screen is SIZE
+# (as "1400x900x24") and stops the server after it; returns COMMAND's status. The server picks a free
+# display itself (-displayfd), so checks started together never race for one display number, as
+# `xvfb-run -a` does (two servers tried one number and the loser's application found no display).
+in_xvfb() {
+  local size=$1 dir xpid n="" i rc
+  shift
+  dir=$(mktemp -d)
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$dir/display" >"$dir/log" 2>&1 &
+  xpid=$!
+  # The number is written, with its newline, once the server takes connections.
+  for i in $(seq 1 600); do
+    [ "$(wc -l <"$dir/display")" -ge 1 ] && { n=$(head -1 "$dir/display"); break; }
+    kill -0 $xpid 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -z "$n" ]; then
+    echo "Xvfb did not start:"; cat "$dir/log"
+    kill $xpid 2>/dev/null; wait $xpid 2>/dev/null; rm -rf "$dir"
+    return 1
+  fi
+  DISPLAY=":$n" "$@"
+  rc=$?
+  kill $xpid 2>/dev/null; wait $xpid 2>/dev/null
+  rm -rf "$dir"
+  return $rc
+}
+
 # run_window_check LOG: runs $APP (a window-check program) under Xvfb with the output folder $OUT,
 # made empty first, in a private home; its output goes to $WORK/LOG. Returns its exit status.
 run_window_check() {
@@ -28,7 +56,7 @@ run_window_check() {
   make_private_home
   unset QT_QPA_PLATFORM
   rm -rf "$OUT"; mkdir -p "$OUT"
-  xvfb-run -a -s "-screen 0 1400x900x24" "$APP" "$OUT" >"$WORK/$1" 2>&1
+  in_xvfb 1400x900x24 "$APP" "$OUT" >"$WORK/$1" 2>&1
 }
 
 # ---- inside Xvfb, for the scripts that drive the application's window ----

@@ -12,7 +12,7 @@ APP=$1
 SHOT=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/app_test_env.sh"
-require_tools xvfb-run xdotool import convert
+require_tools Xvfb xdotool import convert
 /usr/bin/python3 -c 'import docx' 2>/dev/null || { echo "skipped: python3-docx is not installed"; exit 77; }
 [ -x "$APP" ] || { echo "no application at $APP"; exit 1; }
 
@@ -100,7 +100,7 @@ wait $pid 2>/dev/null
 exit 0
 EOF
 
-xvfb-run -a -s "-screen 0 1400x900x24" bash "$WORK/drive.sh" "$APP" "$SHOT" "$WORK" "$PDF" "$OUT" "$HERE"
+in_xvfb 1400x900x24 bash "$WORK/drive.sh" "$APP" "$SHOT" "$WORK" "$PDF" "$OUT" "$HERE"
 status=$?
 echo "application log:"; head -30 "$WORK/app.log"
 [ $status -eq 0 ] || exit 1

@@ -11,7 +11,7 @@ APP=$1
 SHOT=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/app_test_env.sh"
-require_tools xvfb-run xdotool xwininfo import convert /usr/bin/python3
+require_tools Xvfb xdotool xwininfo import convert /usr/bin/python3
 [ -x "$APP" ] || { echo "no application at $APP"; exit 1; }
 
 make_private_home
@@ -101,7 +101,7 @@ wait $pid 2>/dev/null
 exit 0
 INNER
 
-xvfb-run -a -s "-screen 0 1400x900x24" bash "$WORK/drive.sh" "$APP" "$SHOT" "$WORK" "$PDF" "$HERE"
+in_xvfb 1400x900x24 bash "$WORK/drive.sh" "$APP" "$SHOT" "$WORK" "$PDF" "$HERE"
 status=$?
 echo "application log:"; head -30 "$WORK/app.log"
 [ $status -eq 0 ] || exit 1

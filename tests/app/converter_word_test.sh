@@ -11,7 +11,7 @@ SHOT=$2
 # The corpus folder: $BRISK_CORPUS when set, else the third argument.
 CORPUS=${BRISK_CORPUS:-${3:-}}
 . "$(dirname "$0")/app_test_env.sh"
-require_tools xvfb-run xdotool import convert
+require_tools Xvfb xdotool import convert
 [ -x "$APP" ] || { echo "no application at $APP"; exit 1; }
 PDF1="$CORPUS/docs/demo-text.pdf"
 PDF2="$CORPUS/docs/demo-table.pdf"
@@ -68,7 +68,7 @@ wait $pid 2>/dev/null
 exit 0
 EOF
 
-xvfb-run -a -s "-screen 0 1400x900x24" bash "$WORK/drive.sh" "$APP" "$SHOT" "$WORK" "$PDF1" "$PDF2" "$OUT" "$(cd "$(dirname "$0")" && pwd)"
+in_xvfb 1400x900x24 bash "$WORK/drive.sh" "$APP" "$SHOT" "$WORK" "$PDF1" "$PDF2" "$OUT" "$(cd "$(dirname "$0")" && pwd)"
 status=$?
 echo "application log:"; head -30 "$WORK/app.log"
 [ $status -eq 0 ] || exit 1

@@ -15,7 +15,7 @@ SHOTS=$3
 CORPUS=${BRISK_CORPUS:-${4:-}}
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/app_test_env.sh"
-require_tools xvfb-run xdotool import convert
+require_tools Xvfb xdotool import convert
 /usr/bin/python3 -c 'import openpyxl' 2>/dev/null || { echo "skipped: python3-openpyxl is not installed"; exit 77; }
 [ -x "$APP" ] || { echo "no application at $APP"; exit 1; }
 [ -x "$CONVERTJOB" ] || { echo "no convertjob at $CONVERTJOB"; exit 1; }
@@ -140,7 +140,7 @@ wait $pid 2>/dev/null
 exit 0
 EOF
 
-xvfb-run -a -s "-screen 0 1400x900x24" bash "$WORK/drive.sh" "$APP" "$SHOTS" "$WORK" "$TABLES" "$MANY" "$OUT" "$HERE"
+in_xvfb 1400x900x24 bash "$WORK/drive.sh" "$APP" "$SHOTS" "$WORK" "$TABLES" "$MANY" "$OUT" "$HERE"
 status=$?
 echo "application log:"; head -30 "$WORK/app.log"
 [ $status -eq 0 ] || exit 1

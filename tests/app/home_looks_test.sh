@@ -6,7 +6,7 @@ set -u
 APP=$1
 OUT=$2
 . "$(dirname "$0")/app_test_env.sh"
-require_tools xvfb-run xdotool
+require_tools Xvfb xdotool
 run_window_check looks.log
 rc=$?
 grep -v '^QStandardPaths' "$WORK/looks.log" | head -80

@@ -7,13 +7,13 @@ set -u
 APP=$1
 SHOT=$2
 . "$(dirname "$0")/app_test_env.sh"
-require_tools xvfb-run import convert xdotool
+require_tools Xvfb import convert xdotool
 [ -x "$APP" ] || { echo "no application at $APP"; exit 1; }
 
 make_private_home
 unset QT_QPA_PLATFORM
 # The pointer of a fresh Xvfb sits at the screen's centre; the tiles sampled are far from it.
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+in_xvfb 1280x800x24 bash -c '
   "$0" >"$2/app.log" 2>&1 &
   pid=$!
   for i in $(seq 1 60); do

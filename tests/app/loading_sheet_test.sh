@@ -7,7 +7,7 @@ set -u
 APP=$1
 OUT=$2
 . "$(dirname "$0")/app_test_env.sh"
-require_tools xvfb-run
+require_tools Xvfb
 run_window_check loading-sheet.log
 rc=$?
 grep -v '^QStandardPaths' "$WORK/loading-sheet.log" | head -40

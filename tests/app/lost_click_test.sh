@@ -7,7 +7,7 @@ set -u
 APP=$1
 OUT=$2
 . "$(dirname "$0")/app_test_env.sh"
-require_tools xvfb-run xdotool import compare
+require_tools Xvfb xdotool import compare
 run_window_check lost-click.log
 rc=$?
 grep -v '^QStandardPaths' "$WORK/lost-click.log" | head -40

@@ -8,13 +8,13 @@ set -u
 APP=$1
 SHOT=$2
 . "$(dirname "$0")/app_test_env.sh"
-require_tools xvfb-run import convert
+require_tools Xvfb import convert
 [ -x "$APP" ] || { echo "no program at $APP"; exit 1; }
 
 make_private_home
 unset QT_QPA_PLATFORM
 GEOMETRY="$WORK/geometry"
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+in_xvfb 1280x800x24 bash -c '
   "$0" "$2" >"$3/app.log" 2>&1 &
   pid=$!
   for i in $(seq 1 120); do

@@ -9,7 +9,7 @@ set -u
 APP=$1
 OUT=$2
 . "$(dirname "$0")/app_test_env.sh"
-require_tools xvfb-run identify
+require_tools Xvfb identify
 run_window_check walk.log
 rc=$?
 head -40 "$WORK/walk.log"
