@@ -29,7 +29,7 @@ bool IsCut(unsigned char mark) { return mark >= kLeftOutPage; }
 unsigned char MarkOf(fz_context* ctx, const CLeftOutPages* n, pdf_obj* obj) {
   if (!pdf_is_indirect(ctx, obj)) return kNothing;
   const int num = pdf_to_num(ctx, obj);
-  return num > 0 && num < n->length ? n->mark[num] : kNothing;
+  return num > 0 && num < n->length ? n->mark[num] : static_cast<unsigned char>(kNothing);
 }
 
 // Sets the mark of `obj` (an indirect object); `over` the marks it may replace besides kNothing.

@@ -220,7 +220,8 @@ void PDFConverterView::beginDetectSheet(bool isDetect, bool baseOnData, bool min
   auto* sheet = new TableDetectWndCtrl(window());
   sheet->setWindowTitle(LoadQString("IDS_PREVIEW_RM_TABLE_DETECTION"));
   m_tableDetectWndCtrl = sheet;
-  m_detectPoster = makeRunPoster(m_detectRun, ++m_detectRun);
+  ++m_detectRun;
+  m_detectPoster = makeRunPoster(m_detectRun, m_detectRun);
   sheet->setDelegateObj(this);
   sheet->setIsDetect(isDetect, baseOnData, minimunDivide);
   if (m_detectStartedHook) m_detectStartedHook(*sheet);
@@ -320,7 +321,8 @@ void PDFConverterView::beginAreaLoad(PDFFileInfo* item, int page, const QString&
   auto* sheet = new AreaFileLoadSheet(window());
   sheet->setWindowTitle(LoadQString("IDS_LOADAREATEMPLATE"));
   m_areaLoadSheet = sheet;
-  m_areaLoadPoster = makeRunPoster(m_areaLoadRun, ++m_areaLoadRun);
+  ++m_areaLoadRun;
+  m_areaLoadPoster = makeRunPoster(m_areaLoadRun, m_areaLoadRun);
   if (m_areaLoadStartedHook) m_areaLoadStartedHook(*sheet);
   sheet->start(m_areaLoadPoster.get(), QStringToString(path), page, item->pageCount(),
                [this, item, page](CAreaFileLoadResult& result) { endAreaLoad(item, page, result); });

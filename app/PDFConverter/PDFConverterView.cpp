@@ -792,7 +792,8 @@ void PDFConverterView::clickConvert() {
   if (!m_pPDFConverterImp) {
     m_pPDFConverterImp = std::make_unique<PDFConverterImp>();
     m_pPDFConverterImp->setDelegateObj(this);
-    m_jobPoster = makeRunPoster(m_jobGeneration, ++m_jobGeneration);
+    ++m_jobGeneration;
+    m_jobPoster = makeRunPoster(m_jobGeneration, m_jobGeneration);
     m_pPDFConverterImp->setMainThreadPoster(m_jobPoster.get());
     if (m_jobCreatedHook) m_jobCreatedHook(*m_pPDFConverterImp);
   }

@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     gate.release();
     driver.join();
     CFileListController::SetPageCountHook({});
-    QTest::qWaitFor([&] { return !screen->isConverting(); }, 60000);
+    (void)QTest::qWaitFor([&] { return !screen->isConverting(); }, 60000);
     std::printf("%s\n", g_failures ? "FAILED" : "all checks passed");
     return g_failures ? 1 : 0;
   });

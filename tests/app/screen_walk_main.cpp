@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
       tile->click();
       const QSize want(e.width, 650);
       // The X server and the window catch up with the new size.
-      QTest::qWaitFor([&] { return view->size() == want && window->width() == e.width; }, 5000);
+      (void)QTest::qWaitFor([&] { return view->size() == want && window->width() == e.width; }, 5000);
       QTest::qWait(400);
       const QPixmap shot = window->screen()->grabWindow(window->winId());
       shot.save(folder + "/" + e.tile + ".png");
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         ++failures;
       }
       view->gobackHome();
-      QTest::qWaitFor([&] { return view->size() == QSize(1140, 650); }, 5000);
+      (void)QTest::qWaitFor([&] { return view->size() == QSize(1140, 650); }, 5000);
       QTest::qWait(100);
     }
   }

@@ -166,7 +166,9 @@ TEST_P(EpubCorpusConversion, BecomesAValidBook) {
   EXPECT_NE(b.entries["OEBPS/content.opf"].find("<meta name=\"cover\" content=\"cover.jpg\" />"), std::string::npos);
   for (const std::string& p : b.pictures)
     EXPECT_NE(b.entries["OEBPS/content.opf"].find("href=\"" + p.substr(6) + "\""), std::string::npos) << p;
-  if (c.pictures >= 0) EXPECT_EQ(!b.pictures.empty(), c.pictures == 1);
+  if (c.pictures >= 0) {
+    EXPECT_EQ(!b.pictures.empty(), c.pictures == 1);
+  }
   const std::string& first = b.entries["OEBPS/Text/1.html"];
   EXPECT_EQ(first.find("<br/>\n<br/>\n") != std::string::npos, c.addWhiteLine);
   if (c.minShare > 0) {

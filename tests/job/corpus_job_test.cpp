@@ -36,8 +36,9 @@ void ConvertCorpus(int destType) {
       EXPECT_EQ(brisktest::ReadFileBytes(out).rfind("PK", 0), 0u);
     }
     // A real reader opens every Keynote package.
-    if (destType == kDestKeynote && std::system("command -v key2text >/dev/null 2>&1") == 0)
+    if (destType == kDestKeynote && std::system("command -v key2text >/dev/null 2>&1") == 0) {
       EXPECT_EQ(std::system(("key2text '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+    }
   }
 }
 

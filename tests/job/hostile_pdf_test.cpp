@@ -107,8 +107,9 @@ TEST_P(HostileJob, EveryTargetEndsWithAnOutputOrAReason) {
     else
       EXPECT_FALSE(rec->failReason().empty()) << c.name << " target " << rec->destType();
     // Every kind that has a writer gives a real output: the page keeps what could be read.
-    if (rec->destType() != kDestNumbers && rec->destType() != kDestKeynote)
+    if (rec->destType() != kDestNumbers && rec->destType() != kDestKeynote) {
       EXPECT_EQ(state, kStateDone) << c.name << " target " << rec->destType() << ": " << rec->failReason();
+    }
   }
 
   // Word keeps the page's text in every case: what could not be read is left out, not the page.
@@ -173,8 +174,9 @@ TEST(HostileJobText, HugePagesKeepTheirTextOrFailAsTooLarge) {
         EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->destType() << ": " << rec->failReason();
       }
     }
-    if (!c.lines.empty() && h.m_records[0]->stateIndex() == kStateDone)
+    if (!c.lines.empty() && h.m_records[0]->stateIndex() == kStateDone) {
       EXPECT_EQ(SortedWords(WordText(h.m_records[0]->destFilePathName())), SortedWords(PdfText(pdf)));
+    }
   }
 }
 

@@ -136,8 +136,10 @@ TEST(NumbersJob, CorpusPackagesAreReadableAndHoldTheirPages) {
     if (tag == "LOST") continue;  // the words not found, for the message below
     ASSERT_EQ(tag, "COVERAGE") << report;
     ++checked;
-    if (total > 0) EXPECT_GE(static_cast<double>(found) / total, 0.98) << path << ": " << found << " of " << total
-                                                                          << "\n" << report;
+    if (total > 0) {
+      EXPECT_GE(static_cast<double>(found) / total, 0.98) << path << ": " << found << " of " << total
+                                                                            << "\n" << report;
+    }
   }
   EXPECT_EQ(checked, numbers.size()) << report;
 

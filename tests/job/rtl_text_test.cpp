@@ -389,7 +389,9 @@ TEST(RightToLeftText, WordExcelAndEpubHoldLogicalTextAndDirection) {
       EXPECT_TRUE(Has(lines, "T\t" + Joined(row)) || Has(lines, "T\t" + Joined(mirrored))) << Joined(row);
       // A cell with letters is a right-to-left paragraph.
       for (const std::string& cell : row)
-        if (static_cast<unsigned char>(cell[0]) >= 0x80) EXPECT_TRUE(Has(lines, "P\t1\t" + cell)) << cell;
+        if (static_cast<unsigned char>(cell[0]) >= 0x80) {
+          EXPECT_TRUE(Has(lines, "P\t1\t" + cell)) << cell;
+        }
     }
 
     CJobHarness excel;
@@ -1102,7 +1104,7 @@ TEST(RightToLeftText, WordAndRtfKeepIndentsAlignmentAndTableColumns) {
     EXPECT_TRUE(Has(word, c.rightToLeftTable ? "T\t1\t" + Joined(kIndentTable[0]) : "T\t0\t" + Joined(written)))
         << Joined(word);
 
-    for (const std::string name : {"word" + std::to_string(k) + ".pdf", "rtf" + std::to_string(k) + ".pdf"}) {
+    for (const std::string& name : {"word" + std::to_string(k) + ".pdf", "rtf" + std::to_string(k) + ".pdf"}) {
       SCOPED_TRACE(name);
       ASSERT_TRUE(std::filesystem::exists(render / name)) << "LibreOffice made no PDF";
       const std::vector<std::string> shown = RunScript(kLayoutReadBack, "pdf", (render / name).string(), src.path());

@@ -124,7 +124,9 @@ void ExpectTablesRead(int method) {
     const std::string sheet = ReadBack("xlsx", recs[i]->destFilePathName());
     std::string why;
     EXPECT_TRUE(SheetHolds(sheet, kTable, why)) << why << "\n" << sheet;
-    if (cases[i].note) EXPECT_TRUE(HasRowOfItsOwn(sheet, kNote)) << sheet;
+    if (cases[i].note) {
+      EXPECT_TRUE(HasRowOfItsOwn(sheet, kNote)) << sheet;
+    }
   }
 }
 

@@ -247,7 +247,9 @@ TEST(PageConvertHostile, WhatCannotBeReadIsLeftOutAndTheTextAfterItKept) {
     for (const std::wstring& w : c.words)
       EXPECT_NE(std::find(read.begin(), read.end(), w), read.end()) << std::string(w.begin(), w.end());
     // What was left out leaves no picture behind.
-    if (kind == EHostile::BadShading || kind == EHostile::BadShadingPattern) EXPECT_TRUE(page->m_lstImages.empty());
+    if (kind == EHostile::BadShading || kind == EHostile::BadShadingPattern) {
+      EXPECT_TRUE(page->m_lstImages.empty());
+    }
     if (kind != EHostile::HugeBoxTextAtOrigin) continue;
     ASSERT_NE(second, nullptr);
     EXPECT_LE(page->m_layout.siz.sy, 14400);

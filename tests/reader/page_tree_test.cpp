@@ -190,7 +190,9 @@ TEST(PageTree, CostlyShapesAreReadWhole) {
     ASSERT_EQ(reader.Open(pdf.wstring(), "", ""), pages);
     EXPECT_EQ(reader.PageTreeNote(), "");
     for (int p : {1, 2, pages / 2, pages - 1, pages})
-      if (p >= 1) EXPECT_EQ(PageLine(reader, p), texts[static_cast<size_t>(p) - 1]) << "page " << p;
+      if (p >= 1) {
+        EXPECT_EQ(PageLine(reader, p), texts[static_cast<size_t>(p) - 1]) << "page " << p;
+      }
     reader.Close();
 
     const Counted counted = CountTwice(pdf);

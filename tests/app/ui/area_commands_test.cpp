@@ -91,7 +91,9 @@ class AreaCommands : public ConverterFixture {
     Settle();
     PDFFileInfo* item = screen->selectedFileInfo();
     EXPECT_NE(item, nullptr);
-    if (item) EXPECT_EQ(item->pageCount(), pages);
+    if (item) {
+      EXPECT_EQ(item->pageCount(), pages);
+    }
     return item;
   }
 
@@ -117,7 +119,9 @@ class AreaCommands : public ConverterFixture {
       EXPECT_EQ(g->m_pLogicTable->m_vecRowPos.size(), 4u);
     }
     EXPECT_EQ(tables, 1) << "page " << page;
-    if (kept) EXPECT_NE(std::find(item.getGrids(page).begin(), item.getGrids(page).end(), kept), item.getGrids(page).end());
+    if (kept) {
+      EXPECT_NE(std::find(item.getGrids(page).begin(), item.getGrids(page).end(), kept), item.getGrids(page).end());
+    }
     EXPECT_FALSE(item.autoDetectTable(page)) << "page " << page;
   }
 

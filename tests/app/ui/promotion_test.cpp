@@ -382,7 +382,9 @@ TEST_F(PromotionTest, ClosingTheWindowStoresShowAdvNoAndClicksOpenOnlyWebLinks) 
     EXPECT_EQ(controller.imageURL(), QString(c.link));
     apptest::Press(controller.advView(), QPointF(200, 150));
     ASSERT_EQ(services.opened.size(), c.opened ? 1u : 0u);
-    if (c.opened) EXPECT_EQ(services.opened[0], QUrl(c.link));
+    if (c.opened) {
+      EXPECT_EQ(services.opened[0], QUrl(c.link));
+    }
     // A click keeps the window open.
     EXPECT_TRUE(controller.advWindow()->isVisible());
   }

@@ -265,8 +265,12 @@ TEST_F(RearrangeScreen, ADraggedPageLandsInTheGapItIsDroppedIn) {
     const int gapX = c.markBefore < 6 ? cell(c.markBefore).left() : cell(5).right() + 1;
     EXPECT_LE(m.left(), gapX);
     EXPECT_GE(m.right() + 1, gapX);
-    if (c.markBefore > 0) EXPECT_GE(m.left(), cell(c.markBefore - 1).right() - 3);
-    if (c.markBefore < 6) EXPECT_LE(m.right(), cell(c.markBefore).left() + 3);
+    if (c.markBefore > 0) {
+      EXPECT_GE(m.left(), cell(c.markBefore - 1).right() - 3);
+    }
+    if (c.markBefore < 6) {
+      EXPECT_LE(m.right(), cell(c.markBefore).left() + 3);
+    }
 
     QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &drop);

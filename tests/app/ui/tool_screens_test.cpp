@@ -98,8 +98,9 @@ TEST_F(ToolScreens, PageNumbersRefuseBadRangesSizesAndMargins) {
                                    : LoadQString(c.alert);
       EXPECT_TRUE(screen->lastAlert()->informativeText().startsWith(expected))
           << screen->lastAlert()->informativeText().toStdString();
-      if (key == "IDS_PAGERANGE_BEYOND_FILE")
+      if (key == "IDS_PAGERANGE_BEYOND_FILE") {
         EXPECT_TRUE(screen->lastAlert()->informativeText().contains("has only 3 pages"));
+      }
       EXPECT_FALSE(screen->isConverting());
       CloseAlerts();
     } else {

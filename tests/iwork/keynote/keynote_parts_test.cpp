@@ -74,7 +74,9 @@ TEST(KeynoteSlide, ElementOrderIdsAndEmptyDrawables) {
   std::set<std::string> ids;
   for (const std::string& id : AttributeValues(root, "sfa:ID")) EXPECT_TRUE(ids.insert(id).second) << id;
   for (const std::string& ref : AttributeValues(root, "sfa:IDREF"))
-    if (ref != "BGMasterSlide-3" && ref != "SFSStylesheet-4") EXPECT_EQ(ids.count(ref), 1u) << ref;
+    if (ref != "BGMasterSlide-3" && ref != "SFSStylesheet-4") {
+      EXPECT_EQ(ids.count(ref), 1u) << ref;
+    }
 }
 
 TEST(KeynoteSlide, DrawablesGoToTheForegroundLayerOnly) {

@@ -102,7 +102,9 @@ TEST(KeynoteTextHelper, GapsBecomeBlanksOrTabs) {
     EXPECT_EQ(t.GapToSpaces(gap, tabs, 50, 3), c.text) << c.gap;
     EXPECT_FLOAT_EQ(gap, c.after) << c.gap;
     ASSERT_EQ(tabs.size(), c.tabs);
-    if (c.tabs) EXPECT_EQ(tabs[0], 50);
+    if (c.tabs) {
+      EXPECT_EQ(tabs[0], 50);
+    }
   }
   // Without a blank width every gap is a tab, or nothing for the plain form.
   float gap = 0;

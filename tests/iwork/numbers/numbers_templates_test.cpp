@@ -163,7 +163,9 @@ TEST(NumbersTemplates, WritersNumberingStaysClearOfTheBuiltInIds) {
   };
   for (const auto& [family, start] : writerStarts) {
     const auto found = highest.find(family);
-    if (found != highest.end()) EXPECT_LT(found->second, start) << family;
+    if (found != highest.end()) {
+      EXPECT_LT(found->second, start) << family;
+    }
   }
   // The fixed ids of the writer's own texts are not built-in ids.
   for (const char* id : {"SFSStylesheet-2", "ls:workspace-style-1", "sf:tabular-style-new-1", "sf:layoutstyle-new-23",
