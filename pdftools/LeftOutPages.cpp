@@ -50,9 +50,10 @@ bool IsName(fz_context* ctx, pdf_obj* dict, pdf_obj* key, pdf_obj* name) {
 bool DestLeadsOut(fz_context* ctx, pdf_document* doc, const CLeftOutPages* n, pdf_obj* dest) {
   volatile bool out = false;
   fz_try(ctx) {
-    if (pdf_is_name(ctx, dest) || pdf_is_string(ctx, dest)) dest = pdf_lookup_dest(ctx, doc, dest);
-    if (pdf_is_dict(ctx, dest)) dest = pdf_dict_get(ctx, dest, PDF_NAME(D));
-    out = pdf_is_array(ctx, dest) && MarkOf(ctx, n, pdf_array_get(ctx, dest, 0)) == kLeftOutPage;
+    pdf_obj* to = dest;
+    if (pdf_is_name(ctx, to) || pdf_is_string(ctx, to)) to = pdf_lookup_dest(ctx, doc, to);
+    if (pdf_is_dict(ctx, to)) to = pdf_dict_get(ctx, to, PDF_NAME(D));
+    out = pdf_is_array(ctx, to) && MarkOf(ctx, n, pdf_array_get(ctx, to, 0)) == kLeftOutPage;
   }
   fz_catch(ctx) {
     if (fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);

@@ -660,6 +660,35 @@ int RepairBeforeEditing(fz_context* ctx, pdf_document* doc, const std::atomic<bo
   return result;
 }
 
+namespace {
+
+// The object number of page `index` (from 0); 0 when it cannot be looked up (whatever reads the page
+// says so) or the page is a direct object.
+int PageObjectNumber(fz_context* ctx, pdf_document* doc, int index) {
+  volatile int num = 0;
+  fz_try(ctx) num = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, index));
+  fz_catch(ctx) num = 0;
+  return num;
+}
+
+}  // namespace
+
+std::string RepeatedPageObject(fz_context* ctx, pdf_document* doc, const std::atomic<bool>* cancel) {
+  std::vector<int> pageOf(static_cast<size_t>(std::max(XrefLength(ctx, doc), 0)) + 1, 0);
+  volatile int pages = 0;
+  fz_try(ctx) pages = pdf_count_pages(ctx, doc);
+  fz_catch(ctx) pages = 0;
+  for (int i = 0; i < pages; ++i) {
+    if (i % 1024 == 0 && CancelRaised(cancel)) break;
+    const int num = PageObjectNumber(ctx, doc, i);
+    if (num <= 0 || static_cast<size_t>(num) >= pageOf.size()) continue;
+    if (pageOf[num])
+      return "page " + std::to_string(i + 1) + " is the object of page " + std::to_string(pageOf[num]) + " again";
+    pageOf[num] = i + 1;
+  }
+  return std::string();
+}
+
 std::string PdfPageTreeNote(const std::string& path, const std::string& password) {
   fz_context* ctx = nsMuLimits::NewBoundedContext(FZ_STORE_DEFAULT);
   if (!ctx) return std::string();
@@ -712,7 +741,7 @@ bool FirstCheck(fz_context* ctx, COutputWalk* w, pdf_obj* obj) {
 bool Dangling(fz_context* ctx, pdf_obj* obj) { return pdf_is_indirect(ctx, obj) && !pdf_resolve_indirect(ctx, obj); }
 
 void DecodeStream(fz_context* ctx, COutputWalk* w, pdf_obj* stream, const char* what) {
-  fz_buffer* buf = nullptr;
+  fz_buffer* volatile buf = nullptr;
   fz_try(ctx) buf = pdf_load_stream(ctx, stream);
   fz_always(ctx) fz_drop_buffer(ctx, buf);
   fz_catch(ctx) fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: %s cannot be decoded", w->page, what);
@@ -721,7 +750,7 @@ void DecodeStream(fz_context* ctx, COutputWalk* w, pdf_obj* stream, const char* 
 // Opens an image's stream through its filters and reads its first byte (images are not decoded
 // whole: that costs what drawing them costs).
 void OpenImageStream(fz_context* ctx, COutputWalk* w, pdf_obj* stream, const char* name) {
-  fz_stream* stm = nullptr;
+  fz_stream* volatile stm = nullptr;
   fz_try(ctx) {
     stm = pdf_open_stream(ctx, stream);
     (void)fz_read_byte(ctx, stm);
@@ -843,6 +872,14 @@ void CheckPageContents(fz_context* ctx, COutputWalk* w, pdf_obj* contents) {
   }
 }
 
+// Page `index` (from 0); throws "page N cannot be loaded" when MuPDF cannot load it.
+fz_page* LoadWalkedPage(fz_context* ctx, pdf_document* doc, int index) {
+  fz_page* volatile page = nullptr;
+  fz_try(ctx) page = fz_load_page(ctx, &doc->super, index);
+  fz_catch(ctx) fz_throw(ctx, FZ_ERROR_GENERIC, "page %d cannot be loaded", index + 1);
+  return page;
+}
+
 // Checks every page; false with the problem in `problem` (at most `size` bytes).
 bool WalkOutputPages(fz_context* ctx, pdf_document* doc, int pages, COutputWalk* w, char* problem, size_t size) {
   volatile bool ok = false;
@@ -854,8 +891,7 @@ bool WalkOutputPages(fz_context* ctx, pdf_document* doc, int pages, COutputWalk*
     for (int i = 0; i < pages; ++i) {
       if (CancelRaised(w->cancel)) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
       w->page = i + 1;
-      fz_try(ctx) page = fz_load_page(ctx, &doc->super, i);
-      fz_catch(ctx) fz_throw(ctx, FZ_ERROR_GENERIC, "page %d cannot be loaded", i + 1);
+      page = LoadWalkedPage(ctx, doc, i);
       pdf_obj* obj = pdf_page_from_fz_page(ctx, page)->obj;
       // Every page is an object of its own: readers refuse a page tree that lists one twice.
       const int num = pdf_to_num(ctx, obj);
@@ -990,6 +1026,15 @@ int CPdfPageDocument::Open(const std::string& path, const std::string& password)
   m_bEncrypted = encrypted != 0;
   m_strSource = path;
   m_strPassword = password;
+  if (result == kPdfOpenOk) {
+    const std::string repeated = RepeatedPageObject(m_ctx, m_pDoc, m_pCancel);
+    if (!repeated.empty() || CancelRaised(m_pCancel)) {
+      pdf_drop_document(m_ctx, m_pDoc);
+      m_pDoc = nullptr;
+      m_strError = repeated.empty() ? std::string(kCancelledReason) : "the file is damaged: " + repeated;
+      return repeated.empty() ? kPdfOpenCancelled : kPdfOpenFailed;
+    }
+  }
   const std::string fault =
       result == kPdfOpenOk || result == kPdfOpenCancelled ? std::string() : InputFileFault(path);
   if (result == kPdfOpenCancelled)

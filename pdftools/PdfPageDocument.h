@@ -142,6 +142,13 @@ bool MergeEqualObjects(fz_context* ctx, pdf_document* doc, int digestBits = 128)
 // was raised, -1 MuPDF ran out of memory. Call inside no fz_try.
 int RepairBeforeEditing(fz_context* ctx, pdf_document* doc, const std::atomic<bool>* cancel = nullptr);
 
+// Empty when each of the open document's pages is an object of its own, else the problem ("page 3
+// is the object of page 1 again"). A page tree that lists one page object twice is damaged: readers
+// refuse it once written, and a tool that edits every page would edit that object once for each
+// listing (a file listing one page 100,000 times took hours to stamp). Cheap: one look-up a page.
+// Call inside no fz_try.
+std::string RepeatedPageObject(fz_context* ctx, pdf_document* doc, const std::atomic<bool>* cancel = nullptr);
+
 // The page count of the PDF at `path` opened with `password`; -1 when it cannot be opened.
 int CountPdfPages(const std::string& path, const std::string& password);
 

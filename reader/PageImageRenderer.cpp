@@ -258,7 +258,7 @@ namespace {
 bool ReadBoxOfPageObject(fz_context* ctx, pdf_obj* obj, fz_rect* box, int* rotate);
 
 bool ReadPageBox(fz_context* ctx, fz_page* page, fz_rect* box, int* rotate) {
-  pdf_page* pdfPage = nullptr;
+  pdf_page* volatile pdfPage = nullptr;
   fz_try(ctx) {
     pdfPage = pdf_page_from_fz_page(ctx, page);
     if (!pdfPage) fz_throw(ctx, FZ_ERROR_GENERIC, "not a PDF page");
@@ -270,7 +270,7 @@ bool ReadPageBox(fz_context* ctx, fz_page* page, fz_rect* box, int* rotate) {
 // The same box and rotation read from the page's object in the page tree, without loading the
 // page (its resources, links and annotations): a preview of thousands of pages reads them all.
 bool ReadPageObjectBox(fz_context* ctx, fz_document* doc, int index, fz_rect* box, int* rotate) {
-  pdf_obj* obj = nullptr;
+  pdf_obj* volatile obj = nullptr;
   fz_try(ctx) {
     pdf_document* pdf = pdf_specifics(ctx, doc);
     if (!pdf) fz_throw(ctx, FZ_ERROR_GENERIC, "not a PDF document");

@@ -404,6 +404,15 @@ void FreeInherited(fz_context* ctx, void* entry) { fz_free(ctx, entry); }
 // What `node` (a page's parent) passes down, looking at every node of the document once: the
 // answers are kept in `memo` by object number. A /Parent chain that comes back to itself ends
 // there. Throws as MuPDF does.
+// Puts `entry` into `memo` under `num`; frees it and throws when that fails.
+void InsertOrFree(fz_context* ctx, fz_hash_table* memo, int num, Inherited* entry) {
+  fz_try(ctx) fz_hash_insert(ctx, memo, &num, entry);
+  fz_catch(ctx) {
+    fz_free(ctx, entry);
+    fz_rethrow(ctx);
+  }
+}
+
 const Inherited* NodeInheritance(fz_context* ctx, fz_hash_table* memo, Climb* climb, pdf_obj* node) {
   climb->count = 0;
   const Inherited* base = nullptr;
@@ -422,11 +431,7 @@ const Inherited* NodeInheritance(fz_context* ctx, fz_hash_table* memo, Climb* cl
       climb->capacity = capacity;
     }
     Inherited* entry = static_cast<Inherited*>(fz_calloc(ctx, 1, sizeof(Inherited)));
-    fz_try(ctx) fz_hash_insert(ctx, memo, &num, entry);
-    fz_catch(ctx) {
-      fz_free(ctx, entry);
-      fz_rethrow(ctx);
-    }
+    InsertOrFree(ctx, memo, num, entry);
     climb->node[climb->count] = obj;
     climb->entry[climb->count++] = entry;
   }

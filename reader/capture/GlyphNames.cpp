@@ -386,8 +386,9 @@ void CopyName(CNameTable* t, int code, const char* name) {
     t->names[code] = nullptr;
     return;
   }
-  std::strncpy(t->storage[code], name, sizeof t->storage[code] - 1);
-  t->storage[code][sizeof t->storage[code] - 1] = 0;
+  const size_t n = strnlen(name, sizeof t->storage[code] - 1);  // longer names are cut
+  std::memcpy(t->storage[code], name, n);
+  t->storage[code][n] = 0;
   t->names[code] = t->storage[code];
 }
 

@@ -423,11 +423,16 @@ int MarkClass(int code) {
 
 bool IsAttachedMark(int code) { return MarkClass(code) > 0; }
 
+// MuPDF's bounds of a glyph drawn with trm, empty where it cannot give them.
+void BoundGlyph(fz_context* ctx, fz_font* font, int gid, fz_matrix trm, fz_rect* out) {
+  fz_try(ctx) *out = fz_bound_glyph(ctx, font, gid, trm);
+  fz_catch(ctx) *out = fz_empty_rect;
+}
+
 // The ink of a glyph drawn with trm; `cell` where it has none or MuPDF cannot give it.
 CRectF InkBox(fz_context* ctx, fz_font* font, int gid, fz_matrix trm, const CRectF& cell) {
   fz_rect r = fz_empty_rect;
-  fz_try(ctx) r = fz_bound_glyph(ctx, font, gid, trm);
-  fz_catch(ctx) r = fz_empty_rect;
+  BoundGlyph(ctx, font, gid, trm, &r);
   if (fz_is_empty_rect(r) || fz_is_infinite_rect(r) || !std::isfinite(r.x0) || !std::isfinite(r.x1) ||
       !std::isfinite(r.y0) || !std::isfinite(r.y1))
     return cell;

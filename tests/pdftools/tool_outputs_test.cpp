@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "pdftools/PDFPageNumberImp.h"
 #include "pdftools/PDFWatermarkImp.h"
 #include "pdftools/PdfPageDocument.h"
+#include "pdftools/PdfWriter.h"
 #include "pdftools/RearrangePDFImp.h"
 #include "pdftools/RotatePDFImp.h"
 #include "pdftools/ToolTestSupport.h"
@@ -176,6 +178,56 @@ TEST(ToolOutputs, FilesWithoutAReadablePageFailInEveryTool) {
           << name << ": " << item->failReason();
     }
     EXPECT_TRUE(Names(out).empty()) << name;
+  }
+}
+
+std::atomic<int> g_writeBlocks{0};
+void CountWriteBlock(const std::atomic<bool>*) { ++g_writeBlocks; }
+
+// A page tree that lists one page object 2,000 times: the tools that edit pages in place refuse it
+// as damaged as they open it, before any edit and without writing a byte (they used to edit that
+// one object once for each listing, which took hours for 100,000 listings, and refuse the written
+// file), unlock refuses the copy it writes; split copies each listing as a page of its own, which
+// gives sound files.
+TEST(ToolOutputs, APageTreeListingOnePageManyTimesIsRefusedBeforeAnyEdit) {
+  brisktest::TempDir dir;
+  std::string kids;
+  for (int i = 0; i < 2000; ++i) kids += "3 0 R ";
+  ASSERT_TRUE(tooltest::RawPdf(dir / "listed.pdf",
+                               {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [" + kids + "] /Count 2000 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R >> >> "
+                                "/Contents 4 0 R >>",
+                                tooltest::RawStream("BT /F1 24 Tf 20 100 Td (Listed) Tj ET"),
+                                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+  for (auto& [name, make] : PdfTools()) {
+    SCOPED_TRACE(name);
+    const fs::path out = dir / ("out-" + name);
+    fs::create_directory(out);
+    Job job;
+    PDFFileInfo* item = job.Add(dir / "listed.pdf");
+    auto worker = make();
+    g_writeBlocks = 0;
+    SetPdfWriteObserver(CountWriteBlock);
+    job.RunWith(*worker, out.string());
+    SetPdfWriteObserver(nullptr);
+    if (name == "extract images") {
+      EXPECT_EQ(item->stateIndex(), kStateFailed);  // the page has no image
+    } else if (name.rfind("split", 0) == 0) {
+      ASSERT_EQ(item->stateIndex(), kStateDone) << item->failReason();
+      std::vector<fs::path> written;
+      for (const auto& e : fs::recursive_directory_iterator(out))
+        if (e.is_regular_file()) written.push_back(e.path());
+      ASSERT_FALSE(written.empty());
+      int status = -1;
+      const std::string check = tooltest::RunShell("qpdf --check " + tooltest::Quote(written.front().string()) + " 2>&1", &status);
+      EXPECT_EQ(status, 0) << check;
+    } else {
+      EXPECT_EQ(item->stateIndex(), kStateFailed);
+      EXPECT_EQ(item->failReason(), "the file is damaged: page 2 is the object of page 1 again");
+      // Unlock writes the file as it is and refuses what it wrote; it edits nothing first.
+      if (name != "unlock") EXPECT_EQ(g_writeBlocks.load(), 0);
+      EXPECT_TRUE(Names(out).empty());
+    }
   }
 }
 
