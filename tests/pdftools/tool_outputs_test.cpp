@@ -225,7 +225,9 @@ TEST(ToolOutputs, APageTreeListingOnePageManyTimesIsRefusedBeforeAnyEdit) {
       EXPECT_EQ(item->stateIndex(), kStateFailed);
       EXPECT_EQ(item->failReason(), "the file is damaged: page 2 is the object of page 1 again");
       // Unlock writes the file as it is and refuses what it wrote; it edits nothing first.
-      if (name != "unlock") EXPECT_EQ(g_writeBlocks.load(), 0);
+      if (name != "unlock") {
+        EXPECT_EQ(g_writeBlocks.load(), 0);
+      }
       EXPECT_TRUE(Names(out).empty());
     }
   }
