@@ -401,9 +401,6 @@ struct Climb {
 
 void FreeInherited(fz_context* ctx, void* entry) { fz_free(ctx, entry); }
 
-// What `node` (a page's parent) passes down, looking at every node of the document once: the
-// answers are kept in `memo` by object number. A /Parent chain that comes back to itself ends
-// there. Throws as MuPDF does.
 // Puts `entry` into `memo` under `num`; frees it and throws when that fails.
 void InsertOrFree(fz_context* ctx, fz_hash_table* memo, int num, Inherited* entry) {
   fz_try(ctx) fz_hash_insert(ctx, memo, &num, entry);
@@ -413,6 +410,9 @@ void InsertOrFree(fz_context* ctx, fz_hash_table* memo, int num, Inherited* entr
   }
 }
 
+// What `node` (a page's parent) passes down, looking at every node of the document once: the
+// answers are kept in `memo` by object number. A /Parent chain that comes back to itself ends
+// there. Throws as MuPDF does.
 const Inherited* NodeInheritance(fz_context* ctx, fz_hash_table* memo, Climb* climb, pdf_obj* node) {
   climb->count = 0;
   const Inherited* base = nullptr;
