@@ -18,16 +18,17 @@ PDF, so a second run against the same baseline converts only with the new build.
 afresh. When --base and --new are the same build, the new side is converted again every run (a
 determinism check). pdftotext's text (kept under --work too) is the reference, read page by page.
 
-Both sides are read the same way: NFKC, bidi control marks, tatweel, soft hyphens and zero-width
-spaces dropped, a run of three or more leader dots, rules or U+FFFD made one such character standing
-apart from its neighbours, words split at white space, punctuation and currency and maths signs at a word's ends
+Both sides are read the same way: NFKC, bidi control marks, tatweel, soft hyphens and zero-width spaces
+dropped, a run of three or more leader dots, rules or U+FFFD made one such character standing apart from
+its neighbours, words split at white space, punctuation and currency and maths signs at a word's ends
 taken off (a word of punctuation alone stays, its repeated characters made one: leader dots are "."),
-and a number compared by its value whatever its thousands separators, decimal mark or trailing zeros
-("1,250.75", "1.250,75" and the cell value 1250.75 are one word; a cell shown as a percentage is its
-value times 100). Word: body, tables, text boxes (once, not their fallback copy), headers, footers,
-footnotes, endnotes, comments. Excel: shared, inline, formula and number cells of every sheet, and
-the text of drawings. EPUB: the spine's documents (not the navigation document), with pictures' alternative text (tables
-written as pictures carry their cells' text there).
+U+FFFD alone is no word of the reference (pdftotext could not read it either), and a number compared by
+its value whatever its thousands separators, decimal mark or trailing zeros ("1,250.75", "1.250,75" and
+the cell value 1250.75 are one word; a cell shown as a percentage is its value times 100). Word: body,
+tables, text boxes (once, not their fallback copy), headers, footers, footnotes, endnotes, comments.
+Excel: shared, inline, formula and number cells of every sheet, and the text of drawings. EPUB: the
+spine's documents (not the navigation document), with pictures' alternative text (tables written as
+pictures carry their cells' text there).
 
 A reference word is found when the output holds it (counts matter: a word on the page three times
 is found three times at most). For every file and target the report prints what changed from the base
@@ -365,7 +366,10 @@ class Reference:
         self.words = []  # (raw, key, page)
         for number, text in enumerate(pages, 1):
             for raw in tokens(text):
-                self.words.append((raw, key(raw), number))
+                k = key(raw)
+                # U+FFFD is a character pdftotext could not read either: no word to find.
+                if k != "\ufffd":
+                    self.words.append((raw, k, number))
         self.counts = Counter(k for _, k, _ in self.words)
         self.pages = defaultdict(list)
         self.shown = {}
@@ -421,7 +425,8 @@ def _changes(ref, old, new):
                 joined += skeleton(words[j][0])
                 if len(joined) > longest:
                     break
-                if budget.get(joined, 0) > 0 and lost_before[j + 1] > lost_before[i]:
+                if (budget.get(joined, 0) > 0 and lost_before[j + 1] > lost_before[i]
+                        and all(skeleton(w[0]) for w in words[i:j + 1])):
                     budget[joined] -= 1
                     joins.append((" ".join(w[0] for w in words[i:j + 1]), joined, words[i][2]))
                     explained.add(joined)
@@ -574,10 +579,14 @@ class Gate:
             result["cached"] = True
         else:
             program = self.args.base if build == self.base_build else self.args.new
-            shutil.rmtree(folder, ignore_errors=True)
-            os.makedirs(folder)
+            # Converted in a folder of its own, put in place whole: runs sharing the work folder never
+            # see a half-made result.
+            staging = "%s.part-%d-%d" % (folder, os.getpid(), threading.get_ident())
+            shutil.rmtree(staging, ignore_errors=True)
+            os.makedirs(staging)
+            log_path = os.path.join(staging, "log.txt")
             kind, method, _ = TARGETS[target]
-            cmd = [program, "--to", kind, "--out", folder]
+            cmd = [program, "--to", kind, "--out", staging]
             if method:
                 cmd += ["--detect-method", str(method)]
             if self.args.password:
@@ -586,8 +595,8 @@ class Gate:
                 count = page_count(pdf, self.args.password)
                 if count:
                     cmd += ["--pages", "1-%d" % min(count, self.args.max_pages)]
-            code, cpu, wall, expired = run_measured(cmd + [pdf], os.path.join(folder, "log.txt"), self.args.timeout)
-            with open(os.path.join(folder, "log.txt"), encoding="utf-8", errors="replace") as f:
+            code, cpu, wall, expired = run_measured(cmd + [pdf], log_path, self.args.timeout)
+            with open(log_path, encoding="utf-8", errors="replace") as f:
                 log = f.read()
             m = re.search(r"^state \d+ (\d+) (.*)$", log, re.M)
             state = int(m.group(1)) if m else None
@@ -610,10 +619,14 @@ class Gate:
                     result["text"] = READERS[kind](output)
                 except (zipfile.BadZipFile, ET.ParseError, KeyError, OSError) as e:
                     result["status"] = "unreadable output (%s)" % e
-            tmp = result_path + ".tmp"
-            with open(tmp, "w") as f:
+            with open(os.path.join(staging, "result.json"), "w") as f:
                 json.dump(result, f)
-            os.replace(tmp, result_path)
+            if fresh:
+                shutil.rmtree(folder, ignore_errors=True)
+            try:
+                os.rename(staging, folder)
+            except OSError:  # made meanwhile by another run
+                shutil.rmtree(staging, ignore_errors=True)
         with self.lock:
             self.done += 1
             if self.done % 50 == 0 or self.done == self.total:
@@ -673,8 +686,8 @@ def describe(ref, change, cap):
             lines.append("%s %d: %s" % (label, len(items), _listing(items, cap)))
     if change["extra"]:
         order = sorted(change["extra"].items(), key=lambda kv: (-kv[1], kv[0]))
-        lines.append("extra %d (not in the PDF's text): %s" % (
-            sum(change["extra"].values()), _listing(["%s%s" % (k, " x%d" % n if n > 1 else "") for k, n in order], cap)))
+        items = ["%s%s" % (k, " x%d" % n if n > 1 else "") for k, n in order]
+        lines.append("extra %d (not in the PDF's text): %s" % (sum(change["extra"].values()), _listing(items, cap)))
     return lines
 
 

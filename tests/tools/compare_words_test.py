@@ -62,6 +62,7 @@ class Comparison(unittest.TestCase):
             ("\u200fשלום\u200f \u202bעולם\u202c", "שלום עולם"),  # bidi control marks
             ("ﬁnal re\u00adport", "final report"),  # a ligature and a soft hyphen
             ("Contents.........5", "Contents\t.\t5"),  # leader dots
+            ("Contents \ufffd\ufffd\ufffd 5", "Contents 5"),  # what pdftotext cannot read is no word
         ]
         for ref_text, out_text in cases:
             with self.subTest(ref=ref_text):
@@ -117,11 +118,14 @@ class Readers(unittest.TestCase):
         package(path, {
             "xl/sharedStrings.xml": f'<sst {ns}><si><t>Total</t></si><si><r><t>ri</t></r><r><t>ch</t></r></si></sst>',
             "xl/styles.xml": f'<styleSheet {ns}><numFmts><numFmt numFmtId="164" formatCode="#,##0.00"/></numFmts>'
-                             '<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="10"/></cellXfs></styleSheet>',
+                             '<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="10"/></cellXfs>'
+                             '</styleSheet>',
             "xl/worksheets/sheet1.xml": f'<worksheet {ns}><sheetData><row r="1">'
                                         '<c r="A1" t="s"><v>0</v></c><c r="B1" s="1"><v>1250.75</v></c>'
-                                        '<c r="C1" s="2"><v>0.125</v></c><c r="D1" t="inlineStr"><is><t>inline</t></is></c>'
-                                        '<c r="E1" t="s"><v>1</v></c><c r="F1"><v>7</v></c></row></sheetData></worksheet>'})
+                                        '<c r="C1" s="2"><v>0.125</v></c>'
+                                        '<c r="D1" t="inlineStr"><is><t>inline</t></is></c>'
+                                        '<c r="E1" t="s"><v>1</v></c><c r="F1"><v>7</v></c>'
+                                        '</row></sheetData></worksheet>'})
         out = cw.Output(cw.xlsx_text(path))
         ref = cw.Reference(["Total 1,250.75 12.50% inline rich 7"])
         self.assertEqual(cw.found(ref, out), 6)
@@ -192,7 +196,8 @@ class WholeRuns(unittest.TestCase):
         self.dir = tempfile.mkdtemp()
         self.pdfs = os.path.join(self.dir, "pdfs")
         os.makedirs(self.pdfs)
-        write_pdf(os.path.join(self.pdfs, "animals.pdf"), ["Harbour seals rest on the rocks", "A Quokka smiles at noon"])
+        write_pdf(os.path.join(self.pdfs, "animals.pdf"),
+                  ["Harbour seals rest on the rocks", "A Quokka smiles at noon"])
         write_pdf(os.path.join(self.pdfs, "crash.pdf"), ["Gannets dive for fish"])
 
     def tearDown(self):
