@@ -45,7 +45,9 @@ Lists are capped (--words, default 12); counts are always whole. At the end, per
 reference words, words found by each build, files that lost or gained words, and each build's
 conversion time, CPU (user + system of the convertjob processes, measured per process) and wall (the
 processes' own run times), with the ratio new / base. Times of conversions taken from the cache are
-those of the run that made them.
+those of the run that made them, under that run's load (the same build measured in two runs of a busy
+machine differed by 5%): to measure a time ratio, run with --rerun, which converts with both builds in
+the one run, each file's conversions together.
 
 Exit status: 0 when no file lost words against the base, 1 when some file did, 2 for a usage error.
 
@@ -838,6 +840,9 @@ def main(argv=None):
     cpu = lambda side: sum(times[t][side][0] for t in targets)
     print("all    cpu base %.1fs, new %.1fs, ratio %s; this run took %.0fs with %d jobs" % (
         cpu("base"), cpu("new"), "%.3f" % (cpu("new") / cpu("base")) if cpu("base") else "-", elapsed, args.jobs))
+    if any(times[t]["base"][2] != times[t]["new"][2] for t in targets):
+        print("       times of kept conversions are those of the run that made them, under that run's load:\n"
+              "       for a time ratio, --rerun converts with both builds in this run, file by file")
     if any(lost_files.values()):
         print("\nFiles that lost words:")
         for t in targets:
