@@ -573,4 +573,38 @@ TEST_F(LeftOutPages, CombinedCopiesOfAFormKeepFieldsOfTheirOwn) {
             "name+2@5 both+2@5 person+2.first@6 both+2@6");
 }
 
+// Combined forms whose names begin below unnamed fields: a file whose unnamed top-level field has
+// a kid "k" (and an unnamed one below that a kid "deep"), twice, then a file whose top-level field is
+// named "k": every fully qualified name is the form's own.
+TEST_F(LeftOutPages, CombinedFormsCompareFullyQualifiedNames) {
+  const std::vector<std::string> unnamed = {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [6 0 R 8 0 R] >>",
+      Stream("0 0 m 10 10 l S"),
+      "<< /FT /Tx /Kids [6 0 R 7 0 R] >>",
+      std::string(kWidget) + "/Parent 5 0 R /T (k) /V (one) /P 3 0 R >>",
+      "<< /Parent 5 0 R /Kids [8 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /T (deep) /Rect [72 250 272 270] /P 3 0 R >>",
+  };
+  const std::vector<std::string> named = {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [5 0 R] >>",
+      Stream("0 0 m 10 10 l S"),
+      std::string(kWidget) + "/T (k) /V (three) /P 3 0 R >>",
+  };
+  const fs::path a = dir / "unnamed.pdf", b = dir / "named.pdf", out = dir / "fields.pdf";
+  const std::string pa = brisktest::AssemblePdf(unnamed), pb = brisktest::AssemblePdf(named);
+  ASSERT_TRUE(WriteBytesFile(a.string(), pa.data(), pa.size()));
+  ASSERT_TRUE(WriteBytesFile(b.string(), pb.data(), pb.size()));
+  ASSERT_TRUE(StartMergeFile());
+  ASSERT_TRUE(AddPDFFile(W(a), "1-N")) << BriskPDFLastError();
+  ASSERT_TRUE(AddPDFFile(W(a), "1-N")) << BriskPDFLastError();
+  ASSERT_TRUE(AddPDFFile(W(b), "1-N")) << BriskPDFLastError();
+  ASSERT_TRUE(EndMergeFile(W(out))) << BriskPDFLastError();
+  EXPECT_TRUE(QpdfCheck(out));
+  EXPECT_EQ(Summarise(out, script).fields, "k@1 deep@1 k+1@2 deep+1@2 k+2@3");
+}
+
 }  // namespace
