@@ -12,10 +12,13 @@
 //   reverse   every page, last first, each turned a quarter
 //   leave-out the pages in reverse with every tenth page left out
 //   half      the first half of the pages left out
-// Each row: DOCUMENT ORDER SECONDS OUTPUT-BYTES. Split rows: "split DOCUMENT range" (every other
+// Each row: DOCUMENT ORDER SECONDS CPU-SECONDS OUTPUT-BYTES (wall time and the process's processor
+// time, all threads; the best run of each). Split rows: "split DOCUMENT range" (every other
 // page into one file) and "split DOCUMENT every" (the first 1,000 pages into files of their own).
 //
 // Build with -DBRISK_BENCH=ON in a release build without sanitizers; not run by ctest.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,21 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The wall and processor seconds of one run (wall negative when it failed), the best of them kept.
+struct Timing {
+  double wall = -1, cpu = -1;
+  void Keep(double w, double c) {
+    if (wall < 0 || w < wall) wall = w;
+    if (cpu < 0 || c < cpu) cpu = c;
+  }
+};
 
 bool WriteSharedPdf(int pages, const fs::path& path) {
   brisktest::PdfFixture pdf;
@@ -138,37 +156,42 @@ int main(int argc, char** argv) {
   };
   const Order orders[] = {{"reverse", &reverse}, {"leave-out", &leaveOut}, {"half", &half}};
 
-  std::printf("# %d pages, best of %d runs\n%-8s %-10s %8s %12s\n", pages, runs, "DOCUMENT", "ORDER", "SECONDS", "BYTES");
+  std::printf("# %d pages, best of %d runs\n%-8s %-10s %8s %8s %12s\n", pages, runs, "DOCUMENT", "ORDER", "SECONDS", "CPU",
+              "BYTES");
   std::fflush(stdout);
   int failed = 0;
   for (const Doc& d : docs) {
     for (const Order& o : orders) {
-      double best = -1;
+      Timing best;
       const fs::path out = dir / (std::string(d.name) + "-" + o.name + ".pdf");
       for (int r = 0; r < runs; ++r) {
+        const double c0 = CpuSeconds();
         const double s = Rearrange(d.path, out, *o.list);
         if (s < 0) {
           ++failed;
           break;
         }
-        if (best < 0 || s < best) best = s;
+        best.Keep(s, CpuSeconds() - c0);
       }
-      std::printf("%-8s %-10s %8.3f %12ju\n", d.name, o.name, best, static_cast<uintmax_t>(BytesBelow(out)));
+      std::printf("%-8s %-10s %8.3f %8.3f %12ju\n", d.name, o.name, best.wall, best.cpu,
+                  static_cast<uintmax_t>(BytesBelow(out)));
       std::fflush(stdout);
     }
     for (const char* kind : {"range", "every"}) {
       const bool every = !std::strcmp(kind, "every");
       const fs::path out = dir / (std::string(d.name) + "-split-" + kind + (every ? "" : ".pdf"));
-      double best = -1;
+      Timing best;
       for (int r = 0; r < runs; ++r) {
+        const double c0 = CpuSeconds();
         const double s = every ? Split(d.shortPath, out, kSplitEveryPage, "") : Split(d.path, out, kSplitOddPages, "");
         if (s < 0) {
           ++failed;
           break;
         }
-        if (best < 0 || s < best) best = s;
+        best.Keep(s, CpuSeconds() - c0);
       }
-      std::printf("split %-8s %-5s %8.3f %12ju\n", d.name, kind, best, static_cast<uintmax_t>(BytesBelow(out)));
+      std::printf("split %-8s %-5s %8.3f %8.3f %12ju\n", d.name, kind, best.wall, best.cpu,
+                  static_cast<uintmax_t>(BytesBelow(out)));
       std::fflush(stdout);
     }
   }
