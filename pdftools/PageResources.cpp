@@ -219,42 +219,132 @@ void NoteOperator(fz_context* ctx, CPruner* p, const char* op, const char* first
   }
 }
 
-// Reads the content `stm` for the names of resources it uses. An operator inside an array or a
-// dictionary (content damaged in a way readers repair differently) leaves the content unread.
+bool IsWhite(int c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0; }
+
+bool IsDelimiter(int c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
+
+bool IsRegular(int c) { return c != EOF && !IsWhite(c) && !IsDelimiter(c); }
+
+int HexValue(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads a name after its '/' into `out` (at most size - 1 bytes, #xx escapes decoded, as MuPDF's
+// lexer reads it).
+void ReadName(fz_context* ctx, fz_stream* stm, char* out, size_t size) {
+  size_t n = 0;
+  while (IsRegular(fz_peek_byte(ctx, stm))) {
+    int c = fz_read_byte(ctx, stm);
+    if (c == '#') {
+      const int hi = HexValue(fz_peek_byte(ctx, stm));
+      if (hi >= 0) {
+        fz_read_byte(ctx, stm);
+        const int lo = HexValue(fz_peek_byte(ctx, stm));
+        if (lo >= 0) {
+          fz_read_byte(ctx, stm);
+          c = hi * 16 + lo;
+        } else {
+          c = hi;
+        }
+      }
+    }
+    if (n + 1 < size) out[n++] = static_cast<char>(c);
+  }
+  out[n] = 0;
+}
+
+// Skips a literal string after its '(' (nested brackets, escapes).
+void SkipString(fz_context* ctx, fz_stream* stm) {
+  int depth = 1;
+  for (;;) {
+    const int c = fz_read_byte(ctx, stm);
+    if (c == EOF) return;
+    if (c == '\\') {
+      fz_read_byte(ctx, stm);
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return;
+    }
+  }
+}
+
+// Reads the content `stm` for the names of resources it uses: names, operators, and what to skip
+// (strings, comments, numbers, arrays and dictionaries, inline image data). An operator inside an
+// array or a dictionary (content damaged in a way readers repair differently) leaves the content
+// unread.
 void ScanTokens(fz_context* ctx, CPruner* p, fz_stream* stm) {
-  char first[256] = "", second[256] = "";
+  char first[256] = "", second[256] = "", name[256], word[16];
   int names = 0, depth = 0;
   for (;;) {
-    const pdf_token token = pdf_lex(ctx, stm, &p->lex);
-    switch (token) {
-      case PDF_TOK_EOF:
-        return;
-      case PDF_TOK_OPEN_ARRAY:
-      case PDF_TOK_OPEN_DICT:
+    const int c = fz_read_byte(ctx, stm);
+    if (c == EOF) return;
+    if (IsWhite(c)) continue;
+    switch (c) {
+      case '%':
+        for (int d = c; d != EOF && d != '\n' && d != '\r';) d = fz_read_byte(ctx, stm);
+        continue;
+      case '(':
+        SkipString(ctx, stm);
+        continue;
+      case '<':
+        if (fz_peek_byte(ctx, stm) == '<') {
+          fz_read_byte(ctx, stm);
+          ++depth;
+        } else {
+          for (int d = c; d != EOF && d != '>';) d = fz_read_byte(ctx, stm);
+        }
+        continue;
+      case '>':
+        if (fz_peek_byte(ctx, stm) == '>') {
+          fz_read_byte(ctx, stm);
+          if (depth > 0) --depth;
+        }
+        continue;
+      case '[':
         ++depth;
-        break;
-      case PDF_TOK_CLOSE_ARRAY:
-      case PDF_TOK_CLOSE_DICT:
+        continue;
+      case ']':
         if (depth > 0) --depth;
-        break;
-      case PDF_TOK_NAME:
-        if (depth > 0) break;
-        if (names == 0) fz_strlcpy(first, p->lex.scratch, sizeof first);
-        else if (names == 1) fz_strlcpy(second, p->lex.scratch, sizeof second);
+        continue;
+      case ')':
+      case '{':
+      case '}':
+        continue;
+      case '/':
+        ReadName(ctx, stm, name, sizeof name);
+        if (depth > 0) continue;
+        if (names == 0) fz_strlcpy(first, name, sizeof first);
+        else if (names == 1) fz_strlcpy(second, name, sizeof second);
         ++names;
-        break;
-      case PDF_TOK_KEYWORD:
-        if (depth > 0) fz_throw(ctx, FZ_ERROR_SYNTAX, "an operator inside an array");
-        if (!std::strcmp(p->lex.scratch, "BI"))
-          SkipInlineImage(ctx, p, stm);
-        else
-          NoteOperator(ctx, p, p->lex.scratch, names > 0 ? first : "", names > 1 ? second : "");
-        names = 0;
-        first[0] = second[0] = 0;
-        break;
+        continue;
       default:
         break;
     }
+    // A number or a keyword.
+    size_t n = 0;
+    word[n++] = static_cast<char>(c);
+    while (IsRegular(fz_peek_byte(ctx, stm))) {
+      const int d = fz_read_byte(ctx, stm);
+      if (n + 1 < sizeof word) word[n++] = static_cast<char>(d);
+    }
+    word[n] = 0;
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') continue;
+    if (!std::strcmp(word, "true") || !std::strcmp(word, "false") || !std::strcmp(word, "null") || !std::strcmp(word, "R"))
+      continue;
+    if (depth > 0) fz_throw(ctx, FZ_ERROR_SYNTAX, "an operator inside an array");
+    if (!std::strcmp(word, "BI"))
+      SkipInlineImage(ctx, p, stm);
+    else
+      NoteOperator(ctx, p, word, names > 0 ? first : "", names > 1 ? second : "");
+    names = 0;
+    first[0] = second[0] = 0;
   }
 }
 
