@@ -23,6 +23,7 @@ extern "C" {
 #include "Common/WorkDir.h"
 #include "pdftools/ImageFiles.h"
 #include "pdftools/PageCopy.h"
+#include "pdftools/PageResources.h"
 #include "pdftools/PdfPageDocument.h"
 #include "pdftools/PdfWriter.h"
 
@@ -346,6 +347,31 @@ bool GraftPages(fz_context* ctx, pdf_document* dst, pdf_document* src, const int
   int replaced = 0;
   for (int i = 0; i < count; ++i) replaced += NullMissingBelowPage(ctx, src, pages[i] - 1);
   return replaced > 0 && GraftOnce(ctx, dst, src, pages, count, cancel);
+}
+
+// Gives the pages (numbered from 1) of `src` that are about to be copied resources holding only what
+// they draw (PageResources.h), so that what they share with pages left out stays behind.
+bool PruneResourcesOf(fz_context* ctx, pdf_document* src, const int* pages, int count,
+                      const std::atomic<bool>* cancel) {
+  pdf_obj** volatile objs = nullptr;
+  volatile bool ok = false;
+  fz_try(ctx) {
+    objs = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(std::max(count, 1)), sizeof(pdf_obj*)));
+    for (int i = 0; i < count; ++i) objs[i] = pdf_lookup_page_obj(ctx, src, pages[i] - 1);
+    PruneUnusedResources(ctx, src, objs, count, cancel);
+    ok = true;
+  }
+  fz_always(ctx) fz_free(ctx, objs);
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+// PruneResourcesOf with the reason of a failure in t_lastError.
+bool PruneOrFail(fz_context* ctx, pdf_document* src, const std::vector<int>& pages, const std::string& source,
+                 const std::string& password, const std::atomic<bool>* cancel) {
+  if (PruneResourcesOf(ctx, src, pages.data(), static_cast<int>(pages.size()), cancel)) return true;
+  return Fail(CancelRaised(cancel) ? std::string(kCancelledReason)
+                                   : BlameSourceOrOutput(source, password, "the resources of the pages cannot be read"));
 }
 
 bool SavePdf(fz_context* ctx, pdf_document* doc, const char* path, const std::atomic<bool>* cancel) {
@@ -843,11 +869,15 @@ bool AddPDFFile(const std::wstring& path, const std::string& pages, const std::a
   bool ok = file.empty() ? Fail("the file name is not text") : OpenOrFail(ctx, file, "", &src, &pageCount);
   if (ok) {
     const std::vector<int> selected = ParsePageList(pages, pageCount);
-    ok = selected.empty() ? Fail("the file has none of the pages asked for")
-                          : GraftPages(ctx, g_builder.doc, src, selected.data(), static_cast<int>(selected.size()),
-                                       cancel) ||
-                                Fail(CancelRaised(cancel) ? std::string(kCancelledReason)
-                                                          : BlameSourceOrOutput(file, "", "the pages of the file cannot be copied"));
+    // Pages left out of the merge leave what they share with the pages taken behind.
+    const bool leavesOut = std::set<int>(selected.begin(), selected.end()).size() < static_cast<size_t>(pageCount);
+    if (selected.empty())
+      ok = Fail("the file has none of the pages asked for");
+    else if (leavesOut)
+      ok = PruneOrFail(ctx, src, selected, file, "", cancel);
+    ok = ok && (GraftPages(ctx, g_builder.doc, src, selected.data(), static_cast<int>(selected.size()), cancel) ||
+                Fail(CancelRaised(cancel) ? std::string(kCancelledReason)
+                                          : BlameSourceOrOutput(file, "", "the pages of the file cannot be copied")));
   }
   if (ok) {
     // Each file's form keeps fields of its own: a viewer fills fields of one name together.
@@ -940,6 +970,10 @@ bool SplitFile(const std::wstring& source, const std::wstring& destination, cons
   int pageCount = 0;
   bool ok = OpenOrFail(ctx, src, password, &doc, &pageCount, cancel);
   if (ok && method == kSplitEveryPage) {
+    std::vector<int> all;
+    for (int p = 1; p <= pageCount; ++p) all.push_back(p);
+    // Each file holds only what its page draws.
+    ok = PruneOrFail(ctx, doc, all, src, password, cancel);
     const std::string base = FileBaseName(src);
     for (int p = 1; ok && p <= pageCount; ++p) {
       if (CancelRaised(cancel)) {
@@ -954,7 +988,7 @@ bool SplitFile(const std::wstring& source, const std::wstring& destination, cons
       ok = Fail("the file has no such pages (it has " + std::to_string(pageCount) +
                 (pageCount == 1 ? " page)" : " pages)"));
     else
-      ok = WritePagesAsPdf(ctx, doc, pages, dst, src, password, cancel);
+      ok = PruneOrFail(ctx, doc, pages, src, password, cancel) && WritePagesAsPdf(ctx, doc, pages, dst, src, password, cancel);
   }
   pdf_drop_document(ctx, doc);
   fz_drop_context(ctx);

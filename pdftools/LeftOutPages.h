@@ -12,11 +12,17 @@
 //   - outline items that lead to a page left out go when they have no items below them, and lose
 //     their destination when they do; the counts are made to fit;
 //   - an open action that goes to a page left out is removed;
+//   - the structure tree loses the elements whose content lies only on pages left out (with their
+//     alternate texts, and the forms they name), the content of the elements that stay that lies on
+//     those pages, and the parent tree's and ID tree's entries for what went; the rest keeps its
+//     order;
 //   - any other reference, anywhere the file still reaches, to a page left out, to one of its
 //     annotations or fields, or to a node of the page tree that was replaced (whose kids list the
 //     pages left out) is removed (a dictionary entry) or made null (an array element).
 // Everything that reaches the pages kept stays as it is: their links (to pages kept), fields,
-// annotations, and the resources they share with pages left out.
+// annotations, and the resources they share with pages left out (PageResources.h prunes those).
+// Every walk goes to the bottom of what it walks (page tree, fields, outline, name and number trees,
+// structure tree, nested direct values), however deep, with stacks of its own.
 //
 // Both functions throw MuPDF errors: call them inside fz_try, holding no C++ objects with
 // destructors.

@@ -1,6 +1,8 @@
 #include "pdftools/PageCopy.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -491,26 +493,74 @@ pdf_obj* FormFields(fz_context* ctx, pdf_document* doc) {
   return pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
 }
 
-// The name (/T) of the top-level field `index` (borrowed: valid while the field keeps it); null when
-// it has none or it cannot be read.
-const char* TopFieldName(fz_context* ctx, pdf_document* doc, int index) {
+// The name (/T) of the field `field` (borrowed: valid while the field keeps it); null when it has
+// none or it cannot be read.
+const char* FieldName(fz_context* ctx, pdf_obj* field) {
   const char* volatile name = nullptr;
   fz_try(ctx) {
-    pdf_obj* field = pdf_array_get(ctx, FormFields(ctx, doc), index);
     if (pdf_is_string(ctx, pdf_dict_get(ctx, field, PDF_NAME(T)))) name = pdf_dict_get_text_string(ctx, field, PDF_NAME(T));
   }
   fz_catch(ctx) name = nullptr;
-  return name;
+  return name && *name ? name : nullptr;
 }
 
-bool PutTopFieldName(fz_context* ctx, pdf_document* doc, int index, const char* name) {
+bool PutFieldName(fz_context* ctx, pdf_obj* field, const char* name) {
   volatile bool ok = false;
   fz_try(ctx) {
-    pdf_dict_put_text_string(ctx, pdf_array_get(ctx, FormFields(ctx, doc), index), PDF_NAME(T), name);
+    pdf_dict_put_text_string(ctx, field, PDF_NAME(T), name);
     ok = true;
   }
   fz_catch(ctx) ok = false;
   return ok;
+}
+
+// Entry `index` of the form's /Fields (index -1), or of the field's /Kids (borrowed); null when
+// there is none or it cannot be read. `count` gets how many entries there are.
+pdf_obj* FieldEntry(fz_context* ctx, pdf_document* doc, pdf_obj* field, int index, int* count) {
+  pdf_obj* volatile entry = nullptr;
+  volatile int n = 0;
+  fz_try(ctx) {
+    pdf_obj* list = field ? pdf_dict_get(ctx, field, PDF_NAME(Kids)) : FormFields(ctx, doc);
+    n = pdf_array_len(ctx, list);
+    if (index >= 0 && index < n && pdf_is_dict(ctx, pdf_array_get(ctx, list, index))) entry = pdf_array_get(ctx, list, index);
+  }
+  fz_catch(ctx) {
+    entry = nullptr;
+    n = 0;
+  }
+  *count = n;
+  return entry;
+}
+
+// The fields whose names begin the fully qualified names of the fields from entry `from` of the
+// form's /Fields on: each named top-level field, and below an unnamed one its first named fields
+// (through unnamed ones, at any depth), in order, with their names.
+std::vector<std::pair<pdf_obj*, std::string>> NameHeads(fz_context* ctx, pdf_document* dst, int from) {
+  std::vector<std::pair<pdf_obj*, std::string>> heads;
+  std::vector<pdf_obj*> stack;
+  std::unordered_set<int> seen;
+  int count = 0;
+  FieldEntry(ctx, dst, nullptr, -1, &count);
+  for (int i = count - 1; i >= std::max(from, 0); --i) {
+    int n = 0;
+    if (pdf_obj* field = FieldEntry(ctx, dst, nullptr, i, &n)) stack.push_back(field);
+  }
+  while (!stack.empty()) {
+    pdf_obj* field = stack.back();
+    stack.pop_back();
+    if (pdf_is_indirect(ctx, field) && !seen.insert(pdf_to_num(ctx, field)).second) continue;
+    if (const char* name = FieldName(ctx, field)) {
+      heads.emplace_back(field, name);
+      continue;
+    }
+    int kids = 0;
+    FieldEntry(ctx, dst, field, -1, &kids);
+    for (int k = kids - 1; k >= 0; --k) {
+      int n = 0;
+      if (pdf_obj* kid = FieldEntry(ctx, dst, field, k, &n)) stack.push_back(kid);
+    }
+  }
+  return heads;
 }
 
 }  // namespace
@@ -523,18 +573,14 @@ int FormFieldCount(fz_context* ctx, pdf_document* doc) {
 }
 
 void RenameCopiedFields(fz_context* ctx, pdf_document* dst, int fieldsBefore, std::unordered_set<std::string>& names) {
-  const int count = FormFieldCount(ctx, dst);
-  std::vector<std::pair<int, std::string>> copied;  // entry and name of each named field of the copy
+  // Fully qualified names clash when their first parts do: the fields that give those parts are
+  // renamed (a top-level field, or the first named field below an unnamed one).
+  std::vector<std::pair<pdf_obj*, std::string>> copied = NameHeads(ctx, dst, fieldsBefore);
   std::unordered_set<std::string> own;
-  for (int i = fieldsBefore < 0 ? 0 : fieldsBefore; i < count; ++i) {
-    const char* name = TopFieldName(ctx, dst, i);
-    if (!name || !*name) continue;
-    copied.emplace_back(i, name);
-    own.insert(copied.back().second);
-  }
+  for (const auto& head : copied) own.insert(head.second);
   std::unordered_map<std::string, std::string> renamed;
   std::unordered_set<std::string> given;
-  for (auto& [index, name] : copied) {
+  for (auto& [field, name] : copied) {
     if (names.count(name) == 0) continue;
     auto it = renamed.find(name);
     if (it == renamed.end()) {
@@ -546,7 +592,7 @@ void RenameCopiedFields(fz_context* ctx, pdf_document* dst, int fieldsBefore, st
       given.insert(fresh);
       it = renamed.emplace(name, fresh).first;
     }
-    if (PutTopFieldName(ctx, dst, index, it->second.c_str())) name = it->second;
+    if (PutFieldName(ctx, field, it->second.c_str())) name = it->second;
   }
   for (auto& entry : copied) names.insert(entry.second);
 }

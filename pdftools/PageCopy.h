@@ -43,10 +43,11 @@ int CopyPageAnnotations(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, 
 // Call inside no fz_try.
 int FormFieldCount(fz_context* ctx, pdf_document* doc);
 
-// Gives the top-level fields that copies of pages added to the form of `dst` (its /Fields from
-// entry `fieldsBefore` on) a name of their own where a field of the form has that name already:
-// "name+1", or "name+2" ..., the first that no field has. Two fields of one name copied together
-// are one field to a viewer, as they were in their file, and get the same new name. `names` holds
-// the top-level names of the form before the copy (UTF-8) and gets those of the copy as they end.
-// Call inside no fz_try.
+// Gives the fields that copies of pages added to the form of `dst` (its /Fields from entry
+// `fieldsBefore` on) fully qualified names of their own where a field of the form has that name
+// already: the field that gives the first part of the name (a named top-level field, or the first
+// named field below an unnamed one) becomes "name+1", or "name+2" ..., the first that no field has.
+// Two fields of one name copied together are one field to a viewer, as they were in their file, and
+// get the same new name. `names` holds the first parts of the form's names before the copy (UTF-8)
+// and gets those of the copy as they end. Call inside no fz_try.
 void RenameCopiedFields(fz_context* ctx, pdf_document* dst, int fieldsBefore, std::unordered_set<std::string>& names);

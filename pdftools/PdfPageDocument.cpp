@@ -15,6 +15,7 @@
 #include "Common/FileHelper.h"
 #include "Common/WorkDir.h"
 #include "pdftools/LeftOutPages.h"
+#include "pdftools/PageResources.h"
 #include "pdftools/PdfWriter.h"
 
 extern "C" {
@@ -111,7 +112,7 @@ bool PutRotation(fz_context* ctx, pdf_document* doc, int index, int degrees, boo
 }
 
 bool RearrangePages(fz_context* ctx, pdf_document* doc, const int* pages, const int* rotations, int count,
-                    int pageCount) {
+                    int pageCount, const std::atomic<bool>* cancel) {
   pdf_obj** kept = nullptr;
   pdf_obj** order = nullptr;
   unsigned char* used = nullptr;
@@ -142,6 +143,9 @@ bool RearrangePages(fz_context* ctx, pdf_document* doc, const int* pages, const 
     NoteLeftOutPages(ctx, doc, kept, used, pageCount, &leftOut);
     nsMuLimits::SetBalancedPageTree(ctx, doc, order, count);
     CutLeftOutPages(ctx, doc, &leftOut, order, count);
+    // What the pages kept share with those left out (one resource dictionary for all pages) keeps
+    // only what the pages kept draw.
+    if (leftOut.leftOut > 0) PruneUnusedResources(ctx, doc, order, count, cancel);
     ok = true;
   }
   fz_always(ctx) {
@@ -1097,8 +1101,8 @@ bool CPdfPageDocument::Rearrange(const std::vector<std::pair<int, int>>& pagesAn
     pages.push_back(page);
     rotations.push_back(rotation);
   }
-  if (!RearrangePages(m_ctx, m_pDoc, pages.data(), rotations.data(), static_cast<int>(pages.size()), n)) {
-    m_strError = "the pages cannot be rearranged";
+  if (!RearrangePages(m_ctx, m_pDoc, pages.data(), rotations.data(), static_cast<int>(pages.size()), n, m_pCancel)) {
+    m_strError = CancelRaised(m_pCancel) ? kCancelledReason : "the pages cannot be rearranged";
     return false;
   }
   // What only the pages left out (and the replaced page tree) used is not written.

@@ -64,7 +64,7 @@ def lookup_name(name):
         return dests.get(name)
     def walk(node, depth):
         node = res(node)
-        if not isinstance(node, dict) or depth > 20: return None
+        if not isinstance(node, dict) or depth > 200: return None
         names = res(node.get('/Names')) or []
         for i in range(0, len(names) - 1, 2):
             if names[i] == name: return names[i + 1]
@@ -104,7 +104,7 @@ for k, v in (res(root.get('/Dests')) or {}).items():
     dests.append(k[1:] + '@' + page_of(v))
 def names(node, depth):
     node = res(node)
-    if not isinstance(node, dict) or depth > 20: return
+    if not isinstance(node, dict) or depth > 200: return
     lst = res(node.get('/Names')) or []
     for i in range(0, len(lst) - 1, 2):
         dests.append(lst[i][2:] + '@' + page_of(lst[i + 1]))
@@ -114,7 +114,7 @@ def items(node, depth):
     out = []
     it = res(node).get('/First') if isinstance(res(node), dict) else None
     seen = 0
-    while it is not None and seen < 100 and depth < 20:
+    while it is not None and seen < 100 and depth < 200:
         seen += 1
         v = res(it)
         s = v.get('/Title', 'u:?')[2:] + '@' + target(v)
@@ -208,6 +208,60 @@ struct Case {
   std::string copied;
 };
 
+// The outline: one item on each of `levels` levels, each closed over the one below; the last
+// leads to page 2 and says GONEITEM.
+Reach DeepOutline(int levels) {
+  Reach r{"/Outlines 11 0 R", {"", "", ""}, {"<< /Type /Outlines /First 12 0 R /Last 12 0 R /Count 1 >>"}};
+  for (int i = 1; i <= levels; ++i) {
+    const std::string self = std::to_string(11 + i), parent = std::to_string(10 + i), below = std::to_string(12 + i);
+    if (i < levels)
+      r.objects.push_back("<< /Title (Level" + std::to_string(i) + ") /Parent " + parent + " 0 R /First " + below +
+                          " 0 R /Last " + below + " 0 R /Count -1 >>");
+    else
+      r.objects.push_back("<< /Title (GONEITEM) /Parent " + parent + " 0 R /Dest [4 0 R /Fit] >>");
+  }
+  return r;
+}
+
+// What the summary reads of that outline once its last item is gone: `levels` items, each over the
+// next, the last with nothing below it.
+std::string OutlineLevels(int levels) {
+  std::string s;
+  for (int i = levels; i >= 1; --i)
+    s = "Level" + std::to_string(i) + "@-" + (i < levels ? "#-1(" + s + ")" : "");
+  return "1: | 2: /  /  / #1 " + s + " / -";
+}
+
+// A name tree whose leaves lie `levels` nodes down (objects 11 ...): GONEDEST leads to page 2, kept
+// to page 3.
+std::vector<std::string> DeepNameTree(int levels) {
+  std::vector<std::string> objects;
+  for (int i = 1; i < levels; ++i) objects.push_back("<< /Kids [" + std::to_string(11 + i) + " 0 R] >>");
+  objects.push_back("<< /Names [(GONEDEST) [4 0 R /Fit] (kept) [5 0 R /Fit]] >>");
+  return objects;
+}
+
+// A chain of `levels` fields (objects 11 ...), the last named GONEFIELD with the value GONEVALUE and
+// a widget on page 2.
+Reach DeepField(int levels) {
+  Reach r{"/AcroForm << /Fields [11 0 R] >>", {"", std::to_string(11 + levels) + " 0 R", ""}, {}};
+  for (int i = 1; i <= levels; ++i) {
+    const std::string parent = i > 1 ? " /Parent " + std::to_string(9 + i) + " 0 R" : "";
+    const std::string name = i < levels ? "(f" + std::to_string(i) + ")" : "(GONEFIELD) /V (GONEVALUE)";
+    r.objects.push_back("<< /FT /Tx /T " + name + parent + " /Kids [" + std::to_string(11 + i) + " 0 R] >>");
+  }
+  r.objects.push_back("<< /Type /Annot /Subtype /Widget /Rect [72 300 272 320] /P 4 0 R /Parent " +
+                      std::to_string(10 + levels) + " 0 R >>");
+  return r;
+}
+
+// `levels` direct dictionaries, one inside the other, the innermost holding `value` under /A.
+std::string Nested(int levels, const std::string& value) {
+  std::string s = value;
+  for (int i = 0; i < levels; ++i) s = "<< /A " + s + " >>";
+  return s;
+}
+
 std::vector<Case> Cases() {
   const std::string none = "1: | 2: /  /  /  / -";
   return {
@@ -275,6 +329,17 @@ std::vector<Case> Cases() {
        none,
        none},
       {"the open action", {"/OpenAction [4 0 R /Fit]", {"", "", ""}, {}}, none, none},
+      // Chains and nesting deeper than any fixed limit of a walk.
+      {"an outline item 100 levels down", DeepOutline(100), OutlineLevels(99), none},
+      {"a named destination 100 levels down the name tree",
+       {"/Names << /Dests 11 0 R >>", {"", "", ""}, DeepNameTree(100)},
+       "1: | 2: /  / kept@1 /  / -",
+       none},
+      {"a widget 70 fields down", DeepField(70), none, none},
+      {"a reference to the page 100 direct dictionaries down the catalogue",
+       {"/PieceInfo " + Nested(100, "4 0 R"), {"", "", ""}, {}},
+       none,
+       none},
       {"a reply on a page kept to a note of the page",
        {"",
         {"", "", "11 0 R"},
@@ -506,6 +571,40 @@ TEST_F(LeftOutPages, CombinedCopiesOfAFormKeepFieldsOfTheirOwn) {
   EXPECT_EQ(Summarise(out, script).fields,
             "name@1 both@1 person.first@2 both@2 name+1@3 both+1@3 person+1.first@4 both+1@4 "
             "name+2@5 both+2@5 person+2.first@6 both+2@6");
+}
+
+// Combined forms whose names begin below unnamed fields: a file whose unnamed top-level field has
+// a kid "k" (and an unnamed one below that a kid "deep"), twice, then a file whose top-level field is
+// named "k": every fully qualified name is the form's own.
+TEST_F(LeftOutPages, CombinedFormsCompareFullyQualifiedNames) {
+  const std::vector<std::string> unnamed = {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [6 0 R 8 0 R] >>",
+      Stream("0 0 m 10 10 l S"),
+      "<< /FT /Tx /Kids [6 0 R 7 0 R] >>",
+      std::string(kWidget) + "/Parent 5 0 R /T (k) /V (one) /P 3 0 R >>",
+      "<< /Parent 5 0 R /Kids [8 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /T (deep) /Rect [72 250 272 270] /P 3 0 R >>",
+  };
+  const std::vector<std::string> named = {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [5 0 R] >>",
+      Stream("0 0 m 10 10 l S"),
+      std::string(kWidget) + "/T (k) /V (three) /P 3 0 R >>",
+  };
+  const fs::path a = dir / "unnamed.pdf", b = dir / "named.pdf", out = dir / "fields.pdf";
+  const std::string pa = brisktest::AssemblePdf(unnamed), pb = brisktest::AssemblePdf(named);
+  ASSERT_TRUE(WriteBytesFile(a.string(), pa.data(), pa.size()));
+  ASSERT_TRUE(WriteBytesFile(b.string(), pb.data(), pb.size()));
+  ASSERT_TRUE(StartMergeFile());
+  ASSERT_TRUE(AddPDFFile(W(a), "1-N")) << BriskPDFLastError();
+  ASSERT_TRUE(AddPDFFile(W(a), "1-N")) << BriskPDFLastError();
+  ASSERT_TRUE(AddPDFFile(W(b), "1-N")) << BriskPDFLastError();
+  ASSERT_TRUE(EndMergeFile(W(out))) << BriskPDFLastError();
+  EXPECT_TRUE(QpdfCheck(out));
+  EXPECT_EQ(Summarise(out, script).fields, "k@1 deep@1 k+1@2 deep+1@2 k+2@3");
 }
 
 }  // namespace
