@@ -384,8 +384,21 @@ constexpr float kSpaceMaxDist = 0.8f;
 
 // Decides, before a glyph at origin p, whether it continues the span, needs a space, starts a
 // span or a line (see the header). Returns the space cell's box in *spaceBox when a space is due.
+// Arabic script: letters of U+0600..U+06FF, U+0750..U+077F, U+08A0..U+08FF and the presentation
+// forms.
+bool IsArabicLetter(int code) {
+  return (code >= 0x0620 && code <= 0x064A) || (code >= 0x066E && code <= 0x06D3) || code == 0x06D5 ||
+         (code >= 0x06EE && code <= 0x06FF) || (code >= 0x0750 && code <= 0x077F) || (code >= 0x08A0 && code <= 0x08C9) ||
+         (code >= 0xFB50 && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFC);
+}
+
+// Nastaliq sets the letters of a word on a slope, each glyph raised or lowered from the one before
+// by up to about half an em; such a glyph, starting where the Arabic letter drawn before it ends
+// (no gap along the line), goes on with its line.
+constexpr float kCascadeEm = 0.6f;
+
 void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size, fz_matrix trm, float asc, float desc,
-                int style, bool* spaceDue, CRectF* spaceBox) {
+                int style, bool joinsArabic, bool* spaceDue, CRectF* spaceBox) {
   *spaceDue = false;
   if (!st->havePen) {
     EndBlock(st);
@@ -398,7 +411,9 @@ void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size,
   const float dx = p.x - st->pen.x, dy = p.y - st->pen.y;
   const float along = dx * dir.x + dy * dir.y;
   const float across = dir.x * dy - dir.y * dx;
-  if (std::fabs(across) > 0.1f * size) {
+  if (std::fabs(across) > 0.1f * size &&
+      !(joinsArabic && IsArabicLetter(st->lastCode) && std::fabs(across) <= kCascadeEm * size &&
+        std::fabs(along) < kSpaceDist * size)) {
     if (std::fabs(across) > 2 * size)
       EndBlock(st);
     else
@@ -513,6 +528,7 @@ void GlyphChars(fz_context* ctx, CTextState* st, const fz_text_span* span, int k
 void SetLastLetter(fz_context* ctx, CTextState* st, const CLastLetter& l) {
   fz_font* old = st->lastLetter.font;
   st->lastLetter = l;
+  if (l.font == old) return;
   st->lastLetter.font = fz_keep_font(ctx, l.font);
   fz_drop_font(ctx, old);
 }
@@ -638,7 +654,8 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       }
       bool spaceDue = false;
       CRectF spaceBox;
-      PlaceGlyph(st, p, dir, wmode, size, trm, asc, desc, style, &spaceDue, &spaceBox);
+      const bool joinsArabic = chars.empty() ? !marked : IsArabicLetter(chars[0].code);
+      PlaceGlyph(st, p, dir, wmode, size, trm, asc, desc, style, joinsArabic, &spaceDue, &spaceBox);
       if (spaceDue && !(marked && marked->index > 0)) AddChar(st, style, 32, spaceBox);
       lastBox = run ? BoxOf(run->Box()) : GlyphBox(trm, wmode, adv, asc, desc);
       for (const CGlyphChar& c : chars) {

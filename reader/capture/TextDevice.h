@@ -10,7 +10,9 @@
 //
 // Line and space rules, all relative to the font size s of the glyph being added (the expansion of
 // its text rendering matrix), with d the offset of its origin from where the previous glyph ended:
-//  - across the baseline: |d| > 0.1 s starts a new line; the line starts a new block when |d| > 2 s;
+//  - across the baseline: |d| > 0.1 s starts a new line, but for a glyph of an Arabic letter (or of
+//    nothing) joined along the line to the Arabic letter before it, |d| up to 0.6 s (Nastaliq sets
+//    a word's letters on a slope); the line starts a new block when |d| > 2 s;
 //    a change of writing direction or mode starts a new block;
 //  - along the baseline: |d| < 0.15 s continues the span; a forward gap 0.15 s <= d < 0.8 s inserts a
 //    space (horizontal text, unless the last character is a space); anything larger, or going

@@ -5,7 +5,11 @@
 // data/marks/make_pages.py) and the type size (12 and 18 points). Read back with python-docx,
 // openpyxl and the EPUB's pages, compared with the typed lines after NFKC (marks in canonical order).
 //
-// And a letter with 8,000 marks: they all follow it, in canonical order.
+// A letter with 8,000 marks: they all follow it, in canonical order.
+//
+// Urdu in Noto Nastaliq Urdu in a ruled table that LibreOffice Calc prints: Nastaliq sets each
+// word's letters on a slope, its last letters lower than its first, and every word stays whole in
+// Word and in Excel by both methods.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -154,4 +158,53 @@ TEST(RightToLeftMarks, ManyMarksOnOneLetterFollowItInCanonicalOrder) {
   for (size_t at = text.find(pile); at != std::string::npos; at = text.find(pile, at + 1)) ++count;
   EXPECT_EQ(count, 2u) << text.substr(0, 400);
   EXPECT_NE(text.find("Survivor"), std::string::npos);
+}
+
+TEST(RightToLeftMarks, NastaliqWordsOfTableCellsStayWhole) {
+  if (RunCommand("/usr/bin/python3 -c 'import docx, openpyxl' 2>&1").find("Error") != std::string::npos)
+    GTEST_SKIP() << "python3-docx or python3-openpyxl is missing";
+  if (RunCommand("command -v soffice").empty() || RunCommand("fc-list 'Noto Nastaliq Urdu'").empty())
+    GTEST_SKIP() << "LibreOffice or Noto Nastaliq Urdu is absent";
+  const std::vector<std::vector<std::string>> rows = {{"شہر", "آبادی", "صوبہ"},
+                                                       {"کراچی", "حیدرآباد", "سندھ"},
+                                                       {"لاہور", "گوجرانوالہ", "پنجاب"},
+                                                       {"راولپنڈی", "بہاولپور", "پنجاب"}};
+  std::string table;
+  for (const auto& row : rows) {
+    table += "<table:table-row>";
+    for (const std::string& cell : row) table += "<table:table-cell><text:p>" + cell + "</text:p></table:table-cell>";
+    table += "</table:table-row>";
+  }
+  const std::string fods =
+      R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:font-face-decls><style:font-face style:name="N" svg:font-family="'Noto Nastaliq Urdu'"/></office:font-face-decls>
+<office:automatic-styles>
+<style:style style:name="co1" style:family="table-column"><style:table-column-properties style:column-width="2.2cm"/></style:style>
+<style:style style:name="ce1" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt solid #000000"/><style:text-properties style:font-name-complex="N" style:font-size-complex="14pt" style:font-name="N" fo:font-size="14pt"/></style:style>
+</office:automatic-styles>
+<office:body><office:spreadsheet><table:table table:name="S">
+<table:table-column table:style-name="co1" table:number-columns-repeated="3" table:default-cell-style-name="ce1"/>
+)" + table + "</table:table></office:spreadsheet></office:body></office:document>\n";
+  brisktest::TempDir work;
+  const fs::path source = work / "nastaliq.fods";
+  FILE* f = std::fopen(source.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(fods.c_str(), f);
+  std::fclose(f);
+  RunCommand("soffice -env:UserInstallation=file://" + (work / "profile").string() + " --headless --convert-to pdf --outdir " +
+             Quote(work.str()) + " " + Quote(source.string()) + " >/dev/null 2>&1");
+  const fs::path pdf = work / "nastaliq.pdf";
+  ASSERT_TRUE(fs::exists(pdf)) << "LibreOffice made no page";
+  for (const CTarget& t : {kTargets[0], kTargets[1], kTargets[2]}) {
+    SCOPED_TRACE(std::string(t.kind) + (t.method ? " method " + std::to_string(t.method) : std::string()));
+    const std::vector<std::string> outputs = Convert({pdf}, t);
+    ASSERT_FALSE(outputs[0].empty());
+    // Every word stands whole, set apart from its neighbours.
+    std::string text = " " + jobtest::OutputText(t.kind, outputs[0]) + " ";
+    for (char& c : text)
+      if (c == '\n' || c == '\t') c = ' ';
+    for (const auto& row : rows)
+      for (const std::string& word : row) EXPECT_NE(text.find(" " + word + " "), std::string::npos) << word << "\n" << text;
+  }
 }
