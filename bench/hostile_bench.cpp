@@ -38,6 +38,12 @@
 //                                 after the picture ("after the damage").
 //   hostile_bench --jp2-keep FILE FOLDER  converts one file to Word kept in FOLDER (used by it)
 //   hostile_bench --huge           the huge pages and fonts without widths below only
+//   hostile_bench --marks          the mark pile below only
+//   hostile_bench --marks-pdf PAGES MARKS FILE  writes a mark pile of PAGES pages of MARKS marks
+//
+// The mark pile (tests/support/HostilePdfs.h, WriteMarkPilePdf): 20 pages of one Arabic letter with
+// 8,000 vowel marks each, a file of a few KB, through every kind that reads text. Each letter's
+// marks are put in place at once, so it takes about as long as any page of 8,000 glyphs.
 //
 // The huge pages (tests/support/HostilePdfs.h, HugePageCases: text spread over pages of 1e6 to 2e9
 // points, a tiny /UserUnit, content scaled by 10,000, text too far out or too dense to keep) and the
@@ -340,6 +346,29 @@ constexpr Kind kKinds[] = {{"docx", kDestDocx},   {"pptx", kDestPptx},       {"x
                            {"epub", kDestEpub},   {"png", kDestImages},      {"gif", kGifImages},
                            {"doc", kDestDoc},     {"pages", kDestPages},     {"numbers", kDestNumbers},
                            {"key", kDestKeynote}};
+
+// ---- The mark pile ---------------------------------------------------------------------------------
+
+namespace markpile {
+
+// 20 pages of one letter with 8,000 vowel marks each (tests/support/HostilePdfs.h, WriteMarkPilePdf),
+// a file of a few KB, through every kind that reads text.
+bool PrintCases(const std::string& self, const std::string& dir) {
+  const fs::path pdf = fs::path(dir) / "MarkPile.pdf";
+  if (!brisktest::WriteMarkPilePdf(20, 8000, pdf)) return false;
+  std::printf("%-11s (20 pages of 8,000 marks on one letter, %ju bytes)\n", "MarkPile",
+              static_cast<uintmax_t>(fs::file_size(pdf)));
+  for (const Kind& k : kKinds) {
+    if (k.destType == kDestImages || k.destType == kGifImages) continue;
+    const benchsupport::ChildResult r = benchsupport::RunChild({self, "--one", std::to_string(k.destType), pdf.string()}, true);
+    const std::string end = r.status == 0 ? r.out : std::string("the process died");
+    std::printf("%-11s %-6s %9.2f %9.1f  %s\n", "MarkPile", k.name, r.seconds, r.peakMb, end.c_str());
+    std::fflush(stdout);
+  }
+  return true;
+}
+
+}  // namespace markpile
 
 // ---- The cancel case ------------------------------------------------------------------------------
 
@@ -967,6 +996,7 @@ int main(int argc, char** argv) {
     return RunInTempDir("/tmp/hostile_jp2_XXXXXX", "kind", jp2boxes::PrintCases);
   }
   if (argc == 2 && std::string(argv[1]) == "--jpx") return RunInTempDir("/tmp/hostile_jpx_XXXXXX", "kind", jpxcase::PrintCases);
+  if (argc == 2 && std::string(argv[1]) == "--marks") return RunInTempDir("/tmp/hostile_marks_XXXXXX", "kind", markpile::PrintCases);
   if (argc == 2 && std::string(argv[1]) == "--huge") return RunInTempDir("/tmp/hostile_huge_XXXXXX", "kind", hugecases::PrintCases);
   if (argc == 4 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));
   if (argc == 3 && std::string(argv[1]) == "--area-file") return areafilecase::LoadOne(argv[2]);
@@ -1017,6 +1047,8 @@ int main(int argc, char** argv) {
   // Write the numbered grid or the many-page document alone, to time one writer on it by hand.
   if (argc == 4 && std::string(argv[1]) == "--grid-pdf")
     return brisktest::WriteNumberedGridPdf(std::atoi(argv[2]), argv[3]) ? 0 : 1;
+  if (argc == 5 && std::string(argv[1]) == "--marks-pdf")
+    return brisktest::WriteMarkPilePdf(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]) ? 0 : 1;
   if (argc == 4 && std::string(argv[1]) == "--pages-pdf")
     return brisktest::WriteManyPagesPdf(std::atoi(argv[2]), argv[3]) ? 0 : 1;
 
@@ -1047,6 +1079,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+  if (!markpile::PrintCases(self, dir)) return 1;
   const bool gifsOk = gifcases::PrintCases(self, dir);
   const bool jpxOk = jpxcase::PrintCases(self, dir);
   const bool hugeOk = hugecases::PrintCases(self, dir);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -150,6 +151,31 @@ struct CPendingMark {
   int style = 0;
   int glyphIndex = 0;
   int nodeOrdinal = -1;
+  // The letters drawn just before and just after it in the content stream (entries of
+  // CTextState::drawnLetters), -1 for none.
+  int before = -1, after = -1;
+};
+
+// A letter drawn next to a mark in the content stream: where its characters are (the node that drew
+// it and its glyph index) and its ink.
+struct CDrawnLetter {
+  int nodeOrdinal = -1;
+  int glyphIndex = 0;
+  CRectF ink;
+  float size = 0;
+};
+
+// The last letter glyph drawn, kept until a mark needs it.
+struct CLastLetter {
+  bool valid = false;
+  fz_font* font = nullptr;  // a kept reference
+  int gid = 0;
+  fz_matrix trm = fz_identity;
+  CRectF cell;
+  float size = 0;
+  int nodeOrdinal = -1;
+  int glyphIndex = 0;
+  int recorded = -1;  // its entry in CTextState::drawnLetters once a mark needed it
 };
 
 struct CTextState {
@@ -177,6 +203,9 @@ struct CTextState {
   std::vector<CPendingMark> marks;
   // The /ActualText sequences whose text is marks only, with their entry in `marks`.
   std::unordered_map<int, size_t> markRuns;
+  std::vector<CDrawnLetter> drawnLetters;
+  CLastLetter lastLetter;
+  std::vector<size_t> marksBeforeLetter;  // marks drawn since the last letter, waiting for the next
   // Styles by font, size and writing mode, in the order they were made.
   std::unordered_map<std::string, std::vector<int>> styleIndex;
 };
@@ -355,8 +384,21 @@ constexpr float kSpaceMaxDist = 0.8f;
 
 // Decides, before a glyph at origin p, whether it continues the span, needs a space, starts a
 // span or a line (see the header). Returns the space cell's box in *spaceBox when a space is due.
+// Arabic script: letters of U+0600..U+06FF, U+0750..U+077F, U+08A0..U+08FF and the presentation
+// forms.
+bool IsArabicLetter(int code) {
+  return (code >= 0x0620 && code <= 0x064A) || (code >= 0x066E && code <= 0x06D3) || code == 0x06D5 ||
+         (code >= 0x06EE && code <= 0x06FF) || (code >= 0x0750 && code <= 0x077F) || (code >= 0x08A0 && code <= 0x08C9) ||
+         (code >= 0xFB50 && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFC);
+}
+
+// Nastaliq sets the letters of a word on a slope, each glyph raised or lowered from the one before
+// by up to about half an em; such a glyph, starting where the Arabic letter drawn before it ends
+// (no gap along the line), goes on with its line.
+constexpr float kCascadeEm = 0.6f;
+
 void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size, fz_matrix trm, float asc, float desc,
-                int style, bool* spaceDue, CRectF* spaceBox) {
+                int style, bool joinsArabic, bool* spaceDue, CRectF* spaceBox) {
   *spaceDue = false;
   if (!st->havePen) {
     EndBlock(st);
@@ -369,7 +411,9 @@ void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size,
   const float dx = p.x - st->pen.x, dy = p.y - st->pen.y;
   const float along = dx * dir.x + dy * dir.y;
   const float across = dir.x * dy - dir.y * dx;
-  if (std::fabs(across) > 0.1f * size) {
+  if (std::fabs(across) > 0.1f * size &&
+      !(joinsArabic && IsArabicLetter(st->lastCode) && std::fabs(across) <= kCascadeEm * size &&
+        std::fabs(along) < kSpaceDist * size)) {
     if (std::fabs(across) > 2 * size)
       EndBlock(st);
     else
@@ -480,6 +524,31 @@ void GlyphChars(fz_context* ctx, CTextState* st, const fz_text_span* span, int k
   if (out.size() == 2 && IsVisualPair(out[0].code, out[1].code)) std::swap(out[0].code, out[1].code);
 }
 
+// Makes `l` the last letter drawn.
+void SetLastLetter(fz_context* ctx, CTextState* st, const CLastLetter& l) {
+  fz_font* old = st->lastLetter.font;
+  st->lastLetter = l;
+  if (l.font == old) return;
+  st->lastLetter.font = fz_keep_font(ctx, l.font);
+  fz_drop_font(ctx, old);
+}
+
+// The entry in drawnLetters of the last letter drawn, made when first needed; -1 when there is none.
+int RecordLastLetter(fz_context* ctx, CTextState* st) {
+  CLastLetter& l = st->lastLetter;
+  if (!l.valid) return -1;
+  if (l.recorded < 0) {
+    CDrawnLetter d;
+    d.nodeOrdinal = l.nodeOrdinal;
+    d.glyphIndex = l.glyphIndex;
+    d.ink = InkBox(ctx, l.font, l.gid, l.trm, l.cell);
+    d.size = l.size;
+    st->drawnLetters.push_back(d);
+    l.recorded = static_cast<int>(st->drawnLetters.size()) - 1;
+  }
+  return l.recorded;
+}
+
 void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix ctm, ETextKind kind,
                  const double* colour) {
   CCaptureContext& cc = *st->cc;
@@ -574,6 +643,8 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
           m.style = style;
           m.glyphIndex = i;
           m.nodeOrdinal = cc.m_nCurNodeOrdinal;
+          m.before = RecordLastLetter(ctx, st);
+          st->marksBeforeLetter.push_back(st->marks.size());
           st->marks.push_back(std::move(m));
           if (run) st->markRuns[marked->run] = st->marks.size() - 1;
         }
@@ -583,7 +654,8 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       }
       bool spaceDue = false;
       CRectF spaceBox;
-      PlaceGlyph(st, p, dir, wmode, size, trm, asc, desc, style, &spaceDue, &spaceBox);
+      const bool joinsArabic = chars.empty() ? !marked : IsArabicLetter(chars[0].code);
+      PlaceGlyph(st, p, dir, wmode, size, trm, asc, desc, style, joinsArabic, &spaceDue, &spaceBox);
       if (spaceDue && !(marked && marked->index > 0)) AddChar(st, style, 32, spaceBox);
       lastBox = run ? BoxOf(run->Box()) : GlyphBox(trm, wmode, adv, asc, desc);
       for (const CGlyphChar& c : chars) {
@@ -594,6 +666,16 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
           AddChar(st, style, c.code, lastBox);
         }
         startPending = false;
+      }
+      if (upright && !cc.m_bCurNodeDuplicate && !chars.empty() && chars[0].code != 32 &&
+          chars[0].code != kZeroWidthNonJoiner) {
+        // A letter: the marks drawn since the letter before wait for it.
+        SetLastLetter(ctx, st, CLastLetter{true, font, it.gid, trm, lastBox, size, cc.m_nCurNodeOrdinal, i, -1});
+        if (!st->marksBeforeLetter.empty()) {
+          const int at = RecordLastLetter(ctx, st);
+          for (size_t m : st->marksBeforeLetter) st->marks[m].after = at;
+          st->marksBeforeLetter.clear();
+        }
       }
       const fz_point step = fz_transform_vector(wmode ? fz_make_point(0, -adv) : fz_make_point(adv, 0), trmBase);
       st->pen = fz_make_point(p.x + step.x, p.y + step.y);
@@ -703,68 +785,205 @@ void HolamOfLetterOnRight(const CRectF& m, CMarkBase& base) {
   if (right.span) base = right;
 }
 
-// Puts every mark after the characters of its letter's glyph, the marks after a letter in
-// canonical order. A mark with no letter stands on its own, where it is drawn.
-void AttachMarks(CTextState* st) {
-  size_t budget = kMarkSearchBudget;
-  for (const CPendingMark& m : st->marks) {
-    CMarkBase base;
-    FindMarkBase(st->page, m.box, budget, base);
-    if (base.span && std::all_of(m.codes.begin(), m.codes.end(), [](char32_t c) { return c == 0x05B9 || c == 0x05BA; }))
-      HolamOfLetterOnRight(m.box, base);
-    if (!base.span) {
-      CCaptureContext& cc = *st->cc;
-      const int glyph = cc.m_nGlyphIndex, node = cc.m_nCurNodeOrdinal, duplicate = cc.m_bCurNodeDuplicate;
-      cc.m_nGlyphIndex = m.glyphIndex;
-      cc.m_nCurNodeOrdinal = m.nodeOrdinal;
-      cc.m_bCurNodeDuplicate = 0;
-      StartSpan(st, m.style);
-      for (char32_t c : m.codes) AddChar(st, m.style, static_cast<int>(c), m.box);
-      EndBlock(st);
-      cc.m_nGlyphIndex = glyph, cc.m_nCurNodeOrdinal = node, cc.m_bCurNodeDuplicate = duplicate;
+// How far the middle of a mark's ink lies from a letter's ink along the line, in the letter's ems;
+// infinity when it is not beside the letter across the line (further than an em above or below).
+float MarkReach(const CRectF& m, const CDrawnLetter& l) {
+  if (!(l.size > 0)) return INFINITY;
+  const float cx = (m.x0 + m.x1) / 2, cy = (m.y0 + m.y1) / 2;
+  if (cy < l.ink.y0 - l.size || cy > l.ink.y1 + l.size) return INFINITY;
+  const float along = cx < l.ink.x0 ? l.ink.x0 - cx : cx > l.ink.x1 ? cx - l.ink.x1 : 0;
+  return along / l.size;
+}
+
+// A mark whose middle lies within this share of an em of a letter's ink, along the line, is drawn
+// over or under it; within kMarkNearEm it is near it.
+constexpr float kMarkReachEm = 0.1f;
+constexpr float kMarkNearEm = 0.5f;
+
+// The letter a mark was drawn with: producers draw a letter's marks right after it (in logical
+// order, as shaping gives them) or right before it (a line drawn from the left, each letter's glyphs
+// reversed). Each font's marks tell which: the neighbour whose ink holds the mark, where only one
+// does. A mark takes that neighbour when its ink holds the mark, or when the ink of both lies near
+// the mark (stacked or overlapping letters, whose boxes overlap: the drawing order tells them
+// apart); else the other when its ink holds it. Where the font's marks do not tell, a mark takes the
+// neighbour whose ink lies nearer, when it holds the mark. -1: no neighbour holds it.
+std::vector<int> MarkLetters(const CTextState* st) {
+  std::unordered_map<const void*, int> votes;  // by font: > 0 marks follow their letters
+  std::vector<std::pair<float, float>> reach(st->marks.size());  // to the letters before and after
+  for (size_t k = 0; k < st->marks.size(); ++k) {
+    const CPendingMark& m = st->marks[k];
+    const CDrawnLetter* before = m.before >= 0 ? &st->drawnLetters[static_cast<size_t>(m.before)] : nullptr;
+    const CDrawnLetter* after = m.after >= 0 ? &st->drawnLetters[static_cast<size_t>(m.after)] : nullptr;
+    reach[k] = {before ? MarkReach(m.box, *before) : INFINITY, after ? MarkReach(m.box, *after) : INFINITY};
+    const bool holdsBefore = reach[k].first <= kMarkReachEm, holdsAfter = reach[k].second <= kMarkReachEm;
+    const void* font = st->page->m_vecStyles[static_cast<size_t>(m.style)].m_pFontKey;
+    if (holdsBefore != holdsAfter) votes[font] += holdsBefore ? 1 : -1;
+  }
+  std::vector<int> out(st->marks.size(), -1);
+  for (size_t k = 0; k < st->marks.size(); ++k) {
+    const CPendingMark& m = st->marks[k];
+    const auto v = votes.find(st->page->m_vecStyles[static_cast<size_t>(m.style)].m_pFontKey);
+    if (v == votes.end() || v->second == 0) {
+      // No telling how the font's marks are drawn: the neighbour nearer to the mark, when one is.
+      if (reach[k].first < reach[k].second && reach[k].first <= kMarkReachEm)
+        out[k] = m.before;
+      else if (reach[k].second < reach[k].first && reach[k].second <= kMarkReachEm)
+        out[k] = m.after;
       continue;
     }
-    std::vector<CCapturedTextChar>& chars = base.span->m_vecChars;
-    const CCapturedTextChar letter = chars[base.at];
-    size_t at = base.at + 1;
-    // The glyph's further characters share its box.
-    const auto sameBox = [&letter](const CCapturedTextChar& c) {
-      return c.m_rcBox.x0 == letter.m_rcBox.x0 && c.m_rcBox.x1 == letter.m_rcBox.x1 &&
-             c.m_rcBox.y0 == letter.m_rcBox.y0 && c.m_rcBox.y1 == letter.m_rcBox.y1;
-    };
-    while (at < chars.size() && chars[at].m_nCode != 32 && sameBox(chars[at])) ++at;
-    while (at < chars.size() && IsAttachedMark(chars[at].m_nCode)) ++at;
-    CCapturedTextChar mark = letter;
-    for (char32_t c : m.codes) {
-      mark.m_nCode = static_cast<int>(c);
-      chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(at++), mark);
+    const bool followLetters = v->second > 0;
+    const float drawnWith = followLetters ? reach[k].first : reach[k].second;
+    const float other = followLetters ? reach[k].second : reach[k].first;
+    if (drawnWith <= kMarkReachEm || (drawnWith <= kMarkNearEm && other <= kMarkNearEm))
+      out[k] = followLetters ? m.before : m.after;
+    else if (other <= kMarkReachEm)
+      out[k] = followLetters ? m.after : m.before;
+  }
+  return out;
+}
+
+// Where the characters of the letters marks were drawn with stand: by node ordinal and glyph index,
+// the first character of the glyph.
+std::unordered_map<uint64_t, CMarkBase> LocateLetters(CCapturedTextPage* page, const std::vector<CDrawnLetter>& letters,
+                                                      const std::vector<int>& wanted) {
+  const auto key = [](int ordinal, int glyph) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(ordinal)) << 32) | static_cast<uint32_t>(glyph);
+  };
+  std::unordered_map<uint64_t, CMarkBase> at;
+  std::unordered_map<int, bool> ordinals;
+  for (int w : wanted)
+    if (w >= 0) {
+      const CDrawnLetter& l = letters[static_cast<size_t>(w)];
+      at.emplace(key(l.nodeOrdinal, l.glyphIndex), CMarkBase());
+      ordinals[l.nodeOrdinal] = true;
     }
-    size_t first = at;
-    while (first > 0 && IsAttachedMark(chars[first - 1].m_nCode)) --first;
-    std::stable_sort(chars.begin() + static_cast<std::ptrdiff_t>(first), chars.begin() + static_cast<std::ptrdiff_t>(at),
-                     [](const CCapturedTextChar& a, const CCapturedTextChar& b) {
-                       return MarkClass(a.m_nCode) < MarkClass(b.m_nCode);
-                     });
+  if (at.empty()) return at;
+  for (CCapturedTextBlock& b : page->m_vecBlocks)
+    for (CCapturedTextLine& l : b.m_vecLines)
+      for (CCapturedTextSpan& s : l.m_vecSpans) {
+        if (s.m_bDuplicate || !ordinals.count(s.m_nNodeOrdinal)) continue;
+        for (size_t k = 0; k < s.m_vecChars.size(); ++k) {
+          const auto found = at.find(key(s.m_nNodeOrdinal, s.m_vecChars[k].m_nGlyphIndex));
+          if (found != at.end() && !found->second.span && s.m_vecChars[k].m_nCode != 32)
+            found->second = CMarkBase{&l, &s, k, 0, 0};
+        }
+      }
+  std::unordered_map<uint64_t, CMarkBase> out;
+  for (auto& [k, v] : at)
+    if (v.span) out.emplace(k, v);
+  return out;
+}
+
+// One mark that goes after a letter: the letter's span and place, and the mark's order on the page.
+struct CMarkPlace {
+  CCapturedTextSpan* span;
+  size_t at;
+  size_t mark;
+};
+
+// Puts every mark after the characters of its letter's glyph, the marks after a letter in
+// canonical order: each span is rebuilt once, whatever the number of marks on its letters. A mark
+// with no letter stands on its own, where it is drawn, after the page's text.
+void AttachMarks(CTextState* st) {
+  const std::vector<int> drawnWith = MarkLetters(st);
+  const auto located = LocateLetters(st->page, st->drawnLetters, drawnWith);
+  std::vector<CMarkPlace> places;
+  std::vector<size_t> alone;
+  size_t budget = kMarkSearchBudget;
+  for (size_t k = 0; k < st->marks.size(); ++k) {
+    const CPendingMark& m = st->marks[k];
+    CMarkBase base;
+    if (drawnWith[k] >= 0) {
+      const CDrawnLetter& l = st->drawnLetters[static_cast<size_t>(drawnWith[k])];
+      const auto found = located.find((static_cast<uint64_t>(static_cast<uint32_t>(l.nodeOrdinal)) << 32) |
+                                      static_cast<uint32_t>(l.glyphIndex));
+      if (found != located.end()) base = found->second;
+    }
+    if (!base.span) {
+      FindMarkBase(st->page, m.box, budget, base);
+      if (base.span && std::all_of(m.codes.begin(), m.codes.end(), [](char32_t c) { return c == 0x05B9 || c == 0x05BA; }))
+        HolamOfLetterOnRight(m.box, base);
+    }
+    if (base.span)
+      places.push_back({base.span, base.at, k});
+    else
+      alone.push_back(k);
+  }
+  std::sort(places.begin(), places.end(), [](const CMarkPlace& a, const CMarkPlace& b) {
+    if (a.span != b.span) return std::less<const CCapturedTextSpan*>()(a.span, b.span);
+    return a.at != b.at ? a.at < b.at : a.mark < b.mark;
+  });
+  std::vector<CCapturedTextChar> rebuilt;
+  for (size_t g = 0; g < places.size();) {
+    CCapturedTextSpan* span = places[g].span;
+    const std::vector<CCapturedTextChar>& chars = span->m_vecChars;
+    rebuilt.clear();
+    size_t from = 0;  // the first character of `chars` not yet copied
+    for (; g < places.size() && places[g].span == span;) {
+      const size_t letterAt = places[g].at;
+      const CCapturedTextChar letter = chars[letterAt];
+      // The glyph's further characters share its box; marks already there stay before the new ones.
+      const auto sameBox = [&letter](const CCapturedTextChar& c) {
+        return c.m_rcBox.x0 == letter.m_rcBox.x0 && c.m_rcBox.x1 == letter.m_rcBox.x1 &&
+               c.m_rcBox.y0 == letter.m_rcBox.y0 && c.m_rcBox.y1 == letter.m_rcBox.y1;
+      };
+      size_t at = std::max(letterAt + 1, from);
+      while (at < chars.size() && chars[at].m_nCode != 32 && sameBox(chars[at])) ++at;
+      while (at < chars.size() && IsAttachedMark(chars[at].m_nCode)) ++at;
+      rebuilt.insert(rebuilt.end(), chars.begin() + static_cast<std::ptrdiff_t>(from),
+                     chars.begin() + static_cast<std::ptrdiff_t>(at));
+      from = at;
+      size_t first = rebuilt.size();
+      while (first > 0 && IsAttachedMark(rebuilt[first - 1].m_nCode)) --first;
+      CCapturedTextChar mark = letter;
+      for (; g < places.size() && places[g].span == span && places[g].at == letterAt; ++g)
+        for (char32_t c : st->marks[places[g].mark].codes) {
+          mark.m_nCode = static_cast<int>(c);
+          rebuilt.push_back(mark);
+        }
+      std::stable_sort(rebuilt.begin() + static_cast<std::ptrdiff_t>(first), rebuilt.end(),
+                       [](const CCapturedTextChar& a, const CCapturedTextChar& b) {
+                         return MarkClass(a.m_nCode) < MarkClass(b.m_nCode);
+                       });
+    }
+    rebuilt.insert(rebuilt.end(), chars.begin() + static_cast<std::ptrdiff_t>(from), chars.end());
+    span->m_vecChars.swap(rebuilt);
+  }
+  CCaptureContext& cc = *st->cc;
+  for (size_t k : alone) {
+    const CPendingMark& m = st->marks[k];
+    const int glyph = cc.m_nGlyphIndex, node = cc.m_nCurNodeOrdinal, duplicate = cc.m_bCurNodeDuplicate;
+    cc.m_nGlyphIndex = m.glyphIndex;
+    cc.m_nCurNodeOrdinal = m.nodeOrdinal;
+    cc.m_bCurNodeDuplicate = 0;
+    StartSpan(st, m.style);
+    for (char32_t c : m.codes) AddChar(st, m.style, static_cast<int>(c), m.box);
+    EndBlock(st);
+    cc.m_nGlyphIndex = glyph, cc.m_nCurNodeOrdinal = node, cc.m_bCurNodeDuplicate = duplicate;
   }
   st->marks.clear();
   st->markRuns.clear();
+  st->drawnLetters.clear();
+  st->marksBeforeLetter.clear();
 }
 
-void Finish(CTextState* st) {
+void Finish(fz_context* ctx, CTextState* st) {
   try {
     EndBlock(st);
     if (!st->marks.empty()) AttachMarks(st);
   } catch (const std::bad_alloc&) {
     st->failed = true;
   }
+  fz_drop_font(ctx, st->lastLetter.font);
+  st->lastLetter = CLastLetter();
 }
 
-void TxClose(fz_context*, fz_device* dev) { Finish(Txt(dev)->st); }
+void TxClose(fz_context* ctx, fz_device* dev) { Finish(ctx, Txt(dev)->st); }
 
-void TxDrop(fz_context*, fz_device* dev) {
+void TxDrop(fz_context* ctx, fz_device* dev) {
   CTextDev* d = Txt(dev);
   if (!d->st) return;
-  Finish(d->st);
+  Finish(ctx, d->st);
   delete d->st;
   d->st = nullptr;
 }

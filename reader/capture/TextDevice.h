@@ -10,7 +10,9 @@
 //
 // Line and space rules, all relative to the font size s of the glyph being added (the expansion of
 // its text rendering matrix), with d the offset of its origin from where the previous glyph ended:
-//  - across the baseline: |d| > 0.1 s starts a new line; the line starts a new block when |d| > 2 s;
+//  - across the baseline: |d| > 0.1 s starts a new line, but for a glyph of an Arabic letter (or of
+//    nothing) joined along the line to the Arabic letter before it, |d| up to 0.6 s (Nastaliq sets
+//    a word's letters on a slope); the line starts a new block when |d| > 2 s;
 //    a change of writing direction or mode starts a new block;
 //  - along the baseline: |d| < 0.15 s continues the span; a forward gap 0.15 s <= d < 0.8 s inserts a
 //    space (horizontal text, unless the last character is a space); anything larger, or going
@@ -36,10 +38,16 @@
 // Hebrew and Arabic combining marks (a glyph, or an /ActualText sequence, standing for marks of
 // U+0591..U+05C7, U+0610..U+061A, U+064B..U+065F, U+0670, U+06D6..U+06ED or U+FB1E only) of upright
 // text are no glyphs of their own: they move no pen, and at the end of the page they follow the
-// characters of the letter whose box holds the middle of their ink (across and along; else the
-// nearest letter of the line within its height), with that letter's box and glyph index, the marks
-// after a letter in canonical order; a holam over the right half of a letter goes to the letter
-// touching it on the right. A mark with no letter stands on its own after the page's text.
+// characters of the letter they were drawn with, with that letter's box and glyph index, the marks
+// after a letter in canonical order. The letter drawn with a mark is its neighbour in the content
+// stream, the letter drawn just before it or just after it, as each font's marks show (the neighbour
+// whose ink holds the middle of the mark's ink where only one does): the one on the font's side when
+// its ink holds the mark, or when both neighbours' ink lie near it (letters that a font stacks or
+// overlaps); else the other when its ink holds it. Where no neighbour holds it, the letter whose box
+// holds the middle of the mark's ink (across and along; else the nearest letter of the line within
+// its height); a holam over the right half of a letter then goes to the letter touching it on the
+// right. A mark with no letter stands on its own after the page's text. Each letter's marks are put
+// in place at once.
 // A zero-width non-joiner gets no width, at the left edge of whichever of the glyphs drawn before and
 // after it on the line stands further right.
 #pragma once

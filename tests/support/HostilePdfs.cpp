@@ -670,6 +670,40 @@ bool WriteNumberedGridPdf(int cells, const std::filesystem::path& path) {
   return WriteFileBytes(path, bytes);
 }
 
+bool WriteMarkPilePdf(int pages, int marks, const std::filesystem::path& path) {
+  if (pages < 1 || marks < 0) return false;
+  // Helvetica's A, B, E, K and P are all 667 units wide: at 24 points a character spacing of
+  // -16.008 draws every glyph of the string at its start.
+  static const char kMarks[] = "BEKP";
+  std::string content = std::string(kText) + "BT /F2 24 Tf 72 600 Td -16.008 Tc (A";
+  for (int i = 0; i < marks; ++i) content += kMarks[i % 4];
+  content += ") Tj ET\n";
+  std::vector<unsigned char> packed(compressBound(static_cast<uLong>(content.size())));
+  uLongf packedSize = static_cast<uLongf>(packed.size());
+  if (compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(content.data()),
+                static_cast<uLong>(content.size()), Z_BEST_COMPRESSION) != Z_OK)
+    return false;
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Marks def\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "5 beginbfchar <41> <0628> <42> <064E> <45> <0650> <4B> <0651> <50> <0652> endbfchar\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  // Catalog 1, pages 2, fonts 3 and 4, the map 5, the content 6 (every page draws it), pages from 7.
+  std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "", kFont,
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 5 0 R >>",
+      Stream("", cmap),
+      Stream("/Filter /FlateDecode", std::string(reinterpret_cast<const char*>(packed.data()), packedSize))};
+  std::string kids;
+  for (int k = 0; k < pages; ++k) {
+    kids += std::to_string(7 + k) + " 0 R ";
+    objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R /F2 4 0 R "
+                   ">> >> /Contents 6 0 R >>");
+  }
+  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  return WriteFileBytes(path, AssemblePdf(objs));
+}
+
 bool WriteManyPagesPdf(int pages, const std::filesystem::path& path) {
   if (pages < 1) return false;
   // Catalog 1, pages 2, font 3, then page k at 4 + 2k and its content at 5 + 2k.

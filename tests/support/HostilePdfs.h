@@ -102,6 +102,12 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path);
 // (cells * cells short lines of text); false when it cannot be written.
 bool WriteNumberedGridPdf(int cells, const std::filesystem::path& path);
 
+// Writes a document of `pages` pages that all draw one content stream: "Survivor" and an Arabic
+// letter (beh) with `marks` vowel marks drawn on it, fatha, kasra, shadda and sukun in turn (a
+// text of one letter and its marks in canonical order: all the fathas, then the kasras and so on).
+// Each page of 8,000 marks packs into a few hundred bytes.
+bool WriteMarkPilePdf(int pages, int marks, const std::filesystem::path& path);
+
 // Writes a document of `pages` pages, each with 40 lines of text and a ruled table of 6 x 5 cells
 // whose texts differ from page to page (what makes a spreadsheet's shared strings grow); false when
 // it cannot be written.
