@@ -543,7 +543,10 @@ void ThumbnailToolView::setUpOnce() {
   connect(_btnAddMore, &QAbstractButton::clicked, this, [this] { clickAddMore(); });
   connect(_btnClear, &QAbstractButton::clicked, this, [this] { clickClear(); });
   connect(_btnConvert, &QAbstractButton::clicked, this, [this] { clickConvert(); });
-  connect(_btnCancel, &QAbstractButton::clicked, this, [this] { clickConvert(); });
+  // Cancel only ever cancels: a click that reaches it after the job has ended starts nothing.
+  connect(_btnCancel, &QAbstractButton::clicked, this, [this] {
+    if (_bConverting) clickConvert();
+  });
   connect(_btnBrowse, &QAbstractButton::clicked, this, [this] { clickBtnBrowse(false); });
   connect(_btnOpen, &QAbstractButton::clicked, this, [this] { clickBtnOpen(); });
   m_bInitInterface = true;
@@ -1006,6 +1009,8 @@ void ThumbnailToolView::endJob() {
   _btnCancel->setEnabled(true);
   _bConverting = false;
   setRunningControls(false);
+  // Start is where Cancel was: a click meant for Cancel must not start the job again.
+  _btnConvert->holdInput(kReplacedButtonHoldMs);
 }
 
 void ThumbnailToolView::letJobGo() {
