@@ -1,5 +1,7 @@
 #include "pdftools/Thumbnails.h"
 
+#include "Common/FileHelper.h"
+
 #include <algorithm>
 #include <new>
 
@@ -125,6 +127,7 @@ int MakePdfPageThumbnails(const std::string& path, int side,
   const int n = doc.PageCount();
   if (n < 0) return kThumbnailBroken;
   for (int i = 0; i < n; ++i) {
+    if (JobCancelRaised()) return kThumbnailCancelled;
     const int rotation = doc.PageRotation(i);
     fz_pixmap* pix = nullptr;
     CRgbImage image;

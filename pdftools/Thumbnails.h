@@ -14,6 +14,7 @@ enum {
   kThumbnailLocked = -4,  // the PDF cannot be opened without a password
   kThumbnailBroken = -5,  // not a PDF, unreadable, no page, or the page cannot be drawn
   kThumbnailEncrypted = -6,  // the PDF carries encryption, though it opens without a password
+  kThumbnailCancelled = -7,  // the calling thread's job was stopped (JobCancelRaised, Common/FileHelper.h)
 };
 
 // The first page of the PDF at `path` (a PDF protected by an owner password alone opens).
@@ -24,7 +25,8 @@ int MakePdfThumbnail(const std::string& path, int side, CRgbImage& out);
 // that rotation (0, 90, 180, 270 degrees clockwise). Any encrypted PDF is refused: kThumbnailLocked
 // when it needs a password, kThumbnailEncrypted when it does not. kThumbnailDone (also for a PDF
 // without pages, where `each` is never called) or kThumbnailBroken, which may come after some
-// pages were delivered.
+// pages were delivered; kThumbnailCancelled as soon as the calling thread's job is stopped (it
+// looks before every page).
 int MakePdfPageThumbnails(const std::string& path, int side,
                           const std::function<void(int, int, const CRgbImage&, int)>& each);
 

@@ -1,5 +1,7 @@
 #include "app/tools/ThumbnailToolView.h"
 
+#include "Common/FileHelper.h"
+
 #include <QDialog>
 #include <QDrag>
 #include <QKeyEvent>
@@ -15,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
@@ -412,8 +415,20 @@ ThumbnailToolView::~ThumbnailToolView() {
 }
 
 void ThumbnailToolView::waitForLoaders() {
-  for (auto& [id, thread] : m_loaders)
-    if (thread.joinable()) thread.join();
+  for (auto* loaders : {&m_loaders, &m_cancelledLoaders})
+    for (auto& [id, loader] : *loaders) loader.cancel->store(true);
+  for (auto* loaders : {&m_loaders, &m_cancelledLoaders})
+    for (auto& [id, loader] : *loaders)
+      if (loader.thread.joinable()) loader.thread.join();
+}
+
+void ThumbnailToolView::cancelLoads() {
+  for (auto& [id, loader] : m_loaders) {
+    loader.cancel->store(true);
+    m_cancelledLoaders[id] = std::move(loader);
+  }
+  m_loaders.clear();
+  _loadingWnd->close();
 }
 
 QListWidget* ThumbnailToolView::grid() const { return _collectionView; }
@@ -527,8 +542,14 @@ void ThumbnailToolView::setUpOnce() {
   _loadingWnd = new QDialog(this);
   _loadingWnd->setWindowModality(Qt::WindowModal);
   _loadingText = new QLabel(_loadingWnd);
+  _loadingCancel = new QPushButton(LoadQString("IDS_CANCEL"), _loadingWnd);
+  connect(_loadingCancel, &QPushButton::clicked, this, [this] {
+    cancelLoads();
+    setListShown(!m_items.empty());
+  });
   auto* layout = new QVBoxLayout(_loadingWnd);
   layout->addWidget(_loadingText);
+  layout->addWidget(_loadingCancel, 0, Qt::AlignRight);
   _loadingWnd->resize(300, 80);
 
   m_endWatch = new QTimer(this);
@@ -615,6 +636,8 @@ void ThumbnailToolView::initView() {
 }
 
 void ThumbnailToolView::releaseView() {
+  // A load under way ends: the file does not fill the screen when it is opened again.
+  cancelLoads();
   if (_bConverting) {
     // The job winds down on its own thread (watchJobEnds lets it go); nothing of it reaches the
     // screen any more.
@@ -746,7 +769,11 @@ void ThumbnailToolView::addFilesInBackground(const QStringList& given, int index
   _loadingWnd->open();
   QPointer<ThumbnailToolView> self(this);
   const QString prefix = LoadQString("IDS_LOADING_FILES");  // the string table is read here, not there
-  m_loaders[request] = std::thread([this, self, request, paths, index, n, prefix] {
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  m_loaders[request].cancel = cancel;
+  m_loaders[request].thread = std::thread([this, self, request, paths, index, n, prefix, cancel] {
+    // Building the thumbnails looks at the flag before every page.
+    CJobCancelScope cancelScope(cancel.get());
     CLoadResult result;
     result.index = index;
     // The sheet's text: "<loading> k / n".
@@ -755,7 +782,7 @@ void ThumbnailToolView::addFilesInBackground(const QStringList& given, int index
       QMetaObject::invokeMethod(this, [self, text] { if (self) self->_loadingText->setText(text); },
                                 Qt::QueuedConnection);
     };
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !cancel->load(); ++i) {
       counter(i + 1, n);
       const QString& path = paths[i];
       const bool typeOk = m_config.extensions.contains(QFileInfo(path).suffix().toLower());
@@ -778,9 +805,15 @@ void ThumbnailToolView::addFilesInBackground(const QStringList& given, int index
 }
 
 void ThumbnailToolView::addFilesEnd(unsigned request, const CLoadResult& result) {
+  // Its last act was to post this: the join returns at once.
+  if (auto given = m_cancelledLoaders.find(request); given != m_cancelledLoaders.end()) {
+    if (given->second.thread.joinable()) given->second.thread.join();
+    m_cancelledLoaders.erase(given);
+    return;  // given up: nothing of it is shown
+  }
   auto it = m_loaders.find(request);
   if (it != m_loaders.end()) {
-    if (it->second.joinable()) it->second.join();  // its last act was to post this
+    if (it->second.thread.joinable()) it->second.thread.join();
     m_loaders.erase(it);
   }
   const int at = std::clamp(result.index, 0, itemCount());

@@ -15,6 +15,8 @@
 // one.
 #pragma once
 
+#include <atomic>
+
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
@@ -41,6 +43,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 
 // One thumbnail of the list.
 struct CThumbnailItem {
@@ -117,6 +120,12 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   int itemCount() const { return static_cast<int>(m_items.size()); }
   const CThumbnailItem& itemAt(int position) const { return m_items[static_cast<size_t>(position)]; }
   bool isLoading() const { return !m_loaders.empty(); }
+  // Gives up every load under way (the loading sheet's Cancel, Back): the sheet closes, nothing of
+  // them reaches the list, and their threads end within a page.
+  void cancelLoads();
+  // Loads given up whose threads have not yet ended.
+  size_t cancelledLoadCount() const { return m_cancelledLoaders.size(); }
+  QPushButton* loadingCancelButton() const { return _loadingCancel; }
 
   // ---- the job
   void clickConvert();
@@ -236,10 +245,18 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   QProgressBar* _prgConvert = nullptr;
   QDialog* _loadingWnd = nullptr;
   QLabel* _loadingText = nullptr;
+  QPushButton* _loadingCancel = nullptr;
   QMenu* m_sortMenu = nullptr;
   std::vector<QAction*> m_sortActions;
 
-  std::map<unsigned, std::thread> m_loaders;
+  // A loading request's thread and the flag that stops it (its thread's CJobCancelScope).
+  struct CLoader {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> cancel;
+  };
+  std::map<unsigned, CLoader> m_loaders;
+  // Loads given up (Cancel on the sheet, Back): each ends within a page; its result is dropped.
+  std::map<unsigned, CLoader> m_cancelledLoaders;
   unsigned m_nextRequest = 0;
   std::unique_ptr<CSingleOutputToolWorker> m_pWorker;
   std::unique_ptr<IMainThreadPoster> m_jobPoster;

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <functional>
 #include <sstream>
@@ -370,4 +371,35 @@ TEST_F(RearrangeScreen, EveryCellInSightShowsItsPageWhereverTheGridIsScrolled) {
   checkInSight("end, one page fewer");
   bar->setValue(0);
   checkInSight("back at the top");
+}
+
+// A load given up ends at once: the sheet's Cancel closes it and the screen stays empty; Back during
+// a load leaves nothing of it, so opening the screen again and loading another file shows only that
+// file's pages. The given-up threads end (they look before every page).
+TEST_F(RearrangeScreen, CancelAndBackEndALoad) {
+  const QString longFile = Source("long.pdf", 400);
+  const QString shortFile = Source("short.pdf", 3);
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "Back" : "Cancel");
+    RearrangePDFView* screen = OpenScreen();
+    ASSERT_NE(screen, nullptr);
+    screen->addFilesInBackground({longFile}, 0);
+    ASSERT_TRUE(screen->isLoading());
+    if (back) {
+      screen->clickBtnBack();
+      EXPECT_FALSE(screen->isLoading());
+      screen = OpenScreen();
+    } else {
+      ASSERT_NE(screen->loadingCancelButton(), nullptr);
+      screen->loadingCancelButton()->click();
+    }
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(screen->itemCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->cancelledLoadCount() == 0; }, 60000));
+    EXPECT_EQ(screen->itemCount(), 0) << "nothing of the given-up load reaches the list";
+    screen->addFilesInBackground({shortFile}, 0);
+    ASSERT_TRUE(WaitLoaded(screen));
+    EXPECT_EQ(Names(screen), (QStringList{"1", "2", "3"}));
+    screen->clickClear();
+  }
 }
