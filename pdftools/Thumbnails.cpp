@@ -142,6 +142,38 @@ int MakePdfPageThumbnails(const std::string& path, int side,
   return kThumbnailDone;
 }
 
+CPdfThumbnailSource::CPdfThumbnailSource() = default;
+CPdfThumbnailSource::~CPdfThumbnailSource() = default;
+
+int CPdfThumbnailSource::Open(const std::string& path) {
+  m_doc.reset();
+  if (path.empty()) return kThumbnailBroken;
+  auto doc = std::make_unique<CPdfPageDocument>();
+  const int opened = doc->Open(path, std::string());
+  if (opened == kPdfOpenWrongPassword) return kThumbnailLocked;
+  if (opened != kPdfOpenOk || doc->PageCount() < 0) return kThumbnailBroken;
+  if (doc->IsEncrypted()) return kThumbnailEncrypted;
+  fz_context* ctx = doc->Context();
+  nsMuLimits::CapPageResources(ctx, &doc->Document()->super);  // read only: never written back
+  fz_set_warning_callback(ctx, QuietMessage, nullptr);
+  fz_set_error_callback(ctx, QuietMessage, nullptr);
+  m_doc = std::move(doc);
+  return kThumbnailDone;
+}
+
+bool CPdfThumbnailSource::Draw(int page, int side, CRgbImage& out) {
+  out = CRgbImage();
+  if (!m_doc || side < 1 || page < 1 || page > m_doc->PageCount()) return false;
+  fz_context* ctx = m_doc->Context();
+  fz_pixmap* pix = nullptr;
+  nsMuLimits::CRunBudget budget;
+  const bool drawn = RenderPage(ctx, m_doc->Document(), page - 1, side, budget.BeginRun(), &pix) &&
+                     CopyPixmap(ctx, pix, out);
+  budget.EndRun();
+  fz_drop_pixmap(ctx, pix);
+  return drawn;
+}
+
 bool MakeImageThumbnail(const std::string& path, int side, CRgbImage& out) {
   out = CRgbImage();
   CDecodedImage decoded;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Common/ImageCodec/ImageCodec.h"
@@ -29,6 +30,25 @@ int MakePdfThumbnail(const std::string& path, int side, CRgbImage& out);
 // looks before every page).
 int MakePdfPageThumbnails(const std::string& path, int side,
                           const std::function<void(int, int, const CRgbImage&, int)>& each);
+
+// One PDF kept open to draw thumbnails of its pages again, one at a time, on the thread that made
+// it (a screen that keeps only the thumbnails in sight makes the others again when they come into
+// sight). Opens as MakePdfPageThumbnails does.
+class CPdfThumbnailSource {
+ public:
+  CPdfThumbnailSource();
+  ~CPdfThumbnailSource();
+  CPdfThumbnailSource(const CPdfThumbnailSource&) = delete;
+  CPdfThumbnailSource& operator=(const CPdfThumbnailSource&) = delete;
+  // kThumbnailDone, or why not (kThumbnailLocked, kThumbnailEncrypted, kThumbnailBroken).
+  int Open(const std::string& path);
+  // Page k (from 1) as it shows, fitted into a square of `side` pixels. False when it cannot be
+  // drawn or the document is not open.
+  bool Draw(int page, int side, CRgbImage& out);
+
+ private:
+  std::unique_ptr<class CPdfPageDocument> m_doc;
+};
 
 // The image file's first image. False when it cannot be decoded.
 bool MakeImageThumbnail(const std::string& path, int side, CRgbImage& out);

@@ -162,6 +162,7 @@ class CThumbnailGrid : public QListWidget {
     m_viewFirst = first;
     m_viewLast = last;
     m_syncing = false;
+    m_screen->viewBandChanged(first, last);
   }
   // Drops every item view (before cells are added or taken away).
   void dropItemViews() {
@@ -709,6 +710,11 @@ void ThumbnailToolView::showItem(int position) {
 }
 
 BriskCollectionItemView* ThumbnailToolView::itemView(int position) const { return _collectionView->itemView(position); }
+
+int ThumbnailToolView::liveImageCount() const {
+  return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
+                                        [](const CThumbnailItem& item) { return !item.image.isNull(); }));
+}
 
 int ThumbnailToolView::positionOfView(const QObject* view) const {
   for (int i = 0; i < _collectionView->count(); ++i)

@@ -54,6 +54,7 @@ struct CThumbnailItem {
   qint64 fileSize = 0;
   QString path;
   int rotation = 0;  // images: degrees counter-clockwise (0, 90, 180, 270)
+  int sourceRotation = 0;  // pages: the rotation the page had when it was loaded
   int width = 122;
   int height = 122;
 };
@@ -120,6 +121,9 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   int itemCount() const { return static_cast<int>(m_items.size()); }
   const CThumbnailItem& itemAt(int position) const { return m_items[static_cast<size_t>(position)]; }
   bool isLoading() const { return !m_loaders.empty(); }
+  // How many items hold their thumbnail image now (a screen that keeps only those near the
+  // viewport makes the others again on demand).
+  int liveImageCount() const;
   // Gives up every load under way (the loading sheet's Cancel, Back): the sheet closes, nothing of
   // them reaches the list, and their threads end within a page.
   void cancelLoads();
@@ -182,6 +186,10 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   void refreshGrid();
   // Shows the item at a position again in its view (after it was turned).
   void showItem(int position);
+  // The grid has item views for the positions first .. last (none when last < first), after any
+  // scroll, resize or change of the list. A screen that keeps thumbnails only near the viewport
+  // lets the others go here and asks for those its views lack.
+  virtual void viewBandChanged(int first, int last) {}
   // Lays out the list's button row right to left from the grid's right edge: Start (and Cancel in
   // the same place), then `leftOfStart` in that order, 16 apart, 36 high, with their images drawn.
   struct CListButton {

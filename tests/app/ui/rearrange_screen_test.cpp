@@ -403,3 +403,57 @@ TEST_F(RearrangeScreen, CancelAndBackEndALoad) {
     screen->clickClear();
   }
 }
+
+// A long file keeps only the thumbnails near the views: after the load and wherever the grid is
+// scrolled, the items holding an image are the views' and those within kKeptAroundViews of them
+// (never all pages); the pages coming into sight are drawn again, turned as their items are.
+TEST_F(RearrangeScreen, ALongFileKeepsOnlyTheThumbnailsNearTheViews) {
+  const int pages = 700;
+  RearrangePDFView* screen = OpenScreen();
+  ASSERT_NE(screen, nullptr);
+  screen->addFilesInBackground({Source("long.pdf", pages)}, 0);
+  ASSERT_TRUE(WaitLoaded(screen));
+  ASSERT_EQ(screen->itemCount(), pages);
+  Settle();
+  auto band = [&] {
+    int first = -1, last = -1;
+    for (int i = 0; i < screen->itemCount(); ++i)
+      if (screen->itemView(i)) {
+        if (first < 0) first = i;
+        last = i;
+      }
+    return std::make_pair(first, last);
+  };
+  auto viewsDrawn = [&] {
+    const auto [first, last] = band();
+    if (first < 0) return false;
+    for (int i = first; i <= last; ++i)
+      if (screen->itemAt(i).image.isNull()) return false;
+    return true;
+  };
+  auto bounded = [&] {
+    const auto [first, last] = band();
+    return screen->liveImageCount() <= (last - first + 1) + 2 * RearrangePDFView::kKeptAroundViews;
+  };
+  EXPECT_LE(screen->liveImageCount(), RearrangePDFView::kPagesKeptAtLoad);
+  ASSERT_TRUE(QTest::qWaitFor(viewsDrawn, 60000));
+  // Page 2 (stored turned) turned once more while it is drawn: the image it shows now.
+  screen->rotateItem(1, 90);
+  const QImage turned = screen->itemAt(1).image;
+  ASSERT_FALSE(turned.isNull());
+
+  QScrollBar* bar = screen->grid()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(QTest::qWaitFor(viewsDrawn, 60000));
+  EXPECT_TRUE(bounded());
+  EXPECT_TRUE(screen->itemAt(1).image.isNull()) << "far from the views: let go";
+  EXPECT_FALSE(screen->itemAt(pages - 1).image.isNull());
+
+  bar->setValue(0);
+  ASSERT_TRUE(QTest::qWaitFor(viewsDrawn, 60000));
+  EXPECT_TRUE(bounded());
+  EXPECT_TRUE(screen->itemAt(pages - 1).image.isNull());
+  EXPECT_EQ(screen->itemAt(1).image, turned) << "drawn again as it was turned";
+  EXPECT_EQ(screen->itemAt(1).rotation, 0);
+  screen->clickClear();
+}
