@@ -416,6 +416,7 @@ int ZipCancelled(zip_t*, void*) { return JobCancelRaised() ? 1 : 0; }
 CJobCancelScope::CJobCancelScope(const std::atomic<bool>* flag) : m_previous(t_jobCancel) { t_jobCancel = flag; }
 CJobCancelScope::~CJobCancelScope() { t_jobCancel = m_previous; }
 bool JobCancelRaised() { return t_jobCancel != nullptr && t_jobCancel->load(); }
+const std::atomic<bool>* JobCancelFlag() { return t_jobCancel; }
 
 bool ShellZipFolder(const std::string& folder, const std::string& archive, const std::string& firstStoredEntry) {
   if (folder.empty() || archive.empty()) return false;

@@ -143,6 +143,8 @@ class CJobCancelScope {
 
 // Whether the cancel flag of the calling thread's job scope is raised.
 bool JobCancelRaised();
+// That flag (null outside a scope), for work that takes a cancel flag of its own.
+const std::atomic<bool>* JobCancelFlag();
 
 // ---- Outputs in the user's folders -------------------------------------------------------------
 //

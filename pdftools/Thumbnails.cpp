@@ -19,6 +19,9 @@ namespace {
 
 void QuietMessage(void*, const char*) {}
 
+// Pages drawn between two emptyings of MuPDF's store.
+constexpr int kPagesBetweenStoreEmptying = 16;
+
 // Renders the first page at a scale that fits `side`; 1 done (an RGB pixmap in `out`), -4 locked,
 // -5 broken. No C++ objects with destructors live across the try.
 int RenderFirstPage(fz_context* ctx, const char* path, int side, fz_cookie* cookie, fz_pixmap** out) {
@@ -116,7 +119,9 @@ int MakePdfPageThumbnails(const std::string& path, int side,
                           const std::function<void(int, int, const CRgbImage&, int)>& each) {
   if (path.empty() || side < 1) return kThumbnailBroken;
   CPdfPageDocument doc;
+  doc.SetCancelFlag(JobCancelFlag());
   const int opened = doc.Open(path, std::string());
+  if (opened == kPdfOpenCancelled || JobCancelRaised()) return kThumbnailCancelled;
   if (opened == kPdfOpenWrongPassword) return kThumbnailLocked;
   if (opened != kPdfOpenOk) return kThumbnailBroken;
   if (doc.IsEncrypted()) return kThumbnailEncrypted;
@@ -125,6 +130,9 @@ int MakePdfPageThumbnails(const std::string& path, int side,
   fz_set_warning_callback(ctx, QuietMessage, nullptr);
   fz_set_error_callback(ctx, QuietMessage, nullptr);
   const int n = doc.PageCount();
+  // The flag was for the reading of the document: the pages look at it themselves, and a run cut
+  // short would be a broken page.
+  doc.SetCancelFlag(nullptr);
   if (n < 0) return kThumbnailBroken;
   for (int i = 0; i < n; ++i) {
     if (JobCancelRaised()) return kThumbnailCancelled;
@@ -138,6 +146,9 @@ int MakePdfPageThumbnails(const std::string& path, int side,
     fz_drop_pixmap(ctx, pix);
     if (!drawn) return kThumbnailBroken;
     each(i + 1, n, image, rotation);
+    // What the pages decoded (pictures, fonts) is let go now and then: a long document would
+    // otherwise fill MuPDF's store with pages already drawn.
+    if ((i + 1) % kPagesBetweenStoreEmptying == 0) fz_empty_store(ctx);
   }
   return kThumbnailDone;
 }
@@ -171,6 +182,7 @@ bool CPdfThumbnailSource::Draw(int page, int side, CRgbImage& out) {
                      CopyPixmap(ctx, pix, out);
   budget.EndRun();
   fz_drop_pixmap(ctx, pix);
+  if (++m_drawn % kPagesBetweenStoreEmptying == 0) fz_empty_store(ctx);
   return drawn;
 }
 

@@ -48,6 +48,7 @@ class CPdfThumbnailSource {
 
  private:
   std::unique_ptr<class CPdfPageDocument> m_doc;
+  int m_drawn = 0;
 };
 
 // The image file's first image. False when it cannot be decoded.
