@@ -1,5 +1,6 @@
 // The thumbnail screen that the combine, images-to-PDF and rearrange tools share: a grid of thumbnails under
-// a dashed frame, loaded in the background while a sheet counts them, reordered by dragging,
+// a dashed frame, loaded in the background while a sheet counts them (its Cancel, like Back, gives
+// the load up at once and drops what it made), reordered by dragging,
 // deleted with the hover button of a thumbnail and sorted from a menu; below it Add more, Clear,
 // Sort and Convert (Cancel while a job runs), the output folder and the output name. Convert runs
 // the tool's single-output worker (pdftools/ToolWorker.h) over the list as it stands then.
