@@ -145,7 +145,7 @@ bool DeflatesSmaller(const std::string& path, bool& smaller) {
   std::vector<char> in(1 << 16), out(1 << 16);
   bool ok = true;
   for (;;) {
-    const ssize_t n = ReadSome(fd, in.data(), in.size());
+    const ssize_t n = JobCancelRaised() ? -1 : ReadSome(fd, in.data(), in.size());
     if (n < 0) {
       ok = false;
       break;
@@ -406,6 +406,18 @@ bool ShellMakeDir(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+thread_local const std::atomic<bool>* t_jobCancel = nullptr;
+
+// libzip asks while it writes the archive (for every block of every entry): non-zero stops it.
+int ZipCancelled(zip_t*, void*) { return JobCancelRaised() ? 1 : 0; }
+}  // namespace
+
+CJobCancelScope::CJobCancelScope(const std::atomic<bool>* flag) : m_previous(t_jobCancel) { t_jobCancel = flag; }
+CJobCancelScope::~CJobCancelScope() { t_jobCancel = m_previous; }
+bool JobCancelRaised() { return t_jobCancel != nullptr && t_jobCancel->load(); }
+const std::atomic<bool>* JobCancelFlag() { return t_jobCancel; }
+
 bool ShellZipFolder(const std::string& folder, const std::string& archive, const std::string& firstStoredEntry) {
   if (folder.empty() || archive.empty()) return false;
   std::vector<ZipItem> items;
@@ -429,8 +441,9 @@ bool ShellZipFolder(const std::string& folder, const std::string& archive, const
   int error = 0;
   zip_t* za = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   bool ok = za != nullptr;
+  if (ok) zip_register_cancel_callback_with_state(za, ZipCancelled, nullptr, nullptr);
   for (size_t i = 0; ok && i < items.size(); ++i) {
-    if (!AddZipItem(za, items[i], i == 0 && !firstStoredEntry.empty())) {
+    if (JobCancelRaised() || !AddZipItem(za, items[i], i == 0 && !firstStoredEntry.empty())) {
       zip_discard(za);
       za = nullptr;
       ok = false;
@@ -439,15 +452,16 @@ bool ShellZipFolder(const std::string& folder, const std::string& archive, const
   if (ok && zip_close(za) != 0) {
     // A full folder is told from other faults (libzip gives the system's error).
     zip_error_t* error = zip_get_error(za);
-    if (zip_error_system_type(error) == ZIP_ET_SYS) {
+    if (zip_error_code_zip(error) != ZIP_ER_CANCELLED && zip_error_system_type(error) == ZIP_ET_SYS) {
       errno = zip_error_code_system(error);
       NoteWriteFailureAt(temp);
     }
     zip_discard(za);
     ok = false;
   }
-  // libzip gives the file the umask's default mode; outputs get 0644 at most.
-  ok = ok && ::chmod(temp.c_str(), OutputMode(false)) == 0 && std::rename(temp.c_str(), archive.c_str()) == 0;
+  // libzip gives the file the umask's default mode; outputs get 0644 at most. A job stopped while
+  // the last block was written gets no archive either.
+  ok = ok && !JobCancelRaised() && ::chmod(temp.c_str(), OutputMode(false)) == 0 && std::rename(temp.c_str(), archive.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
   return ok;
 }

@@ -8,6 +8,8 @@
 // leaves an existing file there unchanged.
 #pragma once
 
+#include <atomic>
+
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -116,8 +118,33 @@ bool ShellMakeDir(const std::string& path);
 // The archive is written under a temporary name next to it and renamed into place when complete:
 // on failure the result is false, no temporary file remains and the archive path is left as it
 // was (nothing there, or the file that was there before).
+//
+// A job that is stopped meanwhile (JobCancelRaised on the calling thread) stops the writing within a
+// moment: the result is false and nothing is left, as on any failure.
 bool ShellZipFolder(const std::wstring& folder, const std::wstring& archive, const std::wstring& firstStoredEntry = std::wstring());
 bool ShellZipFolder(const std::string& folder, const std::string& archive, const std::string& firstStoredEntry = std::string());
+
+// ---- Stopping a job's file work ----------------------------------------------------------------
+//
+// A job running on a thread of its own names its cancel flag for that thread with a
+// CJobCancelScope; the long file work it does through writers that know nothing of the job (packing
+// their package with ShellZipFolder) looks at the flag and gives up, leaving nothing, once it is
+// raised. Outside a scope nothing is ever cancelled.
+class CJobCancelScope {
+ public:
+  explicit CJobCancelScope(const std::atomic<bool>* flag);
+  ~CJobCancelScope();
+  CJobCancelScope(const CJobCancelScope&) = delete;
+  CJobCancelScope& operator=(const CJobCancelScope&) = delete;
+
+ private:
+  const std::atomic<bool>* m_previous;
+};
+
+// Whether the cancel flag of the calling thread's job scope is raised.
+bool JobCancelRaised();
+// That flag (null outside a scope), for work that takes a cancel flag of its own.
+const std::atomic<bool>* JobCancelFlag();
 
 // ---- Outputs in the user's folders -------------------------------------------------------------
 //

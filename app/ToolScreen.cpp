@@ -1,5 +1,7 @@
 #include "app/ToolScreen.h"
 
+#include "app/widgets/StateImageButton.h"
+
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -36,7 +38,8 @@ void CToolScreen::keyPressEvent(QKeyEvent* event) {
     if (!kept && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_defaultButton &&
         m_defaultButton->isVisible() && m_defaultButton->isEnabled()) {
       event->accept();
-      m_defaultButton->click();
+      const auto* held = qobject_cast<const StateImageButton*>(m_defaultButton.data());
+      if (!held || !held->inputHeld()) m_defaultButton->click();
       return;
     }
   }

@@ -447,6 +447,57 @@ bool RunSingleOutput(const fs::path& pdf, const fs::path& dir) {
   return ok;
 }
 
+// The converter stopped while it writes its output package: a document of `pages` pages (an image
+// of its own on every page) through Word, PowerPoint, EPUB, Pages and Keynote, each stopped as soon
+// as the package's temporary appears in the output folder (every page is converted by then and the
+// package is being written). Same columns as the tools; STATE is the file's end (cancelled, done,
+// failed with its reason).
+bool RunConverter(int pages, const fs::path& dir) {
+  const fs::path pdf = dir / "converter.pdf";
+  if (!brisktest::WriteImagePagesPdf(pages, pdf)) return false;
+  std::printf("# converter: %d pages, stopped once its package is being written\n", pages);
+  std::fflush(stdout);
+  bool ok = true;
+  const struct {
+    const char* name;
+    int destType;
+  } kinds[] = {{"docx", kDestDocx}, {"pptx", kDestPptx}, {"epub", kDestEpub}, {"pages", kDestPages}, {"key", kDestKeynote}};
+  for (const auto& kind : kinds) {
+    const fs::path out = dir / kind.name;
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    SetOutputDirectory(out.string());
+    PDFFileInfo rec;
+    rec.setFilePathName(pdf.string());
+    rec.setIndex(1);
+    rec.setDestType(kind.destType);
+    rec.setPageCount(pages);
+    benchsupport::CBenchDelegate delegate;
+    delegate.m_files.push_back(&rec);
+    CTaskQueue queue;  // progress is not needed: it is dropped with the queue
+    auto job = std::make_unique<PDFConverterImp>();
+    job->setDelegateObj(&delegate);
+    job->setMainThreadPoster(&queue);
+    const auto begun = std::chrono::steady_clock::now();
+    job->start();
+    while (EntriesBelow(out) == 0 && job->isStarted()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto t0 = std::chrono::steady_clock::now();
+    job->stop();
+    while (job->isStarted()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double before = std::chrono::duration<double>(t0 - begun).count();
+    job.reset();
+    const size_t left = EntriesBelow(out);
+    const std::string state = rec.stateIndex() == kStateDone ? "done"
+                              : rec.failReason() == kCancelledReason ? "cancelled"
+                                                                     : "failed (" + rec.failReason() + ")";
+    ok = ok && seconds <= 1.0 && left == 0 && state == "cancelled";
+    std::printf("%-9s %7.3f %5zu %s (stopped %.2f s after the start)\n", kind.name, seconds, left, state.c_str(), before);
+    std::fflush(stdout);
+  }
+  return ok;
+}
+
 int Run(int pages) {
   char dir[] = "/tmp/hostile_cancel_XXXXXX";
   if (!mkdtemp(dir)) return 1;
@@ -510,6 +561,7 @@ int Run(int pages) {
     std::fflush(stdout);
   }
   ok = RunSingleOutput(pdf, fs::path(dir)) && ok;
+  ok = RunConverter(std::max(1, std::min(pages, 800)), fs::path(dir)) && ok;
   fs::remove_all(dir, ec);
   return ok ? 0 : 1;
 }

@@ -133,9 +133,11 @@ void PDFConverterImp::start() {
   m_thread = std::thread([this] { run(); });
 }
 
+void PDFConverterImp::cancel() { m_cancelFlag.store(true); }
+
 void PDFConverterImp::stop() {
   // Raised before taking the lock, which the page in hand holds: its MuPDF run aborts at once.
-  m_cancelFlag.store(true);
+  cancel();
   {
     std::lock_guard<std::mutex> lock(_locker);
     _bCanceled = true;
@@ -195,6 +197,8 @@ void PDFConverterImp::run() {
   m_pMuInterface->SetGetGlyphCount(GetGlyphCount);
   m_pMuInterface->SetIsConvertibleWString(IsConvertibleWString);
   m_pMuInterface->SetCancelFlag(&m_cancelFlag);
+  // The writers' packing looks at the same flag.
+  CJobCancelScope cancelScope(&m_cancelFlag);
 
   const std::vector<PDFFileInfo*> files = m_files;
   if (canceled()) {
@@ -417,11 +421,21 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
     discardOutput(destType);
     return false;
   }
-  const bool finished = finishWriter(rec, destination);
+  // The package is written under its temporary name; a stop meanwhile ends the writing within a
+  // moment (the writers' packing looks at the job's cancel flag) and leaves nothing.
+  bool finished = finishPackage(rec, destination);
+  if (!finished && !stopRequested()) blameFullWorkFolder();
   reader->Close();
   ReturnFreedMemory();
   guard.unlock();
-  if (!finished) discardOutput(destType);
+  if (finished) {
+    checkpoint(*rec, -1, EJobCheckpoint::BeforePlace);
+    finished = placeOutput(rec, destination);
+  }
+  if (!finished) {
+    if (canceled()) m_strReason = kCancelledReason;
+    discardOutput(destType);
+  }
   return finished;
 }
 
@@ -429,7 +443,7 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
 
 bool PDFConverterImp::startWriter(PDFFileInfo* rec, const std::string& destination, int pageCount) {
   const int destType = rec->destType();
-  // The writer makes the output under a temporary name in the output folder; finishWriter puts it
+  // The writer makes the output under a temporary name in the output folder; placeOutput puts it
   // in place.
   m_strStaged = MakeOutputTempPath(ParentFolder(destination), GetOutputFormat(destType).value_or(std::string()));
   switch (destType) {
@@ -590,11 +604,9 @@ void PDFConverterImp::blameFullWorkFolder() {
     m_strReason = kWorkFolderFullReason;
 }
 
-bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
-  if (!finishPackage(rec, destination)) {
-    blameFullWorkFolder();
-    return false;
-  }
+bool PDFConverterImp::placeOutput(PDFFileInfo* rec, std::string& destination) {
+  // A stopped job puts nothing in place (the caller removes the staged output).
+  if (canceled()) return false;
   // Placed under the expected name, or the next free "(n)" name when that was taken meanwhile;
   // nothing that is there is ever replaced.
   const std::string placed =
@@ -603,6 +615,12 @@ bool PDFConverterImp::finishWriter(PDFFileInfo* rec, std::string& destination) {
   m_strImageFolder.clear();
   if (placed.empty()) {
     m_strReason = "the output could not be put in place in " + ParentFolder(destination);
+    return false;
+  }
+  if (canceled()) {
+    // Stopped while it was put in place: the file is not done, and what was placed is ours alone
+    // (placing never replaces anything).
+    ShellRemoveDir(placed);
     return false;
   }
   destination = placed;

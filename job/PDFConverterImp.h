@@ -16,12 +16,16 @@
 // file leaves nothing behind. A file that is not a readable PDF with at least one page, whose name is
 // not UTF-8 text, or whose output folder cannot be written fails at once with its reason.
 //
-// Threads. `start` and `stop` are called on the screen's (main) thread; everything else runs on the
-// job thread. The job's lock guards the cancel flag and is held around each page's capture and each
-// page's write (the reader's capture state is process-wide); `stop` first raises the reader's cancel
-// flag, which aborts MuPDF's run of the page in hand within a moment, then sets the flag under the
-// lock and waits for the job thread to end, so it is safe at any moment, also right after `start`.
-// Progress messages are posted to the main thread and never awaited.
+// Threads. `start`, `cancel` and `stop` are called on the screen's (main) thread; everything else
+// runs on the job thread. The job's lock guards the cancel flag and is held around each page's
+// capture and each page's write (the reader's capture state is process-wide). `cancel` only raises
+// the cancel flag, which aborts MuPDF's run of the page in hand within a moment, stops the writing
+// of the output package (the job names it as its thread's CJobCancelScope, Common/FileHelper.h) and
+// keeps the output from being put in place; the window's thread never waits for the job: the
+// screen keeps the job until its thread has ended (isStarted false). `stop` cancels, then sets the
+// flag under the lock and waits for the job thread to end, so it is safe at any moment, also right
+// after `start` (for destructors and tools). Progress messages are posted to the main thread and
+// never awaited.
 #pragma once
 
 #include <atomic>
@@ -61,6 +65,7 @@ enum class EJobCheckpoint {
   BeforeCapture,  // before page k is captured
   BeforeWrite,    // after page k was captured, before it is written
   BeforeFinish,   // after the last page, before the writer finishes
+  BeforePlace,    // the output is written under its temporary name, before it is put in place
   AfterFile,      // after a file's end message (value 100)
 };
 
@@ -75,6 +80,11 @@ class PDFConverterImp {
   // Takes the delegate's file list and runs the job on a new thread; returns at once. Does nothing
   // while the job's thread exists. A stopped job ends at once when started again.
   void start();
+  // Raises the cancel flag and returns at once, never waiting for the job: the page in hand, the
+  // writing of the output package and the putting in place of the output look at it, so the file
+  // in hand ends within a moment in state 7 with the reason "cancelled" (kCancelledReason) and
+  // leaves nothing, and the job ends as after `stop`. From any thread; for the window's thread.
+  void cancel();
   // Cancels the job and returns when its thread has ended. The file in hand ends in state 7 without
   // output; the files after it keep their states; the end message is still sent unless the job had
   // not begun yet. Safe at any time and from any thread but the job's own, where it only cancels.
@@ -155,9 +165,11 @@ class PDFConverterImp {
   void checkpoint(const PDFFileInfo& record, int position, EJobCheckpoint point);
   bool startWriter(PDFFileInfo* record, const std::string& destination, int pageCount);
   bool writePage(PDFFileInfo* record, nsPDFData::CTextPage* page, int position);
-  // Finishes the writer and puts its output in place; `destination` becomes the name it took.
-  bool finishWriter(PDFFileInfo* record, std::string& destination);
+  // Finishes the writer: its output is written under the temporary name.
   bool finishPackage(PDFFileInfo* record, const std::string& destination);
+  // Puts the finished output in place unless the job was stopped; `destination` becomes the name
+  // it took.
+  bool placeOutput(PDFFileInfo* record, std::string& destination);
   // After a writer failed: when the work folder has no room left, that is the file's reason (the
   // writers keep their parts and pictures there and cannot tell it from other faults).
   void blameFullWorkFolder();

@@ -1,5 +1,7 @@
 #include "pdftools/Thumbnails.h"
 
+#include "Common/FileHelper.h"
+
 #include <algorithm>
 #include <new>
 
@@ -16,6 +18,9 @@ extern "C" {
 namespace {
 
 void QuietMessage(void*, const char*) {}
+
+// Pages drawn between two emptyings of MuPDF's store.
+constexpr int kPagesBetweenStoreEmptying = 16;
 
 // Renders the first page at a scale that fits `side`; 1 done (an RGB pixmap in `out`), -4 locked,
 // -5 broken. No C++ objects with destructors live across the try.
@@ -114,7 +119,9 @@ int MakePdfPageThumbnails(const std::string& path, int side,
                           const std::function<void(int, int, const CRgbImage&, int)>& each) {
   if (path.empty() || side < 1) return kThumbnailBroken;
   CPdfPageDocument doc;
+  doc.SetCancelFlag(JobCancelFlag());
   const int opened = doc.Open(path, std::string());
+  if (opened == kPdfOpenCancelled || JobCancelRaised()) return kThumbnailCancelled;
   if (opened == kPdfOpenWrongPassword) return kThumbnailLocked;
   if (opened != kPdfOpenOk) return kThumbnailBroken;
   if (doc.IsEncrypted()) return kThumbnailEncrypted;
@@ -123,8 +130,12 @@ int MakePdfPageThumbnails(const std::string& path, int side,
   fz_set_warning_callback(ctx, QuietMessage, nullptr);
   fz_set_error_callback(ctx, QuietMessage, nullptr);
   const int n = doc.PageCount();
+  // The flag was for the reading of the document: the pages look at it themselves, and a run cut
+  // short would be a broken page.
+  doc.SetCancelFlag(nullptr);
   if (n < 0) return kThumbnailBroken;
   for (int i = 0; i < n; ++i) {
+    if (JobCancelRaised()) return kThumbnailCancelled;
     const int rotation = doc.PageRotation(i);
     fz_pixmap* pix = nullptr;
     CRgbImage image;
@@ -135,8 +146,44 @@ int MakePdfPageThumbnails(const std::string& path, int side,
     fz_drop_pixmap(ctx, pix);
     if (!drawn) return kThumbnailBroken;
     each(i + 1, n, image, rotation);
+    // What the pages decoded (pictures, fonts) is let go now and then: a long document would
+    // otherwise fill MuPDF's store with pages already drawn.
+    if ((i + 1) % kPagesBetweenStoreEmptying == 0) fz_empty_store(ctx);
   }
   return kThumbnailDone;
+}
+
+CPdfThumbnailSource::CPdfThumbnailSource() = default;
+CPdfThumbnailSource::~CPdfThumbnailSource() = default;
+
+int CPdfThumbnailSource::Open(const std::string& path) {
+  m_doc.reset();
+  if (path.empty()) return kThumbnailBroken;
+  auto doc = std::make_unique<CPdfPageDocument>();
+  const int opened = doc->Open(path, std::string());
+  if (opened == kPdfOpenWrongPassword) return kThumbnailLocked;
+  if (opened != kPdfOpenOk || doc->PageCount() < 0) return kThumbnailBroken;
+  if (doc->IsEncrypted()) return kThumbnailEncrypted;
+  fz_context* ctx = doc->Context();
+  nsMuLimits::CapPageResources(ctx, &doc->Document()->super);  // read only: never written back
+  fz_set_warning_callback(ctx, QuietMessage, nullptr);
+  fz_set_error_callback(ctx, QuietMessage, nullptr);
+  m_doc = std::move(doc);
+  return kThumbnailDone;
+}
+
+bool CPdfThumbnailSource::Draw(int page, int side, CRgbImage& out) {
+  out = CRgbImage();
+  if (!m_doc || side < 1 || page < 1 || page > m_doc->PageCount()) return false;
+  fz_context* ctx = m_doc->Context();
+  fz_pixmap* pix = nullptr;
+  nsMuLimits::CRunBudget budget;
+  const bool drawn = RenderPage(ctx, m_doc->Document(), page - 1, side, budget.BeginRun(), &pix) &&
+                     CopyPixmap(ctx, pix, out);
+  budget.EndRun();
+  fz_drop_pixmap(ctx, pix);
+  if (++m_drawn % kPagesBetweenStoreEmptying == 0) fz_empty_store(ctx);
+  return drawn;
 }
 
 bool MakeImageThumbnail(const std::string& path, int side, CRgbImage& out) {

@@ -201,7 +201,12 @@ PDFConverterView::~PDFConverterView() {
   // The job and the detection worker read the records: they end before the records go.
   stopDetectTable();
   stopAreaLoad();
+  if (m_pPDFConverterImp) m_pPDFConverterImp->cancel();
+  for (CEndingJob& ending : m_endingJobs) ending.job->cancel();
+  // Each ends within a moment of its cancel.
   if (m_pPDFConverterImp) m_pPDFConverterImp->stop();
+  for (CEndingJob& ending : m_endingJobs) ending.job->stop();
+  m_endingJobs.clear();
   releaseJob();
   // A sheet still shown goes with its window (it must not report to a screen that is gone).
   delete m_sheetWindow;
@@ -212,6 +217,9 @@ PDFConverterView::~PDFConverterView() {
 void PDFConverterView::awakeFromNib() {
   resize(1140, 635);
   setAutoFillBackground(false);
+  m_endWatch = new QTimer(this);
+  m_endWatch->setInterval(20);
+  connect(m_endWatch, &QTimer::timeout, this, [this] { watchJobEnds(); });
 
   createBackAndTitle();
   _titleImage = new QLabel(this);
@@ -334,8 +342,12 @@ void PDFConverterView::awakeFromNib() {
 }
 
 void PDFConverterView::initView() {
-  // 1. No job from an earlier visit.
+  // 1. No job from an earlier visit. One still ending keeps the records it works on.
   releaseJob();
+  m_bStopping = false;
+  _btnCancel->setEnabled(true);
+  if (!m_endingJobs.empty())
+    for (auto& record : m_files->takeAll()) m_endingRecords.push_back(std::move(record));
   // 2. An empty list.
   clickClear();
   m_files->setStateColumnWidth(kWideStateColumn);
@@ -485,10 +497,14 @@ void PDFConverterView::releaseView() {
   stopDetectTable();
   stopAreaLoad();
   if (_bConverting && m_pPDFConverterImp) {
-    m_pPDFConverterImp->stop();
+    // The job winds down on its own thread (watchJobEnds lets it go); the window does not wait.
     _prgConvert->hide();
+    releaseJob();
+    setIdleControls();
   }
   releaseJob();
+  m_bStopping = false;
+  _btnCancel->setEnabled(true);
   openPDF(QString(), QString(), false);
 }
 
@@ -780,12 +796,17 @@ void PDFConverterView::editPageRange() {
 
 void PDFConverterView::clickConvert() {
   if (_bConverting) {
-    // Cancel: the job's thread has ended when stop returns.
-    if (m_pPDFConverterImp) m_pPDFConverterImp->stop();
-    _prgConvert->hide();
-    releaseJob();
-    setIdleControls();
-    m_files->model()->reload();
+    // Cancel: the job stops within a moment on its own thread (also while it writes its output);
+    // the screen is idle again once the thread has ended, and the window answers meanwhile.
+    if (m_bStopping) return;
+    if (!m_pPDFConverterImp) {
+      endJob(false);
+      return;
+    }
+    m_pPDFConverterImp->cancel();
+    m_bStopping = true;
+    _btnCancel->setEnabled(false);
+    m_endWatch->start();
     return;
   }
   if (!checkOutputFolder()) return;
@@ -814,8 +835,37 @@ void PDFConverterView::clickConvert() {
 void PDFConverterView::releaseJob() {
   // Calls the job queued before this point are dropped.
   ++m_jobGeneration;
+  if (m_pPDFConverterImp && m_pPDFConverterImp->isStarted()) {
+    m_pPDFConverterImp->cancel();
+    m_endingJobs.push_back({std::move(m_pPDFConverterImp), std::move(m_jobPoster)});
+    m_endWatch->start();
+  }
   m_pPDFConverterImp.reset();
   m_jobPoster.reset();
+}
+
+void PDFConverterView::endJob(bool showRate) {
+  _prgConvert->hide();
+  releaseJob();
+  m_bStopping = false;
+  _btnCancel->setEnabled(true);
+  setIdleControls();
+  // Start is where Cancel was: a click meant for Cancel must not start the job again.
+  _btnConvert->holdInput(kReplacedButtonHoldMs);
+  m_files->model()->reload();
+  if (showRate)
+    if (auto* main = qobject_cast<MainWndView*>(parentWidget())) main->showRateWnd();
+}
+
+void PDFConverterView::watchJobEnds() {
+  // Cancelled: its thread has ended. Its end message, posted before that, comes first when it was
+  // sent; this ends the job when it was not (a job cancelled before it began sends none).
+  if (m_bStopping && (!m_pPDFConverterImp || !m_pPDFConverterImp->isStarted())) endJob(false);
+  // A kept job's thread has ended: it goes (its wait returns at once), and with the last of them
+  // the records they held.
+  std::erase_if(m_endingJobs, [](const CEndingJob& ending) { return !ending.job->isStarted(); });
+  if (m_endingJobs.empty()) m_endingRecords.clear();
+  if (!m_bStopping && m_endingJobs.empty()) m_endWatch->stop();
 }
 
 void PDFConverterView::setIdleControls() {
@@ -835,11 +885,7 @@ void PDFConverterView::endShowInvalidOutputFolder() {
 
 void PDFConverterView::updateProgress(const CProgressMessage& message) {
   if (message.m_nValue == kProgressJobEnded) {
-    _prgConvert->hide();
-    releaseJob();
-    setIdleControls();
-    m_files->model()->reload();
-    if (auto* main = qobject_cast<MainWndView*>(parentWidget())) main->showRateWnd();
+    endJob(!m_bStopping);
     return;
   }
   m_files->model()->reload();

@@ -47,6 +47,7 @@ class QMessageBox;
 class QMimeData;
 class QProgressBar;
 class QRadioButton;
+class QTimer;
 
 // The text inside the brackets of the page-range hint ("Pages (for example 1,3,5-8)" gives
 // "for example 1,3,5-8"): from after the first "(" (or, without one, the first full-width "（") to
@@ -206,6 +207,9 @@ class PDFConverterView : public FileListScreen,
   void endShowInvalidOutputFolder();
   void updateProgress(const CProgressMessage& message) override;
   PDFConverterImp* job() const { return m_pPDFConverterImp.get(); }
+  // Jobs let go while their threads still ran (cancelled, or the screen was left): kept, with the
+  // records they work on, until their threads have ended, so the window never waits for them.
+  size_t endingJobCount() const { return m_endingJobs.size(); }
   // Called with every new job before it starts (tests watch the job through its hooks).
   void setJobCreatedHook(std::function<void(PDFConverterImp&)> hook) { m_jobCreatedHook = std::move(hook); }
 
@@ -259,7 +263,11 @@ class PDFConverterView : public FileListScreen,
   void layOutButtons();
   void centreToolbars();
   void setIdleControls();
+  // Lets the job go: a job whose thread still runs is cancelled and kept until it has ended.
   void releaseJob();
+  // The job ended (its end message, or its thread after a cancel): the screen is idle again.
+  void endJob(bool showRate);
+  void watchJobEnds();
   void showOptionSheet(ConverterOptionView* sheet);
   void postCloseOptionView(QWidget* optionView);
   void showSelectedItem();
@@ -315,6 +323,15 @@ class PDFConverterView : public FileListScreen,
   std::unique_ptr<PDFConverterImp> m_pPDFConverterImp;
   std::unique_ptr<IMainThreadPoster> m_jobPoster;
   unsigned m_jobGeneration = 0;  // number of the job the screen listens to
+  bool m_bStopping = false;      // Cancel was clicked; the job winds down on its thread
+  struct CEndingJob {
+    std::unique_ptr<PDFConverterImp> job;
+    std::unique_ptr<IMainThreadPoster> poster;
+  };
+  std::vector<CEndingJob> m_endingJobs;
+  // Records a list held when the screen was opened again while jobs of it still ended.
+  std::vector<std::unique_ptr<PDFFileInfo>> m_endingRecords;
+  QTimer* m_endWatch = nullptr;
   std::function<void(PDFConverterImp&)> m_jobCreatedHook;
   int m_iListCtrlLineCount = 4;
   bool m_bFirstOpen = true;

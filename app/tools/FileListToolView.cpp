@@ -272,6 +272,8 @@ void FileListToolView::endJob(bool showRate) {
   m_jobPoster.reset();
   _bConverting = false;
   setRunningControls(false);
+  // Start is where Cancel was: a click meant for Cancel must not start the job again.
+  _btnConvert->holdInput(kReplacedButtonHoldMs);
   m_files->model()->reload();
   if (showRate)
     if (auto* main = qobject_cast<MainWndView*>(parentWidget())) main->showRateWnd();

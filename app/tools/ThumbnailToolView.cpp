@@ -1,5 +1,7 @@
 #include "app/tools/ThumbnailToolView.h"
 
+#include "Common/FileHelper.h"
+
 #include <QDialog>
 #include <QDrag>
 #include <QKeyEvent>
@@ -15,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
@@ -159,6 +162,7 @@ class CThumbnailGrid : public QListWidget {
     m_viewFirst = first;
     m_viewLast = last;
     m_syncing = false;
+    m_screen->viewBandChanged(first, last);
   }
   // Drops every item view (before cells are added or taken away).
   void dropItemViews() {
@@ -412,8 +416,20 @@ ThumbnailToolView::~ThumbnailToolView() {
 }
 
 void ThumbnailToolView::waitForLoaders() {
-  for (auto& [id, thread] : m_loaders)
-    if (thread.joinable()) thread.join();
+  for (auto* loaders : {&m_loaders, &m_cancelledLoaders})
+    for (auto& [id, loader] : *loaders) loader.cancel->store(true);
+  for (auto* loaders : {&m_loaders, &m_cancelledLoaders})
+    for (auto& [id, loader] : *loaders)
+      if (loader.thread.joinable()) loader.thread.join();
+}
+
+void ThumbnailToolView::cancelLoads() {
+  for (auto& [id, loader] : m_loaders) {
+    loader.cancel->store(true);
+    m_cancelledLoaders[id] = std::move(loader);
+  }
+  m_loaders.clear();
+  _loadingWnd->close();
 }
 
 QListWidget* ThumbnailToolView::grid() const { return _collectionView; }
@@ -527,8 +543,14 @@ void ThumbnailToolView::setUpOnce() {
   _loadingWnd = new QDialog(this);
   _loadingWnd->setWindowModality(Qt::WindowModal);
   _loadingText = new QLabel(_loadingWnd);
+  _loadingCancel = new QPushButton(LoadQString("IDS_CANCEL"), _loadingWnd);
+  connect(_loadingCancel, &QPushButton::clicked, this, [this] {
+    cancelLoads();
+    setListShown(!m_items.empty());
+  });
   auto* layout = new QVBoxLayout(_loadingWnd);
   layout->addWidget(_loadingText);
+  layout->addWidget(_loadingCancel, 0, Qt::AlignRight);
   _loadingWnd->resize(300, 80);
 
   m_endWatch = new QTimer(this);
@@ -543,7 +565,10 @@ void ThumbnailToolView::setUpOnce() {
   connect(_btnAddMore, &QAbstractButton::clicked, this, [this] { clickAddMore(); });
   connect(_btnClear, &QAbstractButton::clicked, this, [this] { clickClear(); });
   connect(_btnConvert, &QAbstractButton::clicked, this, [this] { clickConvert(); });
-  connect(_btnCancel, &QAbstractButton::clicked, this, [this] { clickConvert(); });
+  // Cancel only ever cancels: a click that reaches it after the job has ended starts nothing.
+  connect(_btnCancel, &QAbstractButton::clicked, this, [this] {
+    if (_bConverting) clickConvert();
+  });
   connect(_btnBrowse, &QAbstractButton::clicked, this, [this] { clickBtnBrowse(false); });
   connect(_btnOpen, &QAbstractButton::clicked, this, [this] { clickBtnOpen(); });
   m_bInitInterface = true;
@@ -612,6 +637,8 @@ void ThumbnailToolView::initView() {
 }
 
 void ThumbnailToolView::releaseView() {
+  // A load under way ends: the file does not fill the screen when it is opened again.
+  cancelLoads();
   if (_bConverting) {
     // The job winds down on its own thread (watchJobEnds lets it go); nothing of it reaches the
     // screen any more.
@@ -684,6 +711,11 @@ void ThumbnailToolView::showItem(int position) {
 
 BriskCollectionItemView* ThumbnailToolView::itemView(int position) const { return _collectionView->itemView(position); }
 
+int ThumbnailToolView::liveImageCount() const {
+  return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
+                                        [](const CThumbnailItem& item) { return !item.image.isNull(); }));
+}
+
 int ThumbnailToolView::positionOfView(const QObject* view) const {
   for (int i = 0; i < _collectionView->count(); ++i)
     if (_collectionView->itemView(i) == view) return i < itemCount() ? i : -1;
@@ -743,7 +775,11 @@ void ThumbnailToolView::addFilesInBackground(const QStringList& given, int index
   _loadingWnd->open();
   QPointer<ThumbnailToolView> self(this);
   const QString prefix = LoadQString("IDS_LOADING_FILES");  // the string table is read here, not there
-  m_loaders[request] = std::thread([this, self, request, paths, index, n, prefix] {
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  m_loaders[request].cancel = cancel;
+  m_loaders[request].thread = std::thread([this, self, request, paths, index, n, prefix, cancel] {
+    // Building the thumbnails looks at the flag before every page.
+    CJobCancelScope cancelScope(cancel.get());
     CLoadResult result;
     result.index = index;
     // The sheet's text: "<loading> k / n".
@@ -752,7 +788,7 @@ void ThumbnailToolView::addFilesInBackground(const QStringList& given, int index
       QMetaObject::invokeMethod(this, [self, text] { if (self) self->_loadingText->setText(text); },
                                 Qt::QueuedConnection);
     };
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !cancel->load(); ++i) {
       counter(i + 1, n);
       const QString& path = paths[i];
       const bool typeOk = m_config.extensions.contains(QFileInfo(path).suffix().toLower());
@@ -775,9 +811,15 @@ void ThumbnailToolView::addFilesInBackground(const QStringList& given, int index
 }
 
 void ThumbnailToolView::addFilesEnd(unsigned request, const CLoadResult& result) {
+  // Its last act was to post this: the join returns at once.
+  if (auto given = m_cancelledLoaders.find(request); given != m_cancelledLoaders.end()) {
+    if (given->second.thread.joinable()) given->second.thread.join();
+    m_cancelledLoaders.erase(given);
+    return;  // given up: nothing of it is shown
+  }
   auto it = m_loaders.find(request);
   if (it != m_loaders.end()) {
-    if (it->second.joinable()) it->second.join();  // its last act was to post this
+    if (it->second.thread.joinable()) it->second.thread.join();
     m_loaders.erase(it);
   }
   const int at = std::clamp(result.index, 0, itemCount());
@@ -1006,6 +1048,8 @@ void ThumbnailToolView::endJob() {
   _btnCancel->setEnabled(true);
   _bConverting = false;
   setRunningControls(false);
+  // Start is where Cancel was: a click meant for Cancel must not start the job again.
+  _btnConvert->holdInput(kReplacedButtonHoldMs);
 }
 
 void ThumbnailToolView::letJobGo() {

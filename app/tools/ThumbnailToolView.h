@@ -1,5 +1,6 @@
 // The thumbnail screen that the combine, images-to-PDF and rearrange tools share: a grid of thumbnails under
-// a dashed frame, loaded in the background while a sheet counts them, reordered by dragging,
+// a dashed frame, loaded in the background while a sheet counts them (its Cancel, like Back, gives
+// the load up at once and drops what it made), reordered by dragging,
 // deleted with the hover button of a thumbnail and sorted from a menu; below it Add more, Clear,
 // Sort and Convert (Cancel while a job runs), the output folder and the output name. Convert runs
 // the tool's single-output worker (pdftools/ToolWorker.h) over the list as it stands then.
@@ -14,6 +15,8 @@
 // poster tagged with the job's number, so that a job the screen has let go never touches a newer
 // one.
 #pragma once
+
+#include <atomic>
 
 #include <QColor>
 #include <QDateTime>
@@ -41,6 +44,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 
 // One thumbnail of the list.
 struct CThumbnailItem {
@@ -51,6 +55,7 @@ struct CThumbnailItem {
   qint64 fileSize = 0;
   QString path;
   int rotation = 0;  // images: degrees counter-clockwise (0, 90, 180, 270)
+  int sourceRotation = 0;  // pages: the rotation the page had when it was loaded
   int width = 122;
   int height = 122;
 };
@@ -117,6 +122,15 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   int itemCount() const { return static_cast<int>(m_items.size()); }
   const CThumbnailItem& itemAt(int position) const { return m_items[static_cast<size_t>(position)]; }
   bool isLoading() const { return !m_loaders.empty(); }
+  // How many items hold their thumbnail image now (a screen that keeps only those near the
+  // viewport makes the others again on demand).
+  int liveImageCount() const;
+  // Gives up every load under way (the loading sheet's Cancel, Back): the sheet closes, nothing of
+  // them reaches the list, and their threads end within a page.
+  void cancelLoads();
+  // Loads given up whose threads have not yet ended.
+  size_t cancelledLoadCount() const { return m_cancelledLoaders.size(); }
+  QPushButton* loadingCancelButton() const { return _loadingCancel; }
 
   // ---- the job
   void clickConvert();
@@ -173,6 +187,10 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   void refreshGrid();
   // Shows the item at a position again in its view (after it was turned).
   void showItem(int position);
+  // The grid has item views for the positions first .. last (none when last < first), after any
+  // scroll, resize or change of the list. A screen that keeps thumbnails only near the viewport
+  // lets the others go here and asks for those its views lack.
+  virtual void viewBandChanged(int first, int last) {}
   // Lays out the list's button row right to left from the grid's right edge: Start (and Cancel in
   // the same place), then `leftOfStart` in that order, 16 apart, 36 high, with their images drawn.
   struct CListButton {
@@ -236,10 +254,18 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
   QProgressBar* _prgConvert = nullptr;
   QDialog* _loadingWnd = nullptr;
   QLabel* _loadingText = nullptr;
+  QPushButton* _loadingCancel = nullptr;
   QMenu* m_sortMenu = nullptr;
   std::vector<QAction*> m_sortActions;
 
-  std::map<unsigned, std::thread> m_loaders;
+  // A loading request's thread and the flag that stops it (its thread's CJobCancelScope).
+  struct CLoader {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> cancel;
+  };
+  std::map<unsigned, CLoader> m_loaders;
+  // Loads given up (Cancel on the sheet, Back): each ends within a page; its result is dropped.
+  std::map<unsigned, CLoader> m_cancelledLoaders;
   unsigned m_nextRequest = 0;
   std::unique_ptr<CSingleOutputToolWorker> m_pWorker;
   std::unique_ptr<IMainThreadPoster> m_jobPoster;

@@ -7,7 +7,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QRadioButton>
+#include <QPointer>
 #include <QTransform>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "app/AppHelperQt.h"
 #include "shell/AppHelper.h"
@@ -281,9 +286,109 @@ QString ImageToPDFView::jobFinished(CSingleOutputToolWorker& worker) {
 
 // ---- Rearrange pages -----------------------------------------------------------------------------
 
-RearrangePDFView::RearrangePDFView(QWidget* parent) : ThumbnailToolView(RearrangeConfig(), parent) {}
+// Draws pages again on a thread of its own, one PDF kept open: the screen names the pages its
+// views lack (the latest request replaces the one before) and receives each drawing on its own
+// thread.
+class RearrangePDFView::CPageDrawer {
+ public:
+  explicit CPageDrawer(RearrangePDFView* screen) : m_screen(screen), m_thread([this] { run(); }) {}
+  ~CPageDrawer() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_cv.notify_one();
+    m_thread.join();
+  }
+  void want(const QString& path, std::vector<int> pages) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_path = path;
+      m_pages.assign(pages.begin(), pages.end());
+    }
+    m_cv.notify_one();
+  }
 
-RearrangePDFView::~RearrangePDFView() { waitForLoaders(); }
+ private:
+  void run() {
+    CPdfThumbnailSource source;
+    QString opened;
+    for (;;) {
+      QString path;
+      int page = 0;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_stop || !m_pages.empty(); });
+        if (m_stop) return;
+        path = m_path;
+        page = m_pages.front();
+        m_pages.pop_front();
+      }
+      if (path != opened) {
+        opened.clear();
+        if (source.Open(path.toStdString()) != kThumbnailDone) continue;
+        opened = path;
+      }
+      CRgbImage bitmap;
+      if (!source.Draw(page, kThumbSide, bitmap)) continue;  // the cell stays blank
+      const QImage image = ThumbnailImage(bitmap);
+      QPointer<RearrangePDFView> screen(m_screen);
+      QMetaObject::invokeMethod(
+          m_screen, [screen, path, page, image] { if (screen) screen->pageDrawn(path, page, image); },
+          Qt::QueuedConnection);
+    }
+  }
+
+  RearrangePDFView* m_screen;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  QString m_path;
+  std::deque<int> m_pages;
+  bool m_stop = false;
+  std::thread m_thread;  // last: started once the rest is made
+};
+
+RearrangePDFView::RearrangePDFView(QWidget* parent) : ThumbnailToolView(RearrangeConfig(), parent) {
+  m_drawer = std::make_unique<CPageDrawer>(this);
+}
+
+RearrangePDFView::~RearrangePDFView() {
+  m_drawer.reset();
+  waitForLoaders();
+}
+
+namespace {
+// The counter-clockwise turn that brings a page drawn as it shows to the rotation the item has.
+int TurnSinceLoad(const CThumbnailItem& item) { return ((item.sourceRotation - item.rotation) % 360 + 360) % 360; }
+}  // namespace
+
+void RearrangePDFView::viewBandChanged(int first, int last) {
+  m_bandFirst = first;
+  m_bandLast = last;
+  const int keepFrom = first - kKeptAroundViews, keepTo = last + kKeptAroundViews;
+  std::vector<int> wanted;
+  for (int i = 0; i < itemCount(); ++i) {
+    CThumbnailItem& item = m_items[static_cast<size_t>(i)];
+    if (i < keepFrom || i > keepTo) {
+      if (!item.image.isNull()) item.image = QImage();
+    } else if (i >= first && i <= last && item.image.isNull()) {
+      wanted.push_back(item.name.toInt());
+    }
+  }
+  if (m_drawer) m_drawer->want(originalFilePath(), std::move(wanted));
+}
+
+void RearrangePDFView::pageDrawn(const QString& path, int page, const QImage& image) {
+  const int from = std::max(0, m_bandFirst - kKeptAroundViews);
+  const int to = std::min(itemCount() - 1, m_bandLast + kKeptAroundViews);
+  for (int i = from; i <= to; ++i) {
+    CThumbnailItem& item = m_items[static_cast<size_t>(i)];
+    if (!item.image.isNull() || item.path != path || item.name.toInt() != page) continue;
+    const int turn = TurnSinceLoad(item);
+    item.image = turn == 0 ? image : RotateSourceImage(image, turn);
+    showItem(i);
+  }
+}
 
 QString RearrangePDFView::originalFilePath() const {
   return m_items.empty() ? QString() : m_items.front().path;
@@ -303,10 +408,12 @@ EThumbnailReject RearrangePDFView::buildItems(const QString& path, std::vector<C
       path.toStdString(), kThumbSide, [&](int k, int n, const CRgbImage& thumb, int rotation) {
         counter(k, n);
         CThumbnailItem item;
-        item.image = ThumbnailImage(thumb);  // drawn as the page shows, i.e. already turned
+        // Drawn as the page shows, i.e. already turned; kept for the first pages only.
+        if (k <= kPagesKeptAtLoad) item.image = ThumbnailImage(thumb);
         item.name = QString::number(k);
         item.path = path;
         item.rotation = rotation;
+        item.sourceRotation = rotation;
         pages.push_back(std::move(item));
       });
   if (result == kThumbnailLocked || result == kThumbnailEncrypted) return EThumbnailReject::Encrypted;
@@ -318,7 +425,7 @@ EThumbnailReject RearrangePDFView::buildItems(const QString& path, std::vector<C
 void RearrangePDFView::rotateItem(int position, int degrees) {
   if (position < 0 || position >= itemCount() || degrees % 90 != 0) return;
   CThumbnailItem& item = m_items[static_cast<size_t>(position)];
-  item.image = RotateSourceImage(item.image, degrees);
+  if (!item.image.isNull()) item.image = RotateSourceImage(item.image, degrees);  // else drawn so when in sight
   item.rotation = ((item.rotation - degrees) % 360 + 360) % 360;  // counter-clockwise turns subtract
   showItem(position);
 }

@@ -97,10 +97,24 @@ class RearrangePDFView : public ThumbnailToolView {
   // The PDF whose pages are listed (empty while the list is).
   QString originalFilePath() const;
 
+  // Thumbnails kept: the first pages while a file loads, then those of the item views and this many
+  // items either side of them; the rest are drawn again (on a thread of their own) when they come
+  // into sight, so the memory does not grow with the page count.
+  static constexpr int kPagesKeptAtLoad = 240;
+  static constexpr int kKeptAroundViews = 120;
+
  protected:
   EThumbnailReject buildItem(const QString& path, CThumbnailItem& item) override;
   EThumbnailReject buildItems(const QString& path, std::vector<CThumbnailItem>& items,
                               const std::function<void(int, int)>& counter) override;
   std::string ownOutputPath(const std::string& folder) override;
   std::unique_ptr<CSingleOutputToolWorker> createWorker(const std::string& outputPath) override;
+  void viewBandChanged(int first, int last) override;
+
+ private:
+  class CPageDrawer;
+  // A page drawn again: shown by the items of that page near the views that still lack it.
+  void pageDrawn(const QString& path, int page, const QImage& image);
+  std::unique_ptr<CPageDrawer> m_drawer;
+  int m_bandFirst = 0, m_bandLast = -1;
 };

@@ -86,7 +86,10 @@ void FileListScreen::connectListButtons() {
   connect(_btnAdd, &QAbstractButton::clicked, this, [this] { clickAdd(); });
   connect(_btnRemove, &QAbstractButton::clicked, this, [this] { clickRemove(); });
   connect(_btnConvert, &QAbstractButton::clicked, this, [this] { clickConvert(); });
-  connect(_btnCancel, &QAbstractButton::clicked, this, [this] { clickConvert(); });
+  // Cancel only ever cancels: a click that reaches it after the job has ended starts nothing.
+  connect(_btnCancel, &QAbstractButton::clicked, this, [this] {
+    if (_bConverting) clickConvert();
+  });
   connect(_btnBrowse, &QAbstractButton::clicked, this, [this] { clickBtnBrowse(false); });
   connect(_btnOpen, &QAbstractButton::clicked, this, [this] { clickBtnOpen(); });
 }

@@ -1,5 +1,7 @@
 #include "app/widgets/StateImageButton.h"
 
+#include <QTimer>
+
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
@@ -86,8 +88,23 @@ void StateImageButton::paintEvent(QPaintEvent*) {
   }
 }
 
+void StateImageButton::holdInput(int ms) {
+  if (!m_inputHold) {
+    m_inputHold = new QTimer(this);
+    m_inputHold->setSingleShot(true);
+    connect(m_inputHold, &QTimer::timeout, this, [this] { m_bInputHeld = false; });
+  }
+  m_bInputHeld = true;
+  m_bTracking = false;
+  m_inputHold->start(ms);
+}
+
 void StateImageButton::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
+  if (m_bInputHeld && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    event->accept();
+    return;
+  }
   if (isEnabled() && !event->isAutoRepeat() &&
       (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
     event->accept();
@@ -147,6 +164,10 @@ void StateImageButton::leaveEvent(QEvent*) {
 void StateImageButton::mousePressEvent(QMouseEvent* event) {
   if (!isEnabled() || event->button() != Qt::LeftButton) {
     event->ignore();
+    return;
+  }
+  if (m_bInputHeld) {
+    event->accept();  // taken, and nothing follows from it
     return;
   }
   m_bTracking = true;

@@ -18,6 +18,8 @@
 
 #include <QMenu>
 
+class QTimer;
+
 class StateImageButton : public QAbstractButton {
   Q_OBJECT
  public:
@@ -44,6 +46,11 @@ class StateImageButton : public QAbstractButton {
   // Puts the pointer's look away when the pointer is no longer over the button though no leave
   // event came (the window moved under a still pointer).
   void syncPointerLook();
+  // A button that has just taken the place of another (Start once a job has ended, where Cancel
+  // was) takes no press of the mouse or the keyboard until the event loop has run for `ms`
+  // milliseconds: a click made at that place then was meant for the button that was there.
+  void holdInput(int ms);
+  bool inputHeld() const { return m_bInputHeld; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -85,7 +92,13 @@ class StateImageButton : public QAbstractButton {
   QImage m_displayed;
   Shown m_shown = Shown::None;
   bool m_bTracking = false;  // a press inside is being tracked
+  bool m_bInputHeld = false;
+  QTimer* m_inputHold = nullptr;
 };
+
+// How long a Start button shown in place of Cancel takes no input (StateImageButton::holdInput):
+// longer than a person takes to see the change and click.
+inline constexpr int kReplacedButtonHoldMs = 500;
 
 // The image with every pixel's alpha multiplied by `opacity` (what drawing it with the copy operation
 // at that opacity gives).

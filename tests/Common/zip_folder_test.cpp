@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -247,3 +248,36 @@ TEST(ZipFolder, LinksToFilesArePackedLinksToFoldersSkipped) {
 }
 
 }  // namespace
+
+// A job stopped while it packs: the archive is not made, no temporary stays beside it, and an
+// archive already at the path stays as it was. Outside the job's scope the flag no longer counts.
+TEST(ZipFolder, StoppedJobLeavesNoArchive) {
+  TempDir dir;
+  const fs::path src = dir / "src";
+  PutFile(src / "a.xml", RepeatedText(2000));
+  PutFile(src / "b.bin", RandomBytes(300000, 5));
+  PutFile(src / "mimetype", "application/epub+zip");
+  fs::create_directory(dir / "out");
+  const fs::path archive = dir / "out" / "o.zip";
+  std::atomic<bool> stop{true};
+  {
+    CJobCancelScope scope(&stop);
+    EXPECT_TRUE(JobCancelRaised());
+    EXPECT_FALSE(ShellZipFolder(src.string(), archive.string()));
+    EXPECT_FALSE(ShellZipFolder(src.string(), archive.string(), "mimetype"));
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    PutFile(archive, "previous");
+    EXPECT_FALSE(ShellZipFolder(src.string(), archive.string()));
+    EXPECT_EQ(ListTree(dir / "out"), std::vector<std::string>{"o.zip"});
+    EXPECT_EQ(ReadFileBytes(archive), "previous");
+    // A lowered flag lets the same scope pack.
+    stop = false;
+    EXPECT_FALSE(JobCancelRaised());
+    ASSERT_TRUE(ShellZipFolder(src.string(), archive.string()));
+    EXPECT_EQ(ReadArchive(archive).size(), 3u);
+    stop = true;
+  }
+  EXPECT_FALSE(JobCancelRaised());
+  ASSERT_TRUE(ShellZipFolder(src.string(), archive.string()));
+  EXPECT_TRUE(UnzipAccepts(archive));
+}

@@ -193,6 +193,45 @@ TEST(ConversionJob, CancelAtAnyPointLeavesNoOutput) {
   }
 }
 
+// cancel() never waits for the job: it returns while the job is held with its output written under
+// the temporary name, and the job then puts nothing in place, for every output kind: the file fails
+// as "cancelled", nothing is left in the output folder (no temporary either) and the end message
+// still comes.
+TEST(ConversionJob, CancelAfterTheOutputIsWrittenPutsNothingInPlace) {
+  brisktest::TempDir src;
+  const auto pdf = TextPdf(src, "three.pdf", 3);
+  for (int destType : {kDestDocx, kDestPptx, kDestXlsx, kDestEpub, kDestImages, kDestDoc, kDestPages, kDestNumbers,
+                       kDestKeynote}) {
+    SCOPED_TRACE(destType);
+    CJobHarness h;
+    PDFFileInfo* rec = h.Add(pdf, destType);
+    std::promise<void> reached;
+    std::atomic<bool> release{false};
+    PDFConverterImp* job = h.m_job.get();
+    job->setCheckpointHook([&](const PDFFileInfo& r, int, EJobCheckpoint point) {
+      if (&r != rec || point != EJobCheckpoint::BeforePlace) return;
+      reached.set_value();
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    job->start();
+    ASSERT_EQ(reached.get_future().wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    // The output is there under its temporary name only.
+    ASSERT_EQ(h.OutputNames().size(), 1u);
+    EXPECT_EQ(h.OutputNames()[0].rfind(".brisk-", 0), 0u);
+    job->cancel();
+    EXPECT_TRUE(job->isStarted());  // still held: cancel() did not wait
+    EXPECT_TRUE(job->isCanceled());
+    release = true;
+    h.WaitForEnd(std::chrono::seconds(120));
+    EXPECT_TRUE(h.m_delegate.m_bEnded);
+    job->stop();
+    EXPECT_EQ(rec->stateIndex(), kStateFailed);
+    EXPECT_EQ(rec->failReason(), kCancelledReason);
+    EXPECT_EQ(rec->destFilePathName(), "");
+    EXPECT_TRUE(h.OutputNames().empty());
+  }
+}
+
 TEST(ConversionJob, StopBeforeTheRunBeginsChangesNothing) {
   brisktest::TempDir src;
   const auto pdf = TextPdf(src, "one.pdf", 1);

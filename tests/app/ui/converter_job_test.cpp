@@ -16,6 +16,7 @@
 #include "app/ui/ConverterFixture.h"
 #include "app/widgets/FileTableView.h"
 #include "app/widgets/StateImageButton.h"
+#include "Common/WorkDir.h"
 #include "job/PDFConverterImp.h"
 
 namespace {
@@ -141,15 +142,19 @@ TEST_F(ConverterJob, AReadOnlyFolderGivesItsAlertAndNoJob) {
 // test lets it go.
 struct JobGate {
   unsigned holdAt = 0;
+  EJobCheckpoint point = EJobCheckpoint::BeforeCapture;
+  // Held after the cancel too, until the test lets it go: the job is known to be under way.
+  bool holdPastCancel = false;
   std::atomic<bool> reached{false};
   std::atomic<bool> release{false};
   void install(PDFConverterImp& job) {
     PDFConverterImp* j = &job;
-    job.setCheckpointHook([this, j](const PDFFileInfo& record, int position, EJobCheckpoint point) {
-      if (record.index() != holdAt || position != 0 || point != EJobCheckpoint::BeforeCapture) return;
+    job.setCheckpointHook([this, j](const PDFFileInfo& record, int position, EJobCheckpoint at) {
+      const int wanted = point == EJobCheckpoint::BeforeCapture ? 0 : -1;
+      if (record.index() != holdAt || position != wanted || at != point) return;
       reached = true;
       const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!release && !j->isCanceled() && std::chrono::steady_clock::now() < limit)
+      while (!release && (holdPastCancel || !j->isCanceled()) && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
   }
@@ -171,6 +176,7 @@ TEST_F(ConverterJob, CancelDuringTheSecondOfThreeFilesEndsTheRowsAndALateEndMess
 
   // Cancel: the buttons come back as soon as the job's thread has finished.
   screen->cancelButton()->click();
+  ASSERT_TRUE(WaitForEnd());
   EXPECT_FALSE(screen->isConverting());
   EXPECT_EQ(screen->job(), nullptr);
   EXPECT_TRUE(screen->startButton()->isVisible());
@@ -181,6 +187,7 @@ TEST_F(ConverterJob, CancelDuringTheSecondOfThreeFilesEndsTheRowsAndALateEndMess
   EXPECT_TRUE(screen->browseButton()->isEnabled());
   EXPECT_EQ(screen->fileAt(0)->stateIndex(), kStateDone);
   EXPECT_EQ(screen->fileAt(1)->stateIndex(), kStateFailed);
+  EXPECT_EQ(screen->fileAt(1)->failReason(), kCancelledReason);
   EXPECT_EQ(screen->fileAt(2)->stateIndex(), kStateWaiting);
   EXPECT_TRUE(fs::exists(outDir / "one.docx"));
   EXPECT_FALSE(fs::exists(outDir / "two.docx"));
@@ -252,10 +259,77 @@ TEST_F(ConverterJob, LeavingTheScreenStopsTheJob) {
   screen->backButton()->click();
   EXPECT_EQ(view()->currentView(), view()->homepageView());
   EXPECT_EQ(screen->job(), nullptr);
+  // The job winds down on its own thread; its late messages find nothing to do.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->endingJobCount() == 0; }, 120000));
   EXPECT_EQ(screen->fileAt(0)->stateIndex(), kStateFailed);
-  QTest::qWait(50);  // its late messages find nothing to do
   EXPECT_FALSE(fs::exists(outDir / "one.docx"));
   screen->setJobCreatedHook(nullptr);
 }
 
+// Cancel, Back and leaving the screen while the job has written its output under the temporary
+// name and is about to put it in place: the window's thread returns at once while the job is still
+// held, and once the job has ended nothing is in the output folder and the row says cancelled.
+// Opening the screen again while the job still ends starts from an empty list.
+TEST_F(ConverterJob, CancelOrBackWhileTheOutputIsPlacedNeverWaitsAndLeavesNothing) {
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "Back" : "Cancel");
+    Open(1);
+    screen->addFiles({Pdf("placed.pdf", 2)}, -1);
+    JobGate gate;
+    gate.holdAt = 1;
+    gate.point = EJobCheckpoint::BeforePlace;
+    gate.holdPastCancel = true;
+    screen->setJobCreatedHook([&gate](PDFConverterImp& job) { gate.install(job); });
+    screen->clickConvert();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.reached.load(); }, 120000));
+    PDFFileInfo* record = screen->fileAt(0);
+    if (back) {
+      screen->backButton()->click();
+      EXPECT_EQ(screen->endingJobCount(), 1u) << "the job is kept, not waited for";
+      Open(1);  // again, while the job still ends
+      EXPECT_EQ(screen->fileCount(), 0);
+    } else {
+      screen->cancelButton()->click();
+      EXPECT_TRUE(screen->isConverting()) << "the job is still held: the window did not wait for it";
+      EXPECT_FALSE(screen->cancelButton()->isEnabled());
+      screen->cancelButton()->click();  // a second click does nothing
+    }
+    gate.release = true;
+    if (back) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return screen->endingJobCount() == 0; }, 120000));
+    } else {
+      ASSERT_TRUE(WaitForEnd());
+      EXPECT_TRUE(screen->startButton()->isVisible());
+      EXPECT_EQ(record->stateIndex(), kStateFailed);
+      EXPECT_EQ(record->failReason(), kCancelledReason);
+      EXPECT_EQ(screen->cellText(0, 2), LoadQString("IDS_FAILED") + ": " + QString(kCancelledReason));
+    }
+    EXPECT_TRUE(fs::is_empty(outDir)) << "nothing under the final name, no temporary";
+    screen->setJobCreatedHook(nullptr);
+  }
+}
+
 }  // namespace
+
+// A click at Start's place just after a job ended was meant for Cancel, which stood there: it starts
+// nothing (no second output "name(1).docx"); neither does Cancel reached after the end. Once the
+// hold is over, Start starts again.
+TEST_F(ConverterJob, AClickMeantForCancelJustAfterTheEndStartsNothing) {
+  Open(1);
+  screen->addFiles({Pdf("once.pdf", 1)}, -1);
+  screen->clickConvert();
+  ASSERT_TRUE(WaitForEnd());
+  ASSERT_TRUE(fs::exists(outDir / "once.docx"));
+  ASSERT_TRUE(screen->startButton()->isVisible());
+  QTest::mouseClick(screen->startButton(), Qt::LeftButton);
+  QTest::keyClick(screen->startButton(), Qt::Key_Return);
+  screen->cancelButton()->click();
+  EXPECT_FALSE(screen->isConverting());
+  EXPECT_EQ(screen->job(), nullptr);
+  QTest::qWait(kReplacedButtonHoldMs + 300);
+  EXPECT_FALSE(fs::exists(outDir / "once(1).docx"));
+  QTest::mouseClick(screen->startButton(), Qt::LeftButton);
+  EXPECT_TRUE(screen->isConverting());
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_TRUE(fs::exists(outDir / "once(1).docx"));
+}

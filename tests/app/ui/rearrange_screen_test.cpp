@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <functional>
 #include <sstream>
@@ -370,4 +371,89 @@ TEST_F(RearrangeScreen, EveryCellInSightShowsItsPageWhereverTheGridIsScrolled) {
   checkInSight("end, one page fewer");
   bar->setValue(0);
   checkInSight("back at the top");
+}
+
+// A load given up ends at once: the sheet's Cancel closes it and the screen stays empty; Back during
+// a load leaves nothing of it, so opening the screen again and loading another file shows only that
+// file's pages. The given-up threads end (they look before every page).
+TEST_F(RearrangeScreen, CancelAndBackEndALoad) {
+  const QString longFile = Source("long.pdf", 400);
+  const QString shortFile = Source("short.pdf", 3);
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "Back" : "Cancel");
+    RearrangePDFView* screen = OpenScreen();
+    ASSERT_NE(screen, nullptr);
+    screen->addFilesInBackground({longFile}, 0);
+    ASSERT_TRUE(screen->isLoading());
+    if (back) {
+      screen->clickBtnBack();
+      EXPECT_FALSE(screen->isLoading());
+      screen = OpenScreen();
+    } else {
+      ASSERT_NE(screen->loadingCancelButton(), nullptr);
+      screen->loadingCancelButton()->click();
+    }
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(screen->itemCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->cancelledLoadCount() == 0; }, 60000));
+    EXPECT_EQ(screen->itemCount(), 0) << "nothing of the given-up load reaches the list";
+    screen->addFilesInBackground({shortFile}, 0);
+    ASSERT_TRUE(WaitLoaded(screen));
+    EXPECT_EQ(Names(screen), (QStringList{"1", "2", "3"}));
+    screen->clickClear();
+  }
+}
+
+// A long file keeps only the thumbnails near the views: after the load and wherever the grid is
+// scrolled, the items holding an image are the views' and those within kKeptAroundViews of them
+// (never all pages); the pages coming into sight are drawn again, turned as their items are.
+TEST_F(RearrangeScreen, ALongFileKeepsOnlyTheThumbnailsNearTheViews) {
+  const int pages = 700;
+  RearrangePDFView* screen = OpenScreen();
+  ASSERT_NE(screen, nullptr);
+  screen->addFilesInBackground({Source("long.pdf", pages)}, 0);
+  ASSERT_TRUE(WaitLoaded(screen));
+  ASSERT_EQ(screen->itemCount(), pages);
+  Settle();
+  auto band = [&] {
+    int first = -1, last = -1;
+    for (int i = 0; i < screen->itemCount(); ++i)
+      if (screen->itemView(i)) {
+        if (first < 0) first = i;
+        last = i;
+      }
+    return std::make_pair(first, last);
+  };
+  auto viewsDrawn = [&] {
+    const auto [first, last] = band();
+    if (first < 0) return false;
+    for (int i = first; i <= last; ++i)
+      if (screen->itemAt(i).image.isNull()) return false;
+    return true;
+  };
+  auto bounded = [&] {
+    const auto [first, last] = band();
+    return screen->liveImageCount() <= (last - first + 1) + 2 * RearrangePDFView::kKeptAroundViews;
+  };
+  EXPECT_LE(screen->liveImageCount(), RearrangePDFView::kPagesKeptAtLoad);
+  ASSERT_TRUE(QTest::qWaitFor(viewsDrawn, 60000));
+  // Page 2 (stored turned) turned once more while it is drawn: the image it shows now.
+  screen->rotateItem(1, 90);
+  const QImage turned = screen->itemAt(1).image;
+  ASSERT_FALSE(turned.isNull());
+
+  QScrollBar* bar = screen->grid()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(QTest::qWaitFor(viewsDrawn, 60000));
+  EXPECT_TRUE(bounded());
+  EXPECT_TRUE(screen->itemAt(1).image.isNull()) << "far from the views: let go";
+  EXPECT_FALSE(screen->itemAt(pages - 1).image.isNull());
+
+  bar->setValue(0);
+  ASSERT_TRUE(QTest::qWaitFor(viewsDrawn, 60000));
+  EXPECT_TRUE(bounded());
+  EXPECT_TRUE(screen->itemAt(pages - 1).image.isNull());
+  EXPECT_EQ(screen->itemAt(1).image, turned) << "drawn again as it was turned";
+  EXPECT_EQ(screen->itemAt(1).rotation, 0);
+  screen->clickClear();
 }
