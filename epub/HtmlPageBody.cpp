@@ -93,11 +93,15 @@ int ParseTargetPage(const std::wstring& text) {
 }
 
 // Whether a blank stands between two runs of a line (in reading order): the gap between them is
-// wider than 0.3 of the first run's mean character width (its height, on a turned line).
+// wider than 0.3 of the first run's mean character width (its height, on a turned line), or than a
+// tenth of its type size (the tight blanks of a justified line, 0.13 em, stay blanks: runs of one
+// word drawn apart touch).
 bool RunsApart(const CTextWord& prev, const CTextWord& word) {
   const size_t chars = std::max<size_t>(1, prev.m_strText.size());
   const float size = nsPDFData::RunsStacked(prev.m_layout, word.m_layout) ? prev.m_layout.siz.sy : prev.m_layout.siz.sx;
-  return nsPDFData::GapBetweenWords(prev, word) > 0.3f * size / static_cast<float>(chars);
+  float least = 0.3f * size / static_cast<float>(chars);
+  if (prev.m_fFontSize > 0) least = std::min(least, 0.1f * prev.m_fFontSize);
+  return nsPDFData::GapBetweenWords(prev, word) > least;
 }
 
 // A line's runs joined as the page text joins them (RunsApart).
