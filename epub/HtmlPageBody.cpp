@@ -93,14 +93,14 @@ int ParseTargetPage(const std::wstring& text) {
 }
 
 // Whether a blank stands between two runs of a line (in reading order): the gap between them is
-// wider than 0.3 of the first run's mean character width (its height, on a turned line), or than a
-// tenth of its type size (the tight blanks of a justified line, 0.13 em, stay blanks: runs of one
-// word drawn apart touch).
+// wider than 0.3 of the first run's mean character width (its height, on a turned line), or, between
+// runs of one type size, than a tenth of that size (the tight blanks of a justified line, 0.13 em,
+// stay blanks: runs of one word drawn apart touch, and a subscript is of another size).
 bool RunsApart(const CTextWord& prev, const CTextWord& word) {
   const size_t chars = std::max<size_t>(1, prev.m_strText.size());
   const float size = nsPDFData::RunsStacked(prev.m_layout, word.m_layout) ? prev.m_layout.siz.sy : prev.m_layout.siz.sx;
   float least = 0.3f * size / static_cast<float>(chars);
-  if (prev.m_fFontSize > 0) least = std::min(least, 0.1f * prev.m_fFontSize);
+  if (prev.m_fFontSize > 0 && prev.m_fFontSize == word.m_fFontSize) least = std::min(least, 0.1f * prev.m_fFontSize);
   return nsPDFData::GapBetweenWords(prev, word) > least;
 }
 

@@ -237,7 +237,8 @@ constexpr float kBlankStepEm = 0.03f;
 // The narrow gaps of the line that are its blanks: a line that draws no blank of its own, whose
 // gaps fall into two groups with a step of kBlankStepEm at least between them, the upper one from
 // kNarrowBlankEm on, and that has more gaps between letters (the lower group, at least two) than
-// blanks: the upper group. No blank goes between two CJK characters.
+// blanks: the upper group. No blank goes beside a CJK character (the gaps of CJK text are its
+// own letter spacing and punctuation).
 void PutNarrowBlanks(CTextState* st) {
   std::vector<float>& gaps = st->lineGaps;
   std::sort(gaps.begin(), gaps.end());
@@ -264,7 +265,7 @@ void PutNarrowBlanks(CTextState* st) {
       const int before = at > 0 ? span.m_vecChars[at - 1].m_nCode
                                 : !out.empty() && !out.back().m_vecChars.empty() ? out.back().m_vecChars.back().m_nCode : 32;
       const int after = span.m_vecChars[at].m_nCode;
-      if (before == 32 || after == 32 || (IsCjk(before) && IsCjk(after))) continue;
+      if (before == 32 || after == 32 || IsCjk(before) || IsCjk(after)) continue;
       if (at > from) {
         CCapturedTextSpan piece = span;
         piece.m_vecChars.assign(span.m_vecChars.begin() + static_cast<std::ptrdiff_t>(from),
@@ -286,7 +287,7 @@ void PutNarrowBlanks(CTextState* st) {
       from = at;
     }
     if (from == 0) {
-      out.push_back(std::move(span));
+      out.push_back(span);  // copied: the line stays as it is when no blank is put
     } else {
       CCapturedTextSpan rest = span;
       rest.m_vecChars.assign(span.m_vecChars.begin() + static_cast<std::ptrdiff_t>(from), span.m_vecChars.end());
