@@ -37,7 +37,8 @@
 //                                 and 1 GB; for Word, whether the document keeps the text drawn
 //                                 after the picture ("after the damage").
 //   hostile_bench --jp2-keep FILE FOLDER  converts one file to Word kept in FOLDER (used by it)
-//   hostile_bench --huge           the huge pages and fonts without widths below only
+//   hostile_bench --huge           the huge pages, fonts without widths and long /ActualText below only
+//   hostile_bench --actual-text    the long /ActualText cases below only
 //   hostile_bench --marks          the mark pile below only
 //   hostile_bench --marks-pdf PAGES MARKS FILE  writes a mark pile of PAGES pages of MARKS marks
 //
@@ -46,8 +47,10 @@
 // marks are put in place at once, so it takes about as long as any page of 8,000 glyphs.
 //
 // The huge pages (tests/support/HostilePdfs.h, HugePageCases: text spread over pages of 1e6 to 2e9
-// points, a tiny /UserUnit, content scaled by 10,000, text too far out or too dense to keep) and the
-// fonts without widths (FontWidthsCases) through every output kind: each within 60 s and 1 GB.
+// points, a tiny /UserUnit, content scaled by 10,000, text too far out or too dense to keep), the
+// fonts without widths (FontWidthsCases) and a glyph whose /ActualText is 40 and 80 million
+// characters long (WriteLongActualTextPdf: a replacement text that long stands for nothing, the glyph
+// keeps its own text) through every output kind: each within 60 s and 1 GB.
 //   hostile_bench --xlsx METHOD FILE  converts one file to Excel with table method 1 or 2
 //   hostile_bench --area-file FILE loads one area file (used by the above); prints what it filed
 //
@@ -869,6 +872,28 @@ bool PrintCases(const std::string& self, const std::string& program, const fs::p
 
 namespace hugecases {
 
+// Prints one glyph whose /ActualText is 40 and 80 million characters long through every output
+// kind; false when one took more than 60 s or 1 GB, or its process died.
+bool PrintActualTextCases(const std::string& self, const std::string& dir) {
+  bool ok = true;
+  for (size_t millions : {40, 80}) {
+    const std::string name = "ActualText" + std::to_string(millions) + "M";
+    const fs::path pdf = fs::path(dir) / (name + ".pdf");
+    if (!brisktest::WriteLongActualTextPdf(millions * 1000000, pdf)) return false;
+    for (const Kind& k : kKinds) {
+      const benchsupport::ChildResult r =
+          benchsupport::RunChild({self, "--one", std::to_string(k.destType), pdf.string()}, true);
+      const std::string end = r.status == 0 ? r.out : std::string("the process died");
+      const bool within = r.status == 0 && r.seconds < 60 && r.peakMb < 1024;
+      ok = ok && within;
+      std::printf("%-24s %-7s %9.2f %9.1f  %s%s\n", name.c_str(), k.name, r.seconds, r.peakMb, end.c_str(),
+                  within ? "" : "  (BEYOND 60 s / 1 GB)");
+      std::fflush(stdout);
+    }
+  }
+  return ok;
+}
+
 // Prints every huge page (tests/support/HostilePdfs.h, HugePageCases) and every font without widths
 // (FontWidthsCases) through every output kind; false when one took more than 60 s or 1 GB, or its
 // process died.
@@ -896,7 +921,7 @@ bool PrintCases(const std::string& self, const std::string& dir) {
     if (!brisktest::WriteFontWidthsPdf(c, pdf)) return false;
     run(c.name, pdf);
   }
-  return ok;
+  return PrintActualTextCases(self, dir) && ok;
 }
 
 }  // namespace hugecases
@@ -1050,6 +1075,8 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--jpx") return RunInTempDir("/tmp/hostile_jpx_XXXXXX", "kind", jpxcase::PrintCases);
   if (argc == 2 && std::string(argv[1]) == "--marks") return RunInTempDir("/tmp/hostile_marks_XXXXXX", "kind", markpile::PrintCases);
   if (argc == 2 && std::string(argv[1]) == "--huge") return RunInTempDir("/tmp/hostile_huge_XXXXXX", "kind", hugecases::PrintCases);
+  if (argc == 2 && std::string(argv[1]) == "--actual-text")
+    return RunInTempDir("/tmp/hostile_actual_XXXXXX", "kind", hugecases::PrintActualTextCases);
   if (argc == 4 && std::string(argv[1]) == "--xlsx") return ConvertOne(kDestXlsx, argv[3], std::atoi(argv[2]));
   if (argc == 3 && std::string(argv[1]) == "--area-file") return areafilecase::LoadOne(argv[2]);
   if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--iwork")

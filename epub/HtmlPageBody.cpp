@@ -2,6 +2,7 @@
 // and italic runs, web, mail and page links, anchors for the page links that lead here, and the
 // page's pictures placed between the paragraphs by their vertical position.
 #include <algorithm>
+#include <cwctype>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -93,11 +94,21 @@ int ParseTargetPage(const std::wstring& text) {
 }
 
 // Whether a blank stands between two runs of a line (in reading order): the gap between them is
-// wider than 0.3 of the first run's mean character width (its height, on a turned line).
+// wider than 0.3 of the first run's mean character width (its height, on a turned line), or, between
+// runs of one font, style and size, than a tenth of that size (the tight blanks of a justified line,
+// 0.13 em, stay blanks: runs of one word drawn apart touch, and a subscript or an italic letter
+// before an upright one is of another size or style; a letter and a figure drawn apart, "F1", stay
+// one word).
 bool RunsApart(const CTextWord& prev, const CTextWord& word) {
   const size_t chars = std::max<size_t>(1, prev.m_strText.size());
   const float size = nsPDFData::RunsStacked(prev.m_layout, word.m_layout) ? prev.m_layout.siz.sy : prev.m_layout.siz.sx;
-  return nsPDFData::GapBetweenWords(prev, word) > 0.3f * size / static_cast<float>(chars);
+  float least = 0.3f * size / static_cast<float>(chars);
+  if (prev.m_fFontSize > 0 && prev.m_fFontSize == word.m_fFontSize && prev.m_bBold == word.m_bBold &&
+      prev.m_bItalic == word.m_bItalic && prev.m_fontNames.m_strName == word.m_fontNames.m_strName &&
+      !prev.m_strText.empty() && !word.m_strText.empty() &&
+      std::iswdigit(static_cast<wint_t>(prev.m_strText.back())) == std::iswdigit(static_cast<wint_t>(word.m_strText.front())))
+    least = std::min(least, 0.1f * prev.m_fFontSize);
+  return nsPDFData::GapBetweenWords(prev, word) > least;
 }
 
 // A line's runs joined as the page text joins them (RunsApart).

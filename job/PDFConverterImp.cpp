@@ -1,5 +1,7 @@
 #include "job/PDFConverterImp.h"
 
+#include <new>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -242,6 +244,13 @@ void PDFConverterImp::run() {
     } else {
       try {
         ok = convertPDF(rec->filePathName(), destination, password, rec);
+      } catch (const std::bad_alloc&) {
+        // Memory ran out outside a page's reading (a page's own shortage fails that page): this
+        // file fails with a reason a user can read, the job goes on.
+        m_strReason = "there was not enough memory to convert the file";
+        std::lock_guard<std::mutex> lock(_locker);
+        m_pMuInterface->Close();
+        discardOutput(rec->destType());
       } catch (const std::exception& e) {
         // Typically memory running out on a huge page: this file fails, the job goes on.
         m_strReason = std::string("the conversion stopped: ") + e.what();

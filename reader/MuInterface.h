@@ -109,8 +109,13 @@ class CMuInterface {
   nsPDFData::CTextPage* ConvertPage(int pageNumber, bool bTables, bool bBaseOnData, bool bMinimunDivide);
   // Why the last ConvertPage gave null, when it knows: "the page is too large" (a page beyond the
   // largest page size whose text cannot all be kept in a page of that size), "the page's content is
-  // damaged" (MuPDF gave up on the content before any of its text); empty otherwise.
+  // damaged" (MuPDF gave up on the content before any of its text), kPageNoMemory (memory ran out
+  // while the page was read or analysed); empty otherwise.
   const std::string& PageFailure() const { return m_strPageFailure; }
+  static constexpr const char* kPageNoMemory = "there was not enough memory to read the page";
+
+  // ConvertPage's work; an allocation failure escapes it.
+  nsPDFData::CTextPage* ConvertPageModel(int pageNumber, bool bTables, bool bBaseOnData, bool bMinimunDivide);
 
   // The page's pictures: image objects from the capture render (or from a render without the
   // consumed shapes when one of them lies on a picture), user image areas, EPUB tables and cover

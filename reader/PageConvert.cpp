@@ -3,6 +3,7 @@
 // paths, images and text are imported; decorations, tables and drawings are analysed; links are
 // attached; the layout of the destination runs; and the page's pictures are cut out of renders.
 #include <algorithm>
+#include <new>
 #include <vector>
 
 extern "C" {
@@ -17,6 +18,7 @@ extern "C" {
 #include "fonts/FontMatcher.h"
 #include "reader/LoadedPage.h"
 #include "reader/MuInterface.h"
+
 #include "reader/MuLimits.h"
 #include "reader/PageImageRenderer.h"
 #include "reader/PageRaster.h"
@@ -41,6 +43,22 @@ float ClampPageSide(float side, float userUnit) {
 
 
 CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnData, bool bMinimunDivide) {
+  try {
+    return ConvertPageModel(pageNumber, bTables, bBaseOnData, bMinimunDivide);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out on this page (a page of text far beyond any real one): the page fails with a
+    // reason, the reader stays usable for the next page or file.
+    delete m_pTextPage;
+    m_pTextPage = nullptr;
+    m_captureContext.m_lstSkipNodes.clear();
+    m_captureContext.m_vecClippedGlyphs.clear();
+    m_captureContext.m_vecFakeBoldNodes.clear();
+    m_strPageFailure = kPageNoMemory;
+    return nullptr;
+  }
+}
+
+CTextPage* CMuInterface::ConvertPageModel(int pageNumber, bool bTables, bool bBaseOnData, bool bMinimunDivide) {
   CCaptureLock lock;  // one page conversion, table analysis or picture render at a time
   m_strPageFailure.clear();
   CCaptureContext& cc = m_captureContext;
@@ -93,7 +111,13 @@ CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnD
   // Every run of the page's content is bounded in time and size and stops on cancel.
   CPageBudgetScope budget(cc, m_pCancel);
   CPageRecording rec;
-  if (RecordPage(lock, m_pContext, loaded.page(), cc, rec) != kCaptureOk || budget.Cancelled()) return fail();
+  // A pass that ran out of memory says so.
+  const auto failed = [this, &fail](int rc) {
+    if (rc == kCaptureNoMemory) m_strPageFailure = kPageNoMemory;
+    return fail();
+  };
+  if (const int rc = RecordPage(lock, m_pContext, loaded.page(), cc, rec); rc != kCaptureOk || budget.Cancelled())
+    return failed(rc);
   // A page larger than any page whose text cannot all be kept is not converted in part.
   if (rec.m_bCropped) {
     m_strPageFailure = "the page is too large";
@@ -105,13 +129,15 @@ CTextPage* CMuInterface::ConvertPage(int pageNumber, bool bTables, bool bBaseOnD
                      ClampPageSide(rec.m_rcBounds.y1 - rec.m_rcBounds.y0, userUnit)}};
 
   CCapturedTextPage text;
-  if (RunTextPass(lock, m_pContext, rec, cc, text) != kCaptureOk || budget.Cancelled()) return fail();
+  if (const int rc = RunTextPass(lock, m_pContext, rec, cc, text); rc != kCaptureOk || budget.Cancelled())
+    return failed(rc);
 
   cc.m_nPaintMode = 0;
   cc.ClearPassRegistries();
   CCaptureRecords records;
   CCapturePixmap pixmap;
-  if (RunCapturePass(lock, m_pContext, rec, cc, &records, pixmap) != kCaptureOk || budget.Cancelled()) return fail();
+  if (const int rc = RunCapturePass(lock, m_pContext, rec, cc, &records, pixmap); rc != kCaptureOk || budget.Cancelled())
+    return failed(rc);
 
   ImportPaths(records, page);
   if (m_nDestType != kDestEpub || m_bEpubNeedImage) ImportImages(records, page);

@@ -51,10 +51,16 @@ void UniteCharBoxes(CTextWord* word) {
 }
 
 // Two boxes of the same character overlap when their intersection exceeds 0.7 of the narrower
-// box's width and of the lower box's height.
+// box's width and of the lower box's height, or when they are of one size and one lies less than a
+// tenth of the type's height from the other (a copy overprinted a hair apart to look bold: the
+// overlap of a narrow glyph's copies can stay below 0.7). The type's height is the box's extent
+// across the line, the larger of the two extents of the smaller box for turned text as well.
 bool SameCharPlace(const CLayout& a, const CLayout& b) {
   const CLayout i = IntersectRect(a, b);
-  return i.siz.sx > 0.7f * std::min(a.siz.sx, b.siz.sx) && i.siz.sy > 0.7f * std::min(a.siz.sy, b.siz.sy);
+  if (i.siz.sx > 0.7f * std::min(a.siz.sx, b.siz.sx) && i.siz.sy > 0.7f * std::min(a.siz.sy, b.siz.sy)) return true;
+  const float near = 0.1f * std::max(std::min(a.siz.sx, b.siz.sx), std::min(a.siz.sy, b.siz.sy));
+  return near > 0 && std::fabs(a.siz.sx - b.siz.sx) < near && std::fabs(a.siz.sy - b.siz.sy) < near &&
+         std::fabs(a.pos.x - b.pos.x) < near && std::fabs(a.pos.y - b.pos.y) < near;
 }
 
 // Removes from word the characters that the words of line already show at the same place.
@@ -80,6 +86,24 @@ bool RemoveCharsShownByLine(const CTextLine* line, CTextWord* word) {
       }
     }
     if (removedHere) UniteCharBoxes(word);
+  }
+  return removed;
+}
+
+// The text boxes of the page, from the last one back, that a turned word is compared with: an
+// overprinted copy is drawn right after its glyph.
+constexpr size_t kTwinBoxReach = 16;
+
+// Removes from a turned word the characters that the words of the page's last text boxes already
+// show at the same place (a glyph overprinted a hair apart to look bold). Returns whether something
+// was removed.
+bool RemoveCharsShownByBoxes(const std::vector<CTextBoxItem*>& boxes, CTextWord* word) {
+  bool removed = false;
+  const size_t first = boxes.size() > kTwinBoxReach ? boxes.size() - kTwinBoxReach : 0;
+  for (size_t i = boxes.size(); i-- > first;) {
+    const CTextLine* line = boxes[i] ? AsContainer(boxes[i]->m_pText, emLine) : nullptr;
+    if (line && RemoveCharsShownByLine(line, word)) removed = true;
+    if (word->m_strText.empty()) return true;
   }
   return removed;
 }
@@ -539,6 +563,10 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
         if (word->m_layout.siz.sy < 0.1f) MeasureWordChars(word.get(), measure);
 
         if (vertical) {
+          if (RemoveCharsShownByBoxes(page->m_vecTextBoxes, word.get()) && word->m_strText.empty()) {
+            if (bCoverage && m_pFontMatcher) m_pFontMatcher->RemoveCjkWord(word.get());
+            continue;
+          }
           if (vbox) {
             auto* boxLine = static_cast<CTextLine*>(vbox->m_pText);
             // The box began with one-character words, whose matrix alone gave its angle (which a

@@ -64,19 +64,33 @@ float TableRowHeight(const CTable& table, size_t m) {
   return tallest;
 }
 
+std::vector<CSheetWindow> TableSheetWindows(const CTable& table) {
+  const size_t columns = table.m_vecColPos.size() < 2 ? 0 : table.m_vecColPos.size() - 1;
+  const size_t rows = table.m_vecGridRows.size();
+  std::vector<CSheetWindow> windows;
+  for (size_t r = 0; r == 0 || r < rows; r += kXlsxMaxRows)
+    for (size_t c = 0; c == 0 || c < columns; c += kXlsxMaxColumns)
+      windows.push_back(CSheetWindow{c, std::min(kXlsxMaxColumns, columns - std::min(c, columns)), r,
+                                     std::min(kXlsxMaxRows, rows - std::min(r, rows))});
+  return windows;
+}
+
 std::wstring MakeTableSheetXml(const CTable& table, int k, std::wstring& sharedStrings, int64_t& count,
-                               std::vector<CCellFmt>& formats) {
+                               std::vector<CCellFmt>& formats, const CSheetWindow* window) {
   std::wstring xml = std::wstring(kXlsxDeclaration) + At(0) + L"<worksheet xmlns=\"" + kXlsxMainNs + L"\" xmlns:r=\"" +
                      kXlsxRelNs + L"\">";
-  const size_t columns = table.m_vecColPos.size() < 2 ? 0 : table.m_vecColPos.size() - 1;
-  if (table.m_vecShowCells.empty() || columns == 0) {
+  const size_t allColumns = table.m_vecColPos.size() < 2 ? 0 : table.m_vecColPos.size() - 1;
+  CSheetWindow whole{0, std::min(allColumns, kXlsxMaxColumns), 0, std::min(table.m_vecGridRows.size(), kXlsxMaxRows)};
+  const CSheetWindow& w = window ? *window : whole;
+  const size_t columns = w.columns;
+  if (table.m_vecShowCells.empty() || columns == 0 || w.rows == 0) {
     xml += At(1) + L"<dimension ref=\"A1\"/>" + At(1) + L"<sheetViews>" + At(2) + L"<sheetView workbookViewId=\"0\"/>" +
            At(1) + L"</sheetViews>" + At(1) + L"<sheetFormatPr defaultRowHeight=\"13.5\"/><sheetData/>" + PageSetupTail() +
            At(0) + L"</worksheet>";
     return xml;
   }
 
-  const size_t rows = table.m_vecGridRows.size();
+  const size_t rows = w.rows;
   // The table's own notation decides which texts are numbers.
   std::vector<std::wstring> texts;
   for (const CShowCell* cell : table.m_vecShowCells)
@@ -94,17 +108,20 @@ std::wstring MakeTableSheetXml(const CTable& table, int k, std::wstring& sharedS
   xml += At(1) + L"<cols>";
   for (size_t j = 1; j <= columns; ++j)
     xml += At(2) + L"<col min=\"" + Num(static_cast<long>(j)) + L"\" max=\"" + Num(static_cast<long>(j)) + L"\" width=\"" +
-           FloatToWString(TableColumnWidth(table, j, columns)) + L"\" customWidth=\"1\"/>";
+           FloatToWString(TableColumnWidth(table, w.firstColumn + j, allColumns)) + L"\" customWidth=\"1\"/>";
   xml += At(1) + L"</cols>";
 
   xml += At(1) + L"<sheetData>";
   for (size_t m = 1; m <= rows; ++m) {
     const std::wstring row = Num(static_cast<long>(m));
+    const size_t gridRow = w.firstRow + m;  // from 1
     xml += At(2) + L"<row r=\"" + row + L"\" spans=\"1:" + Num(static_cast<long>(columns)) + L"\" ht=\"" +
-           FloatToWString(TableRowHeight(table, m)) + L"\" customHeight=\"1\">";
-    const std::vector<CExcelCell*>& slots = table.m_vecGridRows[m - 1];
-    for (size_t j = 1; j <= slots.size(); ++j) {
-      const CExcelCell* slot = slots[j - 1];
+           FloatToWString(TableRowHeight(table, gridRow)) + L"\" customHeight=\"1\">";
+    const std::vector<CExcelCell*>& allSlots = table.m_vecGridRows[gridRow - 1];
+    const size_t inWindow = allSlots.size() > w.firstColumn ? std::min(allSlots.size() - w.firstColumn, columns) : 0;
+    for (size_t j = 1; j <= inWindow; ++j) {
+      const size_t gridColumn = w.firstColumn + j;  // from 1
+      const CExcelCell* slot = allSlots[gridColumn - 1];
       if (slot == nullptr || slot->m_bHidden) continue;
       const std::wstring ref = GetColumnLetters(static_cast<unsigned>(j - 1)) + row;
       const CShowCell* cell = ShownCell(table, slot);
@@ -124,8 +141,8 @@ std::wstring MakeTableSheetXml(const CTable& table, int k, std::wstring& sharedS
         format.m_alignment.m_iNumFmt =
             XlsxNumberFormatId(CellNumberFormatCode(number), GetXlsxGeneratorConfig().m_vecNumberFormats);
       const int style = FindOrAddCellFmt(format, formats);
-      const float columnLeft = j - 1 < table.m_vecColPos.size() ? table.m_vecColPos[j - 1] : 0.0f;
-      const float rowTop = m - 1 < table.m_vecRowPos.size() ? table.m_vecRowPos[m - 1] : 0.0f;
+      const float columnLeft = gridColumn - 1 < table.m_vecColPos.size() ? table.m_vecColPos[gridColumn - 1] : 0.0f;
+      const float rowTop = gridRow - 1 < table.m_vecRowPos.size() ? table.m_vecRowPos[gridRow - 1] : 0.0f;
       const std::wstring item = BuildCellSharedString(sharedStrings, count, *cell, columnLeft, rowTop);
       xml += At(3) + L"<c r=\"" + ref + L"\" s=\"" + Num(style) + (isNumber ? L"\">" : L"\" t=\"s\">");
       xml += At(4) + L"<v>" + (isNumber ? number.m_strValue : item) + L"</v>" + At(3) + L"</c>";
@@ -143,9 +160,10 @@ std::wstring MakeTableSheetRelsXml() {
 }
 
 bool WriteTableSheet(CTable* table, XlsxGenerator* writer, int k, std::wstring& sharedStrings, int64_t& count,
-                     std::vector<CCellFmt>& formats) {
+                     std::vector<CCellFmt>& formats, const CSheetWindow* window) {
   const CTable empty;
-  const std::wstring sheet = MakeTableSheetXml(table != nullptr ? *table : empty, k, sharedStrings, count, formats);
+  const std::wstring sheet =
+      MakeTableSheetXml(table != nullptr ? *table : empty, k, sharedStrings, count, formats, window);
   const std::wstring name = Num(k);
   bool ok = WriteUtf8File(writer->m_XlsxDir + L"/xl/worksheets/sheet" + name + L".xml", sheet);
   ok = WriteUtf8File(writer->m_XlsxDir + L"/xl/worksheets/_rels/sheet" + name + L".xml.rels", MakeTableSheetRelsXml()) &&
@@ -161,9 +179,15 @@ bool WritePageTables(CTextPage* page, XlsxGenerator* writer, int pageNumber,
   std::vector<CTable*> tables;
   BuildPageTables(page, regions, tables);
   bool ok = true;
-  for (size_t i = 0; i < tables.size(); ++i) {
-    pagesAndTables.emplace_back(pageNumber, static_cast<int>(i + 1));
-    ok = WriteTableSheet(tables[i], writer, static_cast<int>(pagesAndTables.size()), sharedStrings, count, formats) && ok;
+  int sheet = 0;  // of the page
+  for (CTable* table : tables) {
+    const CTable empty;
+    for (const CSheetWindow& window : TableSheetWindows(table != nullptr ? *table : empty)) {
+      pagesAndTables.emplace_back(pageNumber, ++sheet);
+      ok = WriteTableSheet(table, writer, static_cast<int>(pagesAndTables.size()), sharedStrings, count, formats,
+                           &window) &&
+           ok;
+    }
   }
   return ok;
 }

@@ -1,5 +1,7 @@
 #include "xlsx/XlsxGenerator.h"
 
+#include <algorithm>
+
 #include "Common/ConvertContext.h"
 #include "Common/FileHelper.h"
 #include "Common/OoxmlHelper.h"
@@ -78,6 +80,7 @@ bool XlsxGenerator::StartDocument(int pageCount, int fileType, ExcelConvertOptio
   m_SharedString.clear();
   m_sharedSpool.Remove();
   m_bMergedWritten = false;
+  m_nMergedSheets = 1;
 
   m_bStarted = true;
   m_bFailed = !m_packageDir.Create(tempFolder, resourcesFolder);
@@ -109,7 +112,14 @@ bool XlsxGenerator::WriteMergedSheet() {
   GetXlsxGeneratorConfig().m_vecTables.push_back(merged);
   MergeTables(m_TableList, *merged);
   m_bMergedWritten = true;
-  return WriteTableSheet(merged, this, 1, m_SharedString, m_SiAmount, m_CellFmtList);
+  // A table wider or taller than a sheet goes on in further sheets.
+  const std::vector<CSheetWindow> windows = TableSheetWindows(*merged);
+  m_nMergedSheets = static_cast<int>(windows.size());
+  bool ok = true;
+  for (size_t i = 0; i < windows.size(); ++i)
+    ok = WriteTableSheet(merged, this, static_cast<int>(i + 1), m_SharedString, m_SiAmount, m_CellFmtList, &windows[i]) &&
+         ok;
+  return ok;
 }
 
 bool XlsxGenerator::Finish() {
@@ -159,13 +169,16 @@ void XlsxGenerator::Discard() {
 }
 
 int XlsxGenerator::SheetCount() const {
-  if (GetXlsxGeneratorConfig().m_bAllInOneSheet == 1) return 1;
+  if (GetXlsxGeneratorConfig().m_bAllInOneSheet == 1) return std::max(1, m_nMergedSheets);
   return static_cast<int>(m_PagesAndTablesNumList.size());
 }
 
+// "Sheet1" (further sheets of a table wider or taller than a sheet "Sheet2" ...), or "Page" and the
+// page number, its further sheets "Page7 (2)" ...
 std::wstring XlsxGenerator::SheetName(int k) const {
-  if (GetXlsxGeneratorConfig().m_bAllInOneSheet == 1) return L"Sheet1";
-  return L"Page" + Num(m_PagesAndTablesNumList[static_cast<size_t>(k - 1)].first);
+  if (GetXlsxGeneratorConfig().m_bAllInOneSheet == 1) return L"Sheet" + Num(k);
+  const std::pair<int, int>& sheet = m_PagesAndTablesNumList[static_cast<size_t>(k - 1)];
+  return L"Page" + Num(sheet.first) + (sheet.second > 1 ? L" (" + Num(sheet.second) + L")" : L"");
 }
 
 bool XlsxGenerator::WritePackage() {

@@ -97,4 +97,5 @@ class XlsxGenerator {
   bool m_bStarted = false;
   bool m_bFailed = false;
   bool m_bMergedWritten = false;
+  int m_nMergedSheets = 1;  // the sheets the all-in-one table takes
 };

@@ -104,6 +104,7 @@ struct CMarkedRun {
   CActualText* out = nullptr;
   const CPageRecording* rec = nullptr;
   bool failed = false;        // memory ran out
+  std::u32string text;        // the text of the sequence being opened (kept here, out of MuPDF's error handling)
 };
 
 thread_local CMarkedRun* t_run = nullptr;
@@ -130,10 +131,47 @@ void Pop(fz_context* ctx, CMarkedRun* r) {
   }
 }
 
-std::u32string TextOf(const char* utf8) {
-  std::wstring wide;
-  if (!utf8 || !Utf8ToWString(utf8, wide)) return std::u32string();
-  return std::u32string(wide.begin(), wide.end());
+// The text of a PDF text string: UTF-16 after its byte order mark (big-endian, or little-endian as
+// some producers write it; a half of a surrogate pair without its other half is U+FFFD, and the unit
+// after it stays what it is), UTF-8 after its mark, else PDFDocEncoding. False, with out empty, for a
+// text longer than kMaxActualText characters.
+bool TextOf(const unsigned char* data, size_t len, std::u32string& out) {
+  out.clear();
+  const bool big = len >= 2 && data[0] == 0xFE && data[1] == 0xFF;
+  if (big || (len >= 2 && data[0] == 0xFF && data[1] == 0xFE)) {
+    if ((len - 2) / 2 > kMaxActualText) return false;
+    const auto unit = [data, big](size_t i) {
+      return big ? static_cast<char32_t>(data[i] << 8 | data[i + 1]) : static_cast<char32_t>(data[i + 1] << 8 | data[i]);
+    };
+    for (size_t i = 2; i + 1 < len; i += 2) {
+      const char32_t u = unit(i);
+      if (u >= 0xD800 && u < 0xDC00 && i + 3 < len) {
+        const char32_t low = unit(i + 2);
+        if (low >= 0xDC00 && low < 0xE000) {
+          out.push_back(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+          i += 2;
+          continue;
+        }
+      }
+      out.push_back(u >= 0xD800 && u < 0xE000 ? U'\xFFFD' : u);
+    }
+    if (len % 2 != 0) out.push_back(U'\xFFFD');  // a byte left over
+    return true;
+  }
+  if (len >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+    if (len - 3 > 4 * kMaxActualText) return false;
+    std::wstring wide;
+    LocaleMbsToWString(std::string(reinterpret_cast<const char*>(data) + 3, len - 3), wide);
+    if (wide.size() > kMaxActualText) return false;
+    out.assign(wide.begin(), wide.end());
+    return true;
+  }
+  if (len > kMaxActualText) return false;
+  for (size_t i = 0; i < len; ++i) {
+    const unsigned short u = fz_unicode_from_pdf_doc_encoding[data[i]];
+    out.push_back(u ? u : U'\xFFFD');
+  }
+  return true;
 }
 
 void HookBT(fz_context* ctx, pdf_processor* proc) {
@@ -163,13 +201,22 @@ void HookBDC(fz_context* ctx, pdf_processor* proc, const char* tag, pdf_obj* raw
   int run = -1;
   pdf_obj* actual = pdf_dict_get(ctx, cooked, PDF_NAME(ActualText));
   if (r->active < 0 && pdf_is_string(ctx, actual) && !r->failed) {
-    const char* text = pdf_to_text_string(ctx, actual);
-    HandOverText(ctx, r);
+    // A text beyond the bound stands for no real replacement: the glyphs keep their own text.
+    bool usable = false;
     try {
-      run = r->out->AddRun(TextOf(text));
-      r->active = run;
+      usable = TextOf(reinterpret_cast<const unsigned char*>(pdf_to_str_buf(ctx, actual)),
+                      static_cast<size_t>(pdf_to_str_len(ctx, actual)), r->text);
     } catch (const std::bad_alloc&) {
       r->failed = true;
+    }
+    if (usable) {
+      HandOverText(ctx, r);
+      try {
+        run = r->out->AddRun(std::move(r->text));
+        r->active = run;
+      } catch (const std::bad_alloc&) {
+        r->failed = true;
+      }
     }
   }
   Push(r, run);

@@ -19,6 +19,7 @@
 // Content of annotations is not searched.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -29,6 +30,10 @@ extern "C" {
 }
 
 namespace nsPDFCapture {
+
+// The longest /ActualText, in characters, that stands for its glyphs. Real replacement texts are a
+// letter, a word or a line; a longer one keeps its glyphs' own text.
+inline constexpr size_t kMaxActualText = 4096;
 
 class CCaptureContext;
 class CPageRecording;

@@ -178,6 +178,14 @@ struct CLastLetter {
   int recorded = -1;  // its entry in CTextState::drawnLetters once a mark needed it
 };
 
+// A gap between two glyphs of a span that may be a blank: narrower than a word space, as wide as a
+// tight blank of a justified line. Whether it is one, the line's other gaps tell (EndLine).
+struct CNarrowGap {
+  float em = 0;        // the gap in em of the glyph's size
+  size_t at = 0;       // the ordinal on the line of the character after the gap
+  CRectF box;          // the blank's cell
+};
+
 struct CTextState {
   CCapturedTextPage* page = nullptr;
   CCaptureContext* cc = nullptr;
@@ -187,6 +195,7 @@ struct CTextState {
   CCapturedTextSpan span;
   bool havePen = false;
   fz_point pen{0, 0};  // where the next glyph would start
+  fz_point origin{0, 0};  // where the glyph before started
   fz_point dir{1, 0};  // unit vector of the writing direction
   // How far back from the pen the next glyph may start and go on with the span: the advance of the
   // glyph before when it stands for nothing or for a zero-width non-joiner (a kashida of justified
@@ -196,6 +205,14 @@ struct CTextState {
   int wmode = 0;
   int lastCode = 0;
   bool lineHasJoiner = false;  // the line holds a zero-width non-joiner
+  // The line's own spacing, for the blanks narrower than a word space (see NarrowGap): the gaps
+  // between the glyphs of a span drawn one after the other (in em of their size), the gaps among
+  // them that may be blanks, the characters added to the line so far, and whether the line draws
+  // blanks of its own (a glyph that stands for a space).
+  std::vector<float> lineGaps;
+  std::vector<CNarrowGap> narrowGaps;
+  size_t lineChars = 0;
+  bool lineDrawsBlanks = false;
   bool failed = false;
   // The letters font programs give their glyphs, read when a glyph needs one.
   CGlyphLetters letters;
@@ -234,6 +251,94 @@ void FlushSpan(CTextState* st) {
   s = CCapturedTextSpan();
 }
 
+// Chinese and Japanese characters, written without blanks between words (Korean words have blanks).
+bool IsCjk(int code) {
+  return (code >= 0x2E80 && code <= 0xA4CF) || (code >= 0xF900 && code <= 0xFAFF) || (code >= 0xFE30 && code <= 0xFE4F) ||
+         (code >= 0xFF00 && code <= 0xFFEF) || code >= 0x20000;
+}
+
+// The narrowest gap that can be a blank of a justified line, in em: TeX shrinks its blanks to about
+// 0.13 em, and the letters of such a line stand well below it.
+constexpr float kNarrowBlankEm = 0.1f;
+// How far the narrowest blank of a line must stand above its widest gap between letters, in em.
+constexpr float kBlankStepEm = 0.03f;
+
+// The narrow gaps of the line that are its blanks: a line that draws no blank of its own, whose
+// gaps fall into two groups with a step of kBlankStepEm at least between them, the upper one from
+// kNarrowBlankEm on, and that has more gaps between letters (the lower group, at least two) than
+// blanks: the upper group. No blank goes beside a CJK character (the gaps of CJK text are its
+// own letter spacing and punctuation).
+void PutNarrowBlanks(CTextState* st) {
+  std::vector<float>& gaps = st->lineGaps;
+  std::sort(gaps.begin(), gaps.end());
+  size_t split = 0;
+  float step = 0;
+  for (size_t i = 1; i < gaps.size(); ++i)
+    if (gaps[i] >= kNarrowBlankEm && gaps[i] - gaps[i - 1] > step) {
+      step = gaps[i] - gaps[i - 1];
+      split = i;
+    }
+  if (split < 2 || step < kBlankStepEm || gaps.size() - split > split) return;
+  const float least = gaps[split];
+  std::vector<CCapturedTextSpan>& spans = st->line.m_vecSpans;
+  std::vector<CCapturedTextSpan> out;
+  out.reserve(spans.size() + st->narrowGaps.size() * 2);
+  size_t ordinal = 0;  // of the span's first character on the line
+  auto gap = st->narrowGaps.begin();
+  for (CCapturedTextSpan& span : spans) {
+    const size_t n = span.m_vecChars.size();
+    size_t from = 0;  // the span's characters not yet moved out
+    for (; gap != st->narrowGaps.end() && gap->at < ordinal + n; ++gap) {
+      if (gap->at < ordinal || gap->em < least || span.m_nSpanId < 0) continue;
+      const size_t at = gap->at - ordinal;
+      const int before = at > 0 ? span.m_vecChars[at - 1].m_nCode
+                                : !out.empty() && !out.back().m_vecChars.empty() ? out.back().m_vecChars.back().m_nCode : 32;
+      const int after = span.m_vecChars[at].m_nCode;
+      if (before == 32 || after == 32 || IsCjk(before) || IsCjk(after)) continue;
+      if (at > from) {
+        CCapturedTextSpan piece = span;
+        piece.m_vecChars.assign(span.m_vecChars.begin() + static_cast<std::ptrdiff_t>(from),
+                                span.m_vecChars.begin() + static_cast<std::ptrdiff_t>(at));
+        out.push_back(std::move(piece));
+      }
+      CCapturedTextSpan blank;
+      blank.m_nStyle = span.m_nStyle;
+      std::copy(std::begin(span.m_textMatrix), std::end(span.m_textMatrix), blank.m_textMatrix);
+      CCapturedTextChar c;
+      c.m_nCode = 32;
+      c.m_rcBox = gap->box;
+      c.m_nGlyphIndex = span.m_vecChars[at].m_nGlyphIndex;
+      blank.m_vecChars.push_back(c);
+      blank.m_nSpanId = -1;
+      blank.m_nNodeOrdinal = -1;
+      blank.m_rcBox = gap->box;
+      out.push_back(std::move(blank));
+      from = at;
+    }
+    if (from == 0) {
+      out.push_back(span);  // copied: the line stays as it is when no blank is put
+    } else {
+      CCapturedTextSpan rest = span;
+      rest.m_vecChars.assign(span.m_vecChars.begin() + static_cast<std::ptrdiff_t>(from), span.m_vecChars.end());
+      out.push_back(std::move(rest));
+    }
+    ordinal += n;
+  }
+  if (out.size() == spans.size()) return;
+  // The pieces of a span get their own ids: the line's spans are numbered again from its first id on.
+  int next = -1;
+  for (const CCapturedTextSpan& span : spans)
+    if (span.m_nSpanId >= 0 && (next < 0 || span.m_nSpanId < next)) next = span.m_nSpanId;
+  spans = std::move(out);
+  for (CCapturedTextSpan& span : spans) {
+    if (span.m_nSpanId < 0) continue;
+    span.m_nSpanId = next++;
+    Include(span.m_rcBox, span.m_vecChars.front().m_rcBox, true);
+    for (const CCapturedTextChar& c : span.m_vecChars) Include(span.m_rcBox, c.m_rcBox, false);
+  }
+  st->cc->m_nNextSpanId = next;
+}
+
 // A zero-width non-joiner stands between the glyphs drawn before and after it, which its own glyph
 // (a space drawn in place, overlapped by the letter after it) does not show: it gets no width, at the
 // left edge of the one on the right.
@@ -263,6 +368,11 @@ void PlaceJoinerControls(CCapturedTextLine& line) {
 
 void EndLine(CTextState* st) {
   FlushSpan(st);
+  if (!st->narrowGaps.empty() && !st->lineDrawsBlanks) PutNarrowBlanks(st);
+  st->lineGaps.clear();
+  st->narrowGaps.clear();
+  st->lineChars = 0;
+  st->lineDrawsBlanks = false;
   if (st->lineHasJoiner) PlaceJoinerControls(st->line);
   st->lineHasJoiner = false;
   if (!st->line.m_vecSpans.empty()) {
@@ -305,6 +415,7 @@ void AddChar(CTextState* st, int style, int code, const CRectF& box) {
   st->span.m_nNodeOrdinal = st->cc->m_nCurNodeOrdinal;
   st->span.m_bDuplicate = st->cc->m_bCurNodeDuplicate;
   st->lastCode = code;
+  ++st->lineChars;
   if (code == kZeroWidthNonJoiner) st->lineHasJoiner = true;
 }
 
@@ -382,6 +493,20 @@ constexpr float kSpaceDist = kWordSpaceEm;
 // From kSpaceMaxDist x size on, a gap is no space but a jump: a new span on the same line.
 constexpr float kSpaceMaxDist = 0.8f;
 
+// Notes a gap of `em` between two glyphs drawn one after the other on the line, for PutNarrowBlanks:
+// the glyph at trm that goes on with the span and the one before, the gap starting at the pen; or,
+// for glyphs drawn leftwards (right-to-left text drawn from the right), the glyph at trm and the
+// one before it, to its right, the gap starting at the end of the glyph at trm (`from`).
+void NoteGap(CTextState* st, float em, fz_matrix trm, fz_point from, int wmode, float asc, float desc) {
+  if (wmode != 0 || st->lastCode == 32 || !std::isfinite(em)) return;
+  st->lineGaps.push_back(em);
+  if (em < kNarrowBlankEm) return;
+  fz_matrix at = trm;
+  at.e = from.x;
+  at.f = from.y;
+  st->narrowGaps.push_back(CNarrowGap{em, st->lineChars, GlyphBox(at, wmode, em, asc, desc)});
+}
+
 // Decides, before a glyph at origin p, whether it continues the span, needs a space, starts a
 // span or a line (see the header). Returns the space cell's box in *spaceBox when a space is due.
 // Arabic script: letters of U+0600..U+06FF, U+0750..U+077F, U+08A0..U+08FF and the presentation
@@ -397,8 +522,8 @@ bool IsArabicLetter(int code) {
 // (no gap along the line), goes on with its line.
 constexpr float kCascadeEm = 0.6f;
 
-void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size, fz_matrix trm, float asc, float desc,
-                int style, bool joinsArabic, bool* spaceDue, CRectF* spaceBox) {
+void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size, fz_matrix trm, float adv, float asc,
+                float desc, int style, bool joinsArabic, bool* spaceDue, CRectF* spaceBox) {
   *spaceDue = false;
   if (!st->havePen) {
     EndBlock(st);
@@ -420,8 +545,17 @@ void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size,
       EndLine(st);
     return;
   }
-  if (std::fabs(along) < kSpaceDist * size) return;
+  if (std::fabs(along) < kSpaceDist * size) {
+    NoteGap(st, along / size, trm, st->pen, wmode, asc, desc);
+    return;
+  }
   if (along < 0 && -along < st->backReach + kSpaceDist * size) return;
+  if (along < 0) {
+    // Drawn leftwards: the gap from this glyph's end to the start of the one before.
+    const fz_point end = fz_make_point(p.x + dir.x * adv * size, p.y + dir.y * adv * size);
+    const float back = (st->origin.x - end.x) * dir.x + (st->origin.y - end.y) * dir.y;
+    if (std::fabs(back) < kSpaceDist * size) NoteGap(st, back / size, trm, end, wmode, asc, desc);
+  }
   if (along > 0 && along < kSpaceMaxDist * size) {
     if (wmode == 0 && st->lastCode != 32) {
       *spaceDue = true;
@@ -549,6 +683,14 @@ int RecordLastLetter(fz_context* ctx, CTextState* st) {
   return l.recorded;
 }
 
+// Whether the characters are right-to-left letters (Hebrew or Arabic, no marks), at least one.
+bool StandsForRightToLeftLetters(const std::vector<CGlyphChar>& chars) {
+  return !chars.empty() && std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) {
+    const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c.code));
+    return (t == FRIBIDI_TYPE_AL || t == FRIBIDI_TYPE_RTL) && !IsAttachedMark(c.code);
+  });
+}
+
 void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix ctm, ETextKind kind,
                  const double* colour) {
   CCaptureContext& cc = *st->cc;
@@ -655,10 +797,21 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       bool spaceDue = false;
       CRectF spaceBox;
       const bool joinsArabic = chars.empty() ? !marked : IsArabicLetter(chars[0].code);
-      PlaceGlyph(st, p, dir, wmode, size, trm, asc, desc, style, joinsArabic, &spaceDue, &spaceBox);
+      PlaceGlyph(st, p, dir, wmode, size, trm, adv, asc, desc, style, joinsArabic, &spaceDue, &spaceBox);
       if (spaceDue && !(marked && marked->index > 0)) AddChar(st, style, 32, spaceBox);
       lastBox = run ? BoxOf(run->Box()) : GlyphBox(trm, wmode, adv, asc, desc);
+      // A right-to-left letter drawn with no advance (the alef of a lam-alef, drawn at the left edge
+      // of its lam) takes a narrow cell around its origin, a twentieth of an em (0.2 points at
+      // least): a cell of no width would be a hairline, and the letter lost; a cell as wide as its
+      // ink would reach over the letter before it or over the blank there. It starts left of the
+      // lam, where it stands in right-to-left order.
+      if (!run && upright && !(lastBox.x1 - lastBox.x0 > kCollapsed) && StandsForRightToLeftLetters(chars)) {
+        const float half = std::max(0.025f * size, 0.1f);
+        lastBox.x0 = p.x - half;
+        lastBox.x1 = p.x + half;
+      }
       for (const CGlyphChar& c : chars) {
+        if (MapTextChar(c.code) == 32) st->lineDrawsBlanks = true;
         cc.m_nGlyphIndex = c.index;
         if (const char* letters = c.index == i ? LigatureLetters(c.code) : nullptr) {
           for (const char* l = letters; *l; ++l) AddChar(st, style, *l, lastBox);
@@ -679,6 +832,7 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       }
       const fz_point step = fz_transform_vector(wmode ? fz_make_point(0, -adv) : fz_make_point(adv, 0), trmBase);
       st->pen = fz_make_point(p.x + step.x, p.y + step.y);
+      st->origin = p;
       st->backReach = std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) { return c.code == kZeroWidthNonJoiner; })
                           ? std::hypot(step.x, step.y)
                           : 0;

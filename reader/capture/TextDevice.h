@@ -19,6 +19,13 @@
 //    back by 0.15 s or more, starts a new span on the same line; going back less than 0.15 s beyond
 //    the advance of a glyph that stands for nothing or for a zero-width non-joiner (U+200C) continues
 //    the span (kashida that the next glyph overlaps; a non-joiner drawn as a space in place).
+//  - narrower blanks, by the line itself: at the end of a line that draws no blank glyph, the gaps
+//    between its glyphs drawn one after the other (rightwards, or leftwards for right-to-left text
+//    drawn from the right: from a glyph's end to the start of the glyph before) are split where they
+//    step up most from 0.1 s on; when that step is 0.03 s at least and the upper group is smaller
+//    than the lower one (at least two gaps between letters), each gap of the upper group becomes a
+//    space (TeX shrinks the blanks of a justified line to 0.13 s while its letters touch); never
+//    beside a CJK character. The pieces of a span split so get span ids in order.
 // Glyphs whose text matrix collapses them (a horizontal scale of 0, say) paint nothing and are left
 // out; they still count for the glyph indexes.
 // Glyph cells run from the font's descender to its ascender; a font whose metrics put nothing above
@@ -48,6 +55,9 @@
 // its height); a holam over the right half of a letter then goes to the letter touching it on the
 // right. A mark with no letter stands on its own after the page's text. Each letter's marks are put
 // in place at once.
+// A Hebrew or Arabic letter whose glyph has no advance (the alef of a lam-alef drawn over its lam)
+// gets a cell a twentieth of an em wide (0.2 points at least) around its origin, in place of a cell of
+// no width.
 // A zero-width non-joiner gets no width, at the left edge of whichever of the glyphs drawn before and
 // after it on the line stands further right.
 #pragma once

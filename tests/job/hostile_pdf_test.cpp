@@ -192,6 +192,23 @@ TEST(HostileJobText, FontsWithoutWidthsKeepEveryLetter) {
   }
 }
 
+// A glyph whose /ActualText runs to a million characters (a real replacement text is a letter, a word
+// or a line): the glyph keeps its own text, and the page its other text, in every target.
+TEST(HostileJobText, OverlongActualTextLeavesTheGlyphsOwnText) {
+  brisktest::TempDir in;
+  const fs::path pdf = in / "long_actual_text.pdf";
+  ASSERT_TRUE(brisktest::WriteLongActualTextPdf(1000000, pdf));
+  jobtest::CJobHarness h;
+  for (int target : kTextTargets) h.Add(pdf, target);
+  h.Run(std::chrono::seconds(600));
+  ASSERT_TRUE(h.m_delegate.m_bEnded);
+  for (const auto& rec : h.m_records)
+    EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->destType() << ": " << rec->failReason();
+  if (h.m_records[0]->stateIndex() != kStateDone) return;
+  // pdftotext writes the million characters: the page's own words are the reference.
+  EXPECT_EQ(SortedWords(WordText(h.m_records[0]->destFilePathName())), SortedWords("Survivor Q"));
+}
+
 // A JPEG 2000 image with more colour components than a colour space holds (MuPDF gives up on it
 // only after decoding all of it, which took the page's whole time in a sanitizer build): it is left
 // out before anything decodes it, on the page, in a form and in a pattern, and every target is done

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "reader/CaptureHarness.h"
+#include "reader/capture/MarkedText.h"
 #include "support/PdfFixture.h"
 #include "support/TestDirs.h"
 
@@ -47,6 +48,20 @@ TEST(CaptureActualText, SequencesStandForTheirGlyphs) {
       {"one glyph", "BT /F1 12 Tf 72 700 Td (a) Tj /Span <</ActualText (X)>> BDC (b) Tj EMC (c) Tj ET", U"aXc"},
       {"a run", "BT /F1 12 Tf 72 700 Td (a) Tj /Span <</ActualText (XYZ)>> BDC (bcd) Tj EMC (e) Tj ET", U"aXYZe"},
       {"UTF-16 text", "BT /F1 12 Tf 72 700 Td /Span <</ActualText <FEFF06280020>>> BDC (b) Tj EMC ET", U"\u0628 "},
+      // A half of a surrogate pair alone is U+FFFD and keeps the unit after it; a whole pair is one
+      // character; little-endian UTF-16 and UTF-8 after their marks.
+      {"a lone high surrogate", "BT /F1 12 Tf 72 700 Td /Span <</ActualText <FEFFD8000041>>> BDC (b) Tj EMC ET",
+       U"\uFFFDA"},
+      {"a lone low surrogate", "BT /F1 12 Tf 72 700 Td /Span <</ActualText <FEFF0041DC00>>> BDC (b) Tj EMC ET",
+       U"A\uFFFD"},
+      {"a high surrogate at the end", "BT /F1 12 Tf 72 700 Td /Span <</ActualText <FEFF0041D83D>>> BDC (b) Tj EMC ET",
+       U"A\uFFFD"},
+      {"a surrogate pair", "BT /F1 12 Tf 72 700 Td /Span <</ActualText <FEFFD83DDE00>>> BDC (b) Tj EMC ET",
+       U"\U0001F600"},
+      {"an odd byte", "BT /F1 12 Tf 72 700 Td /Span <</ActualText <FEFF004100>>> BDC (b) Tj EMC ET", U"A\uFFFD"},
+      {"little-endian UTF-16", "BT /F1 12 Tf 72 700 Td /Span <</ActualText <FFFE2806>>> BDC (b) Tj EMC ET", U"\u0628"},
+      {"UTF-8", "BT /F1 12 Tf 72 700 Td /Span <</ActualText <EFBBBFD8A8>>> BDC (b) Tj EMC ET", U"\u0628"},
+      {"PDFDocEncoding", "BT /F1 12 Tf 72 700 Td /Span <</ActualText <A080>>> BDC (b) Tj EMC ET", U"\u20AC\u2022"},
       {"empty text", "BT /F1 12 Tf 72 700 Td (a) Tj /Span <</ActualText ()>> BDC (b) Tj EMC (c) Tj ET", U"ac"},
       {"the outer one of two", "BT /F1 12 Tf 72 700 Td (a) Tj /Span <</ActualText (X)>> BDC (b) Tj "
                                "/Span <</ActualText (Y)>> BDC (c) Tj EMC (d) Tj EMC (e) Tj ET", U"aXe"},
@@ -63,6 +78,31 @@ TEST(CaptureActualText, SequencesStandForTheirGlyphs) {
     brisktest::TempDir dir;
     auto h = brisktest::CaptureContent(dir, c.content, WithPropertiesAndForm());
     EXPECT_EQ(h->text.AllText(), c.text) << c.name;
+  }
+}
+
+// No replacement text is thousands of characters long: a longer one leaves its glyphs their own text,
+// whatever its encoding, and the sequences after it stand for theirs.
+TEST(CaptureActualText, OverlongTextKeepsTheGlyphsOwnText) {
+  const size_t n = nsPDFCapture::kMaxActualText + 1;
+  std::string utf16 = "<FEFF";
+  for (size_t i = 0; i < n; ++i) utf16 += "0058";
+  utf16 += ">";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::u32string expected;
+  } cases[] = {
+      {"PDFDocEncoding", "(" + std::string(n, 'X') + ")", U"bcY"},
+      {"UTF-16", utf16, U"bcY"},
+      {"at the bound", "(" + std::string(n - 1, 'X') + ")", std::u32string(n - 1, U'X') + U"Y"},
+  };
+  for (const Case& c : cases) {
+    brisktest::TempDir dir;
+    const std::string content = "BT /F1 12 Tf 72 700 Td /Span <</ActualText " + c.text +
+                                ">> BDC (bc) Tj EMC /Span <</ActualText (Y)>> BDC (d) Tj EMC ET";
+    auto h = brisktest::CaptureContent(dir, content.c_str());
+    EXPECT_EQ(h->text.AllText(), c.expected) << c.name;
   }
 }
 

@@ -555,6 +555,21 @@ const std::vector<FontWidthsCase>& FontWidthsCases() {
   return cases;
 }
 
+bool WriteLongActualTextPdf(size_t chars, const std::filesystem::path& path) {
+  const std::string content = "BT /F1 24 Tf 72 700 Td (Survivor ) Tj /Span << /ActualText (" + std::string(chars, 'x') +
+                              ") >> BDC (Q) Tj EMC ET\n";
+  uLongf size = compressBound(static_cast<uLong>(content.size()));
+  std::string packed(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(content.data()),
+                static_cast<uLong>(content.size()), Z_BEST_COMPRESSION) != Z_OK)
+    return false;
+  packed.resize(size);
+  std::vector<std::string> objs =
+      OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 612 792]", "", "", {});
+  objs[4] = Stream("/Filter /FlateDecode", packed);
+  return WriteFileBytes(path, AssemblePdf(objs));
+}
+
 bool WriteFontWidthsPdf(const FontWidthsCase& c, const std::filesystem::path& path) {
   std::vector<std::string> objs = OnePage(
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 612 792]", "",

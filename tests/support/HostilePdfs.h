@@ -91,6 +91,11 @@ struct HostileCase {
   const char* name;
 };
 
+// A page with the text "Survivor Q" in Helvetica whose "Q" is drawn in a marked-content sequence
+// whose /ActualText is `chars` times "x", the content stream packed with Flate (40,000,000
+// characters make a file of about 40 KB).
+bool WriteLongActualTextPdf(size_t chars, const std::filesystem::path& path);
+
 // Every case, in the order above, but Jbig2OwnGlobals: the page tools check their output by
 // loading its images and refuse the file for that image.
 const std::vector<HostileCase>& HostileCases();

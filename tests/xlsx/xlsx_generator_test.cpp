@@ -612,3 +612,59 @@ TEST(XlsxGenerator, FailuresLeaveNoWorkbook) {
   EXPECT_FALSE(writer.Finish());  // the output folder does not exist
   EXPECT_FALSE(std::filesystem::exists(work.path() / "TempCreateDir"));
 }
+
+// A sheet ends at column XFD (16,384) and row 1,048,576: a table wider or taller goes on in further
+// sheets ("Page1 (2)", or "Sheet2" when all pages share one), each cell written once, none past the
+// sheet's last column or row.
+TEST(XlsxGenerator, TablesBeyondTheSheetsLimitsGoOnInFurtherSheets) {
+  const size_t words = kXlsxMaxColumns + 6;
+  for (bool allInOne : {false, true}) {
+    brisktest::TempDir out;
+    auto* line = new CTextLine(emLine);
+    for (size_t i = 0; i < words; ++i) {
+      const std::wstring text = std::to_wstring(i % 10);
+      line->m_lstWords.push_back(PlacedWord(text, Rect(50 + 16.0f * static_cast<float>(i), 100, 6, 12)));
+    }
+    line->m_layout = Rect(50, 100, 16.0f * static_cast<float>(words), 12);
+    auto page = PageOf({line}, 60 + 16.0f * static_cast<float>(words));
+    const auto dest = out / "wide.xlsx";
+    const Generated g = Generate(dest, {page.get()}, allInOne);
+    ASSERT_TRUE(g.ok) << allInOne;
+    EXPECT_TRUE(CheckXlsxPackage(dest).empty()) << ::testing::PrintToString(CheckXlsxPackage(dest));
+    EXPECT_EQ(SheetNames(g.parts.at("xl/workbook.xml")),
+              allInOne ? (std::vector<std::string>{"Sheet1", "Sheet2"}) : (std::vector<std::string>{"Page1", "Page1 (2)"}));
+    pugi::xml_document sst, first, second;
+    ASSERT_TRUE(Parse(g.parts.at("xl/sharedStrings.xml"), sst));
+    ASSERT_TRUE(Parse(g.parts.at("xl/worksheets/sheet1.xml"), first));
+    ASSERT_TRUE(Parse(g.parts.at("xl/worksheets/sheet2.xml"), second));
+    EXPECT_STREQ(first.select_node("//dimension").node().attribute("ref").value(), "A1:XFD1");
+    EXPECT_STREQ(second.select_node("//dimension").node().attribute("ref").value(), "A1:F1");
+    const auto a = SheetCells(first, SharedStrings(sst)), b = SheetCells(second, SharedStrings(sst));
+    EXPECT_EQ(a.size(), kXlsxMaxColumns);
+    EXPECT_EQ(b.size(), 6u);
+    EXPECT_EQ(a.at("XFD1").text, std::to_string((kXlsxMaxColumns - 1) % 10));
+    EXPECT_EQ(b.at("A1").text, std::to_string(kXlsxMaxColumns % 10));
+    EXPECT_EQ(b.at("F1").text, std::to_string((words - 1) % 10));
+    EXPECT_EQ(second.select_nodes("//col").size(), 6u);
+  }
+}
+
+// The blocks of a table more than a sheet wide and tall, row by row.
+TEST(XlsxTableSheet, WindowsOfATableBeyondTheSheetsLimits) {
+  CTable table;
+  table.m_vecColPos.assign(kXlsxMaxColumns + 3, 0.0f);  // kXlsxMaxColumns + 2 columns
+  table.m_vecGridRows.resize(kXlsxMaxRows + 1);
+  const std::vector<CSheetWindow> windows = TableSheetWindows(table);
+  ASSERT_EQ(windows.size(), 4u);
+  const size_t expected[4][4] = {{0, kXlsxMaxColumns, 0, kXlsxMaxRows},
+                                 {kXlsxMaxColumns, 2, 0, kXlsxMaxRows},
+                                 {0, kXlsxMaxColumns, kXlsxMaxRows, 1},
+                                 {kXlsxMaxColumns, 2, kXlsxMaxRows, 1}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(windows[i].firstColumn, expected[i][0]) << i;
+    EXPECT_EQ(windows[i].columns, expected[i][1]) << i;
+    EXPECT_EQ(windows[i].firstRow, expected[i][2]) << i;
+    EXPECT_EQ(windows[i].rows, expected[i][3]) << i;
+  }
+  EXPECT_EQ(TableSheetWindows(CTable()).size(), 1u);  // an empty table still has its sheet
+}
