@@ -60,6 +60,7 @@ class ParagraphGrouper {
     for (size_t i = 0; i < n_; ++i) {
       heights_[i] = GetLineTextHeight(nodes_[i], measure);
       if (!IsTableAt(i)) leftmost_ = std::min(leftmost_, R(i).pos.x);
+      if (!IsTableAt(i)) rightmost_ = std::max(rightmost_, Right(R(i)));
     }
   }
 
@@ -147,9 +148,13 @@ class ParagraphGrouper {
       const float gap = R(L).pos.y - Bottom(R(prev));
       if (gap > 2.1f * std::max(heights_[prev], heights_[L])) return K;
       if (Rtl(L) != rtl_) break;
-      if (prev != K && std::fabs(StartEdge(R(prev)) - StartEdge(R(L))) > 3) break;
-      if (IsBulletStart(FirstChar(First(L)))) break;
-      if (FontIs(First(L), L"Wingdings") || FontIs(First(L), L"Symbol")) break;
+      if (prev != K && std::fabs(StartEdge(R(prev)) - StartEdge(R(L))) > 3) {
+        if (LastLineAtEndEdge(prev, L)) end = L;
+        break;
+      }
+      // A bullet starts a line in reading order (a right-to-left line's rightmost word).
+      if (IsBulletStart(FirstChar(Lead(L)))) break;
+      if (FontIs(Lead(L), L"Wingdings") || FontIs(Lead(L), L"Symbol")) break;
       if (L + 1 < n_) {
         const size_t next = L + 1;
         if (prev == K && std::fabs(heights_[prev] - heights_[L]) > 1 && std::fabs(heights_[L] - heights_[next]) < 1 &&
@@ -272,7 +277,8 @@ class ParagraphGrouper {
       }
       t0 = SafeDiv(nextTop_ - Bottom(R(idx)), heights_[idx]);
     }
-    if (t1 > t0) {
+    // Lines set without leading touch: their gaps differ by rounding alone.
+    if (t1 > t0 + 0.02f) {
       end = K;
       return;
     }
@@ -282,7 +288,7 @@ class ParagraphGrouper {
       return;
     }
     const float xK = StartEdge(R(K)), xK1 = StartEdge(R(K + 1));
-    if (std::fabs(xK - xK1) <= 3) {
+    if (std::fabs(xK - xK1) <= 3 || LastLineAtEndEdge(K, K + 1)) {
       end = idx;
       return;
     }
@@ -317,6 +323,20 @@ class ParagraphGrouper {
   bool tabSeen_ = false;
   bool rtl_ = false;  // the group being built reads right to left
   float leftmost_;  // the left edge of the block's lines, or of the text area where it lies further left
+  float rightmost_ = 0;  // the right edge of the block's lines
+
+  // Whether right-to-left line L, after line `full` that fills the block from edge to edge, is the
+  // last line of a justified paragraph set at its end (cairo sets it at the left, under the full
+  // lines' left edge): it ends where they do and is shorter.
+  bool LastLineAtEndEdge(size_t full, size_t L) const {
+    if (!rtl_ || IsTableAt(full) || IsTableAt(L)) return false;
+    const CLayout& f = R(full);
+    const CLayout& l = R(L);
+    // Justified lines end a little apart where their last glyphs' side bearings differ.
+    const float tol = std::max(3.0f, 0.4f * heights_[full]);
+    return std::fabs(f.pos.x - l.pos.x) <= 3 && std::fabs(f.pos.x - leftmost_) <= 3 &&
+           std::fabs(Right(f) - rightmost_) <= tol && Right(l) < Right(f) - tol;
+  }
 
   // The width of a line's first word in reading order (with the pieces that touch it).
   float LeadingWidth(const CTextLine* line) const {

@@ -324,14 +324,58 @@ size_t UnpairedBrackets(const std::vector<CCluster>& clusters, const std::vector
   return unpaired + open.size();
 }
 
+// Brackets that stand where no one types them, in the line's text in logical order, with or
+// without mirroring the characters of right-to-left runs: an opening bracket at the end of the text
+// or before a blank or closing punctuation ("(."), a closing one at its start or after a blank or an
+// opening bracket. A pair split over two lines leaves
+// each line one bracket that does not pair up; its place tells which way it reads.
+size_t MisplacedBrackets(const std::vector<CCluster>& clusters, const std::vector<size_t>& logical, bool mirror) {
+  std::vector<FriBidiChar> text;
+  for (size_t i : logical) {
+    const CCluster& c = clusters[i];
+    for (size_t k = 0; k < std::max<size_t>(c.count, 1); ++k) {
+      FriBidiChar ch = ClusterChar(c, k);
+      if (mirror && c.word && FRIBIDI_LEVEL_IS_RTL(c.level)) ch = Mirrored(ch);
+      text.push_back(ch);
+    }
+  }
+  const auto blank = [&text](size_t i) { return i >= text.size() || text[i] == 0x20 || text[i] == 0xA0; };
+  size_t b = 0, e = text.size();
+  while (b < e && blank(b)) ++b;
+  while (e > b && blank(e - 1)) --e;
+  size_t misplaced = 0;
+  for (size_t i = b; i < e; ++i) {
+    const FriBidiBracketType t = fribidi_get_bracket(text[i]);
+    if (t == FRIBIDI_NO_BRACKET) continue;
+    const auto closing = [](FriBidiChar c) {
+      const FriBidiBracketType k = fribidi_get_bracket(c);
+      return c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == 0x060C || c == 0x061B ||
+             c == 0x061F || (k != FRIBIDI_NO_BRACKET && !FRIBIDI_IS_BRACKET_OPEN(k));
+    };
+    const auto opening = [](FriBidiChar c) {
+      const FriBidiBracketType k = fribidi_get_bracket(c);
+      return k != FRIBIDI_NO_BRACKET && FRIBIDI_IS_BRACKET_OPEN(k);
+    };
+    if (FRIBIDI_IS_BRACKET_OPEN(t))
+      misplaced += i + 1 == e || blank(i + 1) || closing(text[i + 1]);
+    else
+      misplaced += i == b || blank(i - 1) || opening(text[i - 1]);
+  }
+  return misplaced;
+}
+
 // Whether the characters of right-to-left runs are to be mirrored. A page shows a bracket of a
 // right-to-left run as its mirror image; some producers map that glyph to the character it shows
 // (which then needs mirroring back), others to the character it stands for. The reading whose
-// brackets pair up is taken; mirroring when both do equally well.
+// brackets pair up is taken; where both do equally well (a pair split over two lines), the one whose
+// brackets stand where they are typed; else mirroring.
 bool MirrorRtlRuns(const std::vector<CCluster>& clusters) {
   std::vector<size_t> logical(clusters.size());
   for (size_t i = 0; i < clusters.size(); ++i) logical[clusters[i].rank] = i;
-  return UnpairedBrackets(clusters, logical, true) <= UnpairedBrackets(clusters, logical, false);
+  const size_t mirrored = UnpairedBrackets(clusters, logical, true);
+  const size_t asDrawn = UnpairedBrackets(clusters, logical, false);
+  if (mirrored != asDrawn) return mirrored < asDrawn;
+  return MisplacedBrackets(clusters, logical, true) <= MisplacedBrackets(clusters, logical, false);
 }
 
 // Rewrites a word from its clusters: characters in logical order, mirrored in right-to-left runs
@@ -785,7 +829,8 @@ struct CUnit {
   float startEdge = 0;          // the right edge from which a right-to-left line starts
   size_t scope = 0;             // units of one scope (the page 0, a table) are neighbours
   size_t rtl = 0, ltr = 0;      // strong letters
-  int shown = 0;                // what the page shows: 1 right to left, -1 left to right, 0 nothing
+  int typed = 0;                // the direction its text was typed in: 1 right to left, -1 left to right, 0 open
+  int shown = 0;                // what the page's alignment shows, likewise
   int evidence = 0;             // what it tells its neighbours
   bool rightToLeft = false;
   bool ownsWords = true;        // its lines delete their words (a word split in two adds one)
@@ -844,31 +889,77 @@ void LineEnds(const CTextLine* line, int& leftEnd, int& rightEnd) {
   }
 }
 
-// What the page shows of a paragraph's direction: its lines' alignment in their column first (a
-// paragraph set from the right, its lines ending ragged on the left); else the letters at the ends
-// of its lines (a line that begins and ends with Hebrew or Arabic letters reads right to left, one
-// that begins and ends with Latin ones left to right, whichever script has more such lines). A
-// table cell shows its direction by its letters alone: tables align their columns as they please
-// (figures to the right, right-to-left words to the left).
-int ShownDirection(const CUnit& u) {
-  if (u.scope == 0) {
-    int right = 0, left = 0;
-    for (const CTextLine* line : u.lines) {
-      const int a = LineAlignment(line, u.column);
-      right += a > 0;
-      left += a < 0;
+// Where a paragraph's text, read with one base direction, shows that it was not typed that way:
+// sentence punctuation that opens the text (".word", a full stop moved to the front), that stands
+// after a blank and before a letter or figure ("word ,word"), or an opening bracket that ends it.
+size_t MisplacedPunctuation(const std::wstring& text) {
+  const auto closing = [](wchar_t c) {
+    return c == L'.' || c == L',' || c == L';' || c == L':' || c == L'!' || c == L'?' || c == 0x060C || c == 0x061B ||
+           c == 0x061F || c == 0x06D4;
+  };
+  const auto isBracket = [](wchar_t c, bool open) {
+    const FriBidiBracketType b = fribidi_get_bracket(static_cast<FriBidiChar>(c));
+    return b != FRIBIDI_NO_BRACKET && (FRIBIDI_IS_BRACKET_OPEN(b) != 0) == open;
+  };
+  size_t b = 0, e = text.size();
+  while (b < e && IsBlank(text[b])) ++b;
+  while (e > b && IsBlank(text[e - 1])) --e;
+  if (b == e) return 0;
+  size_t faults = 0;
+  if (closing(text[b]) || isBracket(text[b], false)) ++faults;
+  if (isBracket(text[e - 1], true)) ++faults;
+  for (size_t i = b + 1; i + 1 < e; ++i)
+    if (closing(text[i]) && IsBlank(text[i - 1]) && !IsBlank(text[i + 1]) && !closing(text[i + 1])) {
+      const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(text[i + 1]));
+      if (t == FRIBIDI_TYPE_LTR || IsRtlType(t) || t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN) ++faults;
     }
-    if (right > 0 && left == 0) return 1;
-    if (left > 0 && right == 0) return -1;
+  return faults;
+}
+
+// The direction a paragraph's text reads in as it was typed: 1 right to left, -1 left to right, 0 its
+// letters leave it open. First the reading that puts its punctuation where it is typed (a line read
+// the wrong way round moves its final full stop to the front); then the letters at the ends of its
+// lines (a line that begins and ends with Hebrew or Arabic letters was typed right to left, one that
+// begins and ends with Latin ones left to right, whichever script has more such lines); then its
+// letters when one script has at least twice as many as the other.
+int TextDirection(const std::vector<CTextLine*>& lines, size_t rtl, size_t ltr) {
+  int votes = 0;
+  for (CTextLine* line : lines) {
+    const std::vector<CCluster> clusters = VisualClusters(PageOrder(WordsOf(line)));
+    if (clusters.empty()) continue;
+    const size_t asRtl = MisplacedPunctuation(ReadText(clusters, true));
+    const size_t asLtr = MisplacedPunctuation(ReadText(clusters, false));
+    votes += asRtl < asLtr ? 1 : asLtr < asRtl ? -1 : 0;
   }
+  if (votes != 0) return votes > 0 ? 1 : -1;
   int rtlEnds = 0, ltrEnds = 0;
-  for (const CTextLine* line : u.lines) {
+  for (const CTextLine* line : lines) {
     int l = 0, r = 0;
     LineEnds(line, l, r);
     rtlEnds += l > 0 && r > 0;
     ltrEnds += l < 0 && r < 0;
   }
-  return rtlEnds > ltrEnds ? 1 : ltrEnds > rtlEnds ? -1 : 0;
+  if (rtlEnds != ltrEnds) return rtlEnds > ltrEnds ? 1 : -1;
+  if (rtl >= 2 * ltr) return 1;
+  if (ltr >= 2 * rtl) return -1;
+  return 0;
+}
+
+// What the page shows of a paragraph's direction where its text leaves it open: its lines'
+// alignment in their column (a paragraph set from the right, its lines ending ragged on the left).
+// A table cell shows nothing: tables align their columns as they please (figures to the right,
+// right-to-left words to the left).
+int ShownDirection(const CUnit& u) {
+  if (u.scope != 0) return 0;
+  int right = 0, left = 0;
+  for (const CTextLine* line : u.lines) {
+    const int a = LineAlignment(line, u.column);
+    right += a > 0;
+    left += a < 0;
+  }
+  if (right > 0 && left == 0) return 1;
+  if (left > 0 && right == 0) return -1;
+  return 0;
 }
 
 // The paragraphs and lines of a page with right-to-left text, read in the direction each shows.
@@ -1084,21 +1175,24 @@ void CPageReading::Run() {
   // tells them only when it is set from the left.
   for (CUnit& u : m_units) {
     if (u.rtl > 0) {
-      u.shown = u.evidence = ShownDirection(u);
+      u.typed = TextDirection(u.lines, u.rtl, u.ltr);
+      u.shown = ShownDirection(u);
+      u.evidence = u.typed != 0 ? u.typed : u.shown;
     } else if (u.ltr > 0 && u.scope == 0) {
       int left = 0;
       for (const CTextLine* line : u.lines) left += LineAlignment(line, u.column) < 0;
       u.evidence = left > 0 ? -1 : 0;
     }
   }
-  // A paragraph with right-to-left letters reads as it shows, else as its neighbours do, else as
-  // most of its letters; one without letters (figures) as its neighbours or its table; text with
-  // only left-to-right letters reads left to right.
+  // A paragraph with right-to-left letters reads as its text was typed; where its letters leave that
+  // open, as the page shows it, else as its neighbours do, else as most of its letters. One without
+  // letters (figures) reads as its neighbours or its table; text with only left-to-right letters
+  // reads left to right.
   for (size_t i = 0; i < m_units.size(); ++i) {
     CUnit& u = m_units[i];
     int dir = 0;
     if (u.rtl > 0) {
-      dir = u.shown != 0 ? u.shown : Neighbours(i);
+      dir = u.typed != 0 ? u.typed : u.shown != 0 ? u.shown : Neighbours(i);
       if (dir == 0) dir = u.rtl > u.ltr ? 1 : -1;
     } else if (u.ltr == 0) {
       dir = Neighbours(i);
