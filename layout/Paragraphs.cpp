@@ -148,9 +148,9 @@ class ParagraphGrouper {
       const float gap = R(L).pos.y - Bottom(R(prev));
       if (gap > 2.1f * std::max(heights_[prev], heights_[L])) return K;
       if (Rtl(L) != rtl_) break;
-      if (prev != K && std::fabs(StartEdge(R(prev)) - StartEdge(R(L))) > 3) {
-        if (LastLineAtEndEdge(prev, L)) end = L;
-        break;
+      if (std::fabs(StartEdge(R(prev)) - StartEdge(R(L))) > 3) {
+        // Lines at the end edge go on only where the one before had no room for the next's first word.
+        if (EndAligned(prev, L) ? !EndAlignedContinues(prev, L) : prev != K) break;
       }
       // A bullet starts a line in reading order (a right-to-left line's rightmost word).
       if (IsBulletStart(FirstChar(Lead(L)))) break;
@@ -288,7 +288,11 @@ class ParagraphGrouper {
       return;
     }
     const float xK = StartEdge(R(K)), xK1 = StartEdge(R(K + 1));
-    if (std::fabs(xK - xK1) <= 3 || LastLineAtEndEdge(K, K + 1)) {
+    if (std::fabs(xK - xK1) > 3 && EndAligned(K, K + 1)) {
+      end = EndAlignedContinues(K, K + 1) ? idx : K;
+      return;
+    }
+    if (std::fabs(xK - xK1) <= 3) {
       end = idx;
       return;
     }
@@ -325,17 +329,22 @@ class ParagraphGrouper {
   float leftmost_;  // the left edge of the block's lines, or of the text area where it lies further left
   float rightmost_ = 0;  // the right edge of the block's lines
 
-  // Whether right-to-left line L, after line `full` that fills the block from edge to edge, is the
-  // last line of a justified paragraph set at its end (cairo sets it at the left, under the full
-  // lines' left edge): it ends where they do and is shorter.
-  bool LastLineAtEndEdge(size_t full, size_t L) const {
-    if (!rtl_ || IsTableAt(full) || IsTableAt(L)) return false;
-    const CLayout& f = R(full);
-    const CLayout& l = R(L);
-    // Justified lines end a little apart where their last glyphs' side bearings differ.
-    const float tol = std::max(3.0f, 0.4f * heights_[full]);
-    return std::fabs(f.pos.x - l.pos.x) <= 3 && std::fabs(f.pos.x - leftmost_) <= 3 &&
-           std::fabs(Right(f) - rightmost_) <= tol && Right(l) < Right(f) - tol;
+  // Whether right-to-left line L goes on the paragraph of line `prev` where both stand at the
+  // paragraph's end edge, the left (cairo sets a right-to-left paragraph's last line there, or all
+  // its lines when it is aligned that way): they start at the block's left edge and `prev` had no
+  // room left in the block for the first word of L.
+  bool EndAligned(size_t prev, size_t L) const {
+    if (!rtl_ || IsTableAt(prev) || IsTableAt(L)) return false;
+    return std::fabs(R(prev).pos.x - R(L).pos.x) <= 3 && std::fabs(R(prev).pos.x - leftmost_) <= 3;
+  }
+  bool EndAlignedContinues(size_t prev, size_t L) const {
+    if (!EndAligned(prev, L)) return false;
+    const CLayout& p = R(prev);
+    CTextWord* tail = Tail(prev);
+    const float space = tail ? SpaceWidthOf(tail) : 0;
+    // Lines end a little apart where their last glyphs' side bearings differ.
+    const float tol = std::max(3.0f, 0.4f * heights_[prev]);
+    return p.siz.sx + space + LeadingWidth(Line(L)) > rightmost_ - leftmost_ - tol;
   }
 
   // The width of a line's first word in reading order (with the pieces that touch it).
