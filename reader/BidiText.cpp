@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <list>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -203,6 +205,57 @@ bool HoldsDigit(const CCluster& c) {
   return false;
 }
 
+bool IsDigitCluster(const CCluster& c) {
+  if (!c.word || c.count == 0) return false;
+  for (size_t k = 0; k < c.count; ++k) {
+    const FriBidiCharType t = fribidi_get_bidi_type(ClusterChar(c, k));
+    if (t != FRIBIDI_TYPE_EN && t != FRIBIDI_TYPE_AN && t != FRIBIDI_TYPE_CS) return false;
+  }
+  return HoldsDigit(c);
+}
+
+bool IsSignCluster(const CCluster& c) {
+  if (!c.word || c.count != 1) return false;
+  const FriBidiChar ch = ClusterChar(c, 0);
+  return ch == '-' || ch == '+' || ch == 0x2212;
+}
+
+// Figures a right-to-left line shows left to right as one figure, where reading them as typed in the
+// line's direction would turn them round (the page shows them as printed from a no-break space or a
+// left-to-right isolate): groups of digits set apart by a blank, the first of one to three digits and
+// every further one of three ("4 686", "1 250 000"), and a sign that stands on the left of a figure
+// it touches, after a blank or at the start ("-4.3"). By cluster, in page order: the character the
+// bidirectional algorithm is to take for the cluster (a no-break space for the blank, a European
+// terminator for the sign, which joins them to their figure), or 0.
+std::vector<FriBidiChar> FigureJoins(const std::vector<CCluster>& clusters) {
+  const size_t m = clusters.size();
+  std::vector<FriBidiChar> joins(m, 0);
+  // Digits in each run of digit clusters up to and from each place.
+  const auto digits = [&clusters](size_t from, size_t to) {  // [from, to)
+    size_t n = 0;
+    for (size_t i = from; i < to; ++i)
+      for (size_t k = 0; k < clusters[i].count; ++k) {
+        const FriBidiCharType t = fribidi_get_bidi_type(ClusterChar(clusters[i], k));
+        if (t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN) ++n;
+        else return std::numeric_limits<size_t>::max();  // a separator inside: no group of digits
+      }
+    return n;
+  };
+  for (size_t i = 0; i < m; ++i) {
+    if (clusters[i].word || i == 0 || i + 1 >= m) continue;
+    size_t a = i, b = i + 1;
+    while (a > 0 && IsDigitCluster(clusters[a - 1])) --a;
+    while (b < m && IsDigitCluster(clusters[b])) ++b;
+    if (a == i || b == i + 1) continue;
+    const size_t left = digits(a, i), right = digits(i + 1, b);
+    if (left >= 1 && left <= 3 && right == 3) joins[i] = 0xA0;
+  }
+  for (size_t i = 0; i + 1 < m; ++i)
+    if (IsSignCluster(clusters[i]) && IsDigitCluster(clusters[i + 1]) && (i == 0 || !clusters[i - 1].word))
+      joins[i] = '#';
+  return joins;
+}
+
 // Gives every cluster its level and its place in logical order. The page shows the clusters in
 // visual order; for a right-to-left line the levels are resolved over the clusters taken right to
 // left (which is logical order but for the left-to-right runs inside), so that Arabic context and
@@ -251,13 +304,15 @@ bool ResolveOrder(std::vector<CCluster>& clusters, bool rtl) {
     for (size_t i = first; i <= last; ++i) turned[work[i]] = true;
     a = b;
   }
+  const std::vector<FriBidiChar> figures = rtl ? FigureJoins(clusters) : std::vector<FriBidiChar>(m, 0);
   std::vector<FriBidiChar> str;
   std::vector<size_t> firstChar(m), endChar(m);  // by cluster index
   for (size_t i = 0; i < m; ++i) {
     CCluster c = clusters[levelOrder[i]];
     if (turned[levelOrder[i]] && c.wholeWord) c.reversed = !c.reversed;
     firstChar[levelOrder[i]] = str.size();
-    for (size_t k = 0; k < std::max<size_t>(c.count, 1); ++k) str.push_back(ClusterChar(c, k));
+    for (size_t k = 0; k < std::max<size_t>(c.count, 1); ++k)
+      str.push_back(figures[levelOrder[i]] != 0 ? figures[levelOrder[i]] : ClusterChar(c, k));
     endChar[levelOrder[i]] = str.size();
   }
   const auto n = static_cast<FriBidiStrIndex>(str.size());
@@ -520,6 +575,92 @@ bool HasStrongLetters(const std::vector<CTextWord*>& words) {
   return rtl + ltr > 0;
 }
 
+// Whether a word is a figure or a piece of one: digits, with separators, signs and terminators.
+bool IsFigureWord(const CTextWord* w) {
+  bool digit = false;
+  for (wchar_t c : w->m_strText) {
+    const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
+    if (t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN)
+      digit = true;
+    else if (t != FRIBIDI_TYPE_CS && t != FRIBIDI_TYPE_ES && t != FRIBIDI_TYPE_ET)
+      return false;
+  }
+  return digit || (w->m_strText.size() == 1 && IsSign(w->m_strText[0]));
+}
+
+// Figures that a right-to-left line shows left to right (read as a left-to-right run inside it: an
+// even level above 0) are written so that a word processor shows them as printed, the words in
+// reading order: a figure in pieces (groups of digits, a sign drawn apart) becomes one word, the
+// blank between groups of digits a no-break space (a space would set its groups apart and turn them
+// round: "686 4"), and a figure that holds a sign is put in a left-to-right isolate (the sign would
+// go to its right: "4.3-"). The text stays the figure. Pieces are joined only where the line owns its words
+// (`mayJoin`).
+void ShowFiguresAsPrinted(std::list<CTextBase*>& words, bool mayJoin) {
+  const auto ltrFigure = [](const CTextBase* n) {
+    const CTextWord* w = AsWord(n);
+    return w && w->m_nBidiLevel >= 2 && (w->m_nBidiLevel & 1) == 0 && IsFigureWord(w);
+  };
+  for (auto it = words.begin(); it != words.end(); ++it) {
+    if (!ltrFigure(*it)) continue;
+    auto* first = static_cast<CTextWord*>(*it);
+    auto next = std::next(it);
+    // A figure in pieces is written as one only where it holds a sign or groups of digits.
+    bool shown = std::any_of(first->m_strText.begin(), first->m_strText.end(), IsSign);
+    for (auto k = it; !shown && std::next(k) != words.end() && ltrFigure(*std::next(k)); ++k) {
+      const auto* a = static_cast<const CTextWord*>(*k);
+      const auto* b = static_cast<const CTextWord*>(*std::next(k));
+      if (a->m_nSpaceCount < 0 || a->m_nSpaceCount > 1) break;
+      const float gap = std::max(b->m_layout.pos.x - (a->m_layout.pos.x + a->m_layout.siz.sx),
+                                 a->m_layout.pos.x - (b->m_layout.pos.x + b->m_layout.siz.sx));
+      shown = std::any_of(b->m_strText.begin(), b->m_strText.end(), IsSign) ||
+              (a->m_nSpaceCount == 1 && !(gap < 0.1f * std::min(a->m_fFontSize, b->m_fFontSize)));
+    }
+    while (shown && mayJoin && next != words.end() && ltrFigure(*next) && first->m_nSpaceCount >= 0 &&
+           first->m_nSpaceCount <= 1) {
+      auto* w = static_cast<CTextWord*>(*next);
+      const bool haveBoxes = HasCharBoxes(first) && HasCharBoxes(w);
+      // A blank where the page shows a gap (targets that measure gaps themselves count one after
+      // touching pieces too).
+      const float gap = std::max(w->m_layout.pos.x - (first->m_layout.pos.x + first->m_layout.siz.sx),
+                                 first->m_layout.pos.x - (w->m_layout.pos.x + w->m_layout.siz.sx));
+      if (first->m_nSpaceCount == 1 && !(gap < 0.1f * std::min(first->m_fFontSize, w->m_fFontSize))) {
+        first->m_strText.push_back(0x00A0);
+        if (haveBoxes) {
+          CLayout gap = first->m_vecCharRects[first->m_strText.size() - 2];
+          gap.pos.x = w->m_layout.pos.x + w->m_layout.siz.sx;
+          gap.siz.sx = 0;
+          first->m_vecCharRects.insert(first->m_vecCharRects.begin() + static_cast<std::ptrdiff_t>(first->m_strText.size() - 1), gap);
+        }
+      }
+      const size_t had = first->m_strText.size();
+      first->m_strText += w->m_strText;
+      if (haveBoxes) {
+        first->m_vecCharRects.resize(had);
+        first->m_vecCharRects.insert(first->m_vecCharRects.end(), w->m_vecCharRects.begin(), w->m_vecCharRects.end());
+      }
+      bool have = true;
+      Extend(first->m_layout, have, w->m_layout);
+      first->m_nSpaceCount = w->m_nSpaceCount;
+      first->m_fJumpPos = w->m_fJumpPos;
+      first->m_fTextWidth = first->m_fTextHeight = 0;
+      delete w;
+      next = words.erase(next);
+    }
+    const bool sign = std::any_of(first->m_strText.begin(), first->m_strText.end(), IsSign);
+    if (!sign) continue;
+    first->m_strText.insert(first->m_strText.begin(), static_cast<wchar_t>(0x2066));
+    first->m_strText.push_back(static_cast<wchar_t>(0x2069));
+    if (HasCharBoxes(first) && !first->m_vecCharRects.empty()) {
+      CLayout start = first->m_vecCharRects.front(), end = first->m_vecCharRects.back();
+      start.siz.sx = 0;
+      end.pos.x += end.siz.sx;
+      end.siz.sx = 0;
+      first->m_vecCharRects.insert(first->m_vecCharRects.begin(), start);
+      first->m_vecCharRects.insert(first->m_vecCharRects.begin() + static_cast<std::ptrdiff_t>(first->m_strText.size() - 1), end);
+    }
+  }
+}
+
 // ---- Reading order of a line ----
 
 // Where a line's words (in page order) are cut into pieces, each read on its own: at a position
@@ -746,8 +887,10 @@ float RightEdge(const std::vector<CTextWord*>& words) {
 // The gap between two pieces keeps the spaces the layout counted there; a position jump stays one,
 // in a right-to-left line (when `rtlJumps`, else it becomes a space) measured from `startEdge` (where
 // the line starts, on the right) to the right edge of the piece it jumps to. Words read apart are
-// split only in a line that may take new words (`mayAddWords`: it owns its words).
-void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidthFunc measure, bool mayAddWords) {
+// split only in a line that may take new words (`mayAddWords`: it owns its words). Figures shown
+// left to right in a right-to-left line are written to show as printed when `showFigures`.
+void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidthFunc measure, bool mayAddWords,
+              bool showFigures) {
   line->m_bRightToLeft = rtl;
   std::vector<CTextWord*> visual = WordsOf(line);
   if (visual.empty() || visual.size() != line->m_lstWords.size()) return;
@@ -817,6 +960,7 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
     }
     last->m_nSpaceCount = count == 0 ? 1 : count;
   }
+  if (rtl && showFigures) ShowFiguresAsPrinted(line->m_lstWords, mayAddWords);
 }
 
 // ---- Paragraph direction ----
@@ -1206,7 +1350,8 @@ void CPageReading::Run() {
       bool bidi = u.rightToLeft;
       for (const CTextBase* n : line->m_lstWords)
         if (const CTextWord* w = AsWord(n)) bidi = bidi || w->m_nBidiLevel > 0 || HasRightToLeftLetters(w->m_strText);
-      if (bidi) ReadLine(line, u.rightToLeft, u.startEdge, m_rtlJumps, m_page->m_pfnGetWidthOfString, u.ownsWords);
+      if (bidi)
+        ReadLine(line, u.rightToLeft, u.startEdge, m_rtlJumps, m_page->m_pfnGetWidthOfString, u.ownsWords, m_rtlJumps);
     }
   }
   rtl = ltr = 0;
