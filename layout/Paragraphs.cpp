@@ -277,8 +277,8 @@ class ParagraphGrouper {
       }
       t0 = SafeDiv(nextTop_ - Bottom(R(idx)), heights_[idx]);
     }
-    // Lines set without leading touch: their gaps differ by rounding alone.
-    if (t1 > t0 + 0.02f) {
+    // Right-to-left lines set without leading touch: their gaps differ by rounding alone.
+    if (t1 > t0 + (rtl_ ? 0.02f : 0.0f)) {
       end = K;
       return;
     }
