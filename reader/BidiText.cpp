@@ -247,8 +247,11 @@ std::vector<FriBidiChar> FigureJoins(const std::vector<CCluster>& clusters) {
     while (a > 0 && IsDigitCluster(clusters[a - 1])) --a;
     while (b < m && IsDigitCluster(clusters[b])) ++b;
     if (a == i || b == i + 1) continue;
+    // A figure's first group starts with a zero only when it is a zero alone.
     const size_t left = digits(a, i), right = digits(i + 1, b);
-    if (left >= 1 && left <= 3 && right == 3) joins[i] = 0xA0;
+    const FriBidiChar lead = ClusterChar(clusters[a], 0);
+    const bool zeroFirst = left > 1 && (lead == 0x30 || lead == 0x660 || lead == 0x6F0);
+    if (left >= 1 && left <= 3 && right == 3 && !zeroFirst) joins[i] = 0xA0;
   }
   for (size_t i = 0; i + 1 < m; ++i)
     if (IsSignCluster(clusters[i]) && IsDigitCluster(clusters[i + 1]) && (i == 0 || !clusters[i - 1].word))
