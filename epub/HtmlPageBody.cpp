@@ -306,6 +306,14 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
     const CTextWord* prev = nullptr;
     bool firstWord = true;
     for (const CTextLine* line : lines) {
+      // The words of a line with right-to-left text stand in reading order, not side by side on the
+      // page: a blank stands where the reading counted one (none between a quotation mark and the
+      // right-to-left phrase it opens, which it touches in reading order) and the two words do not
+      // touch on the page.
+      const bool bidi = std::any_of(line->m_lstWords.begin(), line->m_lstWords.end(), [](const CTextBase* n) {
+        const auto* w = dynamic_cast<const CTextWord*>(n);
+        return w && w->m_nBidiLevel > 0;
+      });
       bool firstOfLine = true;
       const size_t wordCount = line->m_lstWords.size();
       size_t index = 0;
@@ -319,7 +327,11 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
             const wchar_t a = LastChar(prev->m_strText), b = FirstChar(word->m_strText);
             if (a != 0 && b != 0 && a < 0x2E80 && b < 0x2E80) out += ' ';
           }
-          if (firstOfLine || lastOfLine) {
+          if (bidi && !firstOfLine && prev) {
+            const float apart = std::max(word->m_layout.pos.x - (prev->m_layout.pos.x + prev->m_layout.siz.sx),
+                                         prev->m_layout.pos.x - (word->m_layout.pos.x + word->m_layout.siz.sx));
+            if (prev->m_nSpaceCount != 0 && !(apart < 0.1f * std::min(prev->m_fFontSize, word->m_fFontSize))) out += ' ';
+          } else if (firstOfLine || lastOfLine) {
             out += ' ';
           } else if (prev && RunsApart(*prev, *word)) {
             out += ' ';

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "layout/FlowTree.h"
@@ -48,6 +49,11 @@ bool BreaksAfter(const CTextLine* upper, const CTextLine* lower, float far) {
 
 // The two gap conditions between three lines: true when the gaps differ too much.
 bool GapsDiffer(float g1, float g2, bool* upperLarger) {
+  // Lines set without leading touch: their gaps differ by rounding alone.
+  if (std::fabs(g1 - g2) < 0.5f) {
+    if (upperLarger) *upperLarger = false;
+    return false;
+  }
   if (g1 > g2) {
     if (upperLarger) *upperLarger = true;
     return (g2 < 0.6f * g1 && g2 > 6) || (g2 > 0 ? g1 / g2 > 4 : true);
@@ -123,6 +129,28 @@ bool CanJoinHtmlPair(const CTextLine* A, const CTextLine* B, float blockRight) {
   return blockRight <= Right(A->m_layout) + 60 && !HasLeaderRun(A) && !HasLeaderRun(B);
 }
 
+namespace {
+
+// A right-to-left line seen in a mirror (x turned round about 0, its words in the mirror's page
+// order): the rules above, written for lines that start on the left, then read a block of
+// right-to-left lines, which start on the right, as they read a left-to-right one.
+std::unique_ptr<CTextLine> MirroredLine(const CTextLine* line) {
+  auto mirror = std::make_unique<CTextLine>(emLine);
+  mirror->m_layout = line->m_layout;
+  mirror->m_layout.pos.x = -Right(line->m_layout);
+  for (auto it = line->m_lstWords.rbegin(); it != line->m_lstWords.rend(); ++it) {
+    const auto* w = dynamic_cast<const CTextWord*>(*it);
+    if (!w) continue;
+    auto* copy = new CTextWord(*w);
+    copy->m_layout.pos.x = -Right(w->m_layout);
+    for (CLayout& box : copy->m_vecCharRects) box.pos.x = -Right(box);
+    mirror->m_lstWords.push_back(copy);
+  }
+  return mirror;
+}
+
+}  // namespace
+
 void BuildHtmlParagraphs(CTextPage* page) {
   for (CTextBase* f : page->m_lstObjects) {
     if (!IsFlow(f)) continue;
@@ -131,8 +159,23 @@ void BuildHtmlParagraphs(CTextPage* page) {
       if (!block || block->m_lstChildren.empty()) continue;
       const std::vector<CTextBase*> nodes(block->m_lstChildren.begin(), block->m_lstChildren.end());
       block->m_lstChildren.clear();
-      const float blockRight = Right(block->m_layout);
-      auto line = [&](size_t i) -> const CTextLine* { return i < nodes.size() ? Container(nodes[i]) : nullptr; };
+      // A block of right-to-left lines (the words in page order) is read in a mirror.
+      size_t rtl = 0, lines = 0;
+      for (CTextBase* n : nodes)
+        if (const CTextLine* l = Container(n); Usable(l)) {
+          ++lines;
+          rtl += ReadsRightToLeft(l);
+        }
+      const bool mirrored = rtl > 0 && 2 * rtl > lines;
+      std::vector<std::unique_ptr<CTextLine>> mirrors(nodes.size());
+      if (mirrored)
+        for (size_t k = 0; k < nodes.size(); ++k)
+          if (const CTextLine* l = Container(nodes[k]); Usable(l)) mirrors[k] = MirroredLine(l);
+      const float blockRight = mirrored ? -block->m_layout.pos.x : Right(block->m_layout);
+      auto line = [&](size_t i) -> const CTextLine* {
+        if (i >= nodes.size()) return nullptr;
+        return mirrored && mirrors[i] ? mirrors[i].get() : Container(nodes[i]);
+      };
       size_t i = 0;
       while (i < nodes.size()) {
         size_t end = i + 1;  // one past the group's last line

@@ -55,37 +55,72 @@ void SetFlowRect(CTextBase* flow, const CLayout& r) {
   flow->m_layout = r;
 }
 
-// A line of right-to-left text drawn in fragments from its right end leftwards (a justified line
-// drawn word by word, each run of one direction drawn in turn from its left end, a figure drawn
-// apart): neighbours in drawing order on one text row, the later one ending less than 20 points
-// left of the earlier one, become one line as fragments drawn rightwards do (step 4 of the walk),
-// where either holds right-to-left text. The walk has joined the fragments drawn rightwards first.
+// A line of right-to-left text drawn in fragments (a justified line drawn word by word from its right
+// end leftwards, or a line whose runs of one script are each drawn from their right end while the
+// runs follow each other rightwards, as cairo draws them): the flows drawn one after the other on one
+// text row, either of them holding right-to-left text, become one line where together they stand
+// side by side without a gap of 20 points or more. The drawing order follows the first words of the
+// flows: a flow and the next one in that order were drawn one after the other (the pieces of a word
+// that the import joined keep the number of their first piece, so the numbers of two such flows
+// need not follow each other). The walk has joined the fragments drawn rightwards first.
 void JoinLeftwardFragments(NodeList& flows) {
   if (flows.size() < 2) return;
-  NodeIt a = flows.begin(), b = std::next(a);
-  while (b != flows.end()) {
-    CTextBase* A = *a;
-    CTextBase* B = *b;
+  constexpr float kJoinGap = 20;
+  // Whether B goes on A's row: one text row, drawn after it, without overlapping it.
+  const auto onRow = [](CTextBase* A, CTextBase* B, int aMax) {
     const CLayout ra = A->m_layout, rb = B->m_layout;
     const float h = HorizontalOverlap(ra, rb);
-    int aMin = 0, aMax = 0, bMin = 0, bMax = 0;
-    GetFlowSeqRange(A, aMin, aMax);
+    int bMin = 0, bMax = 0;
     GetFlowSeqRange(B, bMin, bMax);
-    CTextLine* lineA = FirstLine(A);
-    CTextLine* lineB = FirstLine(B);
-    const float la = lineA->m_layout.siz.sy, lb = lineB->m_layout.siz.sy;
-    if (static_cast<double>(VerticalOverlap(ra, rb)) > 0.8 * static_cast<double>(std::min(ra.siz.sy, rb.siz.sy)) &&
-        h < 10 && h < 0.2f * std::min(ra.siz.sx, rb.siz.sx) && bMin == aMax + 1 && Right(rb) < Right(ra) &&
-        Right(rb) > ra.pos.x - 20 && SafeDiv(std::max(la, lb), std::min(la, lb)) <= 2.5f &&
-        (HoldsRightToLeftText(A) || HoldsRightToLeftText(B))) {
-      const CLayout u = UnionRect(lineA->m_layout, lineB->m_layout);
-      MoveWords(lineB, lineA, true);
-      SetFlowRect(A, u);
-      delete B;
-      b = flows.erase(b);
-      continue;
+    const float la = FirstLine(A)->m_layout.siz.sy, lb = FirstLine(B)->m_layout.siz.sy;
+    return static_cast<double>(VerticalOverlap(ra, rb)) > 0.8 * static_cast<double>(std::min(ra.siz.sy, rb.siz.sy)) &&
+           h < 10 && h < 0.2f * std::min(ra.siz.sx, rb.siz.sx) && bMin > aMax &&
+           SafeDiv(std::max(la, lb), std::min(la, lb)) <= 2.5f;
+  };
+  for (NodeIt a = flows.begin(); a != flows.end(); ++a) {
+    // The flows drawn after A on its row, as long as each goes on the row drawn so far.
+    std::vector<NodeIt> row{a};
+    bool rtl = HoldsRightToLeftText(*a);
+    int aMin = 0, aMax = 0;
+    GetFlowSeqRange(*a, aMin, aMax);
+    for (NodeIt b = std::next(a); b != flows.end(); ++b) {
+      bool fits = onRow(*a, *b, aMax);
+      for (size_t k = 1; fits && k < row.size(); ++k)
+        fits = HorizontalOverlap((*row[k])->m_layout, (*b)->m_layout) < 10;
+      if (!fits) break;
+      row.push_back(b);
+      rtl = rtl || HoldsRightToLeftText(*b);
+      int bMin = 0;
+      GetFlowSeqRange(*b, bMin, aMax);
     }
-    a = b++;
+    if (!rtl) continue;
+    // The longest run of them from A that stands side by side without a wide gap.
+    size_t take = 1;
+    for (size_t n = row.size(); n >= 2 && take == 1; --n) {
+      std::vector<CLayout> boxes;
+      for (size_t k = 0; k < n; ++k) boxes.push_back((*row[k])->m_layout);
+      std::sort(boxes.begin(), boxes.end(), [](const CLayout& x, const CLayout& y) { return x.pos.x < y.pos.x; });
+      bool close = true;
+      float right = Right(boxes.front());
+      for (size_t k = 1; k < boxes.size() && close; ++k) {
+        close = boxes[k].pos.x - right < kJoinGap;
+        right = std::max(right, Right(boxes[k]));
+      }
+      if (close) take = n;
+    }
+    if (take < 2) continue;
+    CTextLine* lineA = FirstLine(*a);
+    CLayout u = lineA->m_layout;
+    for (size_t k = 1; k < take; ++k) {
+      CTextLine* lineB = FirstLine(*row[k]);
+      u = UnionRect(u, lineB->m_layout);
+      MoveWords(lineB, lineA, false);
+      delete *row[k];
+      flows.erase(row[k]);
+    }
+    // The line's words in page order, as the layout passes take them.
+    lineA->m_lstWords.sort([](const CTextBase* x, const CTextBase* y) { return x->m_layout.pos.x < y->m_layout.pos.x; });
+    SetFlowRect(*a, u);
   }
 }
 

@@ -60,6 +60,7 @@ class ParagraphGrouper {
     for (size_t i = 0; i < n_; ++i) {
       heights_[i] = GetLineTextHeight(nodes_[i], measure);
       if (!IsTableAt(i)) leftmost_ = std::min(leftmost_, R(i).pos.x);
+      if (!IsTableAt(i)) rightmost_ = std::max(rightmost_, Right(R(i)));
     }
   }
 
@@ -147,9 +148,13 @@ class ParagraphGrouper {
       const float gap = R(L).pos.y - Bottom(R(prev));
       if (gap > 2.1f * std::max(heights_[prev], heights_[L])) return K;
       if (Rtl(L) != rtl_) break;
-      if (prev != K && std::fabs(StartEdge(R(prev)) - StartEdge(R(L))) > 3) break;
-      if (IsBulletStart(FirstChar(First(L)))) break;
-      if (FontIs(First(L), L"Wingdings") || FontIs(First(L), L"Symbol")) break;
+      if (std::fabs(StartEdge(R(prev)) - StartEdge(R(L))) > 3) {
+        // Lines at the end edge go on only where the one before had no room for the next's first word.
+        if (EndAligned(prev, L) ? !EndAlignedContinues(prev, L) : prev != K) break;
+      }
+      // A bullet starts a line in reading order (a right-to-left line's rightmost word).
+      if (IsBulletStart(FirstChar(Lead(L)))) break;
+      if (FontIs(Lead(L), L"Wingdings") || FontIs(Lead(L), L"Symbol")) break;
       if (L + 1 < n_) {
         const size_t next = L + 1;
         if (prev == K && std::fabs(heights_[prev] - heights_[L]) > 1 && std::fabs(heights_[L] - heights_[next]) < 1 &&
@@ -272,7 +277,8 @@ class ParagraphGrouper {
       }
       t0 = SafeDiv(nextTop_ - Bottom(R(idx)), heights_[idx]);
     }
-    if (t1 > t0) {
+    // Right-to-left lines set without leading touch: their gaps differ by rounding alone.
+    if (t1 > t0 + (rtl_ ? 0.02f : 0.0f)) {
       end = K;
       return;
     }
@@ -282,6 +288,10 @@ class ParagraphGrouper {
       return;
     }
     const float xK = StartEdge(R(K)), xK1 = StartEdge(R(K + 1));
+    if (std::fabs(xK - xK1) > 3 && EndAligned(K, K + 1)) {
+      end = EndAlignedContinues(K, K + 1) ? idx : K;
+      return;
+    }
     if (std::fabs(xK - xK1) <= 3) {
       end = idx;
       return;
@@ -317,6 +327,25 @@ class ParagraphGrouper {
   bool tabSeen_ = false;
   bool rtl_ = false;  // the group being built reads right to left
   float leftmost_;  // the left edge of the block's lines, or of the text area where it lies further left
+  float rightmost_ = 0;  // the right edge of the block's lines
+
+  // Whether right-to-left line L goes on the paragraph of line `prev` where both stand at the
+  // paragraph's end edge, the left (cairo sets a right-to-left paragraph's last line there, or all
+  // its lines when it is aligned that way): they start at the block's left edge and `prev` had no
+  // room left in the block for the first word of L.
+  bool EndAligned(size_t prev, size_t L) const {
+    if (!rtl_ || IsTableAt(prev) || IsTableAt(L)) return false;
+    return std::fabs(R(prev).pos.x - R(L).pos.x) <= 3 && std::fabs(R(prev).pos.x - leftmost_) <= 3;
+  }
+  bool EndAlignedContinues(size_t prev, size_t L) const {
+    if (!EndAligned(prev, L)) return false;
+    const CLayout& p = R(prev);
+    CTextWord* tail = Tail(prev);
+    const float space = tail ? SpaceWidthOf(tail) : 0;
+    // Lines end a little apart where their last glyphs' side bearings differ.
+    const float tol = std::max(3.0f, 0.4f * heights_[prev]);
+    return p.siz.sx + space + LeadingWidth(Line(L)) > rightmost_ - leftmost_ - tol;
+  }
 
   // The width of a line's first word in reading order (with the pieces that touch it).
   float LeadingWidth(const CTextLine* line) const {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <list>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -203,6 +205,60 @@ bool HoldsDigit(const CCluster& c) {
   return false;
 }
 
+bool IsDigitCluster(const CCluster& c) {
+  if (!c.word || c.count == 0) return false;
+  for (size_t k = 0; k < c.count; ++k) {
+    const FriBidiCharType t = fribidi_get_bidi_type(ClusterChar(c, k));
+    if (t != FRIBIDI_TYPE_EN && t != FRIBIDI_TYPE_AN && t != FRIBIDI_TYPE_CS) return false;
+  }
+  return HoldsDigit(c);
+}
+
+bool IsSignCluster(const CCluster& c) {
+  if (!c.word || c.count != 1) return false;
+  const FriBidiChar ch = ClusterChar(c, 0);
+  return ch == '-' || ch == '+' || ch == 0x2212;
+}
+
+// Figures a right-to-left line shows left to right as one figure, where reading them as typed in the
+// line's direction would turn them round (the page shows them as printed from a no-break space or a
+// left-to-right isolate): groups of digits set apart by a blank, the first of one to three digits and
+// every further one of three ("4 686", "1 250 000"), and a sign that stands on the left of a figure
+// it touches, after a blank or at the start ("-4.3"). By cluster, in page order: the character the
+// bidirectional algorithm is to take for the cluster (a no-break space for the blank, a European
+// terminator for the sign, which joins them to their figure), or 0.
+std::vector<FriBidiChar> FigureJoins(const std::vector<CCluster>& clusters) {
+  const size_t m = clusters.size();
+  std::vector<FriBidiChar> joins(m, 0);
+  // Digits in each run of digit clusters up to and from each place.
+  const auto digits = [&clusters](size_t from, size_t to) {  // [from, to)
+    size_t n = 0;
+    for (size_t i = from; i < to; ++i)
+      for (size_t k = 0; k < clusters[i].count; ++k) {
+        const FriBidiCharType t = fribidi_get_bidi_type(ClusterChar(clusters[i], k));
+        if (t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN) ++n;
+        else return std::numeric_limits<size_t>::max();  // a separator inside: no group of digits
+      }
+    return n;
+  };
+  for (size_t i = 0; i < m; ++i) {
+    if (clusters[i].word || i == 0 || i + 1 >= m) continue;
+    size_t a = i, b = i + 1;
+    while (a > 0 && IsDigitCluster(clusters[a - 1])) --a;
+    while (b < m && IsDigitCluster(clusters[b])) ++b;
+    if (a == i || b == i + 1) continue;
+    // A figure's first group starts with a zero only when it is a zero alone.
+    const size_t left = digits(a, i), right = digits(i + 1, b);
+    const FriBidiChar lead = ClusterChar(clusters[a], 0);
+    const bool zeroFirst = left > 1 && (lead == 0x30 || lead == 0x660 || lead == 0x6F0);
+    if (left >= 1 && left <= 3 && right == 3 && !zeroFirst) joins[i] = 0xA0;
+  }
+  for (size_t i = 0; i + 1 < m; ++i)
+    if (IsSignCluster(clusters[i]) && IsDigitCluster(clusters[i + 1]) && (i == 0 || !clusters[i - 1].word))
+      joins[i] = '#';
+  return joins;
+}
+
 // Gives every cluster its level and its place in logical order. The page shows the clusters in
 // visual order; for a right-to-left line the levels are resolved over the clusters taken right to
 // left (which is logical order but for the left-to-right runs inside), so that Arabic context and
@@ -251,13 +307,15 @@ bool ResolveOrder(std::vector<CCluster>& clusters, bool rtl) {
     for (size_t i = first; i <= last; ++i) turned[work[i]] = true;
     a = b;
   }
+  const std::vector<FriBidiChar> figures = rtl ? FigureJoins(clusters) : std::vector<FriBidiChar>(m, 0);
   std::vector<FriBidiChar> str;
   std::vector<size_t> firstChar(m), endChar(m);  // by cluster index
   for (size_t i = 0; i < m; ++i) {
     CCluster c = clusters[levelOrder[i]];
     if (turned[levelOrder[i]] && c.wholeWord) c.reversed = !c.reversed;
     firstChar[levelOrder[i]] = str.size();
-    for (size_t k = 0; k < std::max<size_t>(c.count, 1); ++k) str.push_back(ClusterChar(c, k));
+    for (size_t k = 0; k < std::max<size_t>(c.count, 1); ++k)
+      str.push_back(figures[levelOrder[i]] != 0 ? figures[levelOrder[i]] : ClusterChar(c, k));
     endChar[levelOrder[i]] = str.size();
   }
   const auto n = static_cast<FriBidiStrIndex>(str.size());
@@ -324,14 +382,58 @@ size_t UnpairedBrackets(const std::vector<CCluster>& clusters, const std::vector
   return unpaired + open.size();
 }
 
+// Brackets that stand where no one types them, in the line's text in logical order, with or
+// without mirroring the characters of right-to-left runs: an opening bracket at the end of the text
+// or before a blank or closing punctuation ("(."), a closing one at its start or after a blank or an
+// opening bracket. A pair split over two lines leaves
+// each line one bracket that does not pair up; its place tells which way it reads.
+size_t MisplacedBrackets(const std::vector<CCluster>& clusters, const std::vector<size_t>& logical, bool mirror) {
+  std::vector<FriBidiChar> text;
+  for (size_t i : logical) {
+    const CCluster& c = clusters[i];
+    for (size_t k = 0; k < std::max<size_t>(c.count, 1); ++k) {
+      FriBidiChar ch = ClusterChar(c, k);
+      if (mirror && c.word && FRIBIDI_LEVEL_IS_RTL(c.level)) ch = Mirrored(ch);
+      text.push_back(ch);
+    }
+  }
+  const auto blank = [&text](size_t i) { return i >= text.size() || text[i] == 0x20 || text[i] == 0xA0; };
+  size_t b = 0, e = text.size();
+  while (b < e && blank(b)) ++b;
+  while (e > b && blank(e - 1)) --e;
+  size_t misplaced = 0;
+  for (size_t i = b; i < e; ++i) {
+    const FriBidiBracketType t = fribidi_get_bracket(text[i]);
+    if (t == FRIBIDI_NO_BRACKET) continue;
+    const auto closing = [](FriBidiChar c) {
+      const FriBidiBracketType k = fribidi_get_bracket(c);
+      return c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == 0x060C || c == 0x061B ||
+             c == 0x061F || (k != FRIBIDI_NO_BRACKET && !FRIBIDI_IS_BRACKET_OPEN(k));
+    };
+    const auto opening = [](FriBidiChar c) {
+      const FriBidiBracketType k = fribidi_get_bracket(c);
+      return k != FRIBIDI_NO_BRACKET && FRIBIDI_IS_BRACKET_OPEN(k);
+    };
+    if (FRIBIDI_IS_BRACKET_OPEN(t))
+      misplaced += i + 1 == e || blank(i + 1) || closing(text[i + 1]);
+    else
+      misplaced += i == b || blank(i - 1) || opening(text[i - 1]);
+  }
+  return misplaced;
+}
+
 // Whether the characters of right-to-left runs are to be mirrored. A page shows a bracket of a
 // right-to-left run as its mirror image; some producers map that glyph to the character it shows
 // (which then needs mirroring back), others to the character it stands for. The reading whose
-// brackets pair up is taken; mirroring when both do equally well.
+// brackets pair up is taken; where both do equally well (a pair split over two lines), the one whose
+// brackets stand where they are typed; else mirroring.
 bool MirrorRtlRuns(const std::vector<CCluster>& clusters) {
   std::vector<size_t> logical(clusters.size());
   for (size_t i = 0; i < clusters.size(); ++i) logical[clusters[i].rank] = i;
-  return UnpairedBrackets(clusters, logical, true) <= UnpairedBrackets(clusters, logical, false);
+  const size_t mirrored = UnpairedBrackets(clusters, logical, true);
+  const size_t asDrawn = UnpairedBrackets(clusters, logical, false);
+  if (mirrored != asDrawn) return mirrored < asDrawn;
+  return MisplacedBrackets(clusters, logical, true) <= MisplacedBrackets(clusters, logical, false);
 }
 
 // Rewrites a word from its clusters: characters in logical order, mirrored in right-to-left runs
@@ -474,6 +576,92 @@ bool HasStrongLetters(const std::vector<CTextWord*>& words) {
   size_t rtl = 0, ltr = 0;
   for (const CTextWord* w : words) CountStrong(w->m_strText, rtl, ltr);
   return rtl + ltr > 0;
+}
+
+// Whether a word is a figure or a piece of one: digits, with separators, signs and terminators.
+bool IsFigureWord(const CTextWord* w) {
+  bool digit = false;
+  for (wchar_t c : w->m_strText) {
+    const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
+    if (t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN)
+      digit = true;
+    else if (t != FRIBIDI_TYPE_CS && t != FRIBIDI_TYPE_ES && t != FRIBIDI_TYPE_ET)
+      return false;
+  }
+  return digit || (w->m_strText.size() == 1 && IsSign(w->m_strText[0]));
+}
+
+// Figures that a right-to-left line shows left to right (read as a left-to-right run inside it: an
+// even level above 0) are written so that a word processor shows them as printed, the words in
+// reading order: a figure in pieces (groups of digits, a sign drawn apart) becomes one word, the
+// blank between groups of digits a no-break space (a space would set its groups apart and turn them
+// round: "686 4"), and a figure that holds a sign is put in a left-to-right isolate (the sign would
+// go to its right: "4.3-"). The text stays the figure. Pieces are joined only where the line owns its words
+// (`mayJoin`).
+void ShowFiguresAsPrinted(std::list<CTextBase*>& words, bool mayJoin) {
+  const auto ltrFigure = [](const CTextBase* n) {
+    const CTextWord* w = AsWord(n);
+    return w && w->m_nBidiLevel >= 2 && (w->m_nBidiLevel & 1) == 0 && IsFigureWord(w);
+  };
+  for (auto it = words.begin(); it != words.end(); ++it) {
+    if (!ltrFigure(*it)) continue;
+    auto* first = static_cast<CTextWord*>(*it);
+    auto next = std::next(it);
+    // A figure in pieces is written as one only where it holds a sign or groups of digits.
+    bool shown = std::any_of(first->m_strText.begin(), first->m_strText.end(), IsSign);
+    for (auto k = it; !shown && std::next(k) != words.end() && ltrFigure(*std::next(k)); ++k) {
+      const auto* a = static_cast<const CTextWord*>(*k);
+      const auto* b = static_cast<const CTextWord*>(*std::next(k));
+      if (a->m_nSpaceCount < 0 || a->m_nSpaceCount > 1) break;
+      const float gap = std::max(b->m_layout.pos.x - (a->m_layout.pos.x + a->m_layout.siz.sx),
+                                 a->m_layout.pos.x - (b->m_layout.pos.x + b->m_layout.siz.sx));
+      shown = std::any_of(b->m_strText.begin(), b->m_strText.end(), IsSign) ||
+              (a->m_nSpaceCount == 1 && !(gap < 0.1f * std::min(a->m_fFontSize, b->m_fFontSize)));
+    }
+    while (shown && mayJoin && next != words.end() && ltrFigure(*next) && first->m_nSpaceCount >= 0 &&
+           first->m_nSpaceCount <= 1) {
+      auto* w = static_cast<CTextWord*>(*next);
+      const bool haveBoxes = HasCharBoxes(first) && HasCharBoxes(w);
+      // A blank where the page shows a gap (targets that measure gaps themselves count one after
+      // touching pieces too).
+      const float gap = std::max(w->m_layout.pos.x - (first->m_layout.pos.x + first->m_layout.siz.sx),
+                                 first->m_layout.pos.x - (w->m_layout.pos.x + w->m_layout.siz.sx));
+      if (first->m_nSpaceCount == 1 && !(gap < 0.1f * std::min(first->m_fFontSize, w->m_fFontSize))) {
+        first->m_strText.push_back(0x00A0);
+        if (haveBoxes) {
+          CLayout gap = first->m_vecCharRects[first->m_strText.size() - 2];
+          gap.pos.x = w->m_layout.pos.x + w->m_layout.siz.sx;
+          gap.siz.sx = 0;
+          first->m_vecCharRects.insert(first->m_vecCharRects.begin() + static_cast<std::ptrdiff_t>(first->m_strText.size() - 1), gap);
+        }
+      }
+      const size_t had = first->m_strText.size();
+      first->m_strText += w->m_strText;
+      if (haveBoxes) {
+        first->m_vecCharRects.resize(had);
+        first->m_vecCharRects.insert(first->m_vecCharRects.end(), w->m_vecCharRects.begin(), w->m_vecCharRects.end());
+      }
+      bool have = true;
+      Extend(first->m_layout, have, w->m_layout);
+      first->m_nSpaceCount = w->m_nSpaceCount;
+      first->m_fJumpPos = w->m_fJumpPos;
+      first->m_fTextWidth = first->m_fTextHeight = 0;
+      delete w;
+      next = words.erase(next);
+    }
+    const bool sign = std::any_of(first->m_strText.begin(), first->m_strText.end(), IsSign);
+    if (!sign) continue;
+    first->m_strText.insert(first->m_strText.begin(), static_cast<wchar_t>(0x2066));
+    first->m_strText.push_back(static_cast<wchar_t>(0x2069));
+    if (HasCharBoxes(first) && !first->m_vecCharRects.empty()) {
+      CLayout start = first->m_vecCharRects.front(), end = first->m_vecCharRects.back();
+      start.siz.sx = 0;
+      end.pos.x += end.siz.sx;
+      end.siz.sx = 0;
+      first->m_vecCharRects.insert(first->m_vecCharRects.begin(), start);
+      first->m_vecCharRects.insert(first->m_vecCharRects.begin() + static_cast<std::ptrdiff_t>(first->m_strText.size() - 1), end);
+    }
+  }
 }
 
 // ---- Reading order of a line ----
@@ -702,8 +890,10 @@ float RightEdge(const std::vector<CTextWord*>& words) {
 // The gap between two pieces keeps the spaces the layout counted there; a position jump stays one,
 // in a right-to-left line (when `rtlJumps`, else it becomes a space) measured from `startEdge` (where
 // the line starts, on the right) to the right edge of the piece it jumps to. Words read apart are
-// split only in a line that may take new words (`mayAddWords`: it owns its words).
-void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidthFunc measure, bool mayAddWords) {
+// split only in a line that may take new words (`mayAddWords`: it owns its words). Figures shown
+// left to right in a right-to-left line are written to show as printed when `showFigures`.
+void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidthFunc measure, bool mayAddWords,
+              bool showFigures) {
   line->m_bRightToLeft = rtl;
   std::vector<CTextWord*> visual = WordsOf(line);
   if (visual.empty() || visual.size() != line->m_lstWords.size()) return;
@@ -773,6 +963,7 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
     }
     last->m_nSpaceCount = count == 0 ? 1 : count;
   }
+  if (rtl && showFigures) ShowFiguresAsPrinted(line->m_lstWords, mayAddWords);
 }
 
 // ---- Paragraph direction ----
@@ -785,7 +976,8 @@ struct CUnit {
   float startEdge = 0;          // the right edge from which a right-to-left line starts
   size_t scope = 0;             // units of one scope (the page 0, a table) are neighbours
   size_t rtl = 0, ltr = 0;      // strong letters
-  int shown = 0;                // what the page shows: 1 right to left, -1 left to right, 0 nothing
+  int typed = 0;                // the direction its text was typed in: 1 right to left, -1 left to right, 0 open
+  int shown = 0;                // what the page's alignment shows, likewise
   int evidence = 0;             // what it tells its neighbours
   bool rightToLeft = false;
   bool ownsWords = true;        // its lines delete their words (a word split in two adds one)
@@ -844,31 +1036,77 @@ void LineEnds(const CTextLine* line, int& leftEnd, int& rightEnd) {
   }
 }
 
-// What the page shows of a paragraph's direction: its lines' alignment in their column first (a
-// paragraph set from the right, its lines ending ragged on the left); else the letters at the ends
-// of its lines (a line that begins and ends with Hebrew or Arabic letters reads right to left, one
-// that begins and ends with Latin ones left to right, whichever script has more such lines). A
-// table cell shows its direction by its letters alone: tables align their columns as they please
-// (figures to the right, right-to-left words to the left).
-int ShownDirection(const CUnit& u) {
-  if (u.scope == 0) {
-    int right = 0, left = 0;
-    for (const CTextLine* line : u.lines) {
-      const int a = LineAlignment(line, u.column);
-      right += a > 0;
-      left += a < 0;
+// Where a paragraph's text, read with one base direction, shows that it was not typed that way:
+// sentence punctuation that opens the text (".word", a full stop moved to the front), that stands
+// after a blank and before a letter or figure ("word ,word"), or an opening bracket that ends it.
+size_t MisplacedPunctuation(const std::wstring& text) {
+  const auto closing = [](wchar_t c) {
+    return c == L'.' || c == L',' || c == L';' || c == L':' || c == L'!' || c == L'?' || c == 0x060C || c == 0x061B ||
+           c == 0x061F || c == 0x06D4;
+  };
+  const auto isBracket = [](wchar_t c, bool open) {
+    const FriBidiBracketType b = fribidi_get_bracket(static_cast<FriBidiChar>(c));
+    return b != FRIBIDI_NO_BRACKET && (FRIBIDI_IS_BRACKET_OPEN(b) != 0) == open;
+  };
+  size_t b = 0, e = text.size();
+  while (b < e && IsBlank(text[b])) ++b;
+  while (e > b && IsBlank(text[e - 1])) --e;
+  if (b == e) return 0;
+  size_t faults = 0;
+  if (closing(text[b]) || isBracket(text[b], false)) ++faults;
+  if (isBracket(text[e - 1], true)) ++faults;
+  for (size_t i = b + 1; i + 1 < e; ++i)
+    if (closing(text[i]) && IsBlank(text[i - 1]) && !IsBlank(text[i + 1]) && !closing(text[i + 1])) {
+      const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(text[i + 1]));
+      if (t == FRIBIDI_TYPE_LTR || IsRtlType(t) || t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN) ++faults;
     }
-    if (right > 0 && left == 0) return 1;
-    if (left > 0 && right == 0) return -1;
+  return faults;
+}
+
+// The direction a paragraph's text reads in as it was typed: 1 right to left, -1 left to right, 0 its
+// letters leave it open. First the reading that puts its punctuation where it is typed (a line read
+// the wrong way round moves its final full stop to the front); then the letters at the ends of its
+// lines (a line that begins and ends with Hebrew or Arabic letters was typed right to left, one that
+// begins and ends with Latin ones left to right, whichever script has more such lines); then its
+// letters when one script has at least twice as many as the other.
+int TextDirection(const std::vector<CTextLine*>& lines, size_t rtl, size_t ltr) {
+  int votes = 0;
+  for (CTextLine* line : lines) {
+    const std::vector<CCluster> clusters = VisualClusters(PageOrder(WordsOf(line)));
+    if (clusters.empty()) continue;
+    const size_t asRtl = MisplacedPunctuation(ReadText(clusters, true));
+    const size_t asLtr = MisplacedPunctuation(ReadText(clusters, false));
+    votes += asRtl < asLtr ? 1 : asLtr < asRtl ? -1 : 0;
   }
+  if (votes != 0) return votes > 0 ? 1 : -1;
   int rtlEnds = 0, ltrEnds = 0;
-  for (const CTextLine* line : u.lines) {
+  for (const CTextLine* line : lines) {
     int l = 0, r = 0;
     LineEnds(line, l, r);
     rtlEnds += l > 0 && r > 0;
     ltrEnds += l < 0 && r < 0;
   }
-  return rtlEnds > ltrEnds ? 1 : ltrEnds > rtlEnds ? -1 : 0;
+  if (rtlEnds != ltrEnds) return rtlEnds > ltrEnds ? 1 : -1;
+  if (rtl >= 2 * ltr) return 1;
+  if (ltr >= 2 * rtl) return -1;
+  return 0;
+}
+
+// What the page shows of a paragraph's direction where its text leaves it open: its lines'
+// alignment in their column (a paragraph set from the right, its lines ending ragged on the left).
+// A table cell shows nothing: tables align their columns as they please (figures to the right,
+// right-to-left words to the left).
+int ShownDirection(const CUnit& u) {
+  if (u.scope != 0) return 0;
+  int right = 0, left = 0;
+  for (const CTextLine* line : u.lines) {
+    const int a = LineAlignment(line, u.column);
+    right += a > 0;
+    left += a < 0;
+  }
+  if (right > 0 && left == 0) return 1;
+  if (left > 0 && right == 0) return -1;
+  return 0;
 }
 
 // The paragraphs and lines of a page with right-to-left text, read in the direction each shows.
@@ -1084,21 +1322,24 @@ void CPageReading::Run() {
   // tells them only when it is set from the left.
   for (CUnit& u : m_units) {
     if (u.rtl > 0) {
-      u.shown = u.evidence = ShownDirection(u);
+      u.typed = TextDirection(u.lines, u.rtl, u.ltr);
+      u.shown = ShownDirection(u);
+      u.evidence = u.typed != 0 ? u.typed : u.shown;
     } else if (u.ltr > 0 && u.scope == 0) {
       int left = 0;
       for (const CTextLine* line : u.lines) left += LineAlignment(line, u.column) < 0;
       u.evidence = left > 0 ? -1 : 0;
     }
   }
-  // A paragraph with right-to-left letters reads as it shows, else as its neighbours do, else as
-  // most of its letters; one without letters (figures) as its neighbours or its table; text with
-  // only left-to-right letters reads left to right.
+  // A paragraph with right-to-left letters reads as its text was typed; where its letters leave that
+  // open, as the page shows it, else as its neighbours do, else as most of its letters. One without
+  // letters (figures) reads as its neighbours or its table; text with only left-to-right letters
+  // reads left to right.
   for (size_t i = 0; i < m_units.size(); ++i) {
     CUnit& u = m_units[i];
     int dir = 0;
     if (u.rtl > 0) {
-      dir = u.shown != 0 ? u.shown : Neighbours(i);
+      dir = u.typed != 0 ? u.typed : u.shown != 0 ? u.shown : Neighbours(i);
       if (dir == 0) dir = u.rtl > u.ltr ? 1 : -1;
     } else if (u.ltr == 0) {
       dir = Neighbours(i);
@@ -1112,7 +1353,8 @@ void CPageReading::Run() {
       bool bidi = u.rightToLeft;
       for (const CTextBase* n : line->m_lstWords)
         if (const CTextWord* w = AsWord(n)) bidi = bidi || w->m_nBidiLevel > 0 || HasRightToLeftLetters(w->m_strText);
-      if (bidi) ReadLine(line, u.rightToLeft, u.startEdge, m_rtlJumps, m_page->m_pfnGetWidthOfString, u.ownsWords);
+      if (bidi)
+        ReadLine(line, u.rightToLeft, u.startEdge, m_rtlJumps, m_page->m_pfnGetWidthOfString, u.ownsWords, m_rtlJumps);
     }
   }
   rtl = ltr = 0;

@@ -36,10 +36,16 @@ void PutLineTextInLogicalOrder(nsPDFData::CTextLine* line);
 void SortBidiLine(nsPDFData::CTextLine* line);
 
 // Reads the page's text in reading order, after the layout passes. Each paragraph (a paragraph
-// group, or a line standing alone; a table cell's) reads in the direction the page shows: by its
-// lines' alignment in their column, else by the letters at the ends of its lines (a table cell by
-// those alone), else as its neighbours, else as most of its letters; text without right-to-left
-// letters reads left to right, figures without letters as their neighbours or their table. Each
+// group, or a line standing alone; a table cell's) reads in the direction its text was typed in:
+// the reading that keeps its sentence punctuation where it is typed (not a full stop moved to the
+// front), else the letters at the ends of its lines, else its letters where one script has twice as
+// many as the other; only where its letters leave it open, by its lines' alignment in their column
+// (not in a table cell), else as its neighbours, else as most of its letters. Text without
+// right-to-left letters reads left to right, figures without letters as their neighbours or their
+// table. Figures shown left to right in a right-to-left line (groups of digits set apart by a blank,
+// a sign on the figure's left) are read as one figure, and, when `rightToLeftJumps` (Word, RTF),
+// written to show as printed (a no-break space between groups, a signed figure in a left-to-right
+// isolate). Each
 // line of a paragraph with right-to-left text is read with that base direction piece by piece: a
 // line is cut where a position jump or a column gap sets a field apart (a label and its figures),
 // and each piece is the bidirectional context of its own characters, so that a figure alone in a

@@ -1,6 +1,7 @@
 #include "RtfLib/RTFConvert/RTFWriter.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <iterator>
 #include <vector>
 
@@ -339,7 +340,13 @@ std::string CRTFWriter::WriteWord(const CTextWord& word, int lineWordCount) {
                                      word.m_highlightColor.m_dBlue) + 1;
   run.underlineColor = GetColorIndex(false, word.m_underlineColor.m_dRed, word.m_underlineColor.m_dGreen,
                                      word.m_underlineColor.m_dBlue) + 1;
-  RTFTextHelper::EscapeText(word.m_strText, run.text);
+  // RTF writes a no-break space as a blank: a figure whose groups a no-break space holds together in
+  // right-to-left text (the reading marks it as shown left to right) keeps them in order in a
+  // left-to-right isolate.
+  const std::wstring& text = word.m_strText;
+  const bool groupedFigure = text.find(L'\u00A0') != std::wstring::npos && text.front() != 0x2066 &&
+                             std::none_of(text.begin(), text.end(), [](wchar_t c) { return std::iswalpha(c) != 0; });
+  RTFTextHelper::EscapeText(groupedFigure ? L"\u2066" + text + L"\u2069" : text, run.text);
   run.link = word.m_iLinkType == 1 || word.m_iLinkType == 2;
   run.linkKind = word.m_iLinkType;
   run.linkAddress = word.m_strLink;

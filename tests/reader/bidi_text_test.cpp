@@ -139,3 +139,61 @@ TEST(BidiReadingOrder, LigatureLettersKeepTheirOrder) {
     EXPECT_EQ(ReadWord(c.chars), L"خلال");
   }
 }
+
+namespace {
+
+// The text of each line of a page of lines (pieces in page order), read after layout, with whether
+// it reads right to left.
+std::vector<std::pair<std::wstring, bool>> ReadLines(const std::vector<std::vector<CPiece>>& lines) {
+  CTextPage page;
+  std::vector<CTextLine*> made;
+  float y = 100;
+  for (const std::vector<CPiece>& pieces : lines) {
+    auto* line = new CTextLine(emLine);
+    page.m_lstObjects.push_back(line);
+    for (const CPiece& p : pieces) {
+      auto* w = new CTextWord;
+      w->m_strText = p.text;
+      w->m_nBidiLevel = p.level;
+      w->m_fFontSize = 12;
+      w->m_layout = {{p.x, y}, {p.width, 14}};
+      w->m_nSpaceCount = p.spaces;
+      line->m_lstWords.push_back(w);
+    }
+    made.push_back(line);
+    y += 40;
+  }
+  PutWordsInReadingOrder(&page, true);
+  std::vector<std::pair<std::wstring, bool>> out;
+  for (const CTextLine* line : made) {
+    std::wstring text;
+    for (CTextBase* n : line->m_lstWords) {
+      const auto* w = static_cast<const CTextWord*>(n);
+      text += w->m_strText + std::wstring(static_cast<size_t>(std::max(w->m_nSpaceCount, 0)), L' ');
+    }
+    while (!text.empty() && text.back() == L' ') text.pop_back();
+    out.emplace_back(text, line->m_bRightToLeft);
+  }
+  return out;
+}
+
+}  // namespace
+
+// A paragraph reads in the direction its text was typed in, whatever the alignment or the scripts
+// at its ends: the reading that keeps its punctuation where it is typed.
+TEST(BidiReadingOrder, DirectionFollowsThePunctuationAsTyped) {
+  // "Horizon، شركة مع Marine" set right to left: Latin at both ends, the comma on Horizon's left.
+  const auto latinEnds = ReadLines({{{L"Marine", 0, 100, 40, 1}, {L"مع", 1, 146, 14, 1}, {L"شركة", 1, 166, 26, 1},
+                                     {L"،", 1, 198, 3, 0}, {L"Horizon", 0, 201, 48, 0}}});
+  EXPECT_EQ(latinEnds[0].first, L"Horizon، شركة مع Marine");
+  EXPECT_TRUE(latinEnds[0].second);
+  // An English line quoting Arabic at its end, with a full stop: left to right.
+  const auto quoting = ReadLines({{{L"Read", 0, 100, 30, 1}, {L"الدليل", 1, 134, 36, 0}, {L".", 0, 170, 3, 0}}});
+  EXPECT_EQ(quoting[0].first, L"Read الدليل.");
+  EXPECT_FALSE(quoting[0].second);
+  // A Hebrew line with a bracket whose pair is on the line before: "לאישור המשרד)." drawn with the
+  // bracket's mirror image on the left (the producer mapped the glyph to the character it shows).
+  const auto bracket = ReadLines({{{L"(.", 1, 100, 6, 0}, {L"המשרד", 1, 106, 37, 1}, {L"לאישור", 1, 147, 40, 0}}});
+  EXPECT_EQ(bracket[0].first, L"לאישור המשרד).");
+  EXPECT_TRUE(bracket[0].second);
+}
