@@ -133,6 +133,8 @@ void Include(CRectF& r, const CRectF& b, bool first) {
 }
 
 constexpr int kZeroWidthNonJoiner = 0x200C;
+constexpr int kByteOrderMark = 0xFEFF;
+constexpr int kSoftHyphen = 0x00AD;
 
 enum ETextKind { kFill, kStroke, kClip, kClipStroke, kIgnore };
 
@@ -344,6 +346,9 @@ CRectF GlyphBox(fz_matrix trm, int wmode, float adv, float asc, float desc) {
   return BoxOf(GlyphCell(trm, wmode, adv, asc, desc));
 }
 
+// A blank glyph narrower than this (in ems) is no word space.
+constexpr float kBlankAdvance = 0.1f;
+
 // A text matrix whose size or writing-direction step is below this (in points per em) has
 // collapsed its glyphs.
 constexpr float kCollapsed = 1e-3f;
@@ -453,31 +458,71 @@ bool IsVisualPair(int a, int b) {
   return !logical && visual;
 }
 
+bool IsPrivateUse(int v) { return v >= 0xE000 && v <= 0xF8FF; }
+
+// The value a glyph of a font with a ToUnicode map stands for where MuPDF gives U+FFFD or a
+// private-use value v (see GlyphNames.h): kNoTextCode for no text.
+int MappedGlyphValue(fz_context* ctx, CTextState* st, const CMappedTextFont& f, int gid, int v) {
+  const auto it = f.byGlyph.find(gid);
+  if (it != f.byGlyph.end()) return it->second;
+  if (!f.composite) return v;
+  if (v == 0xFFFD && std::binary_search(f.emptyGlyphs.begin(), f.emptyGlyphs.end(), gid)) return kNoTextCode;
+  // A code the map leaves out, or a private-use value: what the font program says of the glyph.
+  bool fromName = false;
+  const int letter = f.embedded ? st->letters.Letter(ctx, f.font, gid, &fromName) : 0;
+  if (letter == 0 || (!fromName && v != 0xFFFD)) return v;
+  if (IsFallbackLetter(letter)) {
+    const uint64_t bit = ScriptBit(letter);
+    return fromName || bit == 0 || (f.mapScripts & bit) != 0 ? letter : v;
+  }
+  // A kashida or a control code: the glyph stands for no text.
+  return letter == 0xFFFD || IsPrivateUse(letter) ? v : kNoTextCode;
+}
+
 // The characters glyph item k of the span stands for (its own value and those of the items after it
 // that carry no glyph), as the page gives them: MuPDF's values, less the codes that stand for no
-// text; for a composite font with a ToUnicode map, a glyph MuPDF found no value for (U+FFFD) stands
-// for the letter its font program gives it, or for nothing (see GlyphNames.h); the two letters of a
-// ligature given in visual order are put in logical order. `index` is the glyph index of item k.
+// text and byte order marks; for a font with a ToUnicode map, a glyph MuPDF gives U+FFFD or a
+// private-use value stands for what MappedGlyphValue gives; the two letters of a ligature given in
+// visual order are put in logical order. `index` is the glyph index of item k.
 void GlyphChars(fz_context* ctx, CTextState* st, const fz_text_span* span, int k, int end, int index,
                 std::vector<CGlyphChar>& out) {
   out.clear();
   for (int j = k; j < end; ++j) {
     const int ucs = span->items[j].ucs;
-    if (ucs >= 0 && ucs != kNoTextCode) out.push_back({ucs, index + (j - k)});
+    if (ucs >= 0 && ucs != kNoTextCode && ucs != kByteOrderMark) out.push_back({ucs, index + (j - k)});
   }
-  if (out.size() == 1 && out[0].code == 0xFFFD && st->rec) {
-    if (const CCompositeTextFont* f = st->rec->CompositeTextFont(span->font)) {
-      const int gid = span->items[k].gid;
-      const int letter = f->embedded && !std::binary_search(f->emptyGlyphs.begin(), f->emptyGlyphs.end(), gid)
-                             ? st->letters.Letter(ctx, span->font, gid)
-                             : 0;
-      if (letter > 0)
-        out[0].code = letter;
-      else
+  if (out.size() == 1 && (out[0].code == 0xFFFD || IsPrivateUse(out[0].code)) && st->rec) {
+    if (const CMappedTextFont* f = st->rec->MappedTextFont(span->font)) {
+      const int v = MappedGlyphValue(ctx, st, *f, span->items[k].gid, out[0].code);
+      if (v == kNoTextCode)
         out.clear();
+      else
+        out[0].code = v;
     }
   }
   if (out.size() == 2 && IsVisualPair(out[0].code, out[1].code)) std::swap(out[0].code, out[1].code);
+}
+
+// Whether the glyph draws nothing: a font program's glyph with no outline (a space glyph).
+bool IsBlankGlyph(fz_context* ctx, fz_font* font, int gid, fz_matrix trm) {
+  if (!font || !fz_font_ft_face(ctx, font) || gid < 0) return false;
+  fz_rect r = fz_empty_rect;
+  BoundGlyph(ctx, font, gid, trm, &r);
+  return fz_is_empty_rect(r) || (r.x1 - r.x0 < 0.01f && r.y1 - r.y0 < 0.01f);
+}
+
+// What a drawn blank stands for (see the header): a space where its text is none, U+FFFD, a
+// private-use value or a byte order mark, nothing for a soft hyphen.
+void BlankGlyphChars(std::vector<CGlyphChar>& chars, int index) {
+  const bool none = std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) {
+    return c.code == 0xFFFD || IsPrivateUse(c.code) || c.code < 0x20;
+  });
+  if (none) {
+    chars.assign(1, CGlyphChar{32, index});
+    return;
+  }
+  chars.erase(std::remove_if(chars.begin(), chars.end(), [](const CGlyphChar& c) { return c.code == kSoftHyphen; }),
+              chars.end());
 }
 
 void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix ctm, ETextKind kind,
@@ -556,6 +601,8 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
         for (char32_t c : run->text) chars.push_back({static_cast<int>(c), i});
       } else if (!marked) {
         GlyphChars(ctx, st, span, k, end, i, chars);
+        // A drawn blank separates words whatever its code's text.
+        if (adv > kBlankAdvance && IsBlankGlyph(ctx, font, it.gid, trm)) BlankGlyphChars(chars, i);
       }
       // Marks of upright text wait for the letters they are drawn on; they move no pen.
       const auto markRun = marked && marked->index > 0 ? st->markRuns.find(marked->run) : st->markRuns.end();
@@ -584,7 +631,11 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       bool spaceDue = false;
       CRectF spaceBox;
       PlaceGlyph(st, p, dir, wmode, size, trm, asc, desc, style, &spaceDue, &spaceBox);
-      if (spaceDue && !(marked && marked->index > 0)) AddChar(st, style, 32, spaceBox);
+      // A zero-width non-joiner joins no word to the one before it: no space goes before it.
+      const bool joiner = !chars.empty() && std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) {
+        return c.code == kZeroWidthNonJoiner;
+      });
+      if (spaceDue && !(marked && marked->index > 0) && !joiner) AddChar(st, style, 32, spaceBox);
       lastBox = run ? BoxOf(run->Box()) : GlyphBox(trm, wmode, adv, asc, desc);
       for (const CGlyphChar& c : chars) {
         cc.m_nGlyphIndex = c.index;
