@@ -169,9 +169,9 @@ class CPageFontFix {
 
 // Rewrites the Unicode tables of the page's simple fonts (codes their ToUnicode map leaves out
 // included), mends their widths, finds the widths of the glyphs the stand-ins for fonts that are not
-// embedded lack and of the glyphs of composite fonts that have no advance, and lists the composite
-// fonts with a ToUnicode map (see above). MuPDF errors while
-// loading a font skip that font; nothing is reported.
+// embedded lack and of the glyphs of composite fonts that have no advance, and lists the fonts with
+// a ToUnicode map with the values of their glyphs where MuPDF gives none (see above). MuPDF errors
+// while loading a font skip that font; nothing is reported.
 void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageFontFix& fix);
 
 }  // namespace nsPDFCapture
