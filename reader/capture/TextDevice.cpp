@@ -384,7 +384,7 @@ void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size,
   if (std::fabs(along) < kSpaceDist * size) return;
   if (along < 0 && -along < st->backReach + kSpaceDist * size) return;
   if (along > 0 && along < kSpaceMaxDist * size) {
-    if (wmode == 0 && st->lastCode != 32) {
+    if (wmode == 0 && st->lastCode != 32 && st->lastCode != kZeroWidthNonJoiner) {
       *spaceDue = true;
       fz_matrix at = trm;
       at.e = st->pen.x;
@@ -503,6 +503,13 @@ void GlyphChars(fz_context* ctx, CTextState* st, const fz_text_span* span, int k
   if (out.size() == 2 && IsVisualPair(out[0].code, out[1].code)) std::swap(out[0].code, out[1].code);
 }
 
+// Whether a replacement text holds anything but U+FFFD, blanks and control codes.
+bool SaysMoreThanReplacement(const std::u32string& text) {
+  return std::any_of(text.begin(), text.end(), [](char32_t c) {
+    return c > 0x20 && c != 0xFFFD && c != 0xA0 && !(c >= 0x7F && c < 0xA0);
+  });
+}
+
 // Whether the glyph draws nothing: a font program's glyph with no outline (a space glyph).
 bool IsBlankGlyph(fz_context* ctx, fz_font* font, int gid, fz_matrix trm) {
   if (!font || !fz_font_ft_face(ctx, font) || gid < 0) return false;
@@ -595,6 +602,9 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       // A glyph of an /ActualText sequence: the first stands for the sequence's text, the others
       // for nothing, and no space goes between them.
       const CActualText::CGlyph* marked = actual ? actual->Find(ctx, font, it.gid, p) : nullptr;
+      // A replacement text that says no more than U+FFFD (a tab and U+FFFD for the leader dots
+      // of a contents line) leaves its glyphs their own text.
+      if (marked && !SaysMoreThanReplacement(actual->Run(marked->run).text)) marked = nullptr;
       const CActualText::CRun* run = marked && marked->index == 0 ? &actual->Run(marked->run) : nullptr;
       chars.clear();
       if (run) {
@@ -631,7 +641,7 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       bool spaceDue = false;
       CRectF spaceBox;
       PlaceGlyph(st, p, dir, wmode, size, trm, asc, desc, style, &spaceDue, &spaceBox);
-      // A zero-width non-joiner joins no word to the one before it: no space goes before it.
+      // A zero-width non-joiner stands inside a word: no space goes before it (nor after it, PlaceGlyph).
       const bool joiner = !chars.empty() && std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) {
         return c.code == kZeroWidthNonJoiner;
       });

@@ -47,6 +47,9 @@ struct CGlyph {
   std::string name;       // its glyph name in the font program, none when empty
   int unicode = 0;        // the font's own Unicode table maps this value to it (0: none)
   int advance = 500;
+  int gapAfter = 0;       // a further move right after the glyph, in thousandths of an em
+  std::string actualText;  // a marked-content sequence with this /ActualText (UTF-8) starts here...
+  int covers = 0;          // ...over this many glyphs
 };
 
 struct CCase {
@@ -232,11 +235,21 @@ void AddFont(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std::strin
   pdf_dict_puts_drop(ctx, fonts, res.c_str(), pdf_add_object_drop(ctx, doc, font));
 }
 
-// The case's line at 72, 700: one string, each glyph where the one before ends.
+// The case's line at 72, 700: one string, each glyph where the one before ends (and its gap after it).
 std::string Content(const CCase& c, const std::string& res, const CBuiltFont& f) {
-  std::string out = "BT /" + res + " 12 Tf 72 700 Td <";
-  for (int code : f.codes) out += Hex(code, c.composite ? 4 : 2);
-  return out + "> Tj ET\n";
+  std::string out = "BT /" + res + " 12 Tf 72 700 Td [<";
+  size_t sequenceEnd = 0;
+  for (size_t i = 0; i < f.codes.size(); ++i) {
+    const CGlyph& g = c.glyphs[i];
+    if (g.covers > 0) {
+      out += ">] TJ /Span <</ActualText <FEFF" + Utf16Hex(U32(g.actualText.c_str())) + ">>> BDC [<";
+      sequenceEnd = i + static_cast<size_t>(g.covers);
+    }
+    out += Hex(f.codes[i], c.composite ? 4 : 2);
+    if (g.gapAfter) out += "> " + std::to_string(-g.gapAfter) + " <";
+    if (i + 1 == sequenceEnd) out += ">] TJ EMC [<";
+  }
+  return out + ">] TJ ET\n";
 }
 
 std::string Collapsed(const std::string& s) {
@@ -305,11 +318,16 @@ void CheckTargets(const std::vector<CCase>& cases, const char* fileName) {
     job.Run();
     ASSERT_EQ(rec->stateIndex(), kStateDone) << t.label << ": " << rec->failReason();
     const std::string text = jobtest::OutputText(t.reader, rec->destFilePathName());
-    for (const CCase& c : cases) {
-      EXPECT_EQ(FirstMissing(text, {c.expected}), "") << t.label << ", " << c.name << ":\n" << Collapsed(text);
-    }
+    // The Excel writers write a bullet as a middle dot.
+    auto shown = [&t](std::string line) {
+      for (size_t at; t.method && (at = line.find("\xE2\x80\xA2")) != std::string::npos;) line.replace(at, 3, "\xC2\xB7");
+      return line;
+    };
     std::vector<std::string> lines;
-    for (const CCase& c : cases) lines.push_back(c.expected);
+    for (const CCase& c : cases) {
+      lines.push_back(shown(c.expected));
+      EXPECT_EQ(FirstMissing(text, {lines.back()}), "") << t.label << ", " << c.name << ":\n" << Collapsed(text);
+    }
     EXPECT_EQ(FirstMissing(text, lines), "") << t.label << ": the lines out of order";
   }
 }
@@ -475,4 +493,115 @@ TEST(GlyphFallback, ADrawnBlankSeparatesWords) {
   });
   cases.push_back(c);
   CheckTargets(cases, "blanks.pdf");
+}
+
+// A map value U+FFFD or a private-use value gives way to the character the font names; else it
+// stays where it stands, as does a composite font's glyph nothing gives.
+TEST(GlyphFallback, ReplacementAndPrivateUseValuesTakeTheCharacterTheFontNames) {
+  const char* const kReplacement = "\xEF\xBF\xBD";
+  std::vector<CCase> cases;
+  CCase c = Case("leader dots mapped to U+FFFD, glyph named period", Line("Chapter 1 ..... 7", [&](CGlyph& g) {
+                   if (g.shows == U".") {
+                     g.map = kReplacement;
+                     g.name = "period";
+                   }
+                 }),
+                 "Chapter 1 ..... 7");
+  cases.push_back(c);
+  c.name = "leader dots mapped to U+FFFD, named by /Differences";
+  c.glyphs = Edited(c.glyphs, [](CGlyph& g) { g.name.clear(); });
+  c.differences = {{'.', "period"}};
+  cases.push_back(c);
+  c = Case("bullet mapped to U+F0B7 in a Symbol font", Line("\xE2\x80\xA2 Item", [](CGlyph& g) {
+             if (g.shows == U"\u2022") {
+               g.code = 0xB7;
+               g.map = "\xEF\x82\xB7";
+             }
+           }),
+           "\xE2\x80\xA2 Item");
+  c.baseFont = "BAAAAA+SymbolMT";
+  cases.push_back(c);
+  c.name = "bullet mapped to U+F0B7, glyph named bullet";
+  c.baseFont = "AAAAAA+Arial";
+  c.glyphs = Edited(c.glyphs, [](CGlyph& g) {
+    if (g.code == 0xB7) g.name = "bullet";
+  });
+  cases.push_back(c);
+  // A diamond the map leaves out in a Symbol font: the Symbol encoding gives it.
+  c = Case("diamond of a Symbol font left out", Line("25 \xE2\x99\xA6", [](CGlyph& g) {
+             if (g.shows == U"\u2666") {
+               g.code = 0xA8;
+               g.map = "-";
+             }
+           }),
+           "25 \xE2\x99\xA6");
+  c.baseFont = "CAAAAA+SymbolMT";
+  cases.push_back(c);
+  // A figure whose digit the map gives U+FFFD and nothing names keeps its place.
+  c = Case("digit mapped to U+FFFD in a figure", Renumbered(Line("\xDB\xB1\xDB\xB4\xDB\xB0\xDB\xB2", [&](CGlyph& g) {
+             if (g.shows == U"\u06F4") g.map = kReplacement;
+           })),
+           "\xDB\xB1\xEF\xBF\xBD\xDB\xB0\xDB\xB2");
+  cases.push_back(c);
+  c.name = "composite font, digit mapped to U+FFFD in a figure";
+  c.composite = true;
+  c.codespace = "<0000> <FFFF>";
+  cases.push_back(c);
+  c = Case("composite font, a letter nothing gives", Renumbered(Line("Constructor", [](CGlyph& g) {
+             if (g.shows == U"n") g.map = "-";
+           })),
+           "Co\xEF\xBF\xBDstructor");
+  c.composite = true;
+  c.codespace = "<0000> <FFFF>";
+  cases.push_back(c);
+  // A Cyrillic font with no usable map whose Unicode table puts its letters at Latin-1 values (a
+  // font made for an 8-bit code page): no Latin letters.
+  c = Case("composite font without a usable map, Latin-1 Unicode table", Renumbered(Line("\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2", [](CGlyph& g) {
+             static const std::map<char32_t, int> latin1 = {{U'П', 0xCF}, {U'е', 0xE5}, {U'р', 0xF0}, {U'в', 0xE2}};
+             g.unicode = latin1.at(g.shows[0]);
+             g.map = "-";
+           })),
+           "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  c.composite = true;
+  c.codespace = "<0000> <FFFF>";
+  cases.push_back(c);
+  // A contents line's tab leader under an /ActualText of a tab and U+FFFD for each dot: the
+  // glyphs' own text stands.
+  c = Case("leader dots under an /ActualText of U+FFFD", Line("Chapter 1 ..... 7"), "Chapter 1 ..... 7");
+  c.glyphs[10].actualText = "\t\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+  c.glyphs[10].covers = 5;
+  cases.push_back(c);
+  CheckTargets(cases, "replaced.pdf");
+}
+
+// A soft hyphen drawn as a blank is no hyphen, a byte order mark in a map value is no text, and no
+// blank goes next to a zero-width non-joiner.
+TEST(GlyphFallback, SoftHyphenByteOrderMarkAndNonJoinerAddNoCharacter) {
+  std::vector<CCase> cases;
+  cases.push_back(Case("soft hyphen drawn as a blank", Line("co\xC2\xAD" "operate", [](CGlyph& g) {
+                         if (g.shows == U"\u00AD") {
+                           g.blank = true;
+                           g.advance = 250;
+                         }
+                       }),
+                       "cooperate"));
+  cases.push_back(Case("byte order mark before a value", Line("Alpha", [](CGlyph& g) {
+                         if (g.shows == U"A") g.map = "\xEF\xBB\xBF" "A";
+                       }),
+                       "Alpha"));
+  // Persian drawn right to left in visual order (the glyphs left to right), a non-joiner as a blank
+  // of no advance with the producer's room beside it.
+  const char* const visual = "\xD8\xAF\xD9\x88\xD8\xB4\xE2\x80\x8C\xDB\x8C\xD9\x85";  // د و ش ZWNJ ی م
+  const char* const logical = "\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xB4\xD9\x88\xD8\xAF";
+  for (const bool before : {true, false}) {
+    CCase c = Case(before ? "room after the non-joiner" : "room before the non-joiner", Renumbered(Line(visual)), logical);
+    for (size_t i = 0; i < c.glyphs.size(); ++i)
+      if (c.glyphs[i].shows == U"\u200C") {
+        c.glyphs[i].blank = true;
+        c.glyphs[i].advance = 0;
+        (before ? c.glyphs[i] : c.glyphs[i - 1]).gapAfter = 300;
+      }
+    cases.push_back(c);
+  }
+  CheckTargets(cases, "controls.pdf");
 }
