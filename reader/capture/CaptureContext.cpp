@@ -19,6 +19,7 @@ void CCaptureContext::ResetForDocument() {
   m_bHexGlyphNames = 0;
   m_mapEmptyToUnicode.clear();
   m_mapToUnicodeEntries.clear();
+  m_nToUnicodeEntriesLeft = kMaxToUnicodeEntries;
 }
 
 void CCaptureContext::AddClippedGlyph(int ordinal, int glyphIndex) {

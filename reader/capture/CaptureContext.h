@@ -112,6 +112,10 @@ class CCaptureContext {
   std::unordered_map<int, std::vector<std::pair<unsigned, unsigned>>> m_mapEmptyToUnicode;
   // The entries each ToUnicode map of the open document writes, by the map's object number.
   std::unordered_map<int, CToUnicodeEntries> m_mapToUnicodeEntries;
+  // Entries (and values of their arrays) the document's maps may still keep there: a bound on
+  // the memory they take.
+  size_t m_nToUnicodeEntriesLeft = kMaxToUnicodeEntries;
+  static constexpr size_t kMaxToUnicodeEntries = size_t{1} << 21;
 
   // Called when a document is opened: the glyph-name decision is taken once per document, and
   // ToUnicode maps are read again.

@@ -403,14 +403,16 @@ std::u32string Utf16Value(const std::string& b) {
 constexpr size_t kMaxCMapBytes = 8u << 20;
 constexpr unsigned kMaxEntryCodes = 1u << 20;
 
-CToUnicodeEntries ReadToUnicodeEntries(fz_context* ctx, pdf_obj* cmap) {
+// Keeps at most `maxEntries` entries and values of their arrays together.
+CToUnicodeEntries ReadToUnicodeEntries(fz_context* ctx, pdf_obj* cmap, size_t maxEntries) {
   CToUnicodeEntries out;
   const std::string bytes = StreamBytes(ctx, cmap, kMaxCMapBytes);
   CMapLexer lex(bytes);
   enum { kOutside, kChars, kRanges } section = kOutside;
   std::vector<CMapToken> operands;
   unsigned codes = 0;
-  for (CMapToken t = lex.Next(); t.kind != CMapToken::kEnd && codes < kMaxEntryCodes; t = lex.Next()) {
+  size_t kept = 0;  // entries and the values of their arrays
+  for (CMapToken t = lex.Next(); t.kind != CMapToken::kEnd && codes < kMaxEntryCodes && kept < maxEntries; t = lex.Next()) {
     if (t.kind == CMapToken::kWord) {
       if (t.text == "beginbfchar") section = kChars;
       else if (t.text == "beginbfrange") section = kRanges;
@@ -428,6 +430,7 @@ CToUnicodeEntries ReadToUnicodeEntries(fz_context* ctx, pdf_obj* cmap) {
           e.first = Utf16Value(operands[1].text);
           out.entries.push_back(std::move(e));
           ++codes;
+          ++kept;
         }
         operands.clear();
       }
@@ -457,6 +460,7 @@ CToUnicodeEntries ReadToUnicodeEntries(fz_context* ctx, pdf_obj* cmap) {
       continue;
     }
     codes += e.hi - e.lo + 1;
+    kept += 1 + e.list.size();
     out.entries.push_back(std::move(e));
   }
   std::stable_sort(out.entries.begin(), out.entries.end(),
@@ -772,7 +776,12 @@ const CToUnicodeEntries& EntriesOf(fz_context* ctx, pdf_obj* cmap, CCaptureConte
   const int num = pdf_to_num(ctx, cmap);
   if (num <= 0) return kNone;
   auto it = cc.m_mapToUnicodeEntries.find(num);
-  if (it == cc.m_mapToUnicodeEntries.end()) it = cc.m_mapToUnicodeEntries.emplace(num, ReadToUnicodeEntries(ctx, cmap)).first;
+  if (it == cc.m_mapToUnicodeEntries.end()) {
+    it = cc.m_mapToUnicodeEntries.emplace(num, ReadToUnicodeEntries(ctx, cmap, cc.m_nToUnicodeEntriesLeft)).first;
+    size_t kept = 0;
+    for (const CToUnicodeEntries::CEntry& e : it->second.entries) kept += 1 + e.list.size();
+    cc.m_nToUnicodeEntriesLeft -= std::min(cc.m_nToUnicodeEntriesLeft, kept);
+  }
   return it->second;
 }
 
@@ -822,6 +831,8 @@ std::array<int, 256> ReadStandardEncoding(fz_context* ctx, const char* name) {
   fz_font* font = LoadBase14(ctx, name);
   FT_Face face = font ? static_cast<FT_Face>(fz_font_ft_face(ctx, font)) : nullptr;
   if (face) {
+    // MuPDF keeps one program of each standard font: its selected table is put back below.
+    FT_CharMap selected = face->charmap;
     for (int i = 0; i < face->num_charmaps; ++i)
       if (face->charmaps[i]->platform_id == 7) FT_Set_Charmap(face, face->charmaps[i]);
     for (int code = 32; code < 256; ++code) {
@@ -829,6 +840,7 @@ std::array<int, 256> ReadStandardEncoding(fz_context* ctx, const char* name) {
       const int gid = static_cast<int>(FT_Get_Char_Index(face, static_cast<FT_ULong>(code)));
       if (FaceGlyphName(face, gid, glyphName, sizeof glyphName)) out[static_cast<size_t>(code)] = GlyphNameLetter(glyphName);
     }
+    if (selected) FT_Set_Charmap(face, selected);
   }
   if (font) fz_drop_font(ctx, font);
   return out;

@@ -518,13 +518,24 @@ bool IsBlankGlyph(fz_context* ctx, fz_font* font, int gid, fz_matrix trm) {
   return fz_is_empty_rect(r) || (r.x1 - r.x0 < 0.01f && r.y1 - r.y0 < 0.01f);
 }
 
-// What a drawn blank stands for (see the header): a space where its text is none, U+FFFD, a
-// private-use value or a byte order mark, nothing for a soft hyphen.
-void BlankGlyphChars(std::vector<CGlyphChar>& chars, int index) {
-  const bool none = std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) {
+// Whether a glyph's characters say nothing of what it shows: none, U+FFFD, private-use values or
+// control codes.
+bool SaysNothing(const std::vector<CGlyphChar>& chars) {
+  return std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) {
     return c.code == 0xFFFD || IsPrivateUse(c.code) || c.code < 0x20;
   });
-  if (none) {
+}
+
+// Whether a drawn blank with these characters would stand for other ones (BlankGlyphChars).
+bool BlankChangesChars(const std::vector<CGlyphChar>& chars) {
+  return SaysNothing(chars) ||
+         std::any_of(chars.begin(), chars.end(), [](const CGlyphChar& c) { return c.code == kSoftHyphen; });
+}
+
+// What a drawn blank stands for (see the header): a space where its characters say nothing, no
+// soft hyphen.
+void BlankGlyphChars(std::vector<CGlyphChar>& chars, int index) {
+  if (SaysNothing(chars)) {
     chars.assign(1, CGlyphChar{32, index});
     return;
   }
@@ -612,7 +623,8 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       } else if (!marked) {
         GlyphChars(ctx, st, span, k, end, i, chars);
         // A drawn blank separates words whatever its code's text.
-        if (adv > kBlankAdvance && IsBlankGlyph(ctx, font, it.gid, trm)) BlankGlyphChars(chars, i);
+        if (adv > kBlankAdvance && BlankChangesChars(chars) && IsBlankGlyph(ctx, font, it.gid, trm))
+          BlankGlyphChars(chars, i);
       }
       // Marks of upright text wait for the letters they are drawn on; they move no pen.
       const auto markRun = marked && marked->index > 0 ? st->markRuns.find(marked->run) : st->markRuns.end();
