@@ -615,7 +615,8 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       const CActualText::CGlyph* marked = actual ? actual->Find(ctx, font, it.gid, p) : nullptr;
       // A replacement text that says no more than U+FFFD (a tab and U+FFFD for the leader dots
       // of a contents line) leaves its glyphs their own text.
-      if (marked && !SaysMoreThanReplacement(actual->Run(marked->run).text)) marked = nullptr;
+      if (marked && !actual->Run(marked->run).text.empty() && !SaysMoreThanReplacement(actual->Run(marked->run).text))
+        marked = nullptr;
       const CActualText::CRun* run = marked && marked->index == 0 ? &actual->Run(marked->run) : nullptr;
       chars.clear();
       if (run) {
