@@ -18,6 +18,8 @@ void CCaptureContext::ResetForDocument() {
   m_bGlyphNamesDecided = 0;
   m_bHexGlyphNames = 0;
   m_mapEmptyToUnicode.clear();
+  m_mapToUnicodeEntries.clear();
+  m_nToUnicodeEntriesLeft = kMaxToUnicodeEntries;
 }
 
 void CCaptureContext::AddClippedGlyph(int ordinal, int glyphIndex) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -58,6 +59,20 @@ struct CSkipNode {
   nsPDFData::CLayout m_rect;
 };
 
+// The bfchar and bfrange entries of a ToUnicode CMap stream as it writes them, whatever its
+// codespace ranges say (MuPDF ignores an entry whose codes lie outside them; other readers take
+// it). See GlyphNames.h.
+struct CToUnicodeEntries {
+  struct CEntry {
+    unsigned lo = 0, hi = 0;
+    std::u32string first;              // the value of lo; a range's further codes raise its last character
+    std::vector<std::u32string> list;  // a range's values one by one, when it gives them in an array
+  };
+  std::vector<CEntry> entries;  // ascending by lo
+  // The value the entries give the code; false when none holds it.
+  bool Find(unsigned code, std::u32string* value) const;
+};
+
 class CCaptureContext {
  public:
   // The budget of the page in hand: every recording and replay runs with its cookie (none: unbounded).
@@ -95,6 +110,12 @@ class CCaptureContext {
   // The codes each ToUnicode map of the open document maps to nothing, by the map's object number
   // (read once per document: a map serves every page that uses its font).
   std::unordered_map<int, std::vector<std::pair<unsigned, unsigned>>> m_mapEmptyToUnicode;
+  // The entries each ToUnicode map of the open document writes, by the map's object number.
+  std::unordered_map<int, CToUnicodeEntries> m_mapToUnicodeEntries;
+  // Entries (and values of their arrays) the document's maps may still keep there: a bound on
+  // the memory they take.
+  size_t m_nToUnicodeEntriesLeft = kMaxToUnicodeEntries;
+  static constexpr size_t kMaxToUnicodeEntries = size_t{1} << 21;
 
   // Called when a document is opened: the glyph-name decision is taken once per document, and
   // ToUnicode maps are read again.

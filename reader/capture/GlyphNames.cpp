@@ -1,6 +1,7 @@
 #include "reader/capture/GlyphNames.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -134,6 +135,34 @@ int GlyphNameLetter(const char* name) {
   return static_cast<int>(LeadingHex(digits));
 }
 
+int ScriptOf(int v) {
+  struct CBlock {
+    int first, last, script;
+  };
+  // Letters of these blocks; everything else below U+3040 that is no letter has no script.
+  static constexpr CBlock kBlocks[] = {
+      {0x0041, 0x005A, 1},  {0x0061, 0x007A, 1},  {0x00AA, 0x00AA, 1},  {0x00BA, 0x00BA, 1},
+      {0x00C0, 0x00D6, 1},  {0x00D8, 0x00F6, 1},  {0x00F8, 0x02AF, 1},  {0x0370, 0x03FF, 2},
+      {0x0400, 0x052F, 3},  {0x0531, 0x058F, 4},  {0x05D0, 0x05F2, 5},  {0x0620, 0x064A, 6},
+      {0x066E, 0x06D5, 6},  {0x06EE, 0x06EF, 6},  {0x06FA, 0x06FF, 6},  {0x0750, 0x077F, 6},
+      {0x08A0, 0x08FF, 6},  {0x0700, 0x074F, 7},  {0x0780, 0x07BF, 8},  {0x0900, 0x097F, 9},
+      {0x0980, 0x09FF, 10}, {0x0A00, 0x0A7F, 11}, {0x0A80, 0x0AFF, 12}, {0x0B00, 0x0B7F, 13},
+      {0x0B80, 0x0BFF, 14}, {0x0C00, 0x0C7F, 15}, {0x0C80, 0x0CFF, 16}, {0x0D00, 0x0D7F, 17},
+      {0x0D80, 0x0DFF, 18}, {0x0E00, 0x0E7F, 19}, {0x0E80, 0x0EFF, 20}, {0x0F00, 0x0FFF, 21},
+      {0x1000, 0x109F, 22}, {0x10A0, 0x10FF, 23}, {0x1100, 0x11FF, 30}, {0x1200, 0x139F, 24},
+      {0x1780, 0x17FF, 25}, {0x1E00, 0x1EFF, 1},  {0x1F00, 0x1FFF, 2},  {0x2C00, 0x2C5F, 26},
+      {0x2D00, 0x2D2F, 23}, {0x2DE0, 0x2DFF, 3},  {0xA640, 0xA69F, 3},  {0xA720, 0xA7FF, 1},
+      {0xFB00, 0xFB06, 1},  {0xFB13, 0xFB17, 4},  {0xFB1D, 0xFB4F, 5},  {0xFB50, 0xFDFF, 6},
+      {0xFE70, 0xFEFF, 6},  {0xFF21, 0xFF3A, 1},  {0xFF41, 0xFF5A, 1}};
+  if (v >= 0x3040 && v <= 0x9FFF) return 30;   // kana and CJK ideographs
+  if (v >= 0xAC00 && v <= 0xD7AF) return 30;   // Hangul
+  if (v >= 0xF900 && v <= 0xFAFF) return 30;
+  if (v >= 0x20000 && v <= 0x3FFFF) return 30;
+  for (const CBlock& b : kBlocks)
+    if (v >= b.first && v <= b.last) return b.script;
+  return 0;
+}
+
 namespace {
 
 // Reads a ToUnicode stream's bfchar and bfrange sections for empty destinations into ranges (at
@@ -224,6 +253,223 @@ std::vector<std::pair<unsigned, unsigned>> EmptyToUnicodeCodes(fz_context* ctx, 
   return out;
 }
 
+bool CToUnicodeEntries::Find(unsigned code, std::u32string* value) const {
+  auto it = std::upper_bound(entries.begin(), entries.end(), code, [](unsigned c, const CEntry& e) { return c < e.lo; });
+  // The last entry starting at or before the code that holds it (entries rarely overlap).
+  for (int looked = 0; it != entries.begin() && looked < 8; ++looked) {
+    --it;
+    if (code > it->hi) continue;
+    const unsigned k = code - it->lo;
+    if (!it->list.empty()) {
+      if (k >= it->list.size()) return false;
+      *value = it->list[k];
+    } else {
+      *value = it->first;
+      if (!value->empty()) value->back() += k;
+    }
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The bytes of a stream, at most `cap` of them; empty when MuPDF cannot read it.
+std::string StreamBytes(fz_context* ctx, pdf_obj* stream, size_t cap) {
+  fz_buffer* volatile buf = nullptr;
+  fz_try(ctx) buf = pdf_load_stream(ctx, stream);
+  fz_catch(ctx) buf = nullptr;
+  if (!buf) return std::string();
+  unsigned char* data = nullptr;
+  const size_t len = fz_buffer_storage(ctx, buf, &data);
+  std::string out(reinterpret_cast<const char*>(data), std::min(len, cap));
+  fz_drop_buffer(ctx, buf);
+  return out;
+}
+
+// A PostScript token of a CMap: a hexadecimal string (its bytes), '[' or ']', or a word.
+struct CMapToken {
+  enum EKind { kEnd, kHex, kOpen, kClose, kWord } kind = kEnd;
+  std::string text;
+};
+
+class CMapLexer {
+ public:
+  explicit CMapLexer(const std::string& s) : m_s(s) {}
+  CMapToken Next() {
+    CMapToken t;
+    for (;;) {
+      while (m_at < m_s.size() && std::isspace(static_cast<unsigned char>(m_s[m_at]))) ++m_at;
+      if (m_at < m_s.size() && m_s[m_at] == '%') {
+        while (m_at < m_s.size() && m_s[m_at] != '\n' && m_s[m_at] != '\r') ++m_at;
+        continue;
+      }
+      break;
+    }
+    if (m_at >= m_s.size()) return t;
+    const char c = m_s[m_at];
+    if (c == '<' && m_at + 1 < m_s.size() && m_s[m_at + 1] != '<') {
+      ++m_at;
+      int nibbles = 0, byte = 0;
+      while (m_at < m_s.size() && m_s[m_at] != '>') {
+        const char h = m_s[m_at++];
+        if (!IsHex(h)) continue;
+        byte = byte * 16 + HexValue(h);
+        if (++nibbles == 2) {
+          t.text += static_cast<char>(byte);
+          nibbles = byte = 0;
+        }
+      }
+      if (nibbles == 1) t.text += static_cast<char>(byte * 16);
+      ++m_at;
+      t.kind = CMapToken::kHex;
+      return t;
+    }
+    if (c == '[' || c == ']') {
+      ++m_at;
+      t.kind = c == '[' ? CMapToken::kOpen : CMapToken::kClose;
+      return t;
+    }
+    if (c == '(') {  // a literal string: its bytes, with the usual escapes
+      ++m_at;
+      int depth = 1;
+      while (m_at < m_s.size()) {
+        char ch = m_s[m_at++];
+        if (ch == '\\' && m_at < m_s.size()) {
+          ch = m_s[m_at++];
+          if (ch >= '0' && ch <= '7') {
+            int v = ch - '0';
+            for (int k = 0; k < 2 && m_at < m_s.size() && m_s[m_at] >= '0' && m_s[m_at] <= '7'; ++k) v = v * 8 + (m_s[m_at++] - '0');
+            ch = static_cast<char>(v);
+          } else if (ch == 'n') {
+            ch = '\n';
+          } else if (ch == 'r') {
+            ch = '\r';
+          } else if (ch == 't') {
+            ch = '\t';
+          }
+        } else if (ch == '(') {
+          ++depth;
+        } else if (ch == ')' && --depth == 0) {
+          break;
+        }
+        t.text += ch;
+      }
+      t.kind = CMapToken::kHex;
+      return t;
+    }
+    size_t end = m_at + 1;
+    while (end < m_s.size() && !std::isspace(static_cast<unsigned char>(m_s[end])) &&
+           std::strchr("<>[]()/%{}", m_s[end]) == nullptr)
+      ++end;
+    t.text = m_s.substr(m_at, end - m_at);
+    m_at = end;
+    t.kind = CMapToken::kWord;
+    return t;
+  }
+
+ private:
+  const std::string& m_s;
+  size_t m_at = 0;
+};
+
+unsigned CodeOfBytes(const std::string& b) {
+  unsigned v = 0;
+  for (size_t i = 0; i < b.size() && i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[i]);
+  return v;
+}
+
+// UTF-16BE to UTF-32; an unpaired surrogate gives U+FFFD, a byte order mark nothing.
+std::u32string Utf16Value(const std::string& b) {
+  std::u32string out;
+  for (size_t i = 0; i + 1 < b.size(); i += 2) {
+    char32_t u = static_cast<char32_t>((static_cast<unsigned char>(b[i]) << 8) | static_cast<unsigned char>(b[i + 1]));
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < b.size()) {
+      const char32_t lo = static_cast<char32_t>((static_cast<unsigned char>(b[i + 2]) << 8) | static_cast<unsigned char>(b[i + 3]));
+      if (lo >= 0xDC00 && lo <= 0xDFFF) {
+        out.push_back(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+    if (u != 0xFEFF) out.push_back(u);
+  }
+  if (b.size() == 1) out.push_back(static_cast<unsigned char>(b[0]));
+  return out;
+}
+
+// Largest ToUnicode stream read, and most codes a document's entries may cover together.
+constexpr size_t kMaxCMapBytes = 8u << 20;
+constexpr unsigned kMaxEntryCodes = 1u << 20;
+
+// Keeps at most `maxEntries` entries and values of their arrays together.
+CToUnicodeEntries ReadToUnicodeEntries(fz_context* ctx, pdf_obj* cmap, size_t maxEntries) {
+  CToUnicodeEntries out;
+  const std::string bytes = StreamBytes(ctx, cmap, kMaxCMapBytes);
+  CMapLexer lex(bytes);
+  enum { kOutside, kChars, kRanges } section = kOutside;
+  std::vector<CMapToken> operands;
+  unsigned codes = 0;
+  size_t kept = 0;  // entries and the values of their arrays
+  for (CMapToken t = lex.Next(); t.kind != CMapToken::kEnd && codes < kMaxEntryCodes && kept < maxEntries; t = lex.Next()) {
+    if (t.kind == CMapToken::kWord) {
+      if (t.text == "beginbfchar") section = kChars;
+      else if (t.text == "beginbfrange") section = kRanges;
+      else if (t.text == "endbfchar" || t.text == "endbfrange") section = kOutside;
+      operands.clear();
+      continue;
+    }
+    if (section == kOutside) continue;
+    if (section == kChars) {
+      operands.push_back(std::move(t));
+      if (operands.size() == 2) {
+        if (operands[0].kind == CMapToken::kHex && operands[1].kind == CMapToken::kHex && !operands[0].text.empty()) {
+          CToUnicodeEntries::CEntry e;
+          e.lo = e.hi = CodeOfBytes(operands[0].text);
+          e.first = Utf16Value(operands[1].text);
+          out.entries.push_back(std::move(e));
+          ++codes;
+          ++kept;
+        }
+        operands.clear();
+      }
+      continue;
+    }
+    // bfrange: lo hi (value | [values])
+    if (operands.size() < 2) {
+      if (t.kind != CMapToken::kHex) {
+        operands.clear();
+        continue;
+      }
+      operands.push_back(std::move(t));
+      continue;
+    }
+    CToUnicodeEntries::CEntry e;
+    e.lo = CodeOfBytes(operands[0].text);
+    e.hi = CodeOfBytes(operands[1].text);
+    operands.clear();
+    if (e.hi < e.lo || e.hi - e.lo >= kMaxEntryCodes - codes) continue;
+    if (t.kind == CMapToken::kOpen) {
+      for (CMapToken v = lex.Next(); v.kind == CMapToken::kHex; v = lex.Next()) e.list.push_back(Utf16Value(v.text));
+      if (e.list.empty()) continue;
+      e.hi = std::min<unsigned>(e.hi, e.lo + static_cast<unsigned>(e.list.size()) - 1);
+    } else if (t.kind == CMapToken::kHex) {
+      e.first = Utf16Value(t.text);
+    } else {
+      continue;
+    }
+    codes += e.hi - e.lo + 1;
+    kept += 1 + e.list.size();
+    out.entries.push_back(std::move(e));
+  }
+  std::stable_sort(out.entries.begin(), out.entries.end(),
+                   [](const CToUnicodeEntries::CEntry& a, const CToUnicodeEntries::CEntry& b) { return a.lo < b.lo; });
+  return out;
+}
+
+}  // namespace
+
 namespace {
 
 // The name FreeType gives a glyph of the face; false when it has none.
@@ -255,13 +501,16 @@ void ReadUnicodeTables(FT_Face face, std::unordered_map<int, int>& byGlyph) {
 
 }  // namespace
 
-int CGlyphLetters::Letter(fz_context* ctx, fz_font* font, int gid) {
+int CGlyphLetters::Letter(fz_context* ctx, fz_font* font, int gid, bool* fromName) {
+  if (fromName) *fromName = false;
   FT_Face face = font ? static_cast<FT_Face>(fz_font_ft_face(ctx, font)) : nullptr;
   if (!face || gid <= 0) return 0;
   char name[64] = {0};
   if (FaceGlyphName(face, gid, name, sizeof name)) {
-    const int v = GlyphNameLetter(name);
-    if (IsFallbackLetter(v)) return v;
+    if (const int v = GlyphNameLetter(name)) {
+      if (fromName) *fromName = true;
+      return v;
+    }
   }
   auto found = m_reverse.find(font);
   if (found == m_reverse.end()) {
@@ -269,7 +518,7 @@ int CGlyphLetters::Letter(fz_context* ctx, fz_font* font, int gid) {
     ReadUnicodeTables(face, found->second);
   }
   const auto it = found->second.find(gid);
-  return it != found->second.end() && IsFallbackLetter(it->second) ? it->second : 0;
+  return it != found->second.end() ? it->second : 0;
 }
 
 CPageFontFix::~CPageFontFix() {
@@ -277,7 +526,7 @@ CPageFontFix::~CPageFontFix() {
   for (fz_font* f : m_vecDecoded) fz_drop_font(m_pCtx, f);
   for (fz_font* f : m_vecSimple) fz_drop_font(m_pCtx, f);
   for (CMissingGlyphWidths& w : m_vecMissingWidths) fz_drop_font(m_pCtx, w.font);
-  for (CCompositeTextFont& f : m_vecCompositeText) fz_drop_font(m_pCtx, f.font);
+  for (CMappedTextFont& f : m_vecMappedText) fz_drop_font(m_pCtx, f.font);
   for (CGivenGlyphWidths& w : m_vecGivenWidths) fz_drop_font(m_pCtx, w.font);
 }
 
@@ -521,22 +770,157 @@ bool InRanges(const std::vector<std::pair<unsigned, unsigned>>& ranges, unsigned
   return false;
 }
 
-// Gives each code of a simple font that its ToUnicode map gives no value the value it stands for
-// (see the header): kNoTextCode for an empty destination; else its glyph name's letter (a name the
-// stand-in for a font that is not embedded gives is not the font's); else, for an embedded font,
-// the letter the font program gives its glyph; else kNoTextCode.
-void FillCodesTheMapLeavesOut(fz_context* ctx, pdf_font_desc* desc, const CNameTable& t,
-                              const std::vector<std::pair<unsigned, unsigned>>& empty, CGlyphLetters& letters) {
+// The entries the font's ToUnicode stream writes, read once per document.
+const CToUnicodeEntries& EntriesOf(fz_context* ctx, pdf_obj* cmap, CCaptureContext& cc) {
+  static const CToUnicodeEntries kNone;
+  const int num = pdf_to_num(ctx, cmap);
+  if (num <= 0) return kNone;
+  auto it = cc.m_mapToUnicodeEntries.find(num);
+  if (it == cc.m_mapToUnicodeEntries.end()) {
+    it = cc.m_mapToUnicodeEntries.emplace(num, ReadToUnicodeEntries(ctx, cmap, cc.m_nToUnicodeEntriesLeft)).first;
+    size_t kept = 0;
+    for (const CToUnicodeEntries::CEntry& e : it->second.entries) kept += 1 + e.list.size();
+    cc.m_nToUnicodeEntriesLeft -= std::min(cc.m_nToUnicodeEntriesLeft, kept);
+  }
+  return it->second;
+}
+
+// The scripts of the letters the entries give.
+uint64_t EntryScripts(const CToUnicodeEntries& entries) {
+  uint64_t scripts = 0;
+  for (const CToUnicodeEntries::CEntry& e : entries.entries) {
+    for (char32_t c : e.first) scripts |= ScriptBit(static_cast<int>(c));
+    for (const std::u32string& v : e.list)
+      for (char32_t c : v) scripts |= ScriptBit(static_cast<int>(c));
+  }
+  return scripts;
+}
+
+bool IsPrivateUse(int v) { return v >= 0xE000 && v <= 0xF8FF; }
+
+// Whether a fallback may give the letter v to a glyph of a font whose map gives letters of
+// `scripts` (see the header).
+bool ScriptAllowed(int v, uint64_t scripts, bool composite) {
+  const uint64_t bit = ScriptBit(v);
+  return bit == 0 || (scripts & bit) != 0 || (scripts == 0 && !composite);
+}
+
+enum class EStandardFont { kOther, kSymbol, kDingbats };
+
+// The standard font a font's name (its subset prefix left out) names: Symbol or Dingbats.
+EStandardFont StandardFontOf(const char* baseFont) {
+  if (!baseFont) return EStandardFont::kOther;
+  const char* plus = std::strchr(baseFont, '+');
+  const char* name = plus && plus - baseFont == 6 ? plus + 1 : baseFont;
+  if (std::strncmp(name, "Symbol", 6) == 0) return EStandardFont::kSymbol;
+  if (std::strstr(name, "Dingbats")) return EStandardFont::kDingbats;
+  return EStandardFont::kOther;
+}
+
+fz_font* LoadBase14(fz_context* ctx, const char* name) {
+  fz_font* volatile font = nullptr;
+  fz_try(ctx) font = fz_new_base14_font(ctx, name);
+  fz_catch(ctx) font = nullptr;
+  return font;
+}
+
+// The value of each code in the standard encoding of the Symbol or Dingbats font: the glyph
+// names of MuPDF's own program of that font; 0 where it names none.
+std::array<int, 256> ReadStandardEncoding(fz_context* ctx, const char* name) {
+  std::array<int, 256> out{};
+  fz_font* font = LoadBase14(ctx, name);
+  FT_Face face = font ? static_cast<FT_Face>(fz_font_ft_face(ctx, font)) : nullptr;
+  if (face) {
+    // MuPDF keeps one program of each standard font: its selected table is put back below.
+    FT_CharMap selected = face->charmap;
+    for (int i = 0; i < face->num_charmaps; ++i)
+      if (face->charmaps[i]->platform_id == 7) FT_Set_Charmap(face, face->charmaps[i]);
+    for (int code = 32; code < 256; ++code) {
+      char glyphName[64] = {0};
+      const int gid = static_cast<int>(FT_Get_Char_Index(face, static_cast<FT_ULong>(code)));
+      if (FaceGlyphName(face, gid, glyphName, sizeof glyphName)) out[static_cast<size_t>(code)] = GlyphNameLetter(glyphName);
+    }
+    if (selected) FT_Set_Charmap(face, selected);
+  }
+  if (font) fz_drop_font(ctx, font);
+  return out;
+}
+
+// The value the standard encoding of a Symbol or Dingbats font gives the code; 0 for other fonts.
+int StandardFontValue(fz_context* ctx, EStandardFont which, int code) {
+  if (which == EStandardFont::kOther || code < 0 || code > 255) return 0;
+  static const std::array<int, 256> symbol = ReadStandardEncoding(ctx, "Symbol");
+  static const std::array<int, 256> dingbats = ReadStandardEncoding(ctx, "ZapfDingbats");
+  return (which == EStandardFont::kSymbol ? symbol : dingbats)[static_cast<size_t>(code)];
+}
+
+// The value a glyph name or a standard font's encoding gives a code whose map value v is U+FFFD
+// or a private-use value (see the header); 0 for none.
+int NamedValue(fz_context* ctx, int nameLetter, EStandardFont which, int code, int v) {
+  if (IsFallbackLetter(nameLetter)) return nameLetter;
+  const int fromPrivate = v >= 0xF000 && v <= 0xF0FF ? StandardFontValue(ctx, which, v & 0xFF) : 0;
+  if (IsFallbackLetter(fromPrivate)) return fromPrivate;
+  const int fromCode = StandardFontValue(ctx, which, code);
+  return IsFallbackLetter(fromCode) ? fromCode : 0;
+}
+
+// Gives each code of a simple font that its ToUnicode map (as MuPDF loaded it) gives no value the
+// value it stands for, and finds the values of the codes the map gives U+FFFD or a private-use
+// value (see the header). `standard`: MuPDF's own values of the codes (their standard encoding).
+void FillCodesTheMapLeavesOut(fz_context* ctx, pdf_font_desc* desc, const CNameTable& t, const unsigned short* standard,
+                              const std::vector<std::pair<unsigned, unsigned>>& empty, const CToUnicodeEntries& entries,
+                              EStandardFont which, CGlyphLetters& letters, CMappedTextFont& out) {
   if (!desc->to_unicode || !desc->cid_to_ucs || desc->cid_to_ucs_len < 256) return;
+  auto glyphOf = [desc](int code) {
+    return desc->cid_to_gid && static_cast<size_t>(code) < desc->cid_to_gid_len ? desc->cid_to_gid[code] : 0;
+  };
+  auto standardValue = [&](int code) {
+    const int v = StandardFontValue(ctx, which, code);
+    return v ? v : static_cast<int>(standard[code]);
+  };
+  // Whether the map's entries agree with the standard encoding (see the header).
+  int agree = 0, disagree = 0;
+  for (int code = 33; code < 256; ++code) {
+    std::u32string v;
+    const int m = standardValue(code);
+    if (!IsFallbackLetter(m) || !entries.Find(static_cast<unsigned>(code), &v) || v.size() != 1) continue;
+    (static_cast<int>(v[0]) == m ? agree : disagree) += 1;
+  }
+  const bool standardAgrees = agree > disagree || (agree == 0 && disagree == 0);
   for (int code = 0; code < 256; ++code) {
+    const bool ownName = !t.fromProgram[code] || desc->is_embedded || which != EStandardFont::kOther;
+    const int nameLetter = ownName ? GlyphNameLetter(t.names[code]) : 0;
     int ucs[PDF_MRANGE_CAP];
-    if (pdf_lookup_cmap_full(desc->to_unicode, static_cast<unsigned>(code), ucs) > 0) continue;
+    const int n = pdf_lookup_cmap_full(desc->to_unicode, static_cast<unsigned>(code), ucs);
+    if (n == 1 && (ucs[0] == 0xFFFD || IsPrivateUse(ucs[0]))) {
+      if (const int v = NamedValue(ctx, nameLetter, which, code, ucs[0])) out.byGlyph[glyphOf(code)] = v;
+      continue;
+    }
+    if (n > 0) continue;
     int v = 0;
-    if (!InRanges(empty, static_cast<unsigned>(code))) {
-      if (!t.fromProgram[code] || desc->is_embedded) v = GlyphNameLetter(t.names[code]);
-      if (!IsFallbackLetter(v)) v = 0;
-      const int gid = desc->cid_to_gid && static_cast<size_t>(code) < desc->cid_to_gid_len ? desc->cid_to_gid[code] : 0;
-      if (!v && desc->is_embedded) v = letters.Letter(ctx, desc->font, gid);
+    std::u32string entry;
+    if (InRanges(empty, static_cast<unsigned>(code))) {
+      v = 0;
+    } else if (entries.Find(static_cast<unsigned>(code), &entry)) {
+      // An entry MuPDF ignored.
+      v = entry.empty() ? 0 : static_cast<int>(entry[0]);
+      if (v == 0xFFFD || IsPrivateUse(v)) {
+        if (const int named = NamedValue(ctx, nameLetter, which, code, v)) v = named;
+      }
+      if (v > 0xFFFF) {
+        out.byGlyph[glyphOf(code)] = v;
+        v = 0xFFFD;
+      }
+    } else {
+      // What the font says: its glyph name, its program's Unicode table, its standard encoding.
+      const int fromTable = desc->is_embedded ? letters.Letter(ctx, desc->font, glyphOf(code)) : 0;
+      const int fromStandard = standardAgrees ? standardValue(code) : 0;
+      for (const int candidate : {nameLetter, fromTable, fromStandard}) {
+        if (candidate == 0 || candidate == 0xFFFD) continue;
+        if (IsFallbackLetter(candidate) && (candidate == nameLetter || ScriptAllowed(candidate, out.mapScripts, false)))
+          v = candidate;
+        break;  // a kashida, a control code or a letter of another script: no text
+      }
     }
     desc->cid_to_ucs[code] = static_cast<unsigned short>(v > 0 && v <= 0xFFFF ? v : kNoTextCode);
   }
@@ -562,6 +946,53 @@ std::vector<int> EmptyGlyphs(fz_context* ctx, pdf_font_desc* desc, const std::ve
   std::sort(gids.begin(), gids.end());
   gids.erase(std::unique(gids.begin(), gids.end()), gids.end());
   return gids;
+}
+
+// Codes of a composite font's entries looked at on one page.
+constexpr unsigned kMaxCompositeCodes = 1u << 16;
+
+// The values of a composite font's glyphs whose entries MuPDF ignored, or whose map value is U+FFFD
+// or a private-use value (see the header).
+void FindCompositeGlyphValues(fz_context* ctx, pdf_font_desc* desc, const CToUnicodeEntries& entries, EStandardFont which,
+                              CGlyphLetters& letters, CMappedTextFont& out) {
+  unsigned budget = kMaxCompositeCodes;
+  for (const CToUnicodeEntries::CEntry& e : entries.entries) {
+    const int firstCid = desc->encoding ? pdf_lookup_cmap(desc->encoding, e.lo) : static_cast<int>(e.lo);
+    int ucs[PDF_MRANGE_CAP];
+    const bool ignored = firstCid < 0 || pdf_lookup_cmap_full(desc->to_unicode, static_cast<unsigned>(firstCid), ucs) <= 0;
+    const bool replaced = e.list.empty() && e.first.size() == 1 && (e.first[0] == 0xFFFD || IsPrivateUse(static_cast<int>(e.first[0])));
+    if (!ignored && !replaced) {
+      bool any = false;
+      for (const std::u32string& v : e.list) any = any || (v.size() == 1 && (v[0] == 0xFFFD || IsPrivateUse(static_cast<int>(v[0]))));
+      if (!any) continue;
+    }
+    for (unsigned code = e.lo; code <= e.hi && budget > 0; ++code, --budget) {
+      std::u32string value;
+      if (!entries.Find(code, &value) || value.empty()) continue;
+      const int cid = desc->encoding ? pdf_lookup_cmap(desc->encoding, code) : static_cast<int>(code);
+      const int gid = cid >= 0 ? CidGlyph(ctx, desc, cid) : -1;
+      if (gid <= 0) continue;
+      int v = static_cast<int>(value[0]);
+      if (v == 0xFFFD || IsPrivateUse(v)) {
+        bool fromName = false;
+        const int letter = letters.Letter(ctx, desc->font, gid, &fromName);
+        const int named = NamedValue(ctx, fromName ? letter : 0, which, cid, v);
+        if (named) v = named;
+      } else if (!ignored) {
+        continue;
+      }
+      out.byGlyph[gid] = v;
+      if (code == e.hi) break;
+    }
+  }
+}
+
+// The font's BaseFont name; null when it has none.
+const char* BaseFontName(fz_context* ctx, pdf_obj* fontdict) {
+  const char* volatile name = nullptr;
+  fz_try(ctx) name = pdf_to_name(ctx, pdf_dict_get(ctx, fontdict, PDF_NAME(BaseFont)));
+  fz_catch(ctx) name = nullptr;
+  return name && *name ? name : nullptr;
 }
 
 // A glyph advance below this (in ems) is none.
@@ -643,18 +1074,30 @@ void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CP
     fix.m_vecKept.push_back(desc);
     pdf_obj* toUnicode = desc->to_unicode ? ToUnicodeStream(ctx, walk->fonts[i]) : nullptr;
     const bool mapped = toUnicode != nullptr;
+    CMappedTextFont mappedFont;
+    mappedFont.embedded = desc->is_embedded != 0;
+    mappedFont.composite = composite;
+    const CToUnicodeEntries* entries = mapped ? &EntriesOf(ctx, toUnicode, cc) : nullptr;
+    if (entries) mappedFont.mapScripts = EntryScripts(*entries);
+    const EStandardFont which = StandardFontOf(BaseFontName(ctx, walk->fonts[i]));
     if (!composite) {
       if (desc->font && fz_font_ft_face(ctx, desc->font)) fix.m_vecSimple.push_back(fz_keep_font(ctx, desc->font));
       if (desc->font && BuildGlyphNames(ctx, desc, walk->fonts[i], table.get())) {
+        // MuPDF's own values: the code's standard encoding when the font names no glyph.
+        unsigned short standard[256] = {0};
+        if (desc->cid_to_ucs && desc->cid_to_ucs_len >= 256) std::copy(desc->cid_to_ucs, desc->cid_to_ucs + 256, standard);
         if (FixFontTable(desc, *table, cc)) fix.m_vecDecoded.push_back(fz_keep_font(ctx, desc->font));
-        if (mapped) FillCodesTheMapLeavesOut(ctx, desc, *table, EmptyCodesOf(ctx, toUnicode, cc), letters);
+        if (entries)
+          FillCodesTheMapLeavesOut(ctx, desc, *table, standard, EmptyCodesOf(ctx, toUnicode, cc), *entries, which, letters,
+                                   mappedFont);
       }
-    } else if (mapped && desc->font) {
-      CCompositeTextFont f;
-      f.embedded = desc->is_embedded != 0;
-      f.emptyGlyphs = EmptyGlyphs(ctx, desc, EmptyCodesOf(ctx, toUnicode, cc));
-      fix.m_vecCompositeText.push_back(std::move(f));
-      fix.m_vecCompositeText.back().font = fz_keep_font(ctx, desc->font);
+    } else if (entries && desc->font) {
+      mappedFont.emptyGlyphs = EmptyGlyphs(ctx, desc, EmptyCodesOf(ctx, toUnicode, cc));
+      FindCompositeGlyphValues(ctx, desc, *entries, which, letters, mappedFont);
+    }
+    if (entries && desc->font) {
+      fix.m_vecMappedText.push_back(std::move(mappedFont));
+      fix.m_vecMappedText.back().font = fz_keep_font(ctx, desc->font);
     }
     // After the Unicode tables are rewritten: the widths are kept by the values the text will carry.
     FindMissingGlyphWidths(ctx, desc, fix, &budget);

@@ -14,15 +14,26 @@
 // when it has no /Widths (the key is dropped in the open document before the font is loaded),
 // instead of drawing all of its glyphs at one point.
 //
-// A font with a ToUnicode map says through it what its codes stand for. A code the map leaves out
-// stands for the letter its glyph name gives (a name of the Adobe Glyph List, or uniXXXX / uXXXX), or
-// else, for an embedded font, the character the font program's own Unicode table maps to its glyph;
-// otherwise for no text: never for the Latin letter a standard encoding or a short numeric name would
-// give it (a code number says nothing of what an Urdu glyph shows). A code the map maps to nothing
-// (an empty destination) stands for no text, and so does, from any of these fallbacks, the Arabic
-// elongation (kashida, U+0640), a control code or a private-use value. For simple fonts the per-code
-// table holds kNoTextCode for such codes; composite fonts keep MuPDF's U+FFFD for what the map leaves
-// out, and the text device asks CGlyphLetters and the font's CCompositeTextFont entry (below).
+// A font with a ToUnicode map says through it what its codes stand for. The map's entries count as
+// the stream writes them: an entry MuPDF ignored (its codes outside the map's codespace ranges, as
+// subset fonts named like AAAAAA+Arial carry them) gives its value as any other. A code no entry
+// gives takes, in this order, the letter of its glyph name (the font's encoding and /Differences,
+// the names of an embedded font program; a name of the Adobe Glyph List, or uniXXXX / uXXXX), the
+// character an embedded font program's own Unicode table maps to its glyph, or, for a simple font,
+// the value its standard encoding gives the code (MuPDF's value: the encoding's name, or the
+// Windows name of the code a font without names draws; the Symbol or Dingbats encoding for a font of
+// that name), the last only when the map's entries agree with that encoding (most codes it gives that
+// the encoding names get the same value). A fallback never gives a letter of another script than
+// the letters the map gives (a code number says nothing of what an Urdu or Cyrillic glyph shows); a
+// composite font whose map gives no letters takes no letter from its program's Unicode table. A code
+// nothing maps stands for no text in a simple font and keeps MuPDF's U+FFFD in a composite one. A
+// code the map maps to nothing (an empty destination) stands for no text, and so does, from any
+// fallback, the Arabic elongation (kashida, U+0640) or a control code. For simple fonts the
+// per-code table holds kNoTextCode for such codes.
+// A code the map gives U+FFFD or a private-use value (U+E000..U+F8FF) stands for the letter its
+// glyph name gives, or, in a Symbol or Dingbats font, for the character its standard encoding gives
+// the code (the low byte of a value U+F0xx); else it keeps the map's value. The text device takes
+// these from the font's CMappedTextFont entry (below).
 //
 // Fonts that are not embedded (simple and composite) are drawn by a stand-in program. A code whose
 // glyph the stand-in lacks is drawn as the stand-in's glyph 0, shared by every such code, so neither
@@ -32,6 +43,8 @@
 // value MuPDF gives each code, the one thing a drawn glyph 0 still tells of its code.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -102,19 +115,34 @@ struct CGivenGlyphWidths {
   std::unordered_map<int, int> byGlyph;
 };
 
-// A composite font with a ToUnicode map: the glyphs of the codes the map maps to nothing.
-struct CCompositeTextFont {
+// A font with a ToUnicode map, for the text device (see above).
+struct CMappedTextFont {
   fz_font* font = nullptr;  // a kept reference, dropped by the holder
   bool embedded = false;
-  std::vector<int> emptyGlyphs;  // ascending
+  bool composite = false;
+  std::vector<int> emptyGlyphs;  // composite: the glyphs of the codes the map maps to nothing, ascending
+  // The value a glyph stands for where MuPDF gives U+FFFD or a private-use value: from an entry MuPDF
+  // ignored, a glyph name or a standard encoding; U+FFFD for a composite font's glyph the map gives
+  // U+FFFD that nothing names; kNoTextCode for no text.
+  std::unordered_map<int, int> byGlyph;
+  uint64_t mapScripts = 0;  // the scripts of the letters the map gives (ScriptBit)
 };
+
+// The script of a character for the fallbacks' test (see above): 0 for characters of no script
+// (digits, punctuation, symbols, blanks, marks), else a number for Latin, Greek, Cyrillic,
+// Armenian, Hebrew, Arabic, each Indic block, Thai, CJK ... (at most 63).
+int ScriptOf(int v);
+inline uint64_t ScriptBit(int v) {
+  const int s = ScriptOf(v);
+  return s > 0 ? (uint64_t{1} << s) : 0;
+}
 
 // The letters font programs give their glyphs (GlyphNameLetter of the glyph's name, else the
 // character the font's own Unicode table maps to it), each font's table read once, when first asked.
 class CGlyphLetters {
  public:
-  // 0 when neither gives a letter (IsFallbackLetter).
-  int Letter(fz_context* ctx, fz_font* font, int gid);
+  // The value, unfiltered (0 when neither gives one); *fromName tells whether the glyph name gave it.
+  int Letter(fz_context* ctx, fz_font* font, int gid, bool* fromName = nullptr);
 
  private:
   std::unordered_map<const fz_font*, std::unordered_map<int, int>> m_reverse;
@@ -135,15 +163,15 @@ class CPageFontFix {
   // are MuPDF's per-glyph width table.
   std::vector<fz_font*> m_vecSimple;
   std::vector<CMissingGlyphWidths> m_vecMissingWidths;  // fonts that are not embedded and lack glyphs
-  std::vector<CCompositeTextFont> m_vecCompositeText;   // composite fonts with a ToUnicode map
+  std::vector<CMappedTextFont> m_vecMappedText;        // fonts with a ToUnicode map
   std::vector<CGivenGlyphWidths> m_vecGivenWidths;      // composite fonts with glyphs of no advance
 };
 
 // Rewrites the Unicode tables of the page's simple fonts (codes their ToUnicode map leaves out
 // included), mends their widths, finds the widths of the glyphs the stand-ins for fonts that are not
-// embedded lack and of the glyphs of composite fonts that have no advance, and lists the composite
-// fonts with a ToUnicode map (see above). MuPDF errors while
-// loading a font skip that font; nothing is reported.
+// embedded lack and of the glyphs of composite fonts that have no advance, and lists the fonts with
+// a ToUnicode map with the values of their glyphs where MuPDF gives none (see above). MuPDF errors
+// while loading a font skip that font; nothing is reported.
 void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageFontFix& fix);
 
 }  // namespace nsPDFCapture

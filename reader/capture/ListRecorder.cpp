@@ -23,14 +23,14 @@ void CPageRecording::Release() {
     for (fz_font* f : m_vecNamesDecodedFonts) fz_drop_font(m_pCtx, f);
     for (fz_font* f : m_vecPdfWidthFonts) fz_drop_font(m_pCtx, f);
     for (CMissingGlyphWidths& w : m_vecMissingGlyphWidths) fz_drop_font(m_pCtx, w.font);
-    for (CCompositeTextFont& f : m_vecCompositeText) fz_drop_font(m_pCtx, f.font);
+    for (CMappedTextFont& f : m_vecMappedText) fz_drop_font(m_pCtx, f.font);
     for (CGivenGlyphWidths& w : m_vecGivenGlyphWidths) fz_drop_font(m_pCtx, w.font);
     fz_drop_display_list(m_pCtx, m_pList);
   }
   m_vecNamesDecodedFonts.clear();
   m_vecPdfWidthFonts.clear();
   m_vecMissingGlyphWidths.clear();
-  m_vecCompositeText.clear();
+  m_vecMappedText.clear();
   m_vecGivenGlyphWidths.clear();
   m_actualText.Clear();
   m_bMarkedContent = false;
@@ -61,8 +61,8 @@ const CGivenGlyphWidths* CPageRecording::GivenGlyphWidths(const fz_font* font) c
   return nullptr;
 }
 
-const CCompositeTextFont* CPageRecording::CompositeTextFont(const fz_font* font) const {
-  for (const CCompositeTextFont& f : m_vecCompositeText)
+const CMappedTextFont* CPageRecording::MappedTextFont(const fz_font* font) const {
+  for (const CMappedTextFont& f : m_vecMappedText)
     if (f.font == font) return &f;
   return nullptr;
 }
@@ -621,7 +621,7 @@ int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureCont
   out.m_vecNamesDecodedFonts.swap(fonts.m_vecDecoded);
   out.m_vecPdfWidthFonts.swap(fonts.m_vecSimple);
   out.m_vecMissingGlyphWidths.swap(fonts.m_vecMissingWidths);
-  out.m_vecCompositeText.swap(fonts.m_vecCompositeText);
+  out.m_vecMappedText.swap(fonts.m_vecMappedText);
   out.m_vecGivenGlyphWidths.swap(fonts.m_vecGivenWidths);
   // The /ActualText sequences, looked for on pages with marked content, while the page's fonts are
   // still loaded. A page read in windows keeps its glyphs' own text.

@@ -92,8 +92,8 @@ class CPageRecording {
   // The widths the PDF gives the glyphs of the font that its program gives no advance (see
   // GlyphNames.h); null for other fonts.
   const CGivenGlyphWidths* GivenGlyphWidths(const fz_font* font) const;
-  // The font's entry when it is a composite font with a ToUnicode map (see GlyphNames.h), else null.
-  const CCompositeTextFont* CompositeTextFont(const fz_font* font) const;
+  // The font's entry when it has a ToUnicode map (see GlyphNames.h), else null.
+  const CMappedTextFont* MappedTextFont(const fz_font* font) const;
 
   fz_context* m_pCtx = nullptr;
   fz_display_list* m_pList = nullptr;
@@ -102,7 +102,7 @@ class CPageRecording {
   std::vector<fz_font*> m_vecNamesDecodedFonts;  // kept references
   std::vector<fz_font*> m_vecPdfWidthFonts;      // kept references (HasPdfWidths)
   std::vector<CMissingGlyphWidths> m_vecMissingGlyphWidths;  // their fonts are kept references
-  std::vector<CCompositeTextFont> m_vecCompositeText;        // their fonts are kept references
+  std::vector<CMappedTextFont> m_vecMappedText;        // their fonts are kept references
   std::vector<CGivenGlyphWidths> m_vecGivenGlyphWidths;      // their fonts are kept references
   // The glyphs of the page's /ActualText sequences (MarkedText.h); empty when it has none, or when
   // the page was read in several windows.

@@ -134,6 +134,8 @@ void Include(CRectF& r, const CRectF& b, bool first) {
 }
 
 constexpr int kZeroWidthNonJoiner = 0x200C;
+constexpr int kByteOrderMark = 0xFEFF;
+constexpr int kSoftHyphen = 0x00AD;
 
 enum ETextKind { kFill, kStroke, kClip, kClipStroke, kIgnore };
 
@@ -484,6 +486,9 @@ CRectF GlyphBox(fz_matrix trm, int wmode, float adv, float asc, float desc) {
   return BoxOf(GlyphCell(trm, wmode, adv, asc, desc));
 }
 
+// A blank glyph narrower than this (in ems) is no word space.
+constexpr float kBlankAdvance = 0.1f;
+
 // A text matrix whose size or writing-direction step is below this (in points per em) has
 // collapsed its glyphs.
 constexpr float kCollapsed = 1e-3f;
@@ -557,7 +562,7 @@ void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size,
     if (std::fabs(back) < kSpaceDist * size) NoteGap(st, back / size, trm, end, wmode, asc, desc);
   }
   if (along > 0 && along < kSpaceMaxDist * size) {
-    if (wmode == 0 && st->lastCode != 32) {
+    if (wmode == 0 && st->lastCode != 32 && st->lastCode != kZeroWidthNonJoiner) {
       *spaceDue = true;
       fz_matrix at = trm;
       at.e = st->pen.x;
@@ -631,28 +636,46 @@ bool IsVisualPair(int a, int b) {
   return !logical && visual;
 }
 
+bool IsPrivateUse(int v) { return v >= 0xE000 && v <= 0xF8FF; }
+
+// The value a glyph of a font with a ToUnicode map stands for where MuPDF gives U+FFFD or a
+// private-use value v (see GlyphNames.h): kNoTextCode for no text.
+int MappedGlyphValue(fz_context* ctx, CTextState* st, const CMappedTextFont& f, int gid, int v) {
+  const auto it = f.byGlyph.find(gid);
+  if (it != f.byGlyph.end()) return it->second;
+  if (!f.composite) return v;
+  if (v == 0xFFFD && std::binary_search(f.emptyGlyphs.begin(), f.emptyGlyphs.end(), gid)) return kNoTextCode;
+  // A code the map leaves out, or a private-use value: what the font program says of the glyph.
+  bool fromName = false;
+  const int letter = f.embedded ? st->letters.Letter(ctx, f.font, gid, &fromName) : 0;
+  if (letter == 0 || (!fromName && v != 0xFFFD)) return v;
+  if (IsFallbackLetter(letter)) {
+    const uint64_t bit = ScriptBit(letter);
+    return fromName || bit == 0 || (f.mapScripts & bit) != 0 ? letter : v;
+  }
+  // A kashida or a control code: the glyph stands for no text.
+  return letter == 0xFFFD || IsPrivateUse(letter) ? v : kNoTextCode;
+}
+
 // The characters glyph item k of the span stands for (its own value and those of the items after it
 // that carry no glyph), as the page gives them: MuPDF's values, less the codes that stand for no
-// text; for a composite font with a ToUnicode map, a glyph MuPDF found no value for (U+FFFD) stands
-// for the letter its font program gives it, or for nothing (see GlyphNames.h); the two letters of a
-// ligature given in visual order are put in logical order. `index` is the glyph index of item k.
+// text and byte order marks; for a font with a ToUnicode map, a glyph MuPDF gives U+FFFD or a
+// private-use value stands for what MappedGlyphValue gives; the two letters of a ligature given in
+// visual order are put in logical order. `index` is the glyph index of item k.
 void GlyphChars(fz_context* ctx, CTextState* st, const fz_text_span* span, int k, int end, int index,
                 std::vector<CGlyphChar>& out) {
   out.clear();
   for (int j = k; j < end; ++j) {
     const int ucs = span->items[j].ucs;
-    if (ucs >= 0 && ucs != kNoTextCode) out.push_back({ucs, index + (j - k)});
+    if (ucs >= 0 && ucs != kNoTextCode && ucs != kByteOrderMark) out.push_back({ucs, index + (j - k)});
   }
-  if (out.size() == 1 && out[0].code == 0xFFFD && st->rec) {
-    if (const CCompositeTextFont* f = st->rec->CompositeTextFont(span->font)) {
-      const int gid = span->items[k].gid;
-      const int letter = f->embedded && !std::binary_search(f->emptyGlyphs.begin(), f->emptyGlyphs.end(), gid)
-                             ? st->letters.Letter(ctx, span->font, gid)
-                             : 0;
-      if (letter > 0)
-        out[0].code = letter;
-      else
+  if (out.size() == 1 && (out[0].code == 0xFFFD || IsPrivateUse(out[0].code)) && st->rec) {
+    if (const CMappedTextFont* f = st->rec->MappedTextFont(span->font)) {
+      const int v = MappedGlyphValue(ctx, st, *f, span->items[k].gid, out[0].code);
+      if (v == kNoTextCode)
         out.clear();
+      else
+        out[0].code = v;
     }
   }
   if (out.size() == 2 && IsVisualPair(out[0].code, out[1].code)) std::swap(out[0].code, out[1].code);
@@ -689,6 +712,46 @@ bool StandsForRightToLeftLetters(const std::vector<CGlyphChar>& chars) {
     const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c.code));
     return (t == FRIBIDI_TYPE_AL || t == FRIBIDI_TYPE_RTL) && !IsAttachedMark(c.code);
   });
+}
+
+// Whether a replacement text holds anything but U+FFFD, blanks and control codes.
+bool SaysMoreThanReplacement(const std::u32string& text) {
+  return std::any_of(text.begin(), text.end(), [](char32_t c) {
+    return c > 0x20 && c != 0xFFFD && c != 0xA0 && !(c >= 0x7F && c < 0xA0);
+  });
+}
+
+// Whether the glyph draws nothing: a font program's glyph with no outline (a space glyph).
+bool IsBlankGlyph(fz_context* ctx, fz_font* font, int gid, fz_matrix trm) {
+  if (!font || !fz_font_ft_face(ctx, font) || gid < 0) return false;
+  fz_rect r = fz_empty_rect;
+  BoundGlyph(ctx, font, gid, trm, &r);
+  return fz_is_empty_rect(r) || (r.x1 - r.x0 < 0.01f && r.y1 - r.y0 < 0.01f);
+}
+
+// Whether a glyph's characters say nothing of what it shows: none, U+FFFD, private-use values or
+// control codes.
+bool SaysNothing(const std::vector<CGlyphChar>& chars) {
+  return std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) {
+    return c.code == 0xFFFD || IsPrivateUse(c.code) || c.code < 0x20;
+  });
+}
+
+// Whether a drawn blank with these characters would stand for other ones (BlankGlyphChars).
+bool BlankChangesChars(const std::vector<CGlyphChar>& chars) {
+  return SaysNothing(chars) ||
+         std::any_of(chars.begin(), chars.end(), [](const CGlyphChar& c) { return c.code == kSoftHyphen; });
+}
+
+// What a drawn blank stands for (see the header): a space where its characters say nothing, no
+// soft hyphen.
+void BlankGlyphChars(std::vector<CGlyphChar>& chars, int index) {
+  if (SaysNothing(chars)) {
+    chars.assign(1, CGlyphChar{32, index});
+    return;
+  }
+  chars.erase(std::remove_if(chars.begin(), chars.end(), [](const CGlyphChar& c) { return c.code == kSoftHyphen; }),
+              chars.end());
 }
 
 void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix ctm, ETextKind kind,
@@ -761,12 +824,19 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       // A glyph of an /ActualText sequence: the first stands for the sequence's text, the others
       // for nothing, and no space goes between them.
       const CActualText::CGlyph* marked = actual ? actual->Find(ctx, font, it.gid, p) : nullptr;
+      // A replacement text that says no more than U+FFFD (a tab and U+FFFD for the leader dots
+      // of a contents line) leaves its glyphs their own text.
+      if (marked && !actual->Run(marked->run).text.empty() && !SaysMoreThanReplacement(actual->Run(marked->run).text))
+        marked = nullptr;
       const CActualText::CRun* run = marked && marked->index == 0 ? &actual->Run(marked->run) : nullptr;
       chars.clear();
       if (run) {
         for (char32_t c : run->text) chars.push_back({static_cast<int>(c), i});
       } else if (!marked) {
         GlyphChars(ctx, st, span, k, end, i, chars);
+        // A drawn blank separates words whatever its code's text.
+        if (adv > kBlankAdvance && BlankChangesChars(chars) && IsBlankGlyph(ctx, font, it.gid, trm))
+          BlankGlyphChars(chars, i);
       }
       // Marks of upright text wait for the letters they are drawn on; they move no pen.
       const auto markRun = marked && marked->index > 0 ? st->markRuns.find(marked->run) : st->markRuns.end();
@@ -798,7 +868,11 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       CRectF spaceBox;
       const bool joinsArabic = chars.empty() ? !marked : IsArabicLetter(chars[0].code);
       PlaceGlyph(st, p, dir, wmode, size, trm, adv, asc, desc, style, joinsArabic, &spaceDue, &spaceBox);
-      if (spaceDue && !(marked && marked->index > 0)) AddChar(st, style, 32, spaceBox);
+      // A zero-width non-joiner stands inside a word: no space goes before it (nor after it, PlaceGlyph).
+      const bool joiner = !chars.empty() && std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) {
+        return c.code == kZeroWidthNonJoiner;
+      });
+      if (spaceDue && !(marked && marked->index > 0) && !joiner) AddChar(st, style, 32, spaceBox);
       lastBox = run ? BoxOf(run->Box()) : GlyphBox(trm, wmode, adv, asc, desc);
       // A right-to-left letter drawn with no advance (the alef of a lam-alef, drawn at the left edge
       // of its lam) takes a narrow cell around its origin, a twentieth of an em (0.2 points at

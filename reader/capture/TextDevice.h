@@ -35,10 +35,16 @@
 // the ligature's glyph index).
 // What a glyph stands for: the glyph of an /ActualText sequence (MarkedText.h) that comes first in
 // drawing order stands for the sequence's text, in the box around the sequence's glyph cells
-// (CActualText::CRun::Box), and the sequence's other glyphs for nothing (no space is put between them); other glyphs
-// stand for MuPDF's values, less kNoTextCode (a code that stands for no text, GlyphNames.h); a glyph
-// of a composite font with a ToUnicode map that MuPDF gives U+FFFD stands for the letter its font
-// program gives it, or for nothing (GlyphNames.h); two Arabic letters of one glyph given in visual
+// (CActualText::CRun::Box), and the sequence's other glyphs for nothing (no space is put between
+// them), unless the sequence's text holds nothing but U+FFFD, blanks and control codes (a tab and
+// U+FFFD over the leader dots of a contents line): then its glyphs keep their own text; other glyphs
+// stand for MuPDF's values, less kNoTextCode (a code that stands for no text, GlyphNames.h) and byte
+// order marks (U+FEFF); a glyph of a font with a ToUnicode map that MuPDF gives U+FFFD or a
+// private-use value stands for the value GlyphNames.h finds for it (a composite font's glyph the
+// map leaves out: its program's glyph name or Unicode table, else U+FFFD); a drawn blank (a glyph
+// with no outline and an advance of at least 0.1 em) stands for a space where its text is none,
+// U+FFFD, a private-use value or a control code, and a soft hyphen drawn as a blank for nothing;
+// no space goes next to a zero-width non-joiner; two Arabic letters of one glyph given in visual
 // order (alef, lam for a lam-alef ligature: the first cannot join the second, the second can join
 // the first) are put in logical order. A glyph that stands for nothing still moves the pen, and the
 // first glyph of a text object that stands for something starts its span.

@@ -75,16 +75,28 @@ std::string Format4(const std::map<int, int>& unicodes) {
 TrueTypeFont::TrueTypeFont() {
   m_advances.push_back(500);
   m_programAdvances.push_back(500);
+  m_blank.push_back(false);
 }
 
 int TrueTypeFont::glyph(int advance, int programAdvance) {
   m_advances.push_back(advance);
   m_programAdvances.push_back(programAdvance >= 0 ? programAdvance : advance);
+  m_blank.push_back(false);
   return static_cast<int>(m_advances.size()) - 1;
 }
 
 TrueTypeFont& TrueTypeFont::mapCode(int code, int gid) {
   m_codes[code] = gid;
+  return *this;
+}
+
+TrueTypeFont& TrueTypeFont::symbolTable() {
+  m_symbolTable = true;
+  return *this;
+}
+
+TrueTypeFont& TrueTypeFont::blank(int gid) {
+  m_blank[static_cast<size_t>(gid)] = true;
   return *this;
 }
 
@@ -131,19 +143,31 @@ std::string TrueTypeFont::build() const {
     U16(hmtx, m_programAdvances[static_cast<size_t>(gid)]);
     U16(hmtx, adv > 0 ? 50 : -250);
     U32(loca, static_cast<uint32_t>(glyf.size()));
+    if (m_blank[static_cast<size_t>(gid)]) continue;  // an empty entry in 'loca'
     glyf += adv > 0 ? BoxGlyph(50, 0, std::max(adv - 50, 60), 700) : BoxGlyph(-250, 500, -50, 700);
   }
   U32(loca, static_cast<uint32_t>(glyf.size()));
 
   std::string& cmap = tables["cmap"];
   const bool unicode = !m_unicodes.empty();
+  std::map<int, int> symbols;
+  for (const auto& [code, gid] : m_codes) symbols[0xF000 + code] = gid;
+  const std::string codeTable = m_symbolTable ? Format4(symbols) : std::string();
   U16(cmap, 0), U16(cmap, unicode ? 2 : 1);
-  U16(cmap, 1), U16(cmap, 0), U32(cmap, unicode ? 20 : 12);
-  if (unicode) U16(cmap, 3), U16(cmap, 1), U32(cmap, 20 + 262);
-  U16(cmap, 0), U16(cmap, 262), U16(cmap, 0);
-  for (int code = 0; code < 256; ++code) {
-    const auto it = m_codes.find(code);
-    cmap += static_cast<char>(it != m_codes.end() ? it->second : 0);
+  if (m_symbolTable) {
+    U16(cmap, 3), U16(cmap, 0), U32(cmap, unicode ? 20 : 12);
+  } else {
+    U16(cmap, 1), U16(cmap, 0), U32(cmap, unicode ? 20 : 12);
+  }
+  if (unicode) U16(cmap, 3), U16(cmap, 1), U32(cmap, 20 + (m_symbolTable ? static_cast<uint32_t>(codeTable.size()) : 262));
+  if (m_symbolTable) {
+    cmap += codeTable;
+  } else {
+    U16(cmap, 0), U16(cmap, 262), U16(cmap, 0);
+    for (int code = 0; code < 256; ++code) {
+      const auto it = m_codes.find(code);
+      cmap += static_cast<char>(it != m_codes.end() ? it->second : 0);
+    }
   }
   if (unicode) cmap += Format4(m_unicodes);
 

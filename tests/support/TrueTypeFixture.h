@@ -8,7 +8,7 @@
 //   std::string bytes = font.build();
 //
 // Glyph 0 is .notdef. Units per em are 1000; every glyph with an advance is a box from the baseline to
-// 700 units; a glyph of advance 0 is a small box left of its origin (a mark).
+// 700 units; a glyph of advance 0 is a small box left of its origin (a mark); a blank glyph has no outline.
 #pragma once
 
 #include <map>
@@ -24,8 +24,12 @@ class TrueTypeFont {
   // set, the font's metrics give the glyph that advance instead (a font whose advances are not the
   // widths its PDF places the glyphs by); the box keeps `advance`.
   int glyph(int advance, int programAdvance = -1);
-  // Code (0..255) to glyph in the Macintosh (1, 0) table.
+  // Code (0..255) to glyph in the Macintosh (1, 0) table, or with symbolTable() in a Windows
+  // symbol (3, 0) table at 0xF000 + code, as symbolic subset fonts carry their codes.
   TrueTypeFont& mapCode(int code, int gid);
+  TrueTypeFont& symbolTable();
+  // The glyph has no outline: a blank, like a space.
+  TrueTypeFont& blank(int gid);
   // Unicode value to glyph in the Windows Unicode (3, 1) table; the font has the table once one is given.
   TrueTypeFont& mapUnicode(int unicode, int gid);
   // Glyph name (a format 2 'post' table); without any, the font has no glyph names.
@@ -38,6 +42,8 @@ class TrueTypeFont {
  private:
   std::vector<int> m_advances;
   std::vector<int> m_programAdvances;
+  std::vector<bool> m_blank;
+  bool m_symbolTable = false;
   std::map<int, int> m_codes;
   std::map<int, int> m_unicodes;
   std::map<int, std::string> m_names;

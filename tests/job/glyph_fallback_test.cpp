@@ -1,0 +1,607 @@
+// The text of glyphs whose ToUnicode map does not give it reaches every target as the page shows
+// it. Each page draws one line in a small embedded TrueType font made for it and varies one property
+// of the font or of its map at a time:
+//  - codes outside a partial map (a codespace range covering only the lower-case letters, as subset
+//    fonts named like AAAAAA+Arial carry it): their text comes from what the font says (its
+//    encoding and /Differences, its glyph names, its own Unicode table, the standard encoding of a
+//    simple font whose map agrees with it); a code nothing maps gives no text;
+//  - a drawn blank (a glyph with no outline) separates words whatever its code's text;
+//  - a map value U+FFFD or a private-use value gives way to the character the font names (a glyph
+//    name, the Symbol encoding of a Symbol font), else stays where it stands; a font's fallback
+//    never gives letters of another script than its map gives;
+//  - a soft hyphen drawn as a blank reads as nothing, a U+FEFF in a map value is no text, and a
+//    zero-width non-joiner gets no blank before it.
+// Word, Excel by both detection methods and EPUB are read back with their clients' readers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include "Common/TextHelper.h"
+#include "job/ImageCheck.h"
+#include "job/JobHarness.h"
+#include "support/PdfFixture.h"
+#include "support/TrueTypeFixture.h"
+
+using jobtest::CJobHarness;
+using jobtest::RunCommand;
+
+namespace {
+
+// One glyph as the page draws it.
+struct CGlyph {
+  std::u32string shows;   // what the glyph shows
+  int code = 0;           // its code (simple font) or CID (composite font)
+  std::string map = "=";  // ToUnicode value (UTF-8): "=" what it shows, "-" no entry, "" an empty one
+  bool blank = false;     // no outline (a space glyph)
+  std::string name;       // its glyph name in the font program, none when empty
+  int unicode = 0;        // the font's own Unicode table maps this value to it (0: none)
+  int advance = 500;
+  int gapAfter = 0;       // a further move right after the glyph, in thousandths of an em
+  std::string actualText;  // a marked-content sequence with this /ActualText (UTF-8) starts here...
+  int covers = 0;          // ...over this many glyphs
+};
+
+struct CCase {
+  const char* name = "";
+  std::vector<CGlyph> glyphs;  // in drawing order, left to right
+  const char* expected = "";   // the line every target must hold
+  bool composite = false;      // Type 0 (Identity-H) instead of a simple TrueType font
+  std::string encoding;        // the simple font's /Encoding name (its /BaseEncoding with differences)
+  std::vector<std::pair<int, std::string>> differences;  // the simple font's /Differences, code and name
+  std::string baseFont = "AAAAAA+Arial";
+  int flags = 4;
+  std::string codespace = "<00> <FF>";
+  bool symbolTable = false;    // the program's codes in a (3, 0) table instead of a (1, 0) one
+};
+
+CCase Case(const char* name, std::vector<CGlyph> glyphs, const char* expected) {
+  CCase c;
+  c.name = name;
+  c.glyphs = std::move(glyphs);
+  c.expected = expected;
+  return c;
+}
+
+std::u32string U32(const char* utf8) {
+  std::wstring w;
+  EXPECT_TRUE(Utf8ToWString(utf8, w)) << utf8;
+  return std::u32string(w.begin(), w.end());
+}
+
+std::string Hex(int v, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
+  return buf;
+}
+
+std::string Utf16Hex(const std::u32string& text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c > 0xFFFF) {
+      const int v = static_cast<int>(c) - 0x10000;
+      out += Hex(0xD800 + (v >> 10), 4) + Hex(0xDC00 + (v & 0x3FF), 4);
+    } else {
+      out += Hex(static_cast<int>(c), 4);
+    }
+  }
+  return out;
+}
+
+// The glyphs of a line of Latin-1 text, each code the character's value; blanks are space glyphs
+// (no outline, 250 units). `edit` changes each glyph after it is made.
+std::vector<CGlyph> Line(const char* utf8, const std::function<void(CGlyph&)>& edit = nullptr) {
+  std::vector<CGlyph> out;
+  for (char32_t c : U32(utf8)) {
+    CGlyph g;
+    g.shows = std::u32string(1, c);
+    g.code = static_cast<int>(c);
+    if (c == U' ') {
+      g.blank = true;
+      g.advance = 250;
+    }
+    if (edit) edit(g);
+    out.push_back(g);
+  }
+  return out;
+}
+
+struct CBuiltFont {
+  std::string program;
+  std::string toUnicode;
+  std::vector<int> codes;     // of each glyph
+  std::map<int, int> widths;  // by code
+};
+
+CBuiltFont BuildFont(const CCase& c) {
+  CBuiltFont f;
+  brisktest::TrueTypeFont font;
+  if (c.symbolTable) font.symbolTable();
+  std::map<int, int> gidOfCode;
+  std::string entries;
+  int entryCount = 0;
+  int nextCid = 1;
+  for (const CGlyph& g : c.glyphs) {
+    const int code = c.composite ? (g.code > 0 ? g.code : nextCid) : g.code;
+    auto it = gidOfCode.find(code);
+    if (it == gidOfCode.end()) {
+      int gid = font.glyph(g.advance);
+      // Composite fonts place CID n on glyph n: fill the glyphs up to the CID.
+      while (c.composite && gid < code) gid = font.glyph(g.advance);
+      nextCid = std::max(nextCid, gid + 1);
+      if (g.blank) font.blank(gid);
+      if (!c.composite) font.mapCode(code, gid);
+      if (g.unicode) font.mapUnicode(g.unicode, gid);
+      if (!g.name.empty()) font.name(gid, g.name);
+      if (g.map != "-") {
+        const std::u32string value = g.map == "=" ? g.shows : U32(g.map.c_str());
+        entries += "<" + Hex(code, c.composite ? 4 : 2) + "> <" + Utf16Hex(value) + ">\n";
+        ++entryCount;
+      }
+      f.widths[code] = g.advance;
+      it = gidOfCode.emplace(code, gid).first;
+    }
+    f.codes.push_back(code);
+  }
+  f.program = font.build();
+  f.toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /BriskTest def /CMapType 2 def\n"
+                "1 begincodespacerange " + c.codespace + " endcodespacerange\n" + std::to_string(entryCount) +
+                " beginbfchar\n" + entries + "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+  return f;
+}
+
+pdf_obj* AddStream(fz_context* ctx, pdf_document* doc, const std::string& data) {
+  fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  pdf_obj* stream = nullptr;
+  fz_try(ctx) stream = pdf_add_stream(ctx, doc, buf, nullptr, 0);
+  fz_always(ctx) fz_drop_buffer(ctx, buf);
+  fz_catch(ctx) fz_rethrow(ctx);
+  return stream;
+}
+
+// Adds the case's font as resource `res` of the page. Runs inside the fixture's MuPDF error handling.
+void AddFont(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std::string& res, const CBuiltFont& f,
+             const CCase& c) {
+  pdf_obj* descriptor = pdf_new_dict(ctx, doc, 10);
+  pdf_dict_put(ctx, descriptor, PDF_NAME(Type), PDF_NAME(FontDescriptor));
+  pdf_dict_put_name(ctx, descriptor, PDF_NAME(FontName), c.baseFont.c_str());
+  pdf_dict_put_int(ctx, descriptor, PDF_NAME(Flags), c.flags);
+  pdf_dict_put_rect(ctx, descriptor, PDF_NAME(FontBBox), fz_make_rect(-250, -200, 1000, 800));
+  pdf_dict_put_int(ctx, descriptor, PDF_NAME(ItalicAngle), 0);
+  pdf_dict_put_int(ctx, descriptor, PDF_NAME(Ascent), 800);
+  pdf_dict_put_int(ctx, descriptor, PDF_NAME(Descent), -200);
+  pdf_dict_put_int(ctx, descriptor, PDF_NAME(CapHeight), 700);
+  pdf_dict_put_int(ctx, descriptor, PDF_NAME(StemV), 80);
+  pdf_obj* program = AddStream(ctx, doc, f.program);
+  pdf_dict_put_int(ctx, program, PDF_NAME(Length1), static_cast<int64_t>(f.program.size()));
+  pdf_dict_put_drop(ctx, descriptor, PDF_NAME(FontFile2), program);
+
+  pdf_obj* font = pdf_new_dict(ctx, doc, 8);
+  pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
+  pdf_dict_put_name(ctx, font, PDF_NAME(BaseFont), c.baseFont.c_str());
+  pdf_dict_put_drop(ctx, font, PDF_NAME(ToUnicode), AddStream(ctx, doc, f.toUnicode));
+  if (!c.composite) {
+    pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(TrueType));
+    const int first = f.widths.begin()->first, last = f.widths.rbegin()->first;
+    pdf_dict_put_int(ctx, font, PDF_NAME(FirstChar), first);
+    pdf_dict_put_int(ctx, font, PDF_NAME(LastChar), last);
+    pdf_obj* widths = pdf_dict_put_array(ctx, font, PDF_NAME(Widths), last - first + 1);
+    for (int code = first; code <= last; ++code) {
+      const auto it = f.widths.find(code);
+      pdf_array_push_int(ctx, widths, it != f.widths.end() ? it->second : 0);
+    }
+    if (!c.differences.empty()) {
+      pdf_obj* enc = pdf_dict_put_dict(ctx, font, PDF_NAME(Encoding), 2);
+      if (!c.encoding.empty()) pdf_dict_put_name(ctx, enc, PDF_NAME(BaseEncoding), c.encoding.c_str());
+      pdf_obj* diff = pdf_dict_put_array(ctx, enc, PDF_NAME(Differences), 2 * c.differences.size());
+      for (const auto& [code, name] : c.differences) {
+        pdf_array_push_int(ctx, diff, code);
+        pdf_array_push_name(ctx, diff, name.c_str());
+      }
+    } else if (!c.encoding.empty()) {
+      pdf_dict_put_name(ctx, font, PDF_NAME(Encoding), c.encoding.c_str());
+    }
+    pdf_dict_put_drop(ctx, font, PDF_NAME(FontDescriptor), pdf_add_object_drop(ctx, doc, descriptor));
+  } else {
+    pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(Type0));
+    pdf_dict_put_name(ctx, font, PDF_NAME(Encoding), "Identity-H");
+    pdf_obj* cid = pdf_array_push_dict(ctx, pdf_dict_put_array(ctx, font, PDF_NAME(DescendantFonts), 1), 8);
+    pdf_dict_put(ctx, cid, PDF_NAME(Type), PDF_NAME(Font));
+    pdf_dict_put(ctx, cid, PDF_NAME(Subtype), PDF_NAME(CIDFontType2));
+    pdf_dict_put_name(ctx, cid, PDF_NAME(BaseFont), c.baseFont.c_str());
+    pdf_obj* info = pdf_dict_put_dict(ctx, cid, PDF_NAME(CIDSystemInfo), 3);
+    pdf_dict_put_text_string(ctx, info, PDF_NAME(Registry), "Adobe");
+    pdf_dict_put_text_string(ctx, info, PDF_NAME(Ordering), "Identity");
+    pdf_dict_put_int(ctx, info, PDF_NAME(Supplement), 0);
+    pdf_dict_put_drop(ctx, cid, PDF_NAME(FontDescriptor), pdf_add_object_drop(ctx, doc, descriptor));
+    pdf_dict_put_name(ctx, cid, PDF_NAME(CIDToGIDMap), "Identity");
+    pdf_obj* w = pdf_dict_put_array(ctx, cid, PDF_NAME(W), 2 * f.widths.size());
+    for (const auto& [code, width] : f.widths) {
+      pdf_array_push_int(ctx, w, code);
+      pdf_array_push_int(ctx, pdf_array_push_array(ctx, w, 1), width);
+    }
+  }
+  pdf_obj* fonts = pdf_dict_get(ctx, pdf_dict_get(ctx, page, PDF_NAME(Resources)), PDF_NAME(Font));
+  pdf_dict_puts_drop(ctx, fonts, res.c_str(), pdf_add_object_drop(ctx, doc, font));
+}
+
+// The case's line at 72, 700: one string, each glyph where the one before ends (and its gap after it).
+std::string Content(const CCase& c, const std::string& res, const CBuiltFont& f) {
+  std::string out = "BT /" + res + " 12 Tf 72 700 Td [<";
+  size_t sequenceEnd = 0;
+  for (size_t i = 0; i < f.codes.size(); ++i) {
+    const CGlyph& g = c.glyphs[i];
+    if (g.covers > 0) {
+      out += ">] TJ /Span <</ActualText <FEFF" + Utf16Hex(U32(g.actualText.c_str())) + ">>> BDC [<";
+      sequenceEnd = i + static_cast<size_t>(g.covers);
+    }
+    out += Hex(f.codes[i], c.composite ? 4 : 2);
+    if (g.gapAfter) out += "> " + std::to_string(-g.gapAfter) + " <";
+    if (i + 1 == sequenceEnd) out += ">] TJ EMC [<";
+  }
+  return out + ">] TJ ET\n";
+}
+
+std::string Collapsed(const std::string& s) {
+  std::string out;
+  for (char ch : s) {
+    if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += ch;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The first of the expected lines that the text (collapsed) does not hold, in order, each as
+// whole words; empty when it holds them all.
+std::string FirstMissing(const std::string& text, const std::vector<std::string>& lines) {
+  const std::string t = " " + Collapsed(text) + " ";
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t found = t.find(" " + line + " ", at);
+    if (found == std::string::npos) return line;
+    at = found + line.size() + 1;
+  }
+  return std::string();
+}
+
+// Converts the pages with each target and checks that every page's line stands in its output.
+void CheckTargets(const std::vector<CCase>& cases, const char* fileName) {
+  if (RunCommand("/usr/bin/python3 -c 'import docx, openpyxl' 2>&1").find("Error") != std::string::npos)
+    GTEST_SKIP() << "python3-docx or openpyxl is missing";
+  brisktest::TempDir src;
+  brisktest::PdfFixture pdf;
+  std::vector<CBuiltFont> fonts;
+  fonts.reserve(cases.size());
+  for (const CCase& c : cases) {
+    fonts.push_back(BuildFont(c));
+    pdf.page(Content(c, "F" + std::to_string(20 + fonts.size()), fonts.back()));
+  }
+  pdf.onPage([&](fz_context* ctx, pdf_document* doc, pdf_obj* page, int index) {
+    AddFont(ctx, doc, page, "F" + std::to_string(21 + index), fonts[static_cast<size_t>(index)], cases[static_cast<size_t>(index)]);
+  });
+  const auto path = src / fileName;
+  ASSERT_TRUE(pdf.save(path));
+  if (const char* keep = std::getenv("BRISK_KEEP_FIXTURES")) std::filesystem::copy_file(path, std::filesystem::path(keep) / fileName, std::filesystem::copy_options::overwrite_existing);
+
+  struct CTarget {
+    const char* label;
+    int dest;
+    int method;
+    const char* reader;
+  };
+  const CTarget targets[] = {{"Word", kDestDocx, 0, "docx"},
+                             {"Excel by borders", kDestXlsx, 1, "xlsx"},
+                             {"Excel by data", kDestXlsx, 2, "xlsx"},
+                             {"EPUB", kDestEpub, 0, "epub"}};
+  for (const CTarget& t : targets) {
+    CJobHarness job;
+    PDFFileInfo* rec = job.Add(path, t.dest);
+    if (t.method) {
+      ExcelConvertOption option;
+      option.m_detectMethod = t.method;
+      rec->setExcelOption(option);
+    }
+    job.Run();
+    ASSERT_EQ(rec->stateIndex(), kStateDone) << t.label << ": " << rec->failReason();
+    const std::string text = jobtest::OutputText(t.reader, rec->destFilePathName());
+    // The Excel writers write a bullet as a middle dot.
+    auto shown = [&t](std::string line) {
+      for (size_t at; t.method && (at = line.find("\xE2\x80\xA2")) != std::string::npos;) line.replace(at, 3, "\xC2\xB7");
+      return line;
+    };
+    std::vector<std::string> lines;
+    for (const CCase& c : cases) {
+      lines.push_back(shown(c.expected));
+      EXPECT_EQ(FirstMissing(text, {lines.back()}), "") << t.label << ", " << c.name << ":\n" << Collapsed(text);
+    }
+    EXPECT_EQ(FirstMissing(text, lines), "") << t.label << ": the lines out of order";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The Adobe Glyph List name of an ASCII character.
+std::string AglName(char32_t c) {
+  static const char* const kDigits[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+  if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')) return std::string(1, static_cast<char>(c));
+  if (c >= U'0' && c <= U'9') return kDigits[c - U'0'];
+  if (c == U' ') return "space";
+  if (c == U'.') return "period";
+  return "uni" + Hex(static_cast<int>(c), 4);
+}
+
+// Gives the glyphs codes 1, 2, 3 ... by character (codes no encoding names).
+std::vector<CGlyph> Renumbered(std::vector<CGlyph> glyphs) {
+  std::map<std::u32string, int> codes;
+  for (CGlyph& g : glyphs) g.code = codes.emplace(g.shows, static_cast<int>(codes.size()) + 1).first->second;
+  return glyphs;
+}
+
+// The /Differences naming each glyph's code after what it shows.
+std::vector<std::pair<int, std::string>> NamesOf(const std::vector<CGlyph>& glyphs) {
+  std::map<int, std::string> names;
+  for (const CGlyph& g : glyphs) names[g.code] = AglName(g.shows[0]);
+  return {names.begin(), names.end()};
+}
+
+const char* const kFigures = "Net Sales 2019 Total 4711";
+// A codespace range holding only the codes of the lower-case letters: MuPDF ignores the map's
+// entries for the other codes.
+const char* const kLowerCase = "<61> <7A>";
+
+std::vector<CGlyph> Edited(std::vector<CGlyph> glyphs, const std::function<void(CGlyph&)>& edit) {
+  for (CGlyph& g : glyphs) edit(g);
+  return glyphs;
+}
+
+}  // namespace
+
+// Entries MuPDF ignores (outside the codespace ranges) give their values as other readers take them.
+TEST(GlyphFallback, EntriesOutsideThePartialCodespaceCount) {
+  std::vector<CCase> cases;
+  CCase c = Case("simple font, Macintosh table", Line(kFigures), kFigures);
+  c.codespace = kLowerCase;
+  cases.push_back(c);
+  c.name = "simple font, (3, 0) table";
+  c.symbolTable = true;
+  cases.push_back(c);
+  c = cases.front();
+  c.name = "composite font";
+  c.composite = true;
+  c.glyphs = Renumbered(c.glyphs);
+  c.codespace = "<0000> <0000>";
+  cases.push_back(c);
+  CheckTargets(cases, "outside_codespace.pdf");
+}
+
+// Codes no entry gives take the text the font gives them; a code nothing maps gives none.
+TEST(GlyphFallback, CodesNoEntryGivesTakeTheTextTheFontGives) {
+  auto leftOut = [](CGlyph& g) {
+    if (!(g.shows[0] >= U'a' && g.shows[0] <= U'z')) g.map = "-";
+  };
+  const auto line = Edited(Line(kFigures), leftOut);
+  const auto numbered = Renumbered(line);
+  std::vector<CCase> cases;
+  CCase c = Case("standard encoding of a symbolic font without names", line, kFigures);
+  cases.push_back(c);
+  c.name = "codes in a (3, 0) table";
+  c.symbolTable = true;
+  cases.push_back(c);
+  c = cases.front();
+  c.name = "non-symbolic font";
+  c.flags = 32;
+  cases.push_back(c);
+  c = cases.front();
+  c.name = "WinAnsiEncoding";
+  c.encoding = "WinAnsiEncoding";
+  cases.push_back(c);
+  c = cases.front();
+  c.name = "codes named by /Differences";
+  c.glyphs = numbered;
+  c.differences = NamesOf(numbered);
+  cases.push_back(c);
+  c = cases.front();
+  c.name = "glyph names of the program";
+  c.glyphs = Edited(numbered, [](CGlyph& g) { g.name = AglName(g.shows[0]); });
+  cases.push_back(c);
+  c = cases.front();
+  c.name = "the program's Unicode table";
+  c.glyphs = Edited(numbered, [](CGlyph& g) { g.unicode = static_cast<int>(g.shows[0]); });
+  c.symbolTable = true;  // a symbolic font's codes select glyphs through its (3, 0) table
+  cases.push_back(c);
+  c = cases.front();
+  c.name = "composite font, glyph names";
+  c.composite = true;
+  c.codespace = "<0000> <FFFF>";
+  c.glyphs = Edited(numbered, [](CGlyph& g) { g.name = AglName(g.shows[0]); });
+  cases.push_back(c);
+  c.name = "composite font, the program's Unicode table";
+  c.glyphs = Edited(numbered, [](CGlyph& g) { g.unicode = static_cast<int>(g.shows[0]); });
+  cases.push_back(c);
+  // Codes no encoding names (below 32), no names, no Unicode table: nothing gives their text.
+  c = cases.front();
+  c.name = "codes nothing maps";
+  c.glyphs = numbered;
+  c.expected = "et ales otal";
+  cases.push_back(c);
+  // The map gives Cyrillic letters for the codes the standard encoding gives Latin ones: the codes
+  // it leaves out take no Latin letter.
+  c = cases.front();
+  c.name = "map of another script than the standard encoding";
+  c.glyphs = Line("\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2 \xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD0\xBD", [](CGlyph& g) {
+    static const std::map<char32_t, int> cp1251 = {{U'П', 0xCF}, {U'е', 0xE5}, {U'р', 0xF0}, {U'в', 0xE2},
+                                                   {U'п', 0xEF}, {U'и', 0xE8}, {U'м', 0xEC}, {U'н', 0xED}};
+    if (!g.blank) g.code = cp1251.at(g.shows[0]);
+    if (g.shows[0] == U'р') g.map = "-";
+  });
+  c.expected = "\xD0\x9F\xD0\xB5\xD0\xB2 \xD0\xBF\xD0\xB8\xD0\xBC\xD0\xB5\xD0\xBD";
+  cases.push_back(c);
+  CheckTargets(cases, "left_out.pdf");
+}
+
+TEST(GlyphFallback, ADrawnBlankSeparatesWords) {
+  const char* const text = "Two words here 12 34";
+  const auto line = Line(text);
+  std::vector<CCase> cases;
+  auto spaces = [&](const char* name, const std::function<void(CGlyph&)>& edit, bool composite = false) {
+    CCase c = Case(name, Edited(line, [&](CGlyph& g) {
+              if (g.blank) edit(g);
+            }),
+            text);
+    if (composite) {
+      c.composite = true;
+      c.codespace = "<0000> <FFFF>";
+      c.glyphs = Renumbered(c.glyphs);
+    }
+    cases.push_back(c);
+  };
+  spaces("space left out", [](CGlyph& g) { g.map = "-"; });
+  spaces("blank of a code no encoding names, left out", [](CGlyph& g) {
+    g.map = "-";
+    g.code = 3;
+  });
+  spaces("blank mapped to nothing", [](CGlyph& g) { g.map = ""; });
+  spaces("blank mapped to U+FFFD", [](CGlyph& g) { g.map = "\xEF\xBF\xBD"; });
+  spaces("composite font, blank left out", [](CGlyph& g) { g.map = "-"; }, true);
+  spaces("composite font, blank mapped to nothing", [](CGlyph& g) { g.map = ""; }, true);
+  // A Cyrillic font whose map disagrees with the standard encoding: its space code takes no
+  // letter from it, but its blank still separates the words.
+  CCase c = Case("space of a Cyrillic font left out", Line("\xD0\x94\xD0\xB2\xD0\xB0 \xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xB0"),
+          "\xD0\x94\xD0\xB2\xD0\xB0 \xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xB0");
+  c.glyphs = Edited(Renumbered(c.glyphs), [](CGlyph& g) {
+    g.code += 0xC0;
+    if (g.blank) {
+      g.code = 0x20;
+      g.map = "-";
+    }
+  });
+  cases.push_back(c);
+  CheckTargets(cases, "blanks.pdf");
+}
+
+// A map value U+FFFD or a private-use value gives way to the character the font names; else it
+// stays where it stands, as does a composite font's glyph nothing gives.
+TEST(GlyphFallback, ReplacementAndPrivateUseValuesTakeTheCharacterTheFontNames) {
+  const char* const kReplacement = "\xEF\xBF\xBD";
+  std::vector<CCase> cases;
+  CCase c = Case("leader dots mapped to U+FFFD, glyph named period", Line("Chapter 1 ..... 7", [&](CGlyph& g) {
+                   if (g.shows == U".") {
+                     g.map = kReplacement;
+                     g.name = "period";
+                   }
+                 }),
+                 "Chapter 1 ..... 7");
+  cases.push_back(c);
+  c.name = "leader dots mapped to U+FFFD, named by /Differences";
+  c.glyphs = Edited(c.glyphs, [](CGlyph& g) { g.name.clear(); });
+  c.differences = {{'.', "period"}};
+  cases.push_back(c);
+  c = Case("bullet mapped to U+F0B7 in a Symbol font", Line("\xE2\x80\xA2 Item", [](CGlyph& g) {
+             if (g.shows == U"\u2022") {
+               g.code = 0xB7;
+               g.map = "\xEF\x82\xB7";
+             }
+           }),
+           "\xE2\x80\xA2 Item");
+  c.baseFont = "BAAAAA+SymbolMT";
+  cases.push_back(c);
+  c.name = "bullet mapped to U+F0B7, glyph named bullet";
+  c.baseFont = "AAAAAA+Arial";
+  c.glyphs = Edited(c.glyphs, [](CGlyph& g) {
+    if (g.code == 0xB7) g.name = "bullet";
+  });
+  cases.push_back(c);
+  // A diamond the map leaves out in a Symbol font: the Symbol encoding gives it.
+  c = Case("diamond of a Symbol font left out", Line("25 \xE2\x99\xA6", [](CGlyph& g) {
+             if (g.shows == U"\u2666") {
+               g.code = 0xA8;
+               g.map = "-";
+             }
+           }),
+           "25 \xE2\x99\xA6");
+  c.baseFont = "CAAAAA+SymbolMT";
+  cases.push_back(c);
+  // A figure whose digit the map gives U+FFFD and nothing names keeps its place.
+  c = Case("digit mapped to U+FFFD in a figure", Renumbered(Line("\xDB\xB1\xDB\xB4\xDB\xB0\xDB\xB2", [&](CGlyph& g) {
+             if (g.shows == U"\u06F4") g.map = kReplacement;
+           })),
+           "\xDB\xB1\xEF\xBF\xBD\xDB\xB0\xDB\xB2");
+  cases.push_back(c);
+  c.name = "composite font, digit mapped to U+FFFD in a figure";
+  c.composite = true;
+  c.codespace = "<0000> <FFFF>";
+  cases.push_back(c);
+  c = Case("composite font, a letter nothing gives", Renumbered(Line("Constructor", [](CGlyph& g) {
+             if (g.shows == U"n") g.map = "-";
+           })),
+           "Co\xEF\xBF\xBDstructor");
+  c.composite = true;
+  c.codespace = "<0000> <FFFF>";
+  cases.push_back(c);
+  // A Cyrillic font with no usable map whose Unicode table puts its letters at Latin-1 values (a
+  // font made for an 8-bit code page): no Latin letters.
+  c = Case("composite font without a usable map, Latin-1 Unicode table", Renumbered(Line("\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2", [](CGlyph& g) {
+             static const std::map<char32_t, int> latin1 = {{U'П', 0xCF}, {U'е', 0xE5}, {U'р', 0xF0}, {U'в', 0xE2}};
+             g.unicode = latin1.at(g.shows[0]);
+             g.map = "-";
+           })),
+           "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  c.composite = true;
+  c.codespace = "<0000> <FFFF>";
+  cases.push_back(c);
+  // A contents line's tab leader under an /ActualText of a tab and U+FFFD for each dot: the
+  // glyphs' own text stands.
+  c = Case("leader dots under an /ActualText of U+FFFD", Line("Chapter 1 ..... 7"), "Chapter 1 ..... 7");
+  c.glyphs[10].actualText = "\t\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+  c.glyphs[10].covers = 5;
+  cases.push_back(c);
+  CheckTargets(cases, "replaced.pdf");
+}
+
+// A soft hyphen drawn as a blank is no hyphen, a byte order mark in a map value is no text, and no
+// blank goes next to a zero-width non-joiner.
+TEST(GlyphFallback, SoftHyphenByteOrderMarkAndNonJoinerAddNoCharacter) {
+  std::vector<CCase> cases;
+  cases.push_back(Case("soft hyphen drawn as a blank", Line("co\xC2\xAD" "operate", [](CGlyph& g) {
+                         if (g.shows == U"\u00AD") {
+                           g.blank = true;
+                           g.advance = 250;
+                         }
+                       }),
+                       "cooperate"));
+  cases.push_back(Case("byte order mark before a value", Line("Alpha", [](CGlyph& g) {
+                         if (g.shows == U"A") g.map = "\xEF\xBB\xBF" "A";
+                       }),
+                       "Alpha"));
+  // Persian drawn right to left in visual order (the glyphs left to right), a non-joiner as a blank
+  // of no advance with the producer's room beside it.
+  const char* const visual = "\xD8\xAF\xD9\x88\xD8\xB4\xE2\x80\x8C\xDB\x8C\xD9\x85";  // د و ش ZWNJ ی م
+  const char* const logical = "\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xB4\xD9\x88\xD8\xAF";
+  for (const bool before : {true, false}) {
+    CCase c = Case(before ? "room after the non-joiner" : "room before the non-joiner", Renumbered(Line(visual)), logical);
+    for (size_t i = 0; i < c.glyphs.size(); ++i)
+      if (c.glyphs[i].shows == U"\u200C") {
+        c.glyphs[i].blank = true;
+        c.glyphs[i].advance = 0;
+        (before ? c.glyphs[i] : c.glyphs[i - 1]).gapAfter = 300;
+      }
+    cases.push_back(c);
+  }
+  CheckTargets(cases, "controls.pdf");
+}
