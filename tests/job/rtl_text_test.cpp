@@ -283,10 +283,12 @@ void AddFont(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std::strin
 // Paragraphs (P, right-to-left flag, text, a tab read as a blank), the tab stops of paragraphs that
 // have them (S, text, tabs in the text, stop positions in twips), table rows (T, cells joined by
 // " | "), Excel cells (C) and the alt text of EPUB pictures (A: a table written as a picture carries
-// its text), NFKC-normalised with blanks collapsed, one a line.
+// its text), NFKC-normalised with blanks collapsed and bidi control marks (which only steer how a
+// figure is shown) dropped, one a line.
 const char* const kReadBack = R"PY(
-import sys, unicodedata
-def norm(s): return " ".join(unicodedata.normalize("NFKC", s).split())
+import re, sys, unicodedata
+BIDI = re.compile("[\u200e\u200f\u202a-\u202e\u2066-\u2069]")
+def norm(s): return " ".join(BIDI.sub("", unicodedata.normalize("NFKC", s)).split())
 kind, path = sys.argv[1], sys.argv[2]
 if kind == "docx":
     import docx
