@@ -20,6 +20,7 @@ extern "C" {
 
 #include "Common/TextHelper.h"
 #include "job/JobHarness.h"
+#include "support/FontDictFixture.h"
 #include "support/PdfFixture.h"
 #include "support/TrueTypeFixture.h"
 
@@ -88,75 +89,17 @@ CFont BuildFont(const CSpacingCase& c, const std::wstring& line) {
   return f;
 }
 
-pdf_obj* AddStream(fz_context* ctx, pdf_document* doc, const std::string& data) {
-  fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  pdf_obj* stream = nullptr;
-  fz_try(ctx) stream = pdf_add_stream(ctx, doc, buf, nullptr, 0);
-  fz_always(ctx) fz_drop_buffer(ctx, buf);
-  fz_catch(ctx) fz_rethrow(ctx);
-  return stream;
-}
-
-// The font object. Runs inside the fixture's MuPDF error handling.
+// The font object: the box glyphs' program embedded, or with glyph names and no program (Arial).
+// Runs inside the fixture's MuPDF error handling.
 pdf_obj* AddFont(fz_context* ctx, pdf_document* doc, const CFont& f, bool composite) {
-  pdf_obj* font = pdf_new_dict(ctx, doc, 8);
-  pdf_obj* descriptor = pdf_new_dict(ctx, doc, 10);
-  pdf_dict_put(ctx, descriptor, PDF_NAME(Type), PDF_NAME(FontDescriptor));
-  pdf_dict_put_name(ctx, descriptor, PDF_NAME(FontName), "BRSKAB+BriskArabic");
-  pdf_dict_put_int(ctx, descriptor, PDF_NAME(Flags), 4);
-  pdf_dict_put_rect(ctx, descriptor, PDF_NAME(FontBBox), fz_make_rect(-250, -200, 1000, 800));
-  pdf_dict_put_int(ctx, descriptor, PDF_NAME(ItalicAngle), 0);
-  pdf_dict_put_int(ctx, descriptor, PDF_NAME(Ascent), 800);
-  pdf_dict_put_int(ctx, descriptor, PDF_NAME(Descent), -200);
-  pdf_dict_put_int(ctx, descriptor, PDF_NAME(CapHeight), 700);
-  pdf_dict_put_int(ctx, descriptor, PDF_NAME(StemV), 80);
-  if (!f.differences.empty()) {
-    pdf_obj* encoding = pdf_dict_put_dict(ctx, font, PDF_NAME(Encoding), 2);
-    pdf_obj* diffs = pdf_dict_put_array(ctx, encoding, PDF_NAME(Differences), 2 * f.differences.size());
-    for (const auto& [code, name] : f.differences) {
-      pdf_array_push_int(ctx, diffs, code);
-      pdf_array_push_name(ctx, diffs, name.c_str());
-    }
-  } else {
-    pdf_obj* program = AddStream(ctx, doc, f.program);
-    pdf_dict_put_int(ctx, program, PDF_NAME(Length1), static_cast<int64_t>(f.program.size()));
-    pdf_dict_put_drop(ctx, descriptor, PDF_NAME(FontFile2), program);
-  }
-
-  pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
-  pdf_dict_put_name(ctx, font, PDF_NAME(BaseFont), f.differences.empty() ? "BRSKAB+BriskArabic" : "Arial");
-  pdf_dict_put_drop(ctx, font, PDF_NAME(ToUnicode), AddStream(ctx, doc, f.toUnicode));
-  if (!composite) {
-    pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(TrueType));
-    const int first = f.widths.begin()->first, last = f.widths.rbegin()->first;
-    pdf_dict_put_int(ctx, font, PDF_NAME(FirstChar), first);
-    pdf_dict_put_int(ctx, font, PDF_NAME(LastChar), last);
-    pdf_obj* widths = pdf_dict_put_array(ctx, font, PDF_NAME(Widths), last - first + 1);
-    for (int code = first; code <= last; ++code) {
-      const auto it = f.widths.find(code);
-      pdf_array_push_int(ctx, widths, it != f.widths.end() ? it->second : 0);
-    }
-    pdf_dict_put_drop(ctx, font, PDF_NAME(FontDescriptor), pdf_add_object_drop(ctx, doc, descriptor));
-  } else {
-    pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(Type0));
-    pdf_dict_put_name(ctx, font, PDF_NAME(Encoding), "Identity-H");
-    pdf_obj* cid = pdf_array_push_dict(ctx, pdf_dict_put_array(ctx, font, PDF_NAME(DescendantFonts), 1), 8);
-    pdf_dict_put(ctx, cid, PDF_NAME(Type), PDF_NAME(Font));
-    pdf_dict_put(ctx, cid, PDF_NAME(Subtype), PDF_NAME(CIDFontType2));
-    pdf_dict_put_name(ctx, cid, PDF_NAME(BaseFont), "BRSKAB+BriskArabic");
-    pdf_obj* info = pdf_dict_put_dict(ctx, cid, PDF_NAME(CIDSystemInfo), 3);
-    pdf_dict_put_text_string(ctx, info, PDF_NAME(Registry), "Adobe");
-    pdf_dict_put_text_string(ctx, info, PDF_NAME(Ordering), "Identity");
-    pdf_dict_put_int(ctx, info, PDF_NAME(Supplement), 0);
-    pdf_dict_put_drop(ctx, cid, PDF_NAME(FontDescriptor), pdf_add_object_drop(ctx, doc, descriptor));
-    pdf_dict_put_name(ctx, cid, PDF_NAME(CIDToGIDMap), "Identity");
-    pdf_obj* w = pdf_dict_put_array(ctx, cid, PDF_NAME(W), 2 * f.widths.size());
-    for (const auto& [code, width] : f.widths) {
-      pdf_array_push_int(ctx, w, code);
-      pdf_array_push_int(ctx, pdf_array_push_array(ctx, w, 1), width);
-    }
-  }
-  return pdf_add_object_drop(ctx, doc, font);
+  brisktest::FontDictSpec spec;
+  spec.baseFont = f.differences.empty() ? "BRSKAB+BriskArabic" : "Arial";
+  if (f.differences.empty()) spec.program = f.program;
+  spec.toUnicode = f.toUnicode;
+  spec.widths = f.widths;
+  spec.composite = composite;
+  spec.differences = f.differences;
+  return brisktest::AddFontDict(ctx, doc, spec);
 }
 
 // The line's text object: one string in logical order from `right`, each glyph moved left by the
@@ -212,7 +155,7 @@ TEST(RightToLeftSpacing, LineLaidOutLeftwardsReadsInEveryTarget) {
       const std::string content = "/Tx BMC q 1 1 " + std::to_string(kBoxX1 - kBoxX0 - 2) + " " +
                                   std::to_string(kBoxY1 - kBoxY0 - 2) + " re W n\n" +
                                   LineText(c, font, kBoxX1 - kBoxX0 - 8, 6) + "Q EMC\n";
-      pdf_obj* form = AddStream(ctx, doc, content);
+      pdf_obj* form = brisktest::AddDataStream(ctx, doc, content);
       pdf_dict_put(ctx, form, PDF_NAME(Type), PDF_NAME(XObject));
       pdf_dict_put(ctx, form, PDF_NAME(Subtype), PDF_NAME(Form));
       pdf_dict_put_rect(ctx, form, PDF_NAME(BBox), fz_make_rect(0, 0, kBoxX1 - kBoxX0, kBoxY1 - kBoxY0));
