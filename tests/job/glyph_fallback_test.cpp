@@ -80,24 +80,8 @@ std::u32string U32(const char* utf8) {
   return std::u32string(w.begin(), w.end());
 }
 
-std::string Hex(int v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
-
-std::string Utf16Hex(const std::u32string& text) {
-  std::string out;
-  for (char32_t c : text) {
-    if (c > 0xFFFF) {
-      const int v = static_cast<int>(c) - 0x10000;
-      out += Hex(0xD800 + (v >> 10), 4) + Hex(0xDC00 + (v & 0x3FF), 4);
-    } else {
-      out += Hex(static_cast<int>(c), 4);
-    }
-  }
-  return out;
-}
+using brisktest::Hex;
+using brisktest::Utf16Hex;
 
 // The glyphs of a line of Latin-1 text, each code the character's value; blanks are space glyphs
 // (no outline, 250 units). `edit` changes each glyph after it is made.

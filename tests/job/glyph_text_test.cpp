@@ -66,25 +66,10 @@ std::wstring Wide(const char* utf8) {
   return out;
 }
 
-std::string Hex(int v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
+using brisktest::Hex;
 
 // UTF-16BE in hexadecimal.
-std::string Utf16Hex(const std::wstring& text) {
-  std::string out;
-  for (wchar_t c : text) {
-    if (c > 0xFFFF) {
-      const int v = static_cast<int>(c) - 0x10000;
-      out += Hex(0xD800 + (v >> 10), 4) + Hex(0xDC00 + (v & 0x3FF), 4);
-    } else {
-      out += Hex(static_cast<int>(c), 4);
-    }
-  }
-  return out;
-}
+std::string Utf16Hex(const std::wstring& text) { return brisktest::Utf16Hex(std::u32string(text.begin(), text.end())); }
 
 struct CBuiltFont {
   std::string program;

@@ -45,11 +45,7 @@ constexpr float kSpacingEm = -0.88f;
 // The line, in logical order; the blank is a glyph of its own.
 const char* const kLine = "كتاب جديد للطلاب";
 
-std::string Hex(int v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
+using brisktest::Hex;
 
 struct CFont {
   std::string program;

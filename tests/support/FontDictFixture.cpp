@@ -1,6 +1,27 @@
 #include "FontDictFixture.h"
 
+#include <cstdio>
+
 namespace brisktest {
+
+std::string Hex(int v, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
+  return buf;
+}
+
+std::string Utf16Hex(const std::u32string& text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c > 0xFFFF) {
+      const int v = static_cast<int>(c) - 0x10000;
+      out += Hex(0xD800 + (v >> 10), 4) + Hex(0xDC00 + (v & 0x3FF), 4);
+    } else {
+      out += Hex(static_cast<int>(c), 4);
+    }
+  }
+  return out;
+}
 
 pdf_obj* AddDataStream(fz_context* ctx, pdf_document* doc, const std::string& data) {
   fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size());

@@ -26,6 +26,11 @@ struct FontDictSpec {
   std::map<int, std::string> differences;
 };
 
+// `v` in upper-case hexadecimal, at least `digits` digits.
+std::string Hex(int v, int digits);
+// The text in UTF-16BE, in hexadecimal (as a ToUnicode value or a hex string is written).
+std::string Utf16Hex(const std::u32string& text);
+
 // A stream object holding `data`. Runs inside the caller's MuPDF error handling.
 pdf_obj* AddDataStream(fz_context* ctx, pdf_document* doc, const std::string& data);
 
