@@ -119,7 +119,8 @@ inline std::vector<std::filesystem::path> CorpusPdfs() {
   const std::filesystem::path dir = brisktest::CorpusDir();
   if (dir.empty()) return pdfs;
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".pdf") pdfs.push_back(e.path());
+    if (e.is_regular_file() && e.path().extension() == ".pdf" && !brisktest::LockedWithoutPassword(e.path()))
+      pdfs.push_back(e.path());
   std::sort(pdfs.begin(), pdfs.end());
   return pdfs;
 }

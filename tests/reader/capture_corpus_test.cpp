@@ -28,7 +28,8 @@ std::vector<fs::path> CorpusFiles() {
   if (dir.empty()) return files;
   std::error_code ec;
   for (const auto& e : fs::recursive_directory_iterator(dir, ec))
-    if (e.is_regular_file() && e.path().extension() == ".pdf") files.push_back(e.path());
+    if (e.is_regular_file() && e.path().extension() == ".pdf" && !brisktest::LockedWithoutPassword(e.path()))
+      files.push_back(e.path());
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -127,8 +128,7 @@ TEST(CaptureCorpus, BothPassesRunOnEveryFileAndMatchMutoolText) {
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.string());
     CaptureHarness h(file.string(), PasswordFor(file));
-    // A file without pages, and one locked with a password the corpus does not give.
-    if ((file.filename() == "empty.pdf" || file.filename() == "password.pdf") && !h.ok()) continue;
+    if (file.filename() == "empty.pdf" && !h.ok()) continue;  // a file without pages
     ASSERT_TRUE(h.ok()) << "cannot open";
     const int pages = std::min(h.pageCount(), kPagesPerFile);
     for (int p = 0; p < pages; ++p) {

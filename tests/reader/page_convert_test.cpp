@@ -371,7 +371,7 @@ TEST(PageConvertCorpus, EveryDestinationKeepsTheWords) {
   const int dests[] = {kDestDocx, kDestPptx, kDestXlsx, kDestEpub, kDestPages, kDestNumbers, kDestKeynote};
   int pagesSeen = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-    if (entry.path().extension() != ".pdf") continue;
+    if (entry.path().extension() != ".pdf" || brisktest::LockedWithoutPassword(entry.path())) continue;
     SCOPED_TRACE(entry.path().string());
     const std::string pw = entry.path().filename() == "health_protected.pdf" ? "userpass" : "";
     CMuInterface base;

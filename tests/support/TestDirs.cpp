@@ -28,6 +28,10 @@ std::filesystem::path CorpusDir() {
   return {};
 }
 
+bool LockedWithoutPassword(const std::filesystem::path& pdf) {
+  return pdf.filename() == "password.pdf" && pdf.parent_path().filename() == "real";
+}
+
 std::string ReadFileBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   if (!in) return {};

@@ -25,6 +25,10 @@ class TempDir {
 // empty when it is not there. Tests that need it call GTEST_SKIP() on an empty result.
 std::filesystem::path CorpusDir();
 
+// Whether a corpus file is the one kept locked with a password the corpus does not give
+// (real/password.pdf): tests that read every file of the corpus pass over it.
+bool LockedWithoutPassword(const std::filesystem::path& pdf);
+
 // Whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& p);
 
