@@ -215,6 +215,7 @@ struct CTextState {
   std::vector<CNarrowGap> narrowGaps;
   size_t lineChars = 0;
   bool lineDrawsBlanks = false;
+  bool lineHasWordGaps = false;  // a gap as wide as a word space made a blank on the line
   bool failed = false;
   // The letters font programs give their glyphs, read when a glyph needs one.
   CGlyphLetters letters;
@@ -265,7 +266,8 @@ constexpr float kNarrowBlankEm = 0.1f;
 // How far the narrowest blank of a line must stand above its widest gap between letters, in em.
 constexpr float kBlankStepEm = 0.03f;
 
-// The narrow gaps of the line that are its blanks: a line that draws no blank of its own, whose
+// The narrow gaps of the line that are its blanks: a line that draws no blank of its own and has no
+// gap as wide as a word space (its blanks are those: the narrower gaps are kerns), whose
 // gaps fall into two groups with a step of kBlankStepEm at least between them, the upper one from
 // kNarrowBlankEm on, and that has more gaps between letters (the lower group, at least two) than
 // blanks: the upper group. No blank goes beside a CJK character (the gaps of CJK text are its
@@ -370,11 +372,12 @@ void PlaceJoinerControls(CCapturedTextLine& line) {
 
 void EndLine(CTextState* st) {
   FlushSpan(st);
-  if (!st->narrowGaps.empty() && !st->lineDrawsBlanks) PutNarrowBlanks(st);
+  if (!st->narrowGaps.empty() && !st->lineDrawsBlanks && !st->lineHasWordGaps) PutNarrowBlanks(st);
   st->lineGaps.clear();
   st->narrowGaps.clear();
   st->lineChars = 0;
   st->lineDrawsBlanks = false;
+  st->lineHasWordGaps = false;
   if (st->lineHasJoiner) PlaceJoinerControls(st->line);
   st->lineHasJoiner = false;
   if (!st->line.m_vecSpans.empty()) {
@@ -872,7 +875,10 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       const bool joiner = !chars.empty() && std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) {
         return c.code == kZeroWidthNonJoiner;
       });
-      if (spaceDue && !(marked && marked->index > 0) && !joiner) AddChar(st, style, 32, spaceBox);
+      if (spaceDue && !(marked && marked->index > 0) && !joiner) {
+        AddChar(st, style, 32, spaceBox);
+        st->lineHasWordGaps = true;
+      }
       lastBox = run ? BoxOf(run->Box()) : GlyphBox(trm, wmode, adv, asc, desc);
       // A right-to-left letter drawn with no advance (the alef of a lam-alef, drawn at the left edge
       // of its lam) takes a narrow cell around its origin, a twentieth of an em (0.2 points at
