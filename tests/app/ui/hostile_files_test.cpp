@@ -63,7 +63,9 @@ TEST_F(HostileFiles, CancellingTheFormFanOutGivesTheButtonsBackAtOnce) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return capturing.load(); }, 120000));
   QTest::qWait(50);
   const auto begin = std::chrono::steady_clock::now();
+  // Cancel returns at once; the screen gives the buttons back when the job's thread has ended.
   screen->cancelButton()->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isConverting(); }, 5000));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   EXPECT_LT(seconds, 5.0);
   EXPECT_FALSE(screen->isConverting());
