@@ -199,6 +199,27 @@ int WStringToMbs(const wchar_t* text, char* buffer, int size) {
   return 0;
 }
 
+std::u32string Utf16BytesToUtf32(const unsigned char* data, size_t len, bool bigEndian) {
+  const auto unit = [data, bigEndian](size_t i) {
+    return bigEndian ? static_cast<char32_t>(data[i] << 8 | data[i + 1]) : static_cast<char32_t>(data[i + 1] << 8 | data[i]);
+  };
+  std::u32string out;
+  out.reserve(len / 2);
+  for (size_t i = 0; i + 1 < len; i += 2) {
+    const char32_t u = unit(i);
+    if (u >= 0xD800 && u < 0xDC00 && i + 3 < len) {
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        out.push_back(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(u >= 0xD800 && u < 0xE000 ? U'\xFFFD' : u);
+  }
+  return out;
+}
+
 // ---- Numbers as text ---------------------------------------------------------------------------
 
 std::wstring LongToWString(long value, int radix) {

@@ -39,6 +39,11 @@ void MbsToWString(const char* text, std::wstring& out);
 // byte longer than the encoding, so a text that cannot be encoded yields an empty string.
 int WStringToMbs(const wchar_t* text, char* buffer, int size);
 
+// Decodes UTF-16 code units, two bytes each in the byte order given: a surrogate pair becomes its
+// character, a half of one without its other half U+FFFD (the unit after it stays what it is). A
+// byte left over at the end is not read.
+std::u32string Utf16BytesToUtf32(const unsigned char* data, size_t len, bool bigEndian);
+
 // ---- Numbers as text ---------------------------------------------------------------------------
 
 // Radix 10: decimal digits; radix 16: lower-case hexadecimal digits; any other radix: no digits.

@@ -9,6 +9,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "Common/TextHelper.h"
+
 namespace nsPDFCapture {
 
 namespace {
@@ -381,20 +383,8 @@ unsigned CodeOfBytes(const std::string& b) {
 
 // UTF-16BE to UTF-32; an unpaired surrogate gives U+FFFD, a byte order mark nothing.
 std::u32string Utf16Value(const std::string& b) {
-  std::u32string out;
-  for (size_t i = 0; i + 1 < b.size(); i += 2) {
-    char32_t u = static_cast<char32_t>((static_cast<unsigned char>(b[i]) << 8) | static_cast<unsigned char>(b[i + 1]));
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < b.size()) {
-      const char32_t lo = static_cast<char32_t>((static_cast<unsigned char>(b[i + 2]) << 8) | static_cast<unsigned char>(b[i + 3]));
-      if (lo >= 0xDC00 && lo <= 0xDFFF) {
-        out.push_back(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-    if (u != 0xFEFF) out.push_back(u);
-  }
+  std::u32string out = Utf16BytesToUtf32(reinterpret_cast<const unsigned char*>(b.data()), b.size(), true);
+  out.erase(std::remove(out.begin(), out.end(), U'\xFEFF'), out.end());
   if (b.size() == 1) out.push_back(static_cast<unsigned char>(b[0]));
   return out;
 }

@@ -140,21 +140,7 @@ bool TextOf(const unsigned char* data, size_t len, std::u32string& out) {
   const bool big = len >= 2 && data[0] == 0xFE && data[1] == 0xFF;
   if (big || (len >= 2 && data[0] == 0xFF && data[1] == 0xFE)) {
     if ((len - 2) / 2 > kMaxActualText) return false;
-    const auto unit = [data, big](size_t i) {
-      return big ? static_cast<char32_t>(data[i] << 8 | data[i + 1]) : static_cast<char32_t>(data[i + 1] << 8 | data[i]);
-    };
-    for (size_t i = 2; i + 1 < len; i += 2) {
-      const char32_t u = unit(i);
-      if (u >= 0xD800 && u < 0xDC00 && i + 3 < len) {
-        const char32_t low = unit(i + 2);
-        if (low >= 0xDC00 && low < 0xE000) {
-          out.push_back(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-          i += 2;
-          continue;
-        }
-      }
-      out.push_back(u >= 0xD800 && u < 0xE000 ? U'\xFFFD' : u);
-    }
+    out = Utf16BytesToUtf32(data + 2, len - 2, big);
     if (len % 2 != 0) out.push_back(U'\xFFFD');  // a byte left over
     return true;
   }

@@ -57,6 +57,18 @@ class CJobHarness {
     m_job->setMainThreadPoster(&m_queue);
   }
 
+  // A record of the file for the target; for Excel with table method `excelMethod` (1: by ruling
+  // lines, 2: by text position) when it is not 0.
+  PDFFileInfo* AddTarget(const std::filesystem::path& pdf, int destType, int excelMethod) {
+    PDFFileInfo* rec = Add(pdf, destType);
+    if (excelMethod) {
+      ExcelConvertOption option;
+      option.m_detectMethod = excelMethod;
+      rec->setExcelOption(option);
+    }
+    return rec;
+  }
+
   // A record of the file as the screen makes it: page count from the password test, encrypted when
   // the file needs a password, the password stored when given.
   PDFFileInfo* Add(const std::filesystem::path& pdf, int destType, const std::string& password = std::string()) {

@@ -234,12 +234,7 @@ void CheckTargets(const std::vector<CCase>& cases, const char* fileName) {
                              {"EPUB", kDestEpub, 0, "epub"}};
   for (const CTarget& t : targets) {
     CJobHarness job;
-    PDFFileInfo* rec = job.Add(path, t.dest);
-    if (t.method) {
-      ExcelConvertOption option;
-      option.m_detectMethod = t.method;
-      rec->setExcelOption(option);
-    }
+    PDFFileInfo* rec = job.AddTarget(path, t.dest, t.method);
     job.Run();
     ASSERT_EQ(rec->stateIndex(), kStateDone) << t.label << ": " << rec->failReason();
     const std::string text = jobtest::OutputText(t.reader, rec->destFilePathName());

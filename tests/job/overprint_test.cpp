@@ -117,14 +117,7 @@ struct COutputs {
 COutputs Convert(const std::filesystem::path& pdf) {
   CJobHarness h;
   PDFFileInfo* docx = h.Add(pdf, kDestDocx);
-  std::vector<PDFFileInfo*> xlsx;
-  for (int method : {1, 2}) {
-    PDFFileInfo* rec = h.Add(pdf, kDestXlsx);
-    ExcelConvertOption option;
-    option.m_detectMethod = method;
-    rec->setExcelOption(option);
-    xlsx.push_back(rec);
-  }
+  PDFFileInfo* const xlsx[] = {h.AddTarget(pdf, kDestXlsx, 1), h.AddTarget(pdf, kDestXlsx, 2)};
   PDFFileInfo* epub = h.Add(pdf, kDestEpub);
   h.Run();
   COutputs out;

@@ -86,14 +86,7 @@ const CTarget kTargets[] = {{"docx", kDestDocx, 0}, {"xlsx", kDestXlsx, 1}, {"xl
 std::vector<std::string> Convert(const std::vector<fs::path>& files, const CTarget& t) {
   CJobHarness h;
   std::vector<PDFFileInfo*> records;
-  for (const fs::path& f : files) {
-    records.push_back(h.Add(f, t.dest));
-    if (t.method) {
-      ExcelConvertOption option;
-      option.m_detectMethod = t.method;
-      records.back()->setExcelOption(option);
-    }
-  }
+  for (const fs::path& f : files) records.push_back(h.AddTarget(f, t.dest, t.method));
   h.Run();
   std::vector<std::string> out;
   for (PDFFileInfo* r : records) out.push_back(r->stateIndex() == kStateDone ? r->destFilePathName() : std::string());

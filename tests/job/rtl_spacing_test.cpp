@@ -181,14 +181,7 @@ TEST(RightToLeftSpacing, LineLaidOutLeftwardsReadsInEveryTarget) {
     SCOPED_TRACE(std::string(t.kind) + (t.method ? " method " + std::to_string(t.method) : std::string()));
     CJobHarness h;
     std::vector<PDFFileInfo*> records;
-    for (const auto& f : files) {
-      records.push_back(h.Add(f, t.dest));
-      if (t.method) {
-        ExcelConvertOption option;
-        option.m_detectMethod = t.method;
-        records.back()->setExcelOption(option);
-      }
-    }
+    for (const auto& f : files) records.push_back(h.AddTarget(f, t.dest, t.method));
     h.Run();
     for (size_t i = 0; i < records.size(); ++i) {
       ASSERT_EQ(records[i]->stateIndex(), kStateDone) << cases[i].name << ": " << records[i]->failReason();

@@ -48,14 +48,7 @@ TEST(TexText, NarrowBlanksAndLamAlefReadAsSet) {
     const auto pdf = kData / file;
     CJobHarness h;
     PDFFileInfo* docx = h.Add(pdf, kDestDocx);
-    std::vector<PDFFileInfo*> xlsx;
-    for (int method : {1, 2}) {
-      PDFFileInfo* rec = h.Add(pdf, kDestXlsx);
-      ExcelConvertOption option;
-      option.m_detectMethod = method;
-      rec->setExcelOption(option);
-      xlsx.push_back(rec);
-    }
+    PDFFileInfo* const xlsx[] = {h.AddTarget(pdf, kDestXlsx, 1), h.AddTarget(pdf, kDestXlsx, 2)};
     PDFFileInfo* epub = h.Add(pdf, kDestEpub);
     h.Run();
     const std::pair<const char*, PDFFileInfo*> outputs[] = {

@@ -4,16 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/ImageCodec/ImageCodec.h"
 #include "Common/TextHelper.h"
+#include "pdftools/RearrangePDFImp.h"
 #include "support/PdfFixture.h"
 #include "support/TestDirs.h"
 
@@ -46,6 +49,23 @@ inline int RunCommand(const std::string& command, std::string* output = nullptr)
 }
 
 inline bool HaveTool(const char* name) { return RunCommand(std::string("command -v ") + name + " >/dev/null") == 0; }
+
+// Rearranges `source` into `out` with the pages listed (numbers from 1, upright); false when it
+// failed, with the job's reason in *reason.
+inline bool RearrangeInto(const fs::path& source, const fs::path& out, const std::vector<int>& pages,
+                          std::string* reason = nullptr) {
+  RearrangePDFImp job;
+  job.setSourceFilePath(source.string());
+  job.setOutputFilePath(out.string());
+  std::vector<CRearrangePage> list;
+  for (int p : pages) list.push_back({p, 0});
+  job.setPages(list);
+  job.start();
+  while (job.isStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  job.stop();
+  if (reason) *reason = job.failReason();
+  return fs::exists(out);
+}
 
 inline std::wstring W(const fs::path& p) {
   std::wstring out;

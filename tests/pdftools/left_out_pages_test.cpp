@@ -361,16 +361,7 @@ class LeftOutPages : public ::testing::Test {
   }
   // Rearranges `source` into `out` with the pages listed (numbers from 1); false when it failed.
   static bool Rearrange(const fs::path& source, const fs::path& out, const std::vector<int>& pages) {
-    RearrangePDFImp job;
-    job.setSourceFilePath(source.string());
-    job.setOutputFilePath(out.string());
-    std::vector<CRearrangePage> list;
-    for (int p : pages) list.push_back({p, 0});
-    job.setPages(list);
-    job.start();
-    while (job.isStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    job.stop();
-    return fs::exists(out);
+    return assemblytest::RearrangeInto(source, out, pages);
   }
   static bool Combine(const fs::path& source, const fs::path& out, const std::string& pages) {
     return StartMergeFile() && AddPDFFile(W(source), pages) && EndMergeFile(W(out));

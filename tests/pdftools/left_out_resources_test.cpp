@@ -211,17 +211,10 @@ class LeftOutResources : public ::testing::Test {
     std::ofstream(script) << kFind;
   }
   static bool Rearrange(const fs::path& source, const fs::path& out, const std::vector<int>& pages) {
-    RearrangePDFImp job;
-    job.setSourceFilePath(source.string());
-    job.setOutputFilePath(out.string());
-    std::vector<CRearrangePage> list;
-    for (int p : pages) list.push_back({p, 0});
-    job.setPages(list);
-    job.start();
-    while (job.isStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    job.stop();
-    if (!fs::exists(out)) ADD_FAILURE() << job.failReason();
-    return fs::exists(out);
+    std::string reason;
+    const bool done = assemblytest::RearrangeInto(source, out, pages, &reason);
+    if (!done) ADD_FAILURE() << reason;
+    return done;
   }
   // Each output page (from 1) shows the source page `pages[i]` as the source renders it.
   void ExpectRendersOf(const fs::path& source, const fs::path& out, const std::vector<int>& pages) {

@@ -25,9 +25,8 @@ struct CPiece {
   int spaces;
 };
 
-// The line's text in reading order, each word followed by its spaces.
-std::wstring ReadingText(const std::vector<CPiece>& pieces) {
-  CTextPage page;
+// The line of the pieces, their boxes' top at `y`, added to the page.
+CTextLine* AddLine(CTextPage& page, const std::vector<CPiece>& pieces, float y) {
   auto* line = new CTextLine(emLine);
   page.m_lstObjects.push_back(line);
   for (const CPiece& p : pieces) {
@@ -35,10 +34,17 @@ std::wstring ReadingText(const std::vector<CPiece>& pieces) {
     w->m_strText = p.text;
     w->m_nBidiLevel = p.level;
     w->m_fFontSize = 12;
-    w->m_layout = {{p.x, 100}, {p.width, 14}};
+    w->m_layout = {{p.x, y}, {p.width, 14}};
     w->m_nSpaceCount = p.spaces;
     line->m_lstWords.push_back(w);
   }
+  return line;
+}
+
+// The line's text in reading order, each word followed by its spaces.
+std::wstring ReadingText(const std::vector<CPiece>& pieces) {
+  CTextPage page;
+  CTextLine* line = AddLine(page, pieces, 100);
   PutWordsInReadingOrder(&page, true);
   std::wstring text;
   for (CTextBase* n : line->m_lstWords) {
@@ -149,18 +155,7 @@ std::vector<std::pair<std::wstring, bool>> ReadLines(const std::vector<std::vect
   std::vector<CTextLine*> made;
   float y = 100;
   for (const std::vector<CPiece>& pieces : lines) {
-    auto* line = new CTextLine(emLine);
-    page.m_lstObjects.push_back(line);
-    for (const CPiece& p : pieces) {
-      auto* w = new CTextWord;
-      w->m_strText = p.text;
-      w->m_nBidiLevel = p.level;
-      w->m_fFontSize = 12;
-      w->m_layout = {{p.x, y}, {p.width, 14}};
-      w->m_nSpaceCount = p.spaces;
-      line->m_lstWords.push_back(w);
-    }
-    made.push_back(line);
+    made.push_back(AddLine(page, pieces, y));
     y += 40;
   }
   PutWordsInReadingOrder(&page, true);
