@@ -125,18 +125,6 @@ inline std::string OutputText(const std::string& kind, const std::filesystem::pa
   return RunCommand("/usr/bin/python3 " + Quote(script) + " " + kind + " " + Quote(output.string()) + " 2>&1");
 }
 
-// Every PDF of the corpus, sorted; empty when the corpus is absent.
-inline std::vector<std::filesystem::path> CorpusPdfs() {
-  std::vector<std::filesystem::path> pdfs;
-  const std::filesystem::path dir = brisktest::CorpusDir();
-  if (dir.empty()) return pdfs;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".pdf" && !brisktest::LockedWithoutPassword(e.path()))
-      pdfs.push_back(e.path());
-  std::sort(pdfs.begin(), pdfs.end());
-  return pdfs;
-}
-
 // Starts the harness's job and cancels it when it reaches `point` at page `position` of `rec`: the
 // job waits there until stop() has raised its cancel flag. False when the job never got there.
 inline bool CancelJobAt(CJobHarness& h, const PDFFileInfo* rec, EJobCheckpoint point, int position) {

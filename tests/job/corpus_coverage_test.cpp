@@ -267,7 +267,8 @@ struct CFileResult {
 
 // Converts the corpus to the target, reads every output back and checks the words' coverage.
 void CheckCoverage(const CTarget& target) {
-  const auto pdfs = jobtest::CorpusPdfs();
+  // The documents and tables folders: real/ is read by the before/after comparison of every output.
+  const auto pdfs = brisktest::CorpusPdfs({"docs", "tables"});
   if (pdfs.empty()) GTEST_SKIP() << "corpus not found";
   const std::string tool = target.client == EClient::Script    ? "/usr/bin/python3"
                            : target.client == EClient::OfficePdf ? "soffice"

@@ -11,7 +11,7 @@
 namespace {
 
 void ConvertCorpus(int destType) {
-  const auto pdfs = jobtest::CorpusPdfs();
+  const auto pdfs = brisktest::CorpusPdfs();
   if (pdfs.empty()) GTEST_SKIP() << "corpus not found";
   jobtest::CJobHarness h;
   for (const auto& pdf : pdfs) {

@@ -69,15 +69,6 @@ std::string PageModelWords(const fs::path& pdf, const std::string& password) {
   return words;
 }
 
-std::vector<fs::path> CorpusPdfs(const fs::path& corpus) {
-  std::vector<fs::path> pdfs;
-  for (const char* folder : {"tables", "docs"})
-    for (const auto& e : fs::directory_iterator(corpus / folder))
-      if (e.path().extension() == ".pdf") pdfs.push_back(e.path());
-  std::sort(pdfs.begin(), pdfs.end());
-  return pdfs;
-}
-
 const char* const kRuledTables[] = {"medicine", "multiple_tables", "row_span_2", "row_span_3", "split_text_lattice",
                                     "tableception"};
 
@@ -92,7 +83,7 @@ TEST(NumbersJob, CorpusPackagesAreReadableAndHoldTheirPages) {
   CJobHarness h;
   std::vector<PDFFileInfo*> numbers;
   std::map<std::string, PDFFileInfo*> excel;
-  for (const fs::path& pdf : CorpusPdfs(corpus))
+  for (const fs::path& pdf : brisktest::CorpusPdfs({"tables", "docs"}))
     numbers.push_back(h.Add(pdf, kDestNumbers, pdf.filename() == "health_protected.pdf" ? kPassword : ""));
   for (const char* name : kRuledTables) {
     PDFFileInfo* rec = h.Add(corpus / "tables" / (std::string(name) + ".pdf"), kDestXlsx);

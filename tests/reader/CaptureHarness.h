@@ -48,6 +48,15 @@ class CaptureHarness {
   int pageCount() const { return m_pages; }
   fz_context* ctx() const { return m_ctx; }
   fz_document* doc() const { return m_doc; }
+  // The recorded page's box, in the coordinates of the captured text.
+  fz_rect pageBounds() const {
+    fz_rect r = fz_empty_rect;
+    if (m_page) {
+      fz_try(m_ctx) r = fz_bound_page(m_ctx, m_page);
+      fz_catch(m_ctx) r = fz_empty_rect;
+    }
+    return r;
+  }
 
   // Records page index (0-based). False when the page cannot be loaded or recorded.
   bool Record(int index) {

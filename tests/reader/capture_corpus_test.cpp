@@ -22,18 +22,6 @@ using namespace nsPDFCapture;
 // still covering every file.
 constexpr int kPagesPerFile = 1000;  // every page: the whole corpus takes well under a minute under the sanitizers
 
-std::vector<fs::path> CorpusFiles() {
-  std::vector<fs::path> files;
-  const fs::path dir = brisktest::CorpusDir();
-  if (dir.empty()) return files;
-  std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(dir, ec))
-    if (e.is_regular_file() && e.path().extension() == ".pdf" && !brisktest::LockedWithoutPassword(e.path()))
-      files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 const char* PasswordFor(const fs::path& file) {
   return file.filename() == "health_protected.pdf" ? "userpass" : nullptr;
 }
@@ -51,7 +39,8 @@ std::u32string Utf8ToU32(const std::string& s) {
   return out;
 }
 
-// Text of one page as mutool extracts it; empty when mutool is missing.
+// Text of one page as mutool extracts it; false when mutool fails on the page (it gives up on a
+// file whose colour space it cannot read), which leaves that page without a reference.
 bool MutoolText(const fs::path& file, const char* password, int page, std::u32string& text) {
   std::string cmd = "mutool draw -q -F txt -o - ";
   if (password) cmd += std::string("-p ") + password + " ";
@@ -107,21 +96,26 @@ int Total(const std::map<char32_t, int>& a) {
 }
 
 // The characters of the text pass that mutool also reports: everything but the stroked twins of
-// fake-bold pairs (mutool reports text painted twice at one place once).
+// fake-bold pairs (mutool reports text painted twice at one place once) and the characters wholly
+// outside the page (a spread's other half drawn off the page, which mutool leaves out as the
+// converter's layout does).
 std::u32string ComparableText(const CaptureHarness& h) {
+  const fz_rect page = h.pageBounds();
+  auto onPage = [&](const CRectF& b) { return b.x1 > page.x0 && b.x0 < page.x1 && b.y1 > page.y0 && b.y0 < page.y1; };
   std::u32string out;
   for (const auto& b : h.text.m_vecBlocks)
     for (const auto& l : b.m_vecLines)
       for (const auto& s : l.m_vecSpans) {
         const CNodeInfo* node = h.rec.Node(s.m_nNodeOrdinal);
         if (s.m_bDuplicate && node && node->m_nCommand != kCmdIgnoreText) continue;
-        for (const auto& c : s.m_vecChars) out.push_back(static_cast<char32_t>(c.m_nCode));
+        for (const auto& c : s.m_vecChars)
+          if (onPage(c.m_rcBox)) out.push_back(static_cast<char32_t>(c.m_nCode));
       }
   return out;
 }
 
 TEST(CaptureCorpus, BothPassesRunOnEveryFileAndMatchMutoolText) {
-  const auto files = CorpusFiles();
+  const auto files = brisktest::CorpusPdfs();
   if (files.empty()) GTEST_SKIP() << "shared corpus not present";
   const bool haveMutool = std::system("mutool -v >/dev/null 2>&1") == 0;
   int pagesRun = 0, pagesCompared = 0;
@@ -161,7 +155,10 @@ TEST(CaptureCorpus, BothPassesRunOnEveryFileAndMatchMutoolText) {
           }
       if (!haveMutool) continue;
       std::u32string reference;
-      ASSERT_TRUE(MutoolText(file, PasswordFor(file), p + 1, reference));
+      if (!MutoolText(file, PasswordFor(file), p + 1, reference)) {
+        std::printf("NO REFERENCE %s p%d: mutool failed\n", file.filename().c_str(), p + 1);
+        continue;
+      }
       const auto want = Multiset(reference, true);
       const auto got = Multiset(ComparableText(h), false);
       const int diff = Difference(want, got), total = std::max(Total(want), Total(got));
@@ -173,6 +170,9 @@ TEST(CaptureCorpus, BothPassesRunOnEveryFileAndMatchMutoolText) {
   }
   std::printf("corpus: %zu files, %d pages captured, %d compared with mutool\n", files.size(), pagesRun, pagesCompared);
   EXPECT_GT(pagesRun, 30);
+  if (haveMutool) {
+    EXPECT_GT(pagesCompared, pagesRun * 9 / 10) << "mutool failed on too many pages to compare";
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/TestDirs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -30,6 +31,24 @@ std::filesystem::path CorpusDir() {
 
 bool LockedWithoutPassword(const std::filesystem::path& pdf) {
   return pdf.filename() == "password.pdf" && pdf.parent_path().filename() == "real";
+}
+
+std::vector<std::filesystem::path> CorpusPdfs(std::initializer_list<const char*> folders) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> pdfs;
+  const fs::path corpus = CorpusDir();
+  if (corpus.empty()) return pdfs;
+  std::vector<fs::path> roots;
+  for (const char* folder : folders) roots.push_back(corpus / folder);
+  if (roots.empty()) roots.push_back(corpus);
+  std::error_code ec;
+  for (const fs::path& root : roots)
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (it->is_regular_file() && it->path().extension() == ".pdf" && !LockedWithoutPassword(it->path()))
+        pdfs.push_back(it->path());
+  std::sort(pdfs.begin(), pdfs.end());
+  return pdfs;
 }
 
 std::string ReadFileBytes(const std::filesystem::path& p) {

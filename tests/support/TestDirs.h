@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
+#include <vector>
 #include <string>
 
 namespace brisktest {
@@ -28,6 +30,10 @@ std::filesystem::path CorpusDir();
 // Whether a corpus file is the one kept locked with a password the corpus does not give
 // (real/password.pdf): tests that read every file of the corpus pass over it.
 bool LockedWithoutPassword(const std::filesystem::path& pdf);
+
+// The corpus's PDFs, sorted: those of the named folders ("docs", "tables", "real"), or of every
+// folder when none is named; the locked file above is left out. Empty when the corpus is absent.
+std::vector<std::filesystem::path> CorpusPdfs(std::initializer_list<const char*> folders = {});
 
 // Whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& p);

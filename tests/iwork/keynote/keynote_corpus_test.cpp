@@ -109,17 +109,6 @@ bool ConvertPdfToKeynote(const std::filesystem::path& pdf, const std::filesystem
   return ok;
 }
 
-std::vector<std::filesystem::path> CorpusPdfs() {
-  std::vector<std::filesystem::path> pdfs;
-  const auto corpus = brisktest::CorpusDir();
-  if (corpus.empty()) return pdfs;
-  for (const char* folder : {"docs", "tables"})
-    for (const auto& e : std::filesystem::directory_iterator(corpus / folder))
-      if (e.path().extension() == ".pdf") pdfs.push_back(e.path());
-  std::sort(pdfs.begin(), pdfs.end());
-  return pdfs;
-}
-
 size_t SlideCount(const std::filesystem::path& package) {
   auto entries = docxtest::ReadZip(package);
   pugi::xml_document doc;
@@ -129,7 +118,7 @@ size_t SlideCount(const std::filesystem::path& package) {
 }
 
 TEST(KeynoteCorpus, Key2textReadsEveryPageModelInSlideOrder) {
-  const auto pdfs = CorpusPdfs();
+  const auto pdfs = brisktest::CorpusPdfs({"docs", "tables"});
   if (pdfs.empty()) GTEST_SKIP() << "corpus not found";
   const bool haveKey2text = RunShell("command -v key2text >/dev/null") == 0;
   for (const auto& pdf : pdfs) {
