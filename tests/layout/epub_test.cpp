@@ -168,9 +168,25 @@ TEST(BuildHtmlParagraphs, RightToLeftLineAtTheEndEdgeEndsItsParagraphWhereTheNex
                             RtlLine(142, {word, word, word, word, word, word}, true), RtlFullLine(156),
                             RtlLine(170, {word}, true)}),
             (Sizes{3, 1, 2}));
-  // A line at the left with no room for the next line's first word goes on.
-  EXPECT_EQ(HtmlGroupSizes({RtlFullLine(100), RtlLine(114, {word, word, word, word, word, word, word, word, word}, true),
-                            RtlFullLine(128), RtlLine(142, {word}, true)}),
+  // A last line of one word at the left goes on the lines above it.
+  EXPECT_EQ(HtmlGroupSizes({RtlFullLine(100), RtlFullLine(114), RtlLine(128, {word}, true), RtlFullLine(142),
+                            RtlLine(156, {word}, true)}),
+            (Sizes{3, 2}));
+  // A line at the left with no room for the next line's first word goes on, unless it ends a
+  // sentence in a justified block (two lines or more reach both edges): a justified line that goes
+  // on reaches both edges. In a block of lines set at the left alone, a line may end a sentence
+  // short of the right edge and go on.
+  EXPECT_EQ(HtmlGroupSizes({RtlFullLine(100), RtlLine(114, {word, word, word, word, word, word, word, word, word, word}, true),
+                            RtlFullLine(128), RtlLine(142, {word, word}, true)}),
+            Sizes{4});
+  EXPECT_EQ(HtmlGroupSizes({RtlFullLine(100),
+                            RtlLine(114, {word, word, word, word, word, word, word, word, word, L"\x05D5\x05D5\x05D5."}, true),
+                            RtlFullLine(128), RtlLine(142, {word, word}, true)}),
+            (Sizes{2, 2}));
+  EXPECT_EQ(HtmlGroupSizes({RtlLine(100, {word, word, word, word, word, word, word, word, word, word, word}, true),
+                            RtlLine(114, {word, word, word, word, word, word, word, word, word, L"\x05D5\x05D5\x05D5."}, true),
+                            RtlLine(128, {word, word, word, word, word, word, word, word, word, word}, true),
+                            RtlLine(142, {word, word}, true)}),
             Sizes{4});
 }
 
