@@ -301,7 +301,16 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
       }
     }
 
-    if (rightToLeft) out += "<div dir=\"rtl\">";
+    // A left-to-right paragraph holding right-to-left words is a block of its own too, marked
+    // dir="ltr": a reader then orders its words as one paragraph of that direction, whatever stands
+    // around it.
+    const bool block = rightToLeft || std::any_of(lines.begin(), lines.end(), [](const CTextLine* line) {
+      return std::any_of(line->m_lstWords.begin(), line->m_lstWords.end(), [](const CTextBase* n) {
+        const auto* w = dynamic_cast<const CTextWord*>(n);
+        return w && w->m_nBidiLevel > 0;
+      });
+    });
+    if (block) out += rightToLeft ? "<div dir=\"rtl\">" : "<div dir=\"ltr\">";
     CParagraphState st(out);
     const CTextWord* prev = nullptr;
     bool firstWord = true;
@@ -331,8 +340,11 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
             const float apart = std::max(word->m_layout.pos.x - (prev->m_layout.pos.x + prev->m_layout.siz.sx),
                                          prev->m_layout.pos.x - (word->m_layout.pos.x + word->m_layout.siz.sx));
             if (prev->m_nSpaceCount != 0 && !(apart < 0.1f * std::min(prev->m_fFontSize, word->m_fFontSize))) out += ' ';
-          } else if (firstOfLine || lastOfLine) {
+          } else if (firstOfLine) {
             out += ' ';
+          } else if (lastOfLine) {
+            // The last word is set apart unless it touches the word before (a full stop drawn apart).
+            if (!prev || nsPDFData::GapBetweenWords(*prev, *word) > 0.03f * std::max(0.0f, prev->m_fFontSize)) out += ' ';
           } else if (prev && RunsApart(*prev, *word)) {
             out += ' ';
           }
@@ -378,7 +390,7 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
     }
     st.CloseTags();
     if (st.linkKind != 0) st.CloseLinkElement();
-    out += rightToLeft ? "</div>\n" : "<br/>\n";
+    out += block ? "</div>\n" : "<br/>\n";
     if (addWhiteLine) out += "<br/>\n";
   };
   auto paragraphLines = [](const CTextLine* paragraph) {

@@ -149,6 +149,50 @@ std::unique_ptr<CTextLine> MirroredLine(const CTextLine* line) {
   return mirror;
 }
 
+// The width of a line's first word with the pieces that touch it (a full stop drawn apart).
+float LeadingWidth(const CTextLine* line) {
+  const CTextWord* first = nullptr;
+  float right = 0;
+  for (const CTextBase* n : line->m_lstWords) {
+    const auto* w = dynamic_cast<const CTextWord*>(n);
+    if (!w) continue;
+    if (!first) {
+      first = w;
+      right = Right(w->m_layout);
+      continue;
+    }
+    if (w->m_layout.pos.x - right > 0.1f * std::max(1.0f, first->m_fFontSize)) break;
+    right = std::max(right, Right(w->m_layout));
+  }
+  return first ? right - first->m_layout.pos.x : 0;
+}
+
+// Whether a line's last word in reading order ends a sentence.
+bool EndsSentence(const CTextLine* line) {
+  const std::wstring& text = LastWord(line)->m_strText;
+  if (text.empty()) return false;
+  const wchar_t c = text.back();
+  return c == L'.' || c == L'!' || c == L'?' || c == 0x061F || c == 0x06D4 || c == 0x05C3;
+}
+
+// Whether mirrored line `upper` ends its paragraph at the end edge of its block (the left of the
+// page: cairo sets a justified right-to-left paragraph's last line there, or every line of a
+// paragraph aligned that way): it and `lower` both reach the end edge and start apart, and `upper`
+// left room in the block for a blank and the first word of `lower`, or, in a justified block (two
+// lines or more reach both edges), falls short of the start edge and ends a sentence (a justified
+// line that is not its paragraph's last reaches both edges). The edges are those of the block's
+// lines, in the mirror.
+bool EndsAtEndEdge(const CTextLine* upper, const CTextLine* lower, float startEdge, float endEdge, bool justified) {
+  if (!Usable(upper) || !Usable(lower)) return false;
+  if (std::fabs(Right(upper->m_layout) - endEdge) > 3 || std::fabs(Right(lower->m_layout) - endEdge) > 3) return false;
+  if (std::fabs(upper->m_layout.pos.x - lower->m_layout.pos.x) <= 3) return false;
+  const float size = std::max(1.0f, LastWord(upper)->m_fFontSize);
+  // Lines end a little apart where their last glyphs' side bearings differ.
+  const float tol = std::max(3.0f, 0.4f * upper->m_layout.siz.sy);
+  if (justified && upper->m_layout.pos.x - startEdge > tol && EndsSentence(upper)) return true;
+  return upper->m_layout.siz.sx + 0.25f * size + LeadingWidth(lower) <= endEdge - startEdge - tol;
+}
+
 }  // namespace
 
 void BuildHtmlParagraphs(CTextPage* page) {
@@ -176,16 +220,47 @@ void BuildHtmlParagraphs(CTextPage* page) {
         if (i >= nodes.size()) return nullptr;
         return mirrored && mirrors[i] ? mirrors[i].get() : Container(nodes[i]);
       };
+      // In the mirror, a line at the end edge with room left for the next line's first word ends its
+      // paragraph; a shorter line at the end edge right below a line that reaches both edges, of one
+      // size with it, is its paragraph's last (goesOn: the rules above part a last line of one word
+      // that does not start where the line above starts).
+      std::vector<bool> endsHere(nodes.size(), false), goesOn(nodes.size(), false);
+      if (mirrored) {
+        float startEdge = 1e30f, endEdge = -1e30f;
+        for (const auto& m : mirrors)
+          if (m) {
+            startEdge = std::min(startEdge, m->m_layout.pos.x);
+            endEdge = std::max(endEdge, Right(m->m_layout));
+          }
+        int full = 0;
+        for (const auto& m : mirrors)
+          full += m && m->m_layout.pos.x - startEdge <= 3 && endEdge - Right(m->m_layout) <= 3;
+        for (size_t k = 0; k + 1 < nodes.size(); ++k) {
+          if (!mirrors[k] || !mirrors[k + 1]) continue;
+          const CTextLine* upper = line(k);
+          const CTextLine* lower = line(k + 1);
+          endsHere[k] = EndsAtEndEdge(upper, lower, startEdge, endEdge, full >= 2);
+          const float tol = std::max(3.0f, 0.4f * upper->m_layout.siz.sy);
+          goesOn[k] = !endsHere[k] && upper->m_layout.pos.x - startEdge <= tol && lower->m_layout.pos.x - upper->m_layout.pos.x > 3 &&
+                      endEdge - Right(upper->m_layout) <= 3 && endEdge - Right(lower->m_layout) <= 3 &&
+                      lower->m_layout.pos.y - Bottom(upper->m_layout) < 0.5f * upper->m_layout.siz.sy &&
+                      std::fabs(LastWord(upper)->m_fFontSize - FirstWord(lower)->m_fFontSize) <= 0.6f;
+        }
+      }
       size_t i = 0;
       while (i < nodes.size()) {
         size_t end = i + 1;  // one past the group's last line
         bool pairAllowed = true;
-        if (CanStartHtmlParagraph(line(i), line(i + 1), line(i + 2), pairAllowed)) {
+        if (!endsHere[i] && !(i + 1 < nodes.size() && endsHere[i + 1]) &&
+            CanStartHtmlParagraph(line(i), line(i + 1), line(i + 2), pairAllowed)) {
           end = i + 3;
-          while (end < nodes.size() && CanContinueHtmlParagraph(line(end - 2), line(end - 1), line(end))) ++end;
-        } else if (line(i + 1) && pairAllowed && CanJoinHtmlPair(line(i), line(i + 1), blockRight)) {
+          while (end < nodes.size() && !endsHere[end - 1] &&
+                 CanContinueHtmlParagraph(line(end - 2), line(end - 1), line(end)))
+            ++end;
+        } else if (line(i + 1) && !endsHere[i] && pairAllowed && CanJoinHtmlPair(line(i), line(i + 1), blockRight)) {
           end = i + 2;
         }
+        while (end < nodes.size() && goesOn[end - 1]) ++end;
         auto* group = new CTextLine(emParagraph);
         for (size_t k = i; k < end; ++k) group->m_lstChildren.push_back(nodes[k]);
         UpdateLineBounds(group);

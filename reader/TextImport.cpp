@@ -53,14 +53,17 @@ void UniteCharBoxes(CTextWord* word) {
 // Two boxes of the same character overlap when their intersection exceeds 0.7 of the narrower
 // box's width and of the lower box's height, or when they are of one size and one lies less than a
 // tenth of the type's height from the other (a copy overprinted a hair apart to look bold: the
-// overlap of a narrow glyph's copies can stay below 0.7). The type's height is the box's extent
-// across the line, the larger of the two extents of the smaller box for turned text as well.
+// overlap of a narrow glyph's copies can stay below 0.7), and less than half its own extent along
+// either side (two like letters side by side, narrow and tall, as Amiri draws the meems of "ممرات",
+// are two letters). The type's height is the box's extent across the line, the larger of the two
+// extents of the smaller box for turned text as well.
 bool SameCharPlace(const CLayout& a, const CLayout& b) {
   const CLayout i = IntersectRect(a, b);
   if (i.siz.sx > 0.7f * std::min(a.siz.sx, b.siz.sx) && i.siz.sy > 0.7f * std::min(a.siz.sy, b.siz.sy)) return true;
   const float near = 0.1f * std::max(std::min(a.siz.sx, b.siz.sx), std::min(a.siz.sy, b.siz.sy));
   return near > 0 && std::fabs(a.siz.sx - b.siz.sx) < near && std::fabs(a.siz.sy - b.siz.sy) < near &&
-         std::fabs(a.pos.x - b.pos.x) < near && std::fabs(a.pos.y - b.pos.y) < near;
+         std::fabs(a.pos.x - b.pos.x) < std::min(near, 0.5f * std::min(a.siz.sx, b.siz.sx)) &&
+         std::fabs(a.pos.y - b.pos.y) < std::min(near, 0.5f * std::min(a.siz.sy, b.siz.sy));
 }
 
 // Removes from word the characters that the words of line already show at the same place.

@@ -30,15 +30,43 @@ TEST(EpubPageBody, SpacesBetweenLinesAndWords) {
   cases.push_back({"cjk", PageOf({P(Rect(0, 0, 100, 30), {L({W(L"\x4E2D\x6587", 0, 24)}), L({W(L"\x6587\x5B57", 0, 24)})})}),
                    "\t\t\xE4\xB8\xAD\xE6\x96\x87 \xE6\x96\x87\xE5\xAD\x97<br/>\n"});
   // Inside a line: a blank only where the gap is wider than 0.3 of the previous word's mean
-  // character width (10 pt wide, 5 characters: 0.6 pt); always before the last word.
+  // character width (10 pt wide, 5 characters: 0.6 pt); before the last word wherever it does not
+  // touch the word before (0.5 pt apart).
   cases.push_back({"gaps", PageOf({P(Rect(0, 0, 200, 12),
-                                     {L({W(L"abcde", 0, 10), W(L"fg", 10.5f, 4), W(L"hi", 16, 4), W(L"end", 19, 6)})})}),
+                                     {L({W(L"abcde", 0, 10), W(L"fg", 10.5f, 4), W(L"hi", 16, 4), W(L"end", 20.5f, 6)})})}),
                    "\t\tabcdefg hi end<br/>\n"});
+  // A full stop drawn apart at the end of a line, touching its word, stays with it.
+  cases.push_back({"full stop", PageOf({P(Rect(0, 0, 200, 30), {L({W(L"that", 0, 20), W(L"year", 25, 20), W(L".", 44.5f, 3)}),
+                                                                L({W(L"Next", 0, 20), W(L".", 20, 3)})})}),
+                   "\t\tthat year.  Next.<br/>\n"});
   for (Case& c : cases) {
     CHtmlWriter writer;
     std::string body = Body(writer, c.page.get());
     EXPECT_EQ(body, c.expected) << c.name;
   }
+}
+
+// Every paragraph that holds right-to-left words is a block of its own marked with its direction,
+// so that a reader orders each as one paragraph: a right-to-left one dir="rtl", a left-to-right one
+// quoting right-to-left words dir="ltr"; a paragraph of left-to-right words alone ends with a line
+// break.
+TEST(EpubPageBody, ParagraphsWithRightToLeftWordsAreBlocksOfTheirDirection) {
+  auto rtlWord = [](const std::wstring& text, float x, float width) {
+    CTextWord* w = W(text, x, width);
+    w->m_nBidiLevel = 1;
+    return w;
+  };
+  CHtmlWriter writer;
+  CTextLine* rightToLeft = P(Rect(0, 40, 200, 12), {L({rtlWord(L"\x05D2\x05D3", 0, 10), rtlWord(L"\x05D4", 15, 5)})});
+  rightToLeft->m_bRightToLeft = true;
+  auto page = PageOf({P(Rect(0, 0, 200, 12), {L({W(L"plan", 0, 20), rtlWord(L"\x05D0\x05D1", 25, 10), W(L"adopted", 40, 35)})}),
+                      P(Rect(0, 20, 200, 12), {L({W(L"plain", 0, 25), W(L"text", 30, 20)})}), rightToLeft});
+  EXPECT_EQ(Body(writer, page.get(), true),
+            "\t\t<div dir=\"ltr\">plan \xD7\x90\xD7\x91 adopted</div>\n<br/>\n"
+            "\t\tplain text<br/>\n<br/>\n"
+            "\t\t<div dir=\"rtl\">\xD7\x92\xD7\x93 \xD7\x94</div>\n<br/>\n");
+  pugi::xml_document doc;
+  EXPECT_TRUE(WellFormed("<div>" + Body(writer, page.get()) + "</div>", doc));
 }
 
 TEST(EpubPageBody, BoldItalicAndLinksNestProperly) {

@@ -62,11 +62,12 @@ def docx_document(path):
 
 
 class XhtmlText(html.parser.HTMLParser):
-    """Paragraphs of an EPUB page: a <div dir="rtl"> block, or the text up to a line break."""
+    """Paragraphs of an EPUB page: a <div dir="rtl"> or <div dir="ltr"> block, or the text up to a line
+    break."""
 
     def __init__(self):
         super().__init__()
-        self.paras, self.alts, self.text, self.rtl = [], [], "", False
+        self.paras, self.alts, self.text, self.rtl, self.block = [], [], "", False, False
 
     def end_paragraph(self):
         if self.text.strip():
@@ -79,18 +80,17 @@ class XhtmlText(html.parser.HTMLParser):
             self.alts.append(attrs.get("alt", ""))
         elif tag == "br":
             self.end_paragraph()
-        elif tag == "div" and attrs.get("dir") == "rtl":
+        elif tag == "div" and attrs.get("dir") in ("rtl", "ltr"):
             self.end_paragraph()
-            self.rtl = True
+            self.rtl, self.block = attrs["dir"] == "rtl", True
 
     def handle_endtag(self, tag):
-        if tag == "div" and self.rtl:
+        if tag == "div" and self.block:
             self.end_paragraph()
-            self.rtl = False
+            self.rtl, self.block = False, False
 
     def handle_data(self, data):
-        # The writer sets a blank before every line's last run, whatever its direction ("12 %").
-        self.text += re.sub(r" (?=[%)])", "", data.replace("\n", "").replace("\t", ""))
+        self.text += data.replace("\n", "").replace("\t", "")
 
 
 def epub_document(path):

@@ -8,11 +8,18 @@ Producers and what each case varies (one property at a time from its neighbour i
                          paragraph's last line at the left), short last lines ending in a full stop, a bracket
                          pair split over two lines, a line holding a figure and a year
     pango_he_ragged      the same text, not justified
-    pango_ar_justified   Arabic (Noto Naskh Arabic), justified; two paragraphs that end and start on one page
+    pango_ar_justified   Arabic (Noto Naskh Arabic 13), justified; a one-line paragraph between two longer ones
+                         (cairo sets each paragraph's last line at the left)
+    pango_ar_justified_16     the same at 16 points
+    pango_ar_justified_amiri  the same in Amiri
+    pango_ar_justified_spaced the same with lines 1.6 times apart
+    pango_ar_ragged      the same, not justified
     pango_he_figures     Hebrew with figures typed as a careful writer does: a grouped figure with a no-break
                          space, a signed figure in a left-to-right isolate, a percentage
     pango_en_quoting     an English paragraph (left to right) quoting two Arabic phrases, and an English line
                          naming one Arabic word
+    pango_en_quoting_justified  the same, justified
+    pango_en_quoting_serif      the same in Noto Serif 14
     pango_ar_latin_start a right-to-left Arabic line that begins with a Latin name (a right-to-left mark before it
                          keeps pango from setting the paragraph left to right by its first letter)
   XeLaTeX with polyglossia (texlive-xetex, texlive-lang-arabic), committed as PDFs (data/rtl_producers/*.pdf)
@@ -71,9 +78,11 @@ def norm(s):
     return " ".join(s.split())
 
 
-def pango(text, out, font, rtl=True, justify=True, width=380):
+def pango(text, out, font, rtl=True, justify=True, line_spacing=None, width=380):
     args = ["pango-view", "--no-display", "--output=" + out, "--width=%d" % width, "--margin=40",
             "--font=" + font, "--hinting=none"]
+    if line_spacing:
+        args.append("--line-spacing=%g" % line_spacing)
     if rtl:
         args += ["--rtl", "--align=right"]
     if justify:
@@ -92,10 +101,19 @@ def pango_cases():
         "pango_he_justified": ((HE, "Noto Sans Hebrew 12", True, True), {"paras": HE, "rtl": HE, "order": HE}),
         "pango_he_ragged": ((HE, "Noto Sans Hebrew 12", True, False), {"paras": HE, "rtl": HE, "order": HE}),
         "pango_ar_justified": ((AR, "Noto Naskh Arabic 13", True, True), {"paras": AR, "rtl": AR, "order": AR}),
+        "pango_ar_justified_16": ((AR, "Noto Naskh Arabic 16", True, True), {"paras": AR, "rtl": AR, "order": AR}),
+        "pango_ar_justified_amiri": ((AR, "Amiri 13", True, True), {"paras": AR, "rtl": AR, "order": AR}),
+        "pango_ar_justified_spaced": ((AR, "Noto Naskh Arabic 13", True, True, 1.6),
+                                      {"paras": AR, "rtl": AR, "order": AR}),
+        "pango_ar_ragged": ((AR, "Noto Naskh Arabic 13", True, False), {"paras": AR, "rtl": AR, "order": AR}),
         "pango_he_figures": ((FIG, "Noto Sans Hebrew 12", True, True),
                              {"paras": plain(FIG), "rtl": plain(FIG), "shown": ["4 686", "-4.3", "1 250 000", "12.5%"]}),
         "pango_en_quoting": ((EN_QUOTING, "Noto Sans 12", False, False),
                              {"paras": EN_QUOTING, "ltr": EN_QUOTING, "order": EN_QUOTING}),
+        "pango_en_quoting_justified": ((EN_QUOTING, "Noto Sans 12", False, True),
+                                       {"paras": EN_QUOTING, "ltr": EN_QUOTING, "order": EN_QUOTING}),
+        "pango_en_quoting_serif": ((EN_QUOTING, "Noto Serif 14", False, False),
+                                   {"paras": EN_QUOTING, "ltr": EN_QUOTING, "order": EN_QUOTING}),
         "pango_ar_latin_start": ((AR_LATIN, "Noto Naskh Arabic 13", True, False),
                                  {"paras": AR_LATIN, "rtl": AR_LATIN}),
     }
@@ -184,8 +202,8 @@ def make_xelatex(outdir):
 def main(outdir):
     os.makedirs(outdir, exist_ok=True)
     if shutil.which("pango-view"):
-        for name, ((text, font, rtl, justify), want) in pango_cases().items():
-            pango(text, os.path.join(outdir, name + ".pdf"), font, rtl, justify)
+        for name, ((text, font, rtl, justify, *spacing), want) in pango_cases().items():
+            pango(text, os.path.join(outdir, name + ".pdf"), font, rtl, justify, *spacing)
             json.dump(want, open(os.path.join(outdir, name + ".json"), "w", encoding="utf-8"), ensure_ascii=False)
     for name, (_, want) in xelatex_sources().items():
         pdf = os.path.join(DATA, name + ".pdf")

@@ -74,10 +74,9 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
   const std::map<std::string, std::vector<std::string>> open = {
       // A figure with a sign: LibreOffice breaks the RTF line between the sign and the figure.
       {"pango_he_figures", {"RTF print"}},
-      // EPUB puts a blank before the last word of every line (a full stop drawn apart, "year .");
-      // the short Arabic paragraphs are joined.
-      {"pango_en_quoting", {"EPUB"}},
-      {"pango_ar_justified", {"EPUB"}},
+      // A one-line paragraph set at the left that nearly fills its line (no room for the next line's
+      // first word) is joined to the next paragraph.
+      {"pango_ar_justified_16", {"Word", "PowerPoint"}},
       // XeLaTeX's justified columns: lines of unequal height are cut into paragraphs.
       {"xe_he_two_columns", {"Word", "PowerPoint", "EPUB"}},
   };

@@ -4,8 +4,8 @@
 KIND as output_words.py takes it; EXPECTED a UTF-8 file of the PDF's text. Both sides are read in
 NFKC (Arabic presentation forms become their letters) with punctuation taken off the ends of words.
 Word and Excel must hold the same words, as often each. An e-book must hold the same letters and at
-least as many words (its writer puts a blank before the last word of each line even where the words
-touch, so it may split a word; it must join none). Prints "same" or what differs."""
+least as many words (its writer puts a blank before the last word of each line unless the two touch,
+so it may split a word; it must join none). Prints "same" or what differs."""
 import collections
 import os
 import sys

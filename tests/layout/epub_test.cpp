@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <memory>
+#include <vector>
 
 #include "PageBuilder.h"
 #include "layout/EpubLayout.h"
@@ -128,6 +130,64 @@ TEST(BuildHtmlParagraphs, DifferentLinksAreNeverJoined) {
   q->m_strLink = L"http://a.example";
   r->m_strLink = L"http://b.example";
   EXPECT_EQ(HtmlGroupSizes({first, second, FullLine(128)}), (Sizes{1, 2}));
+}
+
+// A right-to-left line as cairo sets a justified paragraph: its words (in reading order) placed
+// leftwards from x = 285, one space apart, or, at the paragraph's end edge, leftwards so that the
+// line ends at x = 50; the words stand in page order.
+CTextLine* RtlLine(float y, std::initializer_list<const wchar_t*> texts, bool atLeft = false) {
+  float width = 0;
+  for (const wchar_t* t : texts) width += 5.0f * std::wcslen(t) + 2.5f;
+  float right = atLeft ? 50 + width - 2.5f : 285;
+  std::vector<CTextWord*> words;
+  for (const wchar_t* t : texts) {
+    CTextWord* w = FW(t, 0, y, 10);
+    w->m_layout.pos.x = right - w->m_layout.siz.sx;
+    for (size_t i = 0; i < w->m_vecCharRects.size(); ++i) w->m_vecCharRects[i].pos.x = w->m_layout.pos.x + 5.0f * i;
+    w->m_nBidiLevel = 1;
+    words.insert(words.begin(), w);
+    right = w->m_layout.pos.x - 2.5f;
+  }
+  auto* line = new CTextLine(emLine);
+  for (CTextWord* w : words) line->m_lstWords.push_back(w);
+  UpdateLineBounds(line);
+  return line;
+}
+
+CTextLine* RtlFullLine(float y) {
+  return RtlLine(y, {L"\x05D0\x05D0\x05D0\x05D0\x05D0\x05D0\x05D0\x05D0\x05D0", L"\x05D1\x05D1\x05D1\x05D1\x05D1\x05D1\x05D1\x05D1\x05D1",
+                     L"\x05D2\x05D2\x05D2\x05D2\x05D2\x05D2\x05D2\x05D2\x05D2", L"\x05D3\x05D3\x05D3\x05D3\x05D3\x05D3\x05D3\x05D3\x05D3",
+                     L"\x05D4\x05D4\x05D4\x05D4\x05D4\x05D4\x05D4\x05D4\x05D4"});
+}
+
+TEST(BuildHtmlParagraphs, RightToLeftLineAtTheEndEdgeEndsItsParagraphWhereTheNextWordFitted) {
+  const wchar_t* word = L"\x05D5\x05D5\x05D5\x05D5";
+  // A paragraph's last line at the left, a paragraph of one line at the left (room for the next
+  // line's first word), then a paragraph of two lines: three paragraphs, none joined.
+  EXPECT_EQ(HtmlGroupSizes({RtlFullLine(100), RtlFullLine(114), RtlLine(128, {word, word}, true),
+                            RtlLine(142, {word, word, word, word, word, word}, true), RtlFullLine(156),
+                            RtlLine(170, {word}, true)}),
+            (Sizes{3, 1, 2}));
+  // A last line of one word at the left goes on the lines above it.
+  EXPECT_EQ(HtmlGroupSizes({RtlFullLine(100), RtlFullLine(114), RtlLine(128, {word}, true), RtlFullLine(142),
+                            RtlLine(156, {word}, true)}),
+            (Sizes{3, 2}));
+  // A line at the left with no room for the next line's first word goes on, unless it ends a
+  // sentence in a justified block (two lines or more reach both edges): a justified line that goes
+  // on reaches both edges. In a block of lines set at the left alone, a line may end a sentence
+  // short of the right edge and go on.
+  EXPECT_EQ(HtmlGroupSizes({RtlFullLine(100), RtlLine(114, {word, word, word, word, word, word, word, word, word, word}, true),
+                            RtlFullLine(128), RtlLine(142, {word, word}, true)}),
+            Sizes{4});
+  EXPECT_EQ(HtmlGroupSizes({RtlFullLine(100),
+                            RtlLine(114, {word, word, word, word, word, word, word, word, word, L"\x05D5\x05D5\x05D5."}, true),
+                            RtlFullLine(128), RtlLine(142, {word, word}, true)}),
+            (Sizes{2, 2}));
+  EXPECT_EQ(HtmlGroupSizes({RtlLine(100, {word, word, word, word, word, word, word, word, word, word, word}, true),
+                            RtlLine(114, {word, word, word, word, word, word, word, word, word, L"\x05D5\x05D5\x05D5."}, true),
+                            RtlLine(128, {word, word, word, word, word, word, word, word, word, word}, true),
+                            RtlLine(142, {word, word}, true)}),
+            Sizes{4});
 }
 
 TEST(HasLeaderRun, SevenDotsOrEightOfAnotherLeader) {
