@@ -72,8 +72,6 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
   // Faults still open, by case and target (what a fault's report begins with); every other case
   // and target reads exactly.
   const std::map<std::string, std::vector<std::string>> open = {
-      // A figure with a sign: LibreOffice breaks the RTF line between the sign and the figure.
-      {"pango_he_figures", {"RTF print"}},
       // A one-line paragraph set at the left that nearly fills its line (no room for the next line's
       // first word) is joined to the next paragraph.
       {"pango_ar_justified_16", {"Word", "PowerPoint"}},
