@@ -135,8 +135,9 @@ class ParagraphGrouper {
 
   // Whether right-to-left line i is a line of a justified paragraph whose blanks were spread wide
   // enough to be taken for position jumps: it runs from the left to the right edge of the block's
-  // lines, and its gaps are all alike, or wider only after a sentence's end (where the page sets a
-  // wider blank). Its jumps are then word spaces: the line stays one line of its paragraph.
+  // lines, most of its words are right-to-left ones (not a label and figures in columns), and its
+  // gaps are all alike, or wider only after a sentence's end (where the page sets a wider blank).
+  // Its jumps are then word spaces: the line stays one line of its paragraph.
   bool JustifiedSpread(size_t i) {
     CTextLine* line = Line(i);
     const float tol = std::max(3.0f, 0.4f * heights_[i]);
@@ -144,7 +145,12 @@ class ParagraphGrouper {
         std::fabs(Right(R(i)) - rightmost_) > tol)
       return false;
     std::vector<CTextWord*> words;
-    for (CTextBase* n : line->m_lstWords) words.push_back(static_cast<CTextWord*>(n));
+    size_t rtlWords = 0;
+    for (CTextBase* n : line->m_lstWords) {
+      words.push_back(static_cast<CTextWord*>(n));
+      rtlWords += (words.back()->m_nBidiLevel & 1) != 0;
+    }
+    if (2 * rtlWords <= words.size()) return false;
     float least = std::numeric_limits<float>::max();
     for (size_t k = 0; k + 1 < words.size(); ++k) {
       if (words[k]->m_strText.empty() || words[k + 1]->m_strText.empty()) return false;

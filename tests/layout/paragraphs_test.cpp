@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <memory>
 
 #include "PageBuilder.h"
@@ -189,7 +190,7 @@ CTextLine* RtlLine(float y, const std::vector<std::wstring>& words, const std::v
   float right = 300;
   for (size_t i = 0; i < words.size(); ++i) {
     CTextWord* w = FW(words[i], 0, y);
-    w->m_nBidiLevel = 1;
+    w->m_nBidiLevel = std::iswdigit(words[i].front()) ? 2 : 1;  // a figure reads left to right
     w->m_layout.pos.x = right - w->m_layout.siz.sx;
     for (size_t k = 0; k < w->m_vecCharRects.size(); ++k)
       w->m_vecCharRects[k].pos.x = Right(w) - 5.0f * static_cast<float>(k + 1);
@@ -217,6 +218,7 @@ TEST(GroupParagraphs, JustifiedRightToLeftLinesWithWideBlanksStayOneParagraph) {
       // so is one after a sentence's end that no justification makes.
       {"a jump among word spaces", {a, a, a, a}, {5, 5, 110}, (Sizes{1, 2})},
       {"a jump after a sentence's end", {a, stop, a, a}, {10, 100, 10}, (Sizes{1, 2})},
+      {"a label and figures in columns spread alike", {a, L"202020", L"202121", L"202222"}, {40, 40, 40}, (Sizes{1, 2})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
