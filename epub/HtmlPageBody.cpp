@@ -425,15 +425,27 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
     for (CTextBase* flowNode : page->m_lstObjects) {
       auto* flow = dynamic_cast<CTextLine*>(flowNode);
       if (!flow || flow->m_bSpaceLine) continue;
-      for (CTextBase* blockNode : flow->m_lstChildren) {
-        auto* block = dynamic_cast<CTextLine*>(blockNode);
+      // Columns in the order they are read (right to left in a right-to-left flow); a paragraph
+      // that runs on into the next column is one paragraph.
+      std::vector<const CTextLine*> paragraphs;
+      for (const CTextBase* blockNode : nsPDFData::BlocksInReadingOrder(*flow)) {
+        const auto* block = dynamic_cast<const CTextLine*>(blockNode);
         if (!block) continue;
-        for (CTextBase* child : block->m_lstChildren) {
-          auto* paragraph = dynamic_cast<CTextLine*>(child);
+        for (const CTextBase* child : block->m_lstChildren) {
+          const auto* paragraph = dynamic_cast<const CTextLine*>(child);
           if (!paragraph || paragraph->m_type != nsPDFData::emParagraph || paragraph->m_lstChildren.empty()) continue;
-          writeBoxesAbove(paragraph->m_layout.pos.y);
-          writeParagraph(paragraph->m_layout, paragraphLines(paragraph), paragraph->m_bRightToLeft);
+          paragraphs.push_back(paragraph);
         }
+      }
+      for (size_t k = 0; k < paragraphs.size(); ++k) {
+        const CTextLine* paragraph = paragraphs[k];
+        std::vector<const CTextLine*> lines = paragraphLines(paragraph);
+        for (; k + 1 < paragraphs.size() && paragraphs[k + 1]->m_bContinuesParagraph; ++k) {
+          const std::vector<const CTextLine*> rest = paragraphLines(paragraphs[k + 1]);
+          lines.insert(lines.end(), rest.begin(), rest.end());
+        }
+        writeBoxesAbove(paragraph->m_layout.pos.y);
+        writeParagraph(paragraph->m_layout, lines, paragraph->m_bRightToLeft);
       }
     }
     writeBoxesAbove(std::numeric_limits<float>::infinity());

@@ -60,6 +60,7 @@ class ParagraphGrouper {
     for (size_t i = 0; i < n_; ++i) {
       heights_[i] = GetLineTextHeight(nodes_[i], measure);
       if (!IsTableAt(i)) leftmost_ = std::min(leftmost_, R(i).pos.x);
+      if (!IsTableAt(i)) linesLeft_ = std::min(linesLeft_, R(i).pos.x);
       if (!IsTableAt(i)) rightmost_ = std::max(rightmost_, Right(R(i)));
     }
   }
@@ -129,6 +130,48 @@ class ParagraphGrouper {
   void Analyse(size_t i) {
     ratios_[i] = AnalyzeLine(Line(i), tabSeen_, list_, measure_, 0);
     analysed_[i] = true;
+    if (tabSeen_ && Rtl(i) && JustifiedSpread(i)) tabSeen_ = false;
+  }
+
+  // Whether right-to-left line i is a line of a justified paragraph whose blanks were spread wide
+  // enough to be taken for position jumps: it runs from the left to the right edge of the block's
+  // lines, most of its words are right-to-left ones (not a label and figures in columns), and its
+  // gaps are all alike, or wider only after a sentence's end (where the page sets a wider blank).
+  // Its jumps are then word spaces: the line stays one line of its paragraph.
+  bool JustifiedSpread(size_t i) {
+    CTextLine* line = Line(i);
+    const float tol = std::max(3.0f, 0.4f * heights_[i]);
+    if (line->m_lstWords.size() < 3 || std::fabs(R(i).pos.x - linesLeft_) > tol ||
+        std::fabs(Right(R(i)) - rightmost_) > tol)
+      return false;
+    std::vector<CTextWord*> words;
+    size_t rtlWords = 0;
+    for (CTextBase* n : line->m_lstWords) {
+      words.push_back(static_cast<CTextWord*>(n));
+      rtlWords += (words.back()->m_nBidiLevel & 1) != 0;
+    }
+    if (2 * rtlWords <= words.size()) return false;
+    float least = std::numeric_limits<float>::max();
+    for (size_t k = 0; k + 1 < words.size(); ++k) {
+      if (words[k]->m_strText.empty() || words[k + 1]->m_strText.empty()) return false;
+      const float gap = words[k + 1]->m_layout.pos.x - Right(words[k]->m_layout);
+      if (!(gap > 0)) return false;
+      least = std::min(least, gap);
+    }
+    for (size_t k = 0; k + 1 < words.size(); ++k) {
+      const float gap = words[k + 1]->m_layout.pos.x - Right(words[k]->m_layout);
+      if (gap <= 1.25f * least) continue;
+      // Words stand in page order: the word before a gap in reading order is the one on its right.
+      const wchar_t end = LastChar(words[k + 1]);
+      const bool sentenceEnd = end == L'.' || end == L'!' || end == L'?' || end == L':' || end == L';';
+      if (!sentenceEnd || gap > 3 * least) return false;
+    }
+    for (CTextWord* w : words)
+      if (w->m_nSpaceCount < 0) {
+        w->m_nSpaceCount = 1;
+        w->m_fJumpPos = 0;
+      }
+    return true;
   }
   void Ensure(size_t i) {
     if (!IsTableAt(i) && !analysed_[i]) Analyse(i);
@@ -328,6 +371,7 @@ class ParagraphGrouper {
   bool rtl_ = false;  // the group being built reads right to left
   float leftmost_;  // the left edge of the block's lines, or of the text area where it lies further left
   float rightmost_ = 0;  // the right edge of the block's lines
+  float linesLeft_ = std::numeric_limits<float>::max();  // the left edge of the block's lines
 
   // Whether right-to-left line L goes on the paragraph of line `prev` where both stand at the
   // paragraph's end edge, the left (cairo sets a right-to-left paragraph's last line there, or all
@@ -414,6 +458,88 @@ void FitParagraphLines(CTextLine* paragraph, const CMismatchFontList& list, GetW
     else if (right > paragraph->m_fTextRight - 0.4f)
       adjust = -0.3f;
     FitLine(L, isLast, list, measure, nextNonCjk, bWord, right, originX, adjust + extraEndAdjust);
+  }
+}
+
+namespace {
+
+// The paragraph group a block child is when it holds only lines with words, or null.
+CTextLine* LinesOnlyGroup(CTextBase* node) {
+  CTextLine* group = Container(node);
+  if (!IsParagraphGroup(group)) return nullptr;
+  for (CTextBase* c : group->m_lstChildren) {
+    const CTextLine* line = Container(c);
+    if (!line || line->m_type != emLine || line->m_lstWords.empty()) return nullptr;
+  }
+  return group;
+}
+
+// The left and right edges of the lines of a block's paragraph groups.
+bool BlockLineEdges(const CTextLine* block, float& left, float& right) {
+  left = std::numeric_limits<float>::max();
+  right = -std::numeric_limits<float>::max();
+  for (const CTextBase* g : block->m_lstChildren)
+    if (const CTextLine* group = Container(g); IsParagraphGroup(group))
+      for (const CTextBase* c : group->m_lstChildren)
+        if (const CTextLine* line = Container(c); line && line->m_type == emLine) {
+          left = std::min(left, line->m_layout.pos.x);
+          right = std::max(right, Right(line->m_layout));
+        }
+  return left < right;
+}
+
+bool EndsSentence(const std::wstring& text) {
+  std::wstring::size_type end = text.size();
+  // Closing brackets and quotation marks after the sentence's end.
+  while (end > 0 && std::wstring(L")]}\"'\u00BB\u201D\u2019").find(text[end - 1]) != std::wstring::npos) --end;
+  if (end == 0) return false;
+  const wchar_t c = text[end - 1];
+  return c == L'.' || c == L'!' || c == L'?' || c == L':' || c == L';' || c == 0x2026 || c == 0x061F || c == 0x06D4;
+}
+
+}  // namespace
+
+void MarkParagraphsRunningOn(CTextPage* page) {
+  for (CTextBase* node : page->m_lstObjects) {
+    if (!IsFlow(node)) continue;
+    CTextLine* flow = Container(node);
+    if (!ColumnsReadRightToLeft(*flow)) continue;
+    std::vector<CTextLine*> blocks;
+    for (CTextBase* b : flow->m_lstChildren)
+      if (CTextLine* block = Container(b); block && !block->m_lstChildren.empty()) blocks.push_back(block);
+    std::reverse(blocks.begin(), blocks.end());  // the columns in reading order
+    for (size_t k = 0; k + 1 < blocks.size(); ++k) {
+      CTextLine* before = LinesOnlyGroup(blocks[k]->m_lstChildren.back());
+      CTextLine* after = LinesOnlyGroup(blocks[k + 1]->m_lstChildren.front());
+      if (!before || !after || !before->m_bRightToLeft || !after->m_bRightToLeft) continue;
+      const CTextLine* last = Container(before->m_lstChildren.back());
+      const CTextLine* first = Container(after->m_lstChildren.front());
+      const CTextLine* topGroup = LinesOnlyGroup(blocks[k]->m_lstChildren.front());
+      const CTextLine* top = topGroup ? Container(topGroup->m_lstChildren.front()) : nullptr;
+      CTextWord* end = LastWord(last);
+      const CTextWord* start = FirstWord(first);
+      float left = 0, right = 0, left2 = 0, right2 = 0;
+      if (!top || !end || !start || !BlockLineEdges(blocks[k], left, right) ||
+          !BlockLineEdges(blocks[k + 1], left2, right2))
+        continue;
+      const float tol = std::max(3.0f, 0.4f * last->m_layout.siz.sy);
+      // The last line fills its column: a paragraph's last line stops short of the end edge.
+      if (std::fabs(last->m_layout.pos.x - left) > tol || std::fabs(Right(last->m_layout) - right) > tol) continue;
+      if (EndsSentence(end->m_strText)) continue;
+      // The next column's first line starts at its start edge, level with the top of this column,
+      // in the same type size; it sets no tab stop.
+      if (std::fabs(Right(first->m_layout) - right2) > tol || std::fabs(first->m_layout.pos.y - top->m_layout.pos.y) > 2 * tol)
+        continue;
+      if (std::fabs(end->m_fFontSize - start->m_fFontSize) > 0.6f) continue;
+      bool jumps = false;
+      for (const CTextBase* c : after->m_lstChildren)
+        for (const CTextBase* w : Container(c)->m_lstWords)
+          if (static_cast<const CTextWord*>(w)->m_nSpaceCount < 0) jumps = true;
+      if (jumps) continue;
+      after->m_bContinuesParagraph = true;
+      // A blank parts the column's last word from the next column's first, as at every line's end.
+      if (end->m_nSpaceCount == 0) end->m_nSpaceCount = 1;
+    }
   }
 }
 

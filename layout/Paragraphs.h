@@ -28,4 +28,10 @@ float MeasureLeadingText(const CTextLine* line, GetWidthFunc measure);
 void FitParagraphLines(CTextLine* paragraph, const CMismatchFontList& list, GetWidthFunc measure, bool bWord,
                        float originX, float extraEndAdjust);
 
+// Marks the paragraph groups at the top of a column of a right-to-left flow that go on with the
+// last paragraph of the column read before (m_bContinuesParagraph), after the words are in reading
+// order: that paragraph's last line fills its column from edge to edge and ends with no sentence
+// end, and the next column's first line starts at its column's start edge in the same type size.
+void MarkParagraphsRunningOn(CTextPage* page);
+
 }  // namespace nsPDFData

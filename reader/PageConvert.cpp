@@ -13,6 +13,7 @@ extern "C" {
 #include "Common/TextHelper.h"
 #include "layout/Decorations.h"
 #include "layout/DestinationLayout.h"
+#include "layout/Paragraphs.h"
 #include "reader/BidiText.h"
 #include "reader/DestinationPasses.h"
 #include "fonts/FontMatcher.h"
@@ -176,6 +177,8 @@ CTextPage* CMuInterface::ConvertPageModel(int pageNumber, bool bTables, bool bBa
   // Writers get the words of every line in reading order (right-to-left lines right to left); Word
   // sets the tab stops of a right-to-left paragraph from its right.
   PutWordsInReadingOrder(page, m_nDestType == kDestDocx || m_nDestType == kDestDoc);
+  // Word and EPUB carry a paragraph on from one column into the next.
+  if (m_nDestType == kDestDocx || m_nDestType == kDestEpub) MarkParagraphsRunningOn(page);
 
   if (m_nDestType != kDestXlsx) ExportPictures(lock, rec, pixmap, page, pageNumber);
 

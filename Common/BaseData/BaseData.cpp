@@ -89,6 +89,7 @@ CTextLineCopy::CTextLineCopy(const CTextLine& source) : CTextLine(source.m_type)
   m_bWidthMismatch = source.m_bWidthMismatch;
   m_bListItem = source.m_bListItem;
   m_bRightToLeft = source.m_bRightToLeft;
+  m_bContinuesParagraph = source.m_bContinuesParagraph;
   m_fMaxFontSize = source.m_fMaxFontSize;
   m_fTextRight = source.m_fTextRight;
   m_textLayout = source.m_textLayout;

@@ -179,6 +179,10 @@ class CTextLine : public CTextBase {
   // edge). The indents above measure a paragraph laid out from the left.
   float m_fRightToLeftStart = 0;
   float m_fRightToLeftEnd = 0;
+  // A paragraph group at the top of a column that is the rest of the last paragraph of the column
+  // read before it (the paragraph runs on from one column into the next): writers that can carry
+  // a paragraph over a column break write the two as one paragraph.
+  bool m_bContinuesParagraph = false;
 
  protected:
   // Frees words, children and gap records (in that order) and leaves the lists empty.

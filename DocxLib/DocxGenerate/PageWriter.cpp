@@ -89,7 +89,20 @@ std::wstring writeFlow(const CTextLine& flow, bool continuousSection, bool parag
   bool first = true;
   for (const CTextBase* child : nsPDFData::BlocksInReadingOrder(flow)) {
     const auto* block = dynamic_cast<const CTextLine*>(child);
-    if (block != nullptr) text += writeBlock(*block, severalBlocks, first, false, linkList);
+    if (block == nullptr) {
+      first = false;
+      continue;
+    }
+    // A paragraph that runs on into this column stays open: its rest follows the column break.
+    const auto* opening = block->m_lstChildren.empty() ? nullptr : dynamic_cast<const CTextLine*>(block->m_lstChildren.front());
+    if (!first && severalBlocks && opening != nullptr && opening->m_bContinuesParagraph) {
+      static const std::wstring kEnd = L"</w:p>";
+      if (text.size() >= kEnd.size() && text.compare(text.size() - kEnd.size(), kEnd.size(), kEnd) == 0)
+        text.erase(text.size() - kEnd.size());
+      else
+        text += DocxNewLine(1) + L"<w:p>";
+    }
+    text += writeBlock(*block, severalBlocks, first, false, linkList);
     first = false;
   }
   // A table cannot end the body: the paragraph that has to follow it is made as thin as possible.

@@ -80,6 +80,9 @@ std::wstring GroupParagraph(const CTextLine& group, bool columnBreak, bool inTex
     const auto* line = dynamic_cast<const CTextLine*>(child);
     if (line != nullptr) runs += writeLineRuns(*line, tabStops, eastAsian, linkList);
   }
+  // The rest of the paragraph that ends the column before goes on in that paragraph (the flow's
+  // writer leaves it open) after the column break.
+  if (columnBreak && group.m_bContinuesParagraph) return ColumnBreak() + runs + DocxNewLine(1) + L"</w:p>" + tables;
   // Paragraph properties in the order WordprocessingML requires: tabs, the East Asian switch,
   // direction, spacing, indents. A right-to-left paragraph (w:bidi) lays its runs out from the
   // right and starts its lines there; its runs come in reading order.

@@ -343,9 +343,16 @@ std::string CRTFWriter::WriteWord(const CTextWord& word, int lineWordCount) {
   // RTF writes a no-break space as a blank: a figure whose groups a no-break space holds together in
   // right-to-left text (the reading marks it as shown left to right) keeps them in order in a
   // left-to-right isolate.
-  const std::wstring& text = word.m_strText;
+  std::wstring text = word.m_strText;
   const bool groupedFigure = text.find(L'\u00A0') != std::wstring::npos && text.front() != 0x2066 &&
                              std::none_of(text.begin(), text.end(), [](wchar_t c) { return std::iswalpha(c) != 0; });
+  // A signed figure in its left-to-right isolate (the reading puts it there in right-to-left text):
+  // LibreOffice breaks a line after a hyphen-minus before a digit and never before it after a blank,
+  // so a line that ends at the figure leaves its sign alone at the line's end. Its sign is written
+  // as the minus sign, which no line break leaves behind.
+  if (text.size() >= 4 && text.front() == 0x2066 && text[1] == L'-' && std::iswdigit(text[2]) != 0 &&
+      text.back() == 0x2069)
+    text[1] = 0x2212;
   RTFTextHelper::EscapeText(groupedFigure ? L"\u2066" + text + L"\u2069" : text, run.text);
   run.link = word.m_iLinkType == 1 || word.m_iLinkType == 2;
   run.linkKind = word.m_iLinkType;

@@ -251,3 +251,39 @@ TEST(EpubPageBody, TablePictureAltTextFollowsItsGrid) {
   const std::string body = Body(writer, page.get());
   EXPECT_EQ(body, "<img src=\"../Images/2.jpg\" alt=\"Women 1628\" width=\"300\" height=\"680\"/><br/>\n");
 }
+
+TEST(EpubPageBody, RightToLeftColumnsReadFromTheRightWithAParagraphRunningOn) {
+  // Two columns of a right-to-left flow (the layout keeps them left to right): the right one is
+  // read first, and the left column's first paragraph, the rest of the right column's last one,
+  // joins it.
+  auto paragraph = [](const CLayout& rect, const std::wstring& word, bool rest) {
+    CTextWord* w = W(word, rect.pos.x, 30);
+    w->m_nBidiLevel = 1;
+    CTextLine* group = P(rect, {L({w})});
+    group->m_bRightToLeft = true;
+    group->m_bContinuesParagraph = rest;
+    return group;
+  };
+  auto block = [](std::initializer_list<CTextLine*> groups) {
+    auto* b = new CTextLine(nsPDFData::emBlock);
+    for (CTextLine* g : groups) b->m_lstChildren.push_back(g);
+    return b;
+  };
+  auto page = PageOf({});
+  auto* flow = new CTextLine(nsPDFData::emFlow);
+  flow->m_bRightToLeft = true;
+  flow->m_lstChildren = {block({paragraph(Rect(50, 100, 200, 12), L"\x05D2", true), paragraph(Rect(50, 120, 200, 12), L"\x05D3", false)}),
+                         block({paragraph(Rect(350, 100, 200, 12), L"\x05D0", false), paragraph(Rect(350, 120, 200, 12), L"\x05D1", false)})};
+  page->m_lstObjects.push_back(flow);
+  CHtmlWriter writer;
+  const std::string body = Body(writer, page.get());
+  std::vector<std::string> blocks;
+  for (size_t at = body.find("<div dir=\"rtl\">"); at != std::string::npos; at = body.find("<div dir=\"rtl\">", at + 1)) {
+    const size_t from = at + 15;
+    std::string text = body.substr(from, body.find("</div>", from) - from);
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    blocks.push_back(text);
+  }
+  // Alef, then bet with gimel, then dalet.
+  EXPECT_EQ(blocks, (std::vector<std::string>{"\xD7\x90", "\xD7\x91\xD7\x92", "\xD7\x93"})) << body;
+}

@@ -24,7 +24,10 @@ Producers and what each case varies (one property at a time from its neighbour i
                          keeps pango from setting the paragraph left to right by its first letter)
   XeLaTeX with polyglossia (texlive-xetex, texlive-lang-arabic), committed as PDFs (data/rtl_producers/*.pdf)
   with their sources, made again by `rtl_producers.py --xelatex DIR`:
-    xe_he_two_columns    Hebrew (David CLM), two justified columns under a title, read right column first
+    xe_he_two_columns    Hebrew (David CLM), two justified columns under a title, read right column first; a
+                         paragraph runs on from the right column into the left one
+    xe_he_spaced         the same, its lines set 1.5 times as far apart
+    xe_he_figures        the same with figures in its lines: a year, a percentage, a count
     xe_ar_paragraphs     Arabic (Amiri), justified paragraphs set apart by a blank line, a figure in one
   LibreOffice Calc (libreoffice-calc), made in the test:
     calc_he_sheet        a right-to-left sheet: Hebrew labels, a year header, signed and grouped figures
@@ -159,20 +162,33 @@ XE_AR = ["افتتحت المكتبة العامة قاعة جديدة للقر�
          "وتستعد المكتبة لتنظيم معرض للكتاب في الربيع المقبل بمشاركة دور نشر محلية وعربية."]
 
 
-def xelatex_sources():
-    he = r"""\documentclass[12pt]{article}
+# XE_HE with figures in its lines: a year, a percentage, a grouped amount.
+XE_HE_FIGURES = [XE_HE[0],
+                 "האגודה סיכמה את שנת 2025 עם עלייה של 12.5% במספר החברים ובמספר הסדנאות שנערכו בספריות "
+                 "הציבוריות ברחבי הארץ. הסדנאות עסקו בעיקר בקטלוג ספרים ישנים ובשימור כתבי יד.",
+                 XE_HE[2].replace("כשנה", "כ־14 חודשים"),
+                 XE_HE[3].replace("מאה ועשרים", "120"),
+                 XE_HE[4]]
+
+
+def xe_hebrew_columns(texts, spread=""):
+    return r"""\documentclass[12pt]{article}
 \usepackage[a5paper,margin=1.6cm]{geometry}
 \usepackage{polyglossia}\usepackage{multicol}
 \setmainlanguage{hebrew}\setotherlanguage{english}
 \newfontfamily\hebrewfont[Script=Hebrew]{David CLM}
-\setlength{\parindent}{0pt}\setlength{\parskip}{4pt}\pagestyle{empty}
+\setlength{\parindent}{0pt}\setlength{\parskip}{4pt}\pagestyle{empty}%s
 \begin{document}
 \begin{center}\Large %s\end{center}
 \begin{multicols}{2}
 %s
 \end{multicols}
 \end{document}
-""" % (XE_HE[0], "\n\n".join(XE_HE[1:]))
+""" % (spread, texts[0], "\n\n".join(t.replace("%", r"\%") for t in texts[1:]))
+
+
+def xelatex_sources():
+    he = xe_hebrew_columns(XE_HE)
     ar = r"""\documentclass[12pt]{article}
 \usepackage[a5paper,margin=1.6cm]{geometry}
 \usepackage{polyglossia}
@@ -184,6 +200,9 @@ def xelatex_sources():
 \end{document}
 """ % "\n\n".join(XE_AR)
     return {"xe_he_two_columns": (he, {"paras": XE_HE, "rtl": XE_HE, "order": XE_HE}),
+            "xe_he_spaced": (xe_hebrew_columns(XE_HE, "\\linespread{1.5}"), {"paras": XE_HE, "rtl": XE_HE, "order": XE_HE}),
+            "xe_he_figures": (xe_hebrew_columns(XE_HE_FIGURES),
+                              {"paras": XE_HE_FIGURES, "rtl": XE_HE_FIGURES, "order": XE_HE_FIGURES}),
             "xe_ar_paragraphs": (ar, {"paras": XE_AR, "rtl": XE_AR, "order": XE_AR})}
 
 

@@ -72,13 +72,16 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
   // Faults still open, by case and target (what a fault's report begins with); every other case
   // and target reads exactly.
   const std::map<std::string, std::vector<std::string>> open = {
-      // A figure with a sign: LibreOffice breaks the RTF line between the sign and the figure.
-      {"pango_he_figures", {"RTF print"}},
       // A one-line paragraph set at the left that nearly fills its line (no room for the next line's
       // first word) is joined to the next paragraph.
       {"pango_ar_justified_16", {"Word", "PowerPoint"}},
-      // XeLaTeX's justified columns: lines of unequal height are cut into paragraphs.
-      {"xe_he_two_columns", {"Word", "PowerPoint", "EPUB"}},
+      // A paragraph that runs on from one column into the next: each column is a text box of its
+      // own on the slide, so the paragraph is cut at the column's end.
+      {"xe_he_two_columns", {"PowerPoint"}},
+      {"xe_he_spaced", {"PowerPoint"}},
+      // EPUB also joins two paragraphs set apart only by the paragraph spacing where the first one's
+      // last line nearly fills the column.
+      {"xe_he_figures", {"PowerPoint", "EPUB"}},
   };
   for (const std::string& name : names) {
     SCOPED_TRACE(name);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <memory>
 
 #include "PageBuilder.h"
@@ -180,6 +181,128 @@ TEST(BuildParagraphs, TextBoxesAreWrappedAndLaidOut) {
   AddTextBoxForTest(page.get(), Line({FW(L"rotated", 50, 100)}), 90);
   BuildParagraphs(page.get(), false, true, false);
   EXPECT_EQ(page->m_vecTextBoxes[0]->m_pText->m_type, emBlock);
+}
+
+// A right-to-left line at y as the page draws it (its words at level 1), in page order: the words (in
+// reading order) set leftwards from x = 300 with the given gaps after each.
+CTextLine* RtlLine(float y, const std::vector<std::wstring>& words, const std::vector<float>& gaps) {
+  auto* line = new CTextLine(emLine);
+  float right = 300;
+  for (size_t i = 0; i < words.size(); ++i) {
+    CTextWord* w = FW(words[i], 0, y);
+    w->m_nBidiLevel = std::iswdigit(words[i].front()) ? 2 : 1;  // a figure reads left to right
+    w->m_layout.pos.x = right - w->m_layout.siz.sx;
+    for (size_t k = 0; k < w->m_vecCharRects.size(); ++k)
+      w->m_vecCharRects[k].pos.x = Right(w) - 5.0f * static_cast<float>(k + 1);
+    line->m_lstWords.push_front(w);
+    right = w->m_layout.pos.x - (i < gaps.size() ? gaps[i] : 0);
+  }
+  UpdateLineBounds(line);
+  return line;
+}
+
+TEST(GroupParagraphs, JustifiedRightToLeftLinesWithWideBlanksStayOneParagraph) {
+  // Four six-letter words (30 wide each) over a column from 60 to 300: a justified line spreads
+  // 120 over its three blanks, each as wide as many word spaces (2.5). The second line is spread
+  // alike; the third is the paragraph's short last line at the start edge (the right).
+  const std::wstring a = L"\x05D0\x05D1\x05D2\x05D3\x05D4\x05D5", stop = L"\x05D0\x05D1\x05D2\x05D3\x05D4.";
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> words;
+    std::vector<float> gaps;
+    Sizes sizes;
+  } cases[] = {
+      {"blanks spread alike", {a, a, a, a}, {40, 40, 40}, Sizes{3}},
+      {"a wider blank after a sentence's end", {a, stop, a, a}, {30, 60, 30}, Sizes{3}},
+      // A gap far wider than the line's blanks is a position jump (a label and its value), and
+      // so is one after a sentence's end that no justification makes.
+      {"a jump among word spaces", {a, a, a, a}, {5, 5, 110}, (Sizes{1, 2})},
+      {"a jump after a sentence's end", {a, stop, a, a}, {10, 100, 10}, (Sizes{1, 2})},
+      {"a label and figures in columns spread alike", {a, L"202020", L"202121", L"202222"}, {40, 40, 40}, (Sizes{1, 2})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(GroupSizes({RtlLine(100, c.words, c.gaps), RtlLine(114, {a, a, a, a}, {40, 40, 40}),
+                          RtlLine(128, {a, a}, {2.5f})}),
+              c.sizes);
+  }
+}
+
+// A right-to-left line at y as the reading order pass leaves it (see InReadingOrder): the words in
+// reading order, the first ending at `right`, each with one blank after it but the last; the blanks
+// spread so that four words fill 160.
+CTextLine* ReadLine(float y, float right, std::vector<std::wstring> words, float size = 10) {
+  auto* line = new CTextLine(emLine);
+  for (size_t i = 0; i < words.size(); ++i) {
+    CTextWord* w = FW(words[i], 0, y, size);
+    w->m_nBidiLevel = 1;
+    w->m_layout.pos.x = right - w->m_layout.siz.sx;
+    w->m_nSpaceCount = i + 1 < words.size() ? 1 : 0;
+    line->m_lstWords.push_back(w);
+    right = w->m_layout.pos.x - (160 - 12 * size) / 3;
+  }
+  line->m_bRightToLeft = true;
+  UpdateLineBounds(line);
+  return line;
+}
+
+// Puts the words of every line under node in reading order again, rightmost first (building the
+// tree sorted them left to right).
+void InReadingOrder(CTextBase* node) {
+  CTextLine* line = AsLine(node);
+  if (!line) return;
+  line->m_lstWords.sort([](const CTextBase* a, const CTextBase* b) { return Right(a) > Right(b); });
+  for (CTextBase* c : line->m_lstChildren) InReadingOrder(c);
+}
+
+CTextLine* RtlGroup(std::initializer_list<CTextLine*> lines) {
+  auto* group = new CTextLine(emParagraph);
+  for (CTextLine* l : lines) group->m_lstChildren.push_back(l);
+  group->m_bRightToLeft = true;
+  UpdateLineBounds(group);
+  return group;
+}
+
+TEST(MarkParagraphsRunningOn, TheNextColumnGoesOnWithAParagraphThatFillsItsLastLine) {
+  // Two columns of a right-to-left flow, the right one (220-380) read first: its second paragraph
+  // ends with a line from edge to edge; the left one (20-180) starts with the rest of it. Each case
+  // changes one thing from the first.
+  const std::wstring a = L"\x05D0\x05D1\x05D2\x05D3\x05D4\x05D5";
+  struct Case {
+    const char* what;
+    std::wstring lastWord = L"\x05D0\x05D1\x05D2\x05D3\x05D4\x05D5";
+    bool shortLast = false;
+    float nextTop = 100, nextStart = 180, nextSize = 10;
+    bool rtlFlow = true;
+    bool goesOn = true;
+  } cases[] = {
+      {"the paragraph runs on"},
+      {"its last line ends a sentence", L"\x05D0\x05D1\x05D2\x05D3\x05D4.", false, 100, 180, 10, true, false},
+      {"a sentence ends before a closing bracket", L"\x05D0\x05D1\x05D2\x05D3.)", false, 100, 180, 10, true, false},
+      {"its last line stops short", a, true, 100, 180, 10, true, false},
+      {"the next column starts lower", a, false, 130, 180, 10, true, false},
+      {"the next column's first line is indented", a, false, 100, 160, 10, true, false},
+      {"the next column's type is larger", a, false, 100, 180, 12, true, false},
+      {"a flow read left to right", a, false, 100, 180, 10, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CTextPage> page(Page(400, 600));
+    CTextLine* last = c.shortLast ? ReadLine(128, 380, {a, c.lastWord}) : ReadLine(128, 380, {a, a, a, c.lastWord});
+    CTextLine* right = Block({RtlGroup({ReadLine(100, 380, {a, a, a, a})}), RtlGroup({ReadLine(114, 380, {a, a, a, a}), last})});
+    // The left column's lines reach its start edge (180) but where the first one is indented.
+    const float s = c.nextSize;
+    CTextLine* opening = RtlGroup({ReadLine(c.nextTop, c.nextStart, {a, a}, s)});
+    CTextLine* left = Block({opening, RtlGroup({ReadLine(c.nextTop + 20, 180, {a, a, a, a}), ReadLine(c.nextTop + 34, 180, {a})})});
+    CTextLine* flow = Flow({left, right});
+    flow->m_bRightToLeft = c.rtlFlow;
+    page->m_lstObjects.push_back(flow);
+    InReadingOrder(flow);
+    MarkParagraphsRunningOn(page.get());
+    EXPECT_EQ(opening->m_bContinuesParagraph, c.goesOn);
+    // The paragraph's last word gets the blank before the next column's first word.
+    EXPECT_EQ(static_cast<CTextWord*>(last->m_lstWords.back())->m_nSpaceCount, c.goesOn ? 1 : 0);
+  }
 }
 
 TEST(MeasureLeadingText, TextUpToTheFirstSpaceOrCjkCharacter) {

@@ -165,3 +165,32 @@ TEST(DocxPage, PageBodiesAreWellFormedInSequence) {
   EXPECT_EQ(doc.select_nodes("//w:bookmarkStart").size(), 3u);
   EXPECT_EQ(doc.select_nodes("//w:t[starts-with(., 'pw')]").size(), 36u);
 }
+
+TEST(DocxPage, AParagraphRunningOnIntoTheNextColumnStaysOneParagraph) {
+  // A right-to-left flow of two columns read from the right: the left column's first paragraph is
+  // the rest of the right column's last one, written after the column break inside it. Where the
+  // right column ends with a table instead, the rest opens a paragraph of its own.
+  for (bool table : {false, true}) {
+    SCOPED_TRACE(table);
+    CTextLine* rest = Group({Line({Word(L"rest", 0)})});
+    rest->m_bContinuesParagraph = true;
+    CTextLine* end = table ? TableGroup(Table({72, 92}, {324, 540}, {Cell(1, 1, 1, 1, L"cell")}))
+                           : Group({Line({Word(L"end", 1)})});
+    std::unique_ptr<CTextLine> flow(Flow({Block(Rect(72, 72, 216, 600), {rest, Group({Line({Word(L"next", 0)})})}),
+                                          Block(Rect(324, 72, 216, 600), {Group({Line({Word(L"first", 0)})}), end})}));
+    flow->m_bRightToLeft = true;
+    CDocxLinkList links;
+    const std::wstring text = writeFlow(*flow, false, false, {612, 792}, links);
+    pugi::xml_document doc;
+    ASSERT_TRUE(ParseBody(text, doc));
+    std::vector<std::string> paragraphs;
+    for (pugi::xml_node p : doc.first_child().first_child().children("w:p")) {
+      std::string words;
+      for (pugi::xml_node r : p.children("w:r"))
+        words += r.child("w:br") ? "|" : r.child_value("w:t");
+      if (!words.empty()) paragraphs.push_back(words);
+    }
+    EXPECT_EQ(paragraphs, table ? (std::vector<std::string>{"first", "|rest", "next"})
+                                : (std::vector<std::string>{"first", "end |rest", "next"}));
+  }
+}
