@@ -550,6 +550,7 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
   const CFieldRow rows[] = {
       {"figures drawn as typed", {"יתרה", "-4.3", "125 007"}, true},
       {"figures laid out in the right-to-left row", {"עמלה", "-0.75", "310 040"}, false},
+      {"grouped figures laid out in the row, their first group short", {"יתרה", "4 686", "1 250 000"}, false},
       {"columns close together", {"תוצר מקומי", "-4.3", "1,234.5"}, true, 7},
       {"columns close together, figures laid out in the row", {"צריכה פרטית", "987.25", "-17.8"}, false, 7},
   };
@@ -673,6 +674,8 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
   const std::vector<std::string> byRules = excelCells(1);
   const char* const values[] = {"-0.045", "-0.032", "-12"};
   for (size_t r = 0; r < nRows; ++r) {
+    EXPECT_TRUE(Has(byPosition, "C\t" + kFigureTable[r][1]) || Has(byPosition, std::string("C\t") + values[r]))
+        << kFigureTable[r][1] << " in " << Joined(byPosition);
     EXPECT_TRUE(Has(byRules, "C\t" + kFigureTable[r][0]) && Has(byRules, "C\t" + kFigureTable[r][2])) << r;
     EXPECT_TRUE(Has(byRules, "C\t" + kFigureTable[r][1]) || Has(byRules, std::string("C\t") + values[r]))
         << kFigureTable[r][1] << " in " << Joined(byRules);
