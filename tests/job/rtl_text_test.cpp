@@ -1348,3 +1348,57 @@ TEST(RightToLeftText, MarksKashidaAndBlanksKeepTheirWords) {
     EXPECT_EQ(texts[i], "P\t1\t" + expected) << cases[i].name;
   }
 }
+
+// Lines set in spaced letters (a title or a header with letter spacing wider than the narrowest word
+// space), each a paragraph of its own: Hebrew with a year and a grouped figure, Latin, Arabic; drawn
+// as one string with character spacing or one glyph at a time, the spacing varied.
+TEST(RightToLeftText, LetterSpacedLinesKeepTheirWords) {
+  if (!std::filesystem::exists(kFontPath)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  if (RunCommand("/usr/bin/python3 -c 'import docx, openpyxl' 2>&1").find("Error") != std::string::npos)
+    GTEST_SKIP() << "python3-docx or python3-openpyxl is missing";
+  struct CLine {
+    const char* text;
+    bool rtl;
+  };
+  const CLine lines[] = {{"הדוח השנתי לשנת 2024", true},
+                         {"סך הכל 1,234.5 שקלים", true},
+                         {"Annual report 2024", false},
+                         {"التقرير السنوي 2024", true}};
+  const CVariant variants[] = {{"one string, letters 0.12 em apart", true, true, false, false, 1.44f},
+                               {"one string, letters 0.16 em apart", true, true, false, false, 1.9f},
+                               {"one glyph at a time, 0.16 em apart", true, true, true, false, 1.9f},
+                               {"one string, letters 0.2 em apart", true, true, false, false, 2.4f}};
+  brisktest::TempDir src;
+  for (const CVariant& v : variants) {
+    SCOPED_TRACE(v.name);
+    CFixture f;
+    float y = 720;
+    for (const CLine& l : lines) {
+      AddLine(f, l.text, l.rtl, y, v, 72, 540);
+      if (HasFatalFailure()) return;
+      y -= 48;
+    }
+    const std::string cmap = ToUnicode(f.glyphs);
+    brisktest::PdfFixture pdf;
+    pdf.page(f.content);
+    pdf.onPage([&cmap](fz_context* ctx, pdf_document* doc, pdf_obj* p, int) { AddFont(ctx, doc, p, &cmap, true); });
+    const auto path = src / (std::string("spaced") + std::to_string(&v - variants) + ".pdf");
+    ASSERT_TRUE(pdf.save(path));
+
+    CJobHarness word;
+    PDFFileInfo* docx = word.Add(path, kDestDocx);
+    word.Run();
+    ASSERT_EQ(docx->stateIndex(), kStateDone) << docx->failReason();
+    const std::vector<std::string> paragraphs = ReadBack("docx", docx->destFilePathName(), src.path());
+    for (const CLine& l : lines)
+      EXPECT_TRUE(Has(paragraphs, std::string("P\t") + (l.rtl ? "1" : "0") + "\t" + l.text))
+          << l.text << " in " << Joined(paragraphs);
+
+    CJobHarness excel;
+    PDFFileInfo* xlsx = excel.Add(path, kDestXlsx);
+    excel.Run();
+    ASSERT_EQ(xlsx->stateIndex(), kStateDone) << xlsx->failReason();
+    const std::vector<std::string> cells = ReadBack("xlsx", xlsx->destFilePathName(), src.path());
+    for (const CLine& l : lines) EXPECT_TRUE(Has(cells, std::string("C\t") + l.text)) << l.text << " in " << Joined(cells);
+  }
+}
