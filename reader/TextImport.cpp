@@ -13,6 +13,8 @@
 #include <string>
 #include <unordered_map>
 
+#include <fribidi.h>
+
 #include "Common/TextHelper.h"
 #include "layout/RectHelper.h"
 #include "fonts/FontMatcher.h"
@@ -432,11 +434,17 @@ float LetterSpacing(const std::vector<CTextWord*>& words) {
     float left, right, size;
   };
   std::vector<CCell> cells;
+  size_t letters = 0;  // and figures
   for (const CTextWord* w : words) {
     if (w->m_vecCharRects.size() != w->m_strText.size() || !(w->m_fFontSize > 0)) return 0;
     for (const CLayout& r : w->m_vecCharRects) cells.push_back(CCell{r.pos.x, r.pos.x + r.siz.sx, w->m_fFontSize});
+    for (wchar_t c : w->m_strText) {
+      const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
+      if (FRIBIDI_IS_STRONG(t) || t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN) ++letters;
+    }
   }
-  if (words.size() < 2 || cells.size() < 4) return 0;
+  // A line of words, not one of dots or signs set apart (a formula's "x1, . . . , xn").
+  if (words.size() < 2 || cells.size() < 4 || letters < 4 || 3 * letters < 2 * cells.size()) return 0;
   std::sort(cells.begin(), cells.end(), [](const CCell& a, const CCell& b) { return a.left < b.left; });
   // The gap before each cell from the right end of the cells left of it; a cell drawn over the one
   // before it (a letter of a ligature drawn in its place) leaves no gap.
