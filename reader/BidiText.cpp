@@ -523,7 +523,8 @@ std::wstring ReadText(std::vector<CCluster> clusters, bool rtl) {
 }
 
 // Whether a figure, as read, is one no one writes: a sign after it ("4.3-"), brackets that do not
-// pair up (")12("), or groups of digits whose first group starts with a zero ("007 125").
+// pair up (")12("), or groups of digits set apart by blanks where a group after the first is not one
+// of three digits ("686 4") or the first starts with a zero ("007 125").
 bool MalformedFigure(const std::wstring& text) {
   size_t b = 0, e = text.size();
   while (b < e && IsBlank(text[b])) ++b;
@@ -558,7 +559,7 @@ bool MalformedFigure(const std::wstring& text) {
   }
   if (groups.size() < 2) return false;
   for (size_t g = 1; g < groups.size(); ++g)
-    if (groups[g].size() != 3) return false;
+    if (groups[g].size() != 3) return true;
   return groups.front().size() > 1 && IsZeroDigit(groups.front().front());
 }
 
@@ -878,6 +879,24 @@ bool SplitWordsReadApart(std::vector<CTextWord*>& words, std::vector<int>& space
   return true;
 }
 
+// Whether a line holds a piece without letters that reads right to left (see FigureReadsRightToLeft):
+// a figure a right-to-left producer laid out, standing in a line of left-to-right letters (a Latin
+// label beside it in a right-to-left table's row).
+bool HoldsFigureReadRightToLeft(const CTextLine* line) {
+  std::vector<CTextWord*> visual = WordsOf(line);
+  if (visual.empty() || visual.size() != line->m_lstWords.size()) return false;
+  visual = PageOrder(visual);
+  bool spread = false;
+  std::vector<size_t> starts = PieceStarts(visual, spread);
+  starts.push_back(visual.size());
+  for (size_t k = 0; k + 1 < starts.size(); ++k) {
+    const std::vector<CTextWord*> words(visual.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                                        visual.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]));
+    if (!HasStrongLetters(words) && FigureReadsRightToLeft(words)) return true;
+  }
+  return false;
+}
+
 float RightEdge(const std::vector<CTextWord*>& words) {
   float right = words.front()->m_layout.pos.x + words.front()->m_layout.siz.sx;
   for (const CTextWord* w : words) right = std::max(right, w->m_layout.pos.x + w->m_layout.siz.sx);
@@ -922,7 +941,7 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
                                   visual.begin() + static_cast<std::ptrdiff_t>(e));
     std::vector<int> own(spaces.begin() + static_cast<std::ptrdiff_t>(b), spaces.begin() + static_cast<std::ptrdiff_t>(e));
     bool base = rtl;
-    if (rtl && !HasStrongLetters(words)) base = FigureReadsRightToLeft(words);
+    if (!HasStrongLetters(words)) base = FigureReadsRightToLeft(words);
     std::vector<CCluster> read;
     bool byText = ReadPieceText(words, base, true, &read) && std::all_of(words.begin(), words.end(), HasCharBoxes);
     if (byText && mayAddWords && SplitWordsReadApart(words, own, read))
@@ -1347,13 +1366,16 @@ void CPageReading::Run() {
     }
     u.rightToLeft = dir > 0;
   }
+  // On a page with right-to-left letters, a line of left-to-right letters may still hold a figure
+  // laid out right to left.
+  const bool rtlPage = std::any_of(m_units.begin(), m_units.end(), [](const CUnit& u) { return u.rtl > 0; });
   for (CUnit& u : m_units) {
     if (u.holder) u.holder->m_bRightToLeft = u.rightToLeft;
     for (CTextLine* line : u.lines) {
       bool bidi = u.rightToLeft;
       for (const CTextBase* n : line->m_lstWords)
         if (const CTextWord* w = AsWord(n)) bidi = bidi || w->m_nBidiLevel > 0 || HasRightToLeftLetters(w->m_strText);
-      if (bidi)
+      if (bidi || (rtlPage && HoldsFigureReadRightToLeft(line)))
         ReadLine(line, u.rightToLeft, u.startEdge, m_rtlJumps, m_page->m_pfnGetWidthOfString, u.ownsWords, m_rtlJumps);
     }
   }

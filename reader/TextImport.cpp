@@ -13,6 +13,8 @@
 #include <string>
 #include <unordered_map>
 
+#include <fribidi.h>
+
 #include "Common/TextHelper.h"
 #include "layout/RectHelper.h"
 #include "fonts/FontMatcher.h"
@@ -406,6 +408,92 @@ void JoinPiece(CTextWord* word, const CTextWord* piece) {
 
 }  // namespace
 
+namespace {
+
+// Whether two words are set in one style (font, size, weight, slant and colour).
+bool SameStyle(const CTextWord* a, const CTextWord* b) {
+  return a->m_fFontSize == b->m_fFontSize && a->m_bBold == b->m_bBold && a->m_bItalic == b->m_bItalic &&
+         a->m_dRed == b->m_dRed && a->m_dGreen == b->m_dGreen && a->m_dBlue == b->m_dBlue &&
+         a->m_fontNames.m_strName == b->m_fontNames.m_strName && a->m_fontNames.m_strPdfName == b->m_fontNames.m_strPdfName;
+}
+
+// Letter spacing a line may have and still be told from its word gaps, in em: from a tenth of an em
+// (below that, a gap between letters is no blank anyway) to just under the width of a space (wider
+// spacing looks like single letters set apart by spaces). Its gaps between letters keep within
+// kTrackSpreadEm of one another, and its word gaps stand kTrackStepEm above them at least.
+constexpr float kLeastTrackEm = 0.1f;
+constexpr float kMostTrackEm = 0.22f;
+constexpr float kTrackSpreadEm = 0.06f;
+constexpr float kTrackStepEm = 0.15f;
+
+}  // namespace
+
+float LetterSpacing(const std::vector<CTextWord*>& words) {
+  // Every character cell of the line in page order, with the size of its word.
+  struct CCell {
+    float left, right, size;
+  };
+  std::vector<CCell> cells;
+  size_t letters = 0;  // and figures
+  for (const CTextWord* w : words) {
+    if (w->m_vecCharRects.size() != w->m_strText.size() || !(w->m_fFontSize > 0)) return 0;
+    for (const CLayout& r : w->m_vecCharRects) cells.push_back(CCell{r.pos.x, r.pos.x + r.siz.sx, w->m_fFontSize});
+    for (wchar_t c : w->m_strText) {
+      const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
+      if (FRIBIDI_IS_STRONG(t) || t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN) ++letters;
+    }
+  }
+  // A line of words, not one of dots or signs set apart (a formula's "x1, . . . , xn").
+  if (words.size() < 2 || cells.size() < 4 || letters < 4 || 3 * letters < 2 * cells.size()) return 0;
+  std::sort(cells.begin(), cells.end(), [](const CCell& a, const CCell& b) { return a.left < b.left; });
+  // The gap before each cell from the right end of the cells left of it; a cell drawn over the one
+  // before it (a letter of a ligature drawn in its place) leaves no gap.
+  std::vector<float> gaps;
+  float right = cells.front().right, size = cells.front().size;
+  for (size_t i = 1; i < cells.size(); ++i) {
+    const float em = std::min(cells[i].size, size);
+    if (cells[i].left - right > -kLeastTrackEm * em) gaps.push_back((cells[i].left - right) / em);
+    if (cells[i].right > right) {
+      right = cells[i].right;
+      size = cells[i].size;
+    }
+  }
+  if (gaps.size() < 3) return 0;
+  std::vector<float> sorted = gaps;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  const float track = sorted[sorted.size() / 2];
+  if (!(track >= kLeastTrackEm && track <= kMostTrackEm)) return 0;
+  // Every gap is one between letters or a word gap, none between.
+  for (float g : gaps)
+    if (!(std::fabs(g - track) <= kTrackSpreadEm || g >= track + kTrackStepEm)) return 0;
+  return track;
+}
+
+size_t JoinTrackedLetters(CTextLine* line, float track, std::vector<CTextWord*>& removed) {
+  if (!(track > 0)) return 0;
+  size_t joined = 0;
+  CTextWord* word = nullptr;
+  for (auto it = line->m_lstWords.begin(); it != line->m_lstWords.end();) {
+    CTextWord* piece = AsWord(*it);
+    if (word && piece && SameStyle(word, piece)) {
+      const CLayout& w = word->m_layout;
+      const CLayout& p = piece->m_layout;
+      const float gap = std::max(p.pos.x - (w.pos.x + w.siz.sx), w.pos.x - (p.pos.x + p.siz.sx)) / word->m_fFontSize;
+      const bool level = std::fabs(p.pos.y - w.pos.y) < kLeastTrackEm * word->m_fFontSize;
+      if (level && std::fabs(gap - track) <= kTrackSpreadEm) {
+        JoinPiece(word, piece);
+        removed.push_back(piece);
+        it = line->m_lstWords.erase(it);
+        ++joined;
+        continue;
+      }
+    }
+    word = piece;
+    ++it;
+  }
+  return joined;
+}
+
 size_t JoinWordPieces(CTextLine* line, std::vector<CTextWord*>& removed,
                       const std::vector<const CTextWord*>& afterBlank) {
   size_t joined = 0;
@@ -659,9 +747,13 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
   // word, as a string drawn whole gives it (left-to-right text keeps its pieces as they are).
   std::vector<CTextWord*> joined;
   std::sort(afterBlank.begin(), afterBlank.end());
+  // Letter spacing is measured over each drawn line as a whole, before any of its pieces are joined.
+  std::vector<float> spacing(drawnLines.size());
+  for (size_t i = 0; i < drawnLines.size(); ++i) spacing[i] = LetterSpacing(drawnLines[i]);
   for (CTextLine* made : madeLines) {
     const auto drawn = drawnLineOf.find(made);
     if (drawn == drawnLineOf.end()) continue;
+    JoinTrackedLetters(made, spacing[drawn->second], joined);
     const std::vector<CTextWord*>& words = drawnLines[drawn->second];
     if (std::any_of(words.begin(), words.end(), [](const CTextWord* w) { return HasRightToLeftLetters(w->m_strText); }))
       JoinWordPieces(made, joined, afterBlank);

@@ -45,6 +45,16 @@ bool IsSameLineWord(const nsPDFData::CTextWord* prev, const nsPDFData::CTextWord
 // least 0.8 of the lower line. False when measuring fails or a line has no words.
 bool IsLineContinuation(const nsPDFData::CTextLine* prev, const nsPDFData::CTextLine* line, GetWidthFunc measure);
 
+// The letter spacing of a line of text (the words of one drawn line), in em: where its gaps between
+// letters are all alike, from a tenth of an em to just under a space (wider spacing looks like single
+// letters set apart by spaces), and every other gap stands clearly wider (a word gap); else 0.
+float LetterSpacing(const std::vector<nsPDFData::CTextWord*>& words);
+
+// Joins the pieces of words that letter spacing `track` (LetterSpacing) set apart, a title or a
+// header in spaced letters: neighbouring words of one style on one baseline a letter gap apart
+// become one. Returns how many pieces were joined (each moved to `removed`).
+size_t JoinTrackedLetters(nsPDFData::CTextLine* line, float track, std::vector<nsPDFData::CTextWord*>& removed);
+
 // Joins the pieces of words in a line: a word that continues the one before it in the line's list
 // (same style and baseline, touching it on either side, closer than a word space of one drawn
 // string) takes its characters and boxes, in page order, and leaves the line; a word that a blank

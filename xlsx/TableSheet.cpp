@@ -131,10 +131,10 @@ std::wstring MakeTableSheetXml(const CTable& table, int k, std::wstring& sharedS
       }
       CCellNumber number;
       bool isNumber = false;
-      if (cell->m_pLine != nullptr && cell->m_pLine->m_lstWords.size() == 1 &&
-          cell->m_pLine->m_lstWords.front()->m_type == emWord)
-        isNumber = ParseCellNumber(static_cast<const CTextWord*>(cell->m_pLine->m_lstWords.front())->m_strText,
-                                   notation, number);
+      if (cell->m_pLine != nullptr) {
+        const std::vector<const CTextWord*> words = XlsxLineWords(*cell->m_pLine);
+        isNumber = words.size() == cell->m_pLine->m_lstWords.size() && XlsxWordsNumber(words, notation, number);
+      }
       // A number keeps the decimals and separators it showed through its cell's number format.
       CCellFmt format = cell->m_cellFmt;
       if (isNumber)

@@ -165,6 +165,23 @@ std::vector<const nsPDFData::CTextWord*> XlsxLineWords(const nsPDFData::CTextLin
   return words;
 }
 
+bool XlsxWordsNumber(const std::vector<const nsPDFData::CTextWord*>& words, const CNumberNotation& notation,
+                     CCellNumber& number) {
+  if (words.empty()) return false;
+  std::wstring text = words.front()->m_strText;
+  for (size_t i = 1; i < words.size(); ++i) {
+    // Each piece touches the one before it on the page, on either side.
+    const nsPDFData::CLayout& a = words[i - 1]->m_layout;
+    const nsPDFData::CLayout& b = words[i]->m_layout;
+    const float gap = std::max(b.pos.x - (a.pos.x + a.siz.sx), a.pos.x - (b.pos.x + b.siz.sx));
+    if (!(gap < 0.15f * std::min(words[i - 1]->m_fFontSize, words[i]->m_fFontSize))) return false;
+    text += words[i]->m_strText;
+  }
+  for (wchar_t& c : text)
+    if (c == 0x2212) c = L'-';
+  return ParseCellNumber(text, notation, number);
+}
+
 std::vector<size_t> XlsxCellBreaks(const std::vector<const nsPDFData::CTextWord*>& words, bool vertical) {
   std::vector<size_t> breaks;
   for (size_t p = 1; p < words.size(); ++p)

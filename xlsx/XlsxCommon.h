@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/BaseData/BaseData.h"
+#include "Common/NumberText.h"
 
 // ---- namespaces, content types, relationship types (ECMA-376) ----------------------------------
 inline constexpr const wchar_t* kXlsxMainNs = L"http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -53,6 +54,11 @@ bool XlsxStackedWords(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord&
 float XlsxGapAlongLine(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord& b, bool vertical);
 // The words of a line (its word children, in order).
 std::vector<const nsPDFData::CTextWord*> XlsxLineWords(const nsPDFData::CTextLine& line);
+// The number a cell's words show: their text where each word touches the one before it on the page
+// (a figure drawn in pieces: a right-to-left producer lays "-4.3" out as "4.3" and a sign on its
+// right, and draws brackets apart), read as a number.
+bool XlsxWordsNumber(const std::vector<const nsPDFData::CTextWord*>& words, const CNumberNotation& notation,
+                     CCellNumber& number);
 // Where a line's words are cut into cells: the positions (from 0, never 0 itself) of the words
 // whose gap to the previous word is wider than kXlsxCellGapEm times their font size, measured up
 // and down the page for `vertical` text.

@@ -195,9 +195,9 @@ std::wstring CXlsxWriter::LineRuns(const CTextLine& line, const CTextLine* first
 
 std::wstring CXlsxWriter::WordRuns(const std::vector<const CTextWord*>& words, const CTextLine& line, bool fontWord,
                                    bool inTable, bool onlyLine, int& fontIndex, bool lineBreak, bool leadingBlank) {
-  if (words.size() == 1 && (!inTable || onlyLine)) {
+  if (!inTable || onlyLine) {
     CCellNumber number;
-    if (ParseCellNumber(words.front()->m_strText, m_notation, number)) {
+    if (XlsxWordsNumber(words, m_notation, number)) {
       m_vecNumbers.push_back(number);
       m_vecNumberIndexes.push_back(m_nSharedStringCount);
     }

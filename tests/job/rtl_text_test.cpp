@@ -550,6 +550,7 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
   const CFieldRow rows[] = {
       {"figures drawn as typed", {"יתרה", "-4.3", "125 007"}, true},
       {"figures laid out in the right-to-left row", {"עמלה", "-0.75", "310 040"}, false},
+      {"grouped figures laid out in the row, their first group short", {"יתרה", "4 686", "1 250 000"}, false},
       {"columns close together", {"תוצר מקומי", "-4.3", "1,234.5"}, true, 7},
       {"columns close together, figures laid out in the row", {"צריכה פרטית", "987.25", "-17.8"}, false, 7},
   };
@@ -673,6 +674,8 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
   const std::vector<std::string> byRules = excelCells(1);
   const char* const values[] = {"-0.045", "-0.032", "-12"};
   for (size_t r = 0; r < nRows; ++r) {
+    EXPECT_TRUE(Has(byPosition, "C\t" + kFigureTable[r][1]) || Has(byPosition, std::string("C\t") + values[r]))
+        << kFigureTable[r][1] << " in " << Joined(byPosition);
     EXPECT_TRUE(Has(byRules, "C\t" + kFigureTable[r][0]) && Has(byRules, "C\t" + kFigureTable[r][2])) << r;
     EXPECT_TRUE(Has(byRules, "C\t" + kFigureTable[r][1]) || Has(byRules, std::string("C\t") + values[r]))
         << kFigureTable[r][1] << " in " << Joined(byRules);
@@ -1343,5 +1346,59 @@ TEST(RightToLeftText, MarksKashidaAndBlanksKeepTheirWords) {
     std::string expected = RunCommand(normalise + Quote(cases[i].logical));
     while (!expected.empty() && expected.back() == '\n') expected.pop_back();
     EXPECT_EQ(texts[i], "P\t1\t" + expected) << cases[i].name;
+  }
+}
+
+// Lines set in spaced letters (a title or a header with letter spacing wider than the narrowest word
+// space), each a paragraph of its own: Hebrew with a year and a grouped figure, Latin, Arabic; drawn
+// as one string with character spacing or one glyph at a time, the spacing varied.
+TEST(RightToLeftText, LetterSpacedLinesKeepTheirWords) {
+  if (!std::filesystem::exists(kFontPath)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  if (RunCommand("/usr/bin/python3 -c 'import docx, openpyxl' 2>&1").find("Error") != std::string::npos)
+    GTEST_SKIP() << "python3-docx or python3-openpyxl is missing";
+  struct CLine {
+    const char* text;
+    bool rtl;
+  };
+  const CLine lines[] = {{"הדוח השנתי לשנת 2024", true},
+                         {"סך הכל 1,234.5 שקלים", true},
+                         {"Annual report 2024", false},
+                         {"التقرير السنوي 2024", true}};
+  const CVariant variants[] = {{"one string, letters 0.12 em apart", true, true, false, false, 1.44f},
+                               {"one string, letters 0.16 em apart", true, true, false, false, 1.9f},
+                               {"one glyph at a time, 0.16 em apart", true, true, true, false, 1.9f},
+                               {"one string, letters 0.2 em apart", true, true, false, false, 2.4f}};
+  brisktest::TempDir src;
+  for (const CVariant& v : variants) {
+    SCOPED_TRACE(v.name);
+    CFixture f;
+    float y = 720;
+    for (const CLine& l : lines) {
+      AddLine(f, l.text, l.rtl, y, v, 72, 540);
+      if (HasFatalFailure()) return;
+      y -= 48;
+    }
+    const std::string cmap = ToUnicode(f.glyphs);
+    brisktest::PdfFixture pdf;
+    pdf.page(f.content);
+    pdf.onPage([&cmap](fz_context* ctx, pdf_document* doc, pdf_obj* p, int) { AddFont(ctx, doc, p, &cmap, true); });
+    const auto path = src / (std::string("spaced") + std::to_string(&v - variants) + ".pdf");
+    ASSERT_TRUE(pdf.save(path));
+
+    CJobHarness word;
+    PDFFileInfo* docx = word.Add(path, kDestDocx);
+    word.Run();
+    ASSERT_EQ(docx->stateIndex(), kStateDone) << docx->failReason();
+    const std::vector<std::string> paragraphs = ReadBack("docx", docx->destFilePathName(), src.path());
+    for (const CLine& l : lines)
+      EXPECT_TRUE(Has(paragraphs, std::string("P\t") + (l.rtl ? "1" : "0") + "\t" + l.text))
+          << l.text << " in " << Joined(paragraphs);
+
+    CJobHarness excel;
+    PDFFileInfo* xlsx = excel.Add(path, kDestXlsx);
+    excel.Run();
+    ASSERT_EQ(xlsx->stateIndex(), kStateDone) << xlsx->failReason();
+    const std::vector<std::string> cells = ReadBack("xlsx", xlsx->destFilePathName(), src.path());
+    for (const CLine& l : lines) EXPECT_TRUE(Has(cells, std::string("C\t") + l.text)) << l.text << " in " << Joined(cells);
   }
 }

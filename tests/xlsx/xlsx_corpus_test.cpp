@@ -270,7 +270,8 @@ TEST(XlsxCorpus, TablesToWorkbooksWithBothMethods) {
         {"Table: 5 Public Health Outlay 2012-13 (Budget Estimates) (Rs. in 000)"},
         {"States-A", "Revenue", "Capital", "Total Revenue & Capital", "Others(1)", "Total"},
         {"Medical & Public Health", "Family Welfare", "Medical & Public Health", "Family Welfare"},
-        {"Andhra Pradesh", "47824589", "9967837", "1275000", "15000", "59082426", "14,898,243", "73,980,669"},
+        // The last two figures are drawn in touching pieces: numbers, shown with thousands separators.
+        {"Andhra Pradesh", "47824589", "9967837", "1275000", "15000", "59082426", "14898243", "73980669"},
         {"Arunachal Pradesh", "2241609", "107549", "23000", "0", "2372158", "86336", "2458494"},
     };
     const size_t found = ExpectRowsFrom(rows, want);

@@ -50,6 +50,45 @@ TEST(XlsxCommon, ColumnLetters) {
   EXPECT_EQ(w.ColumnLetters(27), L"AB");
 }
 
+// A figure drawn in pieces that touch (a sign apart from its figure, on either side) is the number;
+// pieces set apart by a blank, or with letters, are not.
+TEST(XlsxCommon, TouchingPiecesOfAFigureAreANumber) {
+  struct CPiece {
+    const wchar_t* text;
+    float x, width;
+  };
+  struct CCase {
+    std::vector<CPiece> pieces;
+    bool number;
+    const wchar_t* value;  // as the file holds it
+  };
+  const CCase cases[] = {
+      {{{L"4.3", 100, 20}}, true, L"4.3"},
+      {{{L"-", 120.2f, 4}, {L"4.3", 100, 20}}, true, L"-4.3"},  // laid out right to left: the sign on the right
+      {{{L"\u2212", 96, 4}, {L"12", 100, 12}}, true, L"-12"},
+      {{{L"-", 124, 4}, {L"4.3", 100, 20}}, false, L""},  // a blank between
+      {{{L"4", 100, 6}, {L"686", 110, 18}}, false, L""},
+      {{{L"12", 100, 12}, {L"kg", 112, 12}}, false, L""},
+  };
+  for (const CCase& c : cases) {
+    std::vector<std::unique_ptr<nsPDFData::CTextWord>> owned;
+    std::vector<const nsPDFData::CTextWord*> words;
+    for (const CPiece& p : c.pieces) {
+      owned.emplace_back(new nsPDFData::CTextWord());
+      owned.back()->m_strText = p.text;
+      owned.back()->m_fFontSize = 12;
+      owned.back()->m_layout.pos.x = p.x;
+      owned.back()->m_layout.siz.sx = p.width;
+      owned.back()->m_layout.siz.sy = 12;
+      words.push_back(owned.back().get());
+    }
+    CCellNumber number;
+    const bool read = XlsxWordsNumber(words, CNumberNotation{L'.', L','}, number);
+    EXPECT_EQ(read, c.number) << Narrow(c.pieces.front().text) << " ...";
+    if (read && c.number) EXPECT_EQ(number.m_strValue, c.value);
+  }
+}
+
 TEST(XlsxCommon, NumberFormatIds) {
   std::vector<std::wstring> custom;
   EXPECT_EQ(XlsxNumberFormatId(L"", custom), 0);
