@@ -84,6 +84,14 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       // marked right to left, which PowerPoint then lays out left to right.
       {"xe_he_two_columns", {"PowerPoint"}},
       {"xe_he_spaced", {"PowerPoint"}},
+      {"xe_he_two_columns_10", {"PowerPoint"}},
+      // At 11 points EPUB also joins the right column's paragraphs, the rest at the top of the left
+      // column and the paragraph after it into one block.
+      {"xe_he_two_columns_11", {"PowerPoint", "EPUB"}},
+      // Ragged columns (lines stop short of the left edge at different points): Word and PowerPoint
+      // cut a paragraph at such lines, EPUB joins the right column's first two paragraphs, and the
+      // paragraph running on into the next column (its last line there does not fill it) is two.
+      {"xe_he_ragged", {"Word", "PowerPoint", "EPUB"}},
       // EPUB also joins two paragraphs set apart only by the paragraph spacing where the first one's
       // last line nearly fills the column.
       {"xe_he_figures", {"PowerPoint", "EPUB"}},
