@@ -28,6 +28,9 @@ Producers and what each case varies (one property at a time from its neighbour i
                          paragraph runs on from the right column into the left one
     xe_he_spaced         the same, its lines set 1.5 times as far apart
     xe_he_figures        the same with figures in its lines: a year, a percentage, a count
+    xe_he_two_columns_10 xe_he_two_columns at 10 points
+    xe_he_two_columns_11 xe_he_two_columns at 11 points
+    xe_he_ragged         xe_he_two_columns not justified: set flush right, ragged at the left
     xe_ar_paragraphs     Arabic (Amiri), justified paragraphs set apart by a blank line, a figure in one
   LibreOffice Calc (libreoffice-calc), made in the test:
     calc_he_sheet        a right-to-left sheet: Hebrew labels, a year header, signed and grouped figures
@@ -171,8 +174,8 @@ XE_HE_FIGURES = [XE_HE[0],
                  XE_HE[4]]
 
 
-def xe_hebrew_columns(texts, spread=""):
-    return r"""\documentclass[12pt]{article}
+def xe_hebrew_columns(texts, spread="", size=12, ragged=False):
+    return r"""\documentclass[%dpt]{article}
 \usepackage[a5paper,margin=1.6cm]{geometry}
 \usepackage{polyglossia}\usepackage{multicol}
 \setmainlanguage{hebrew}\setotherlanguage{english}
@@ -180,11 +183,12 @@ def xe_hebrew_columns(texts, spread=""):
 \setlength{\parindent}{0pt}\setlength{\parskip}{4pt}\pagestyle{empty}%s
 \begin{document}
 \begin{center}\Large %s\end{center}
-\begin{multicols}{2}
+\begin{multicols}{2}%s
 %s
 \end{multicols}
 \end{document}
-""" % (spread, texts[0], "\n\n".join(t.replace("%", r"\%") for t in texts[1:]))
+""" % (size, spread, texts[0], r"\raggedleft" if ragged else "",
+       "\n\n".join(t.replace("%", r"\%") for t in texts[1:]))
 
 
 def xelatex_sources():
@@ -201,6 +205,9 @@ def xelatex_sources():
 """ % "\n\n".join(XE_AR)
     return {"xe_he_two_columns": (he, {"paras": XE_HE, "rtl": XE_HE, "order": XE_HE}),
             "xe_he_spaced": (xe_hebrew_columns(XE_HE, "\\linespread{1.5}"), {"paras": XE_HE, "rtl": XE_HE, "order": XE_HE}),
+            "xe_he_two_columns_10": (xe_hebrew_columns(XE_HE, size=10), {"paras": XE_HE, "rtl": XE_HE, "order": XE_HE}),
+            "xe_he_two_columns_11": (xe_hebrew_columns(XE_HE, size=11), {"paras": XE_HE, "rtl": XE_HE, "order": XE_HE}),
+            "xe_he_ragged": (xe_hebrew_columns(XE_HE, ragged=True), {"paras": XE_HE, "rtl": XE_HE, "order": XE_HE}),
             "xe_he_figures": (xe_hebrew_columns(XE_HE_FIGURES),
                               {"paras": XE_HE_FIGURES, "rtl": XE_HE_FIGURES, "order": XE_HE_FIGURES}),
             "xe_ar_paragraphs": (ar, {"paras": XE_AR, "rtl": XE_AR, "order": XE_AR})}

@@ -76,9 +76,22 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       // first word) is joined to the next paragraph.
       {"pango_ar_justified_16", {"Word", "PowerPoint"}},
       // A paragraph that runs on from one column into the next: each column is a text box of its
-      // own on the slide, so the paragraph is cut at the column's end.
+      // own on the slide, so the paragraph is cut at the column's end. One text box holding the
+      // flow's columns (a:bodyPr numCol, spcCol, rtlCol="1") would keep it whole, but LibreOffice
+      // 7.4 sets the columns of paragraphs marked rtl="1" from the left, whatever rtlCol says: the
+      // first column at the box's right edge, the next one past it, off the slide (whatever the
+      // paragraphs' alignment, insets or autofit). It sets them right only for paragraphs not
+      // marked right to left, which PowerPoint then lays out left to right.
       {"xe_he_two_columns", {"PowerPoint"}},
       {"xe_he_spaced", {"PowerPoint"}},
+      {"xe_he_two_columns_10", {"PowerPoint"}},
+      // At 11 points EPUB also joins the right column's paragraphs, the rest at the top of the left
+      // column and the paragraph after it into one block.
+      {"xe_he_two_columns_11", {"PowerPoint", "EPUB"}},
+      // Ragged columns (lines stop short of the left edge at different points): Word and PowerPoint
+      // cut a paragraph at such lines, EPUB joins the right column's first two paragraphs, and the
+      // paragraph running on into the next column (its last line there does not fill it) is two.
+      {"xe_he_ragged", {"Word", "PowerPoint", "EPUB"}},
       // EPUB also joins two paragraphs set apart only by the paragraph spacing where the first one's
       // last line nearly fills the column.
       {"xe_he_figures", {"PowerPoint", "EPUB"}},
