@@ -364,18 +364,22 @@ bool RemoveRepeatedCharsFrom(CTextPage* page, std::list<CTextBase*>::iterator fi
   return removed;
 }
 
-// Whether `piece` continues `word` on the page: same style, same baseline and height, and touching
-// it on either side (the gap below a word space of one drawn string, an overlap as small).
-bool ContinuesWord(const CTextWord* word, const CTextWord* piece) {
+// Whether two words are set in one style: font, size, weight, slant and colour.
+bool SameStyle(const CTextWord* word, const CTextWord* piece) {
   if (piece->m_fFontSize != word->m_fFontSize || piece->m_bBold != word->m_bBold ||
       piece->m_bItalic != word->m_bItalic || piece->m_dRed != word->m_dRed || piece->m_dGreen != word->m_dGreen ||
       piece->m_dBlue != word->m_dBlue || piece->m_dAlpha != word->m_dAlpha)
     return false;
   const CFontNames& a = word->m_fontNames;
   const CFontNames& b = piece->m_fontNames;
-  if (a.m_strName != b.m_strName || a.m_strFamily != b.m_strFamily || a.m_strPSName != b.m_strPSName ||
-      a.m_strPdfName != b.m_strPdfName)
-    return false;
+  return a.m_strName == b.m_strName && a.m_strFamily == b.m_strFamily && a.m_strPSName == b.m_strPSName &&
+         a.m_strPdfName == b.m_strPdfName;
+}
+
+// Whether `piece` continues `word` on the page: same style, same baseline and height, and touching
+// it on either side (the gap below a word space of one drawn string, an overlap as small).
+bool ContinuesWord(const CTextWord* word, const CTextWord* piece) {
+  if (!SameStyle(word, piece)) return false;
   const float reach = nsPDFCapture::kWordSpaceEm * word->m_fFontSize;
   const CLayout& w = word->m_layout;
   const CLayout& p = piece->m_layout;
@@ -409,13 +413,6 @@ void JoinPiece(CTextWord* word, const CTextWord* piece) {
 }  // namespace
 
 namespace {
-
-// Whether two words are set in one style (font, size, weight, slant and colour).
-bool SameStyle(const CTextWord* a, const CTextWord* b) {
-  return a->m_fFontSize == b->m_fFontSize && a->m_bBold == b->m_bBold && a->m_bItalic == b->m_bItalic &&
-         a->m_dRed == b->m_dRed && a->m_dGreen == b->m_dGreen && a->m_dBlue == b->m_dBlue &&
-         a->m_fontNames.m_strName == b->m_fontNames.m_strName && a->m_fontNames.m_strPdfName == b->m_fontNames.m_strPdfName;
-}
 
 // Letter spacing a line may have and still be told from its word gaps, in em: from a tenth of an em
 // (below that, a gap between letters is no blank anyway) to just under the width of a space (wider
@@ -469,39 +466,17 @@ float LetterSpacing(const std::vector<CTextWord*>& words) {
   return track;
 }
 
-size_t JoinTrackedLetters(CTextLine* line, float track, std::vector<CTextWord*>& removed) {
-  if (!(track > 0)) return 0;
-  size_t joined = 0;
-  CTextWord* word = nullptr;
-  for (auto it = line->m_lstWords.begin(); it != line->m_lstWords.end();) {
-    CTextWord* piece = AsWord(*it);
-    if (word && piece && SameStyle(word, piece)) {
-      const CLayout& w = word->m_layout;
-      const CLayout& p = piece->m_layout;
-      const float gap = std::max(p.pos.x - (w.pos.x + w.siz.sx), w.pos.x - (p.pos.x + p.siz.sx)) / word->m_fFontSize;
-      const bool level = std::fabs(p.pos.y - w.pos.y) < kLeastTrackEm * word->m_fFontSize;
-      if (level && std::fabs(gap - track) <= kTrackSpreadEm) {
-        JoinPiece(word, piece);
-        removed.push_back(piece);
-        it = line->m_lstWords.erase(it);
-        ++joined;
-        continue;
-      }
-    }
-    word = piece;
-    ++it;
-  }
-  return joined;
-}
+namespace {
 
-size_t JoinWordPieces(CTextLine* line, std::vector<CTextWord*>& removed,
-                      const std::vector<const CTextWord*>& afterBlank) {
+// Joins each word of the line that `joins(word, piece)` says continues the word before it in the
+// list to that word (see JoinPiece); the pieces taken out go to `removed`.
+template <typename Joins>
+size_t JoinPiecesWhere(CTextLine* line, std::vector<CTextWord*>& removed, Joins joins) {
   size_t joined = 0;
   CTextWord* word = nullptr;
   for (auto it = line->m_lstWords.begin(); it != line->m_lstWords.end();) {
     CTextWord* piece = AsWord(*it);
-    if (word && piece && ContinuesWord(word, piece) &&
-        !std::binary_search(afterBlank.begin(), afterBlank.end(), static_cast<const CTextWord*>(piece))) {
+    if (word && piece && joins(word, piece)) {
       JoinPiece(word, piece);
       removed.push_back(piece);
       it = line->m_lstWords.erase(it);
@@ -512,6 +487,28 @@ size_t JoinWordPieces(CTextLine* line, std::vector<CTextWord*>& removed,
     ++it;
   }
   return joined;
+}
+
+}  // namespace
+
+size_t JoinTrackedLetters(CTextLine* line, float track, std::vector<CTextWord*>& removed) {
+  if (!(track > 0)) return 0;
+  return JoinPiecesWhere(line, removed, [track](const CTextWord* word, const CTextWord* piece) {
+    if (!SameStyle(word, piece)) return false;
+    const CLayout& w = word->m_layout;
+    const CLayout& p = piece->m_layout;
+    const float gap = std::max(p.pos.x - (w.pos.x + w.siz.sx), w.pos.x - (p.pos.x + p.siz.sx)) / word->m_fFontSize;
+    const bool level = std::fabs(p.pos.y - w.pos.y) < kLeastTrackEm * word->m_fFontSize;
+    return level && std::fabs(gap - track) <= kTrackSpreadEm;
+  });
+}
+
+size_t JoinWordPieces(CTextLine* line, std::vector<CTextWord*>& removed,
+                      const std::vector<const CTextWord*>& afterBlank) {
+  return JoinPiecesWhere(line, removed, [&afterBlank](const CTextWord* word, const CTextWord* piece) {
+    return ContinuesWord(word, piece) &&
+           !std::binary_search(afterBlank.begin(), afterBlank.end(), static_cast<const CTextWord*>(piece));
+  });
 }
 
 bool RemoveRepeatedChars(CTextPage* page, CTextLine* line, CTextWord* word) {
