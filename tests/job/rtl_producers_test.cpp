@@ -72,9 +72,6 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
   // Faults still open, by case and target (what a fault's report begins with); every other case
   // and target reads exactly.
   const std::map<std::string, std::vector<std::string>> open = {
-      // A one-line paragraph set at the left that nearly fills its line (no room for the next line's
-      // first word) is joined to the next paragraph.
-      {"pango_ar_justified_16", {"Word", "PowerPoint"}},
       // A paragraph that runs on from one column into the next: each column is a text box of its
       // own on the slide, so the paragraph is cut at the column's end. One text box holding the
       // flow's columns (a:bodyPr numCol, spcCol, rtlCol="1") would keep it whole, but LibreOffice
@@ -92,9 +89,7 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       // cut a paragraph at such lines, EPUB joins the right column's first two paragraphs, and the
       // paragraph running on into the next column (its last line there does not fill it) is two.
       {"xe_he_ragged", {"Word", "PowerPoint", "EPUB"}},
-      // EPUB also joins two paragraphs set apart only by the paragraph spacing where the first one's
-      // last line nearly fills the column.
-      {"xe_he_figures", {"PowerPoint", "EPUB"}},
+      {"xe_he_figures", {"PowerPoint"}},
   };
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
