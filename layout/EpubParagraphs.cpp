@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "layout/FlowTree.h"
+#include "layout/ParagraphEnds.h"
 #include "layout/RectHelper.h"
 
 namespace nsPDFData {
@@ -106,7 +107,10 @@ bool CanStartHtmlParagraph(const CTextLine* L0, const CTextLine* L1, const CText
   const float g1 = std::fabs(L1->m_layout.pos.y - Bottom(L0->m_layout));
   const float g2 = std::fabs(L2->m_layout.pos.y - Bottom(L1->m_layout));
   bool upperLarger = false;
-  if (GapsDiffer(g1, g2, &upperLarger)) {
+  // L2 set further below L1 than L1 below L0 opens a paragraph of its own where the lines are
+  // spaced unevenly (see CanContinueHtmlParagraph); L0 may still pair with L1.
+  if (GapsDiffer(g1, g2, &upperLarger) ||
+      (g2 > g1 && LinesSpacedUnevenly(L0->m_layout, L1->m_layout, L2->m_layout))) {
     if (upperLarger) pairAllowed = false;
     return false;
   }
@@ -119,7 +123,11 @@ bool CanContinueHtmlParagraph(const CTextLine* A, const CTextLine* B, const CTex
   if (C->m_lstWords.size() >= 2 && B->m_layout.pos.x > SecondWord(C)->m_layout.pos.x) return false;
   const float g1 = std::fabs(B->m_layout.pos.y - Bottom(A->m_layout));
   const float g2 = std::fabs(C->m_layout.pos.y - Bottom(B->m_layout));
-  if (GapsDiffer(g1, g2, nullptr)) return false;
+  // A line set further below the one before than that one below its own is a new paragraph's
+  // first where the word-processor grouping reads paragraph spacing there too, though the lines'
+  // boxes nearly touch and the gaps' ratio stays small.
+  if (GapsDiffer(g1, g2, nullptr) || (g2 > g1 && LinesSpacedUnevenly(A->m_layout, B->m_layout, C->m_layout)))
+    return false;
   return !HasLeaderRun(B);
 }
 
@@ -167,21 +175,11 @@ float LeadingWidth(const CTextLine* line) {
   return first ? right - first->m_layout.pos.x : 0;
 }
 
-// Whether a line's last word in reading order ends a sentence.
-bool EndsSentence(const CTextLine* line) {
-  const std::wstring& text = LastWord(line)->m_strText;
-  if (text.empty()) return false;
-  const wchar_t c = text.back();
-  return c == L'.' || c == L'!' || c == L'?' || c == 0x061F || c == 0x06D4 || c == 0x05C3;
-}
-
 // Whether mirrored line `upper` ends its paragraph at the end edge of its block (the left of the
 // page: cairo sets a justified right-to-left paragraph's last line there, or every line of a
 // paragraph aligned that way): it and `lower` both reach the end edge and start apart, and `upper`
-// left room in the block for a blank and the first word of `lower`, or, in a justified block (two
-// lines or more reach both edges), falls short of the start edge and ends a sentence (a justified
-// line that is not its paragraph's last reaches both edges). The edges are those of the block's
-// lines, in the mirror.
+// ends its paragraph there by EndEdgeLineEndsParagraph. The edges are those of the block's lines, in
+// the mirror; the block is justified where two lines or more reach both edges.
 bool EndsAtEndEdge(const CTextLine* upper, const CTextLine* lower, float startEdge, float endEdge, bool justified) {
   if (!Usable(upper) || !Usable(lower)) return false;
   if (std::fabs(Right(upper->m_layout) - endEdge) > 3 || std::fabs(Right(lower->m_layout) - endEdge) > 3) return false;
@@ -189,8 +187,8 @@ bool EndsAtEndEdge(const CTextLine* upper, const CTextLine* lower, float startEd
   const float size = std::max(1.0f, LastWord(upper)->m_fFontSize);
   // Lines end a little apart where their last glyphs' side bearings differ.
   const float tol = std::max(3.0f, 0.4f * upper->m_layout.siz.sy);
-  if (justified && upper->m_layout.pos.x - startEdge > tol && EndsSentence(upper)) return true;
-  return upper->m_layout.siz.sx + 0.25f * size + LeadingWidth(lower) <= endEdge - startEdge - tol;
+  return EndEdgeLineEndsParagraph(upper->m_layout.siz.sx + 0.25f * size + LeadingWidth(lower), endEdge - startEdge,
+                                  upper->m_layout.pos.x - startEdge, justified, LastWord(upper)->m_strText, tol);
 }
 
 }  // namespace

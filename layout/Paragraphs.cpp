@@ -8,6 +8,7 @@
 
 #include "layout/FlowTree.h"
 #include "layout/LineFitting.h"
+#include "layout/ParagraphEnds.h"
 #include "layout/ParagraphSpacing.h"
 #include "layout/RectHelper.h"
 
@@ -26,8 +27,6 @@ wchar_t LastChar(const CTextWord* w) { return w && !w->m_strText.empty() ? w->m_
 bool IsBulletStart(wchar_t c) {
   return c == L'&' || c == L'-' || c == L'.' || c == L'<' || c == L'>' || c == 0x2022;
 }
-
-float RelativeDifference(float a, float b) { return SafeDiv(std::fabs(a - b), std::max(a, b)); }
 
 // MeasureLeadingText for a right-to-left line, whose words stand in page order: the measured width
 // of its rightmost word with the pieces that touch it on its left.
@@ -208,9 +207,7 @@ class ParagraphGrouper {
         if (d > 3 && d > 0.3f * std::min(gap, gap2)) {
           if (std::fabs(heights_[prev] - heights_[L]) >= 1 || std::fabs(heights_[L] - heights_[next]) >= 1)
             return L;
-          const float a = gap + R(L).siz.sy, b = R(next).siz.sy + gap2;
-          const float a2 = gap + R(prev).siz.sy, b2 = R(L).siz.sy + gap2;
-          if (RelativeDifference(a, b) > 0.1f && RelativeDifference(a2, b2) > 0.1f) return L;
+          if (LinesSpacedUnevenly(R(prev), R(L), R(next))) return L;
         }
       }
       end = L;
@@ -375,8 +372,9 @@ class ParagraphGrouper {
 
   // Whether right-to-left line L goes on the paragraph of line `prev` where both stand at the
   // paragraph's end edge, the left (cairo sets a right-to-left paragraph's last line there, or all
-  // its lines when it is aligned that way): they start at the block's left edge and `prev` had no
-  // room left in the block for the first word of L.
+  // its lines when it is aligned that way): they start at the block's left edge and `prev` does not
+  // end its paragraph there by EndEdgeLineEndsParagraph (it had no room left in the block for the
+  // first word of L, and in a justified block it reaches the start edge or ends no sentence).
   bool EndAligned(size_t prev, size_t L) const {
     if (!rtl_ || IsTableAt(prev) || IsTableAt(L)) return false;
     return std::fabs(R(prev).pos.x - R(L).pos.x) <= 3 && std::fabs(R(prev).pos.x - leftmost_) <= 3;
@@ -388,7 +386,12 @@ class ParagraphGrouper {
     const float space = tail ? SpaceWidthOf(tail) : 0;
     // Lines end a little apart where their last glyphs' side bearings differ.
     const float tol = std::max(3.0f, 0.4f * heights_[prev]);
-    return p.siz.sx + space + LeadingWidth(Line(L)) > rightmost_ - leftmost_ - tol;
+    // The block is justified where two of its lines or more reach both edges of its lines.
+    int full = 0;
+    for (size_t i = 0; i < n_; ++i)
+      full += !IsTableAt(i) && R(i).pos.x - linesLeft_ <= 3 && rightmost_ - Right(R(i)) <= 3;
+    return !EndEdgeLineEndsParagraph(p.siz.sx + space + LeadingWidth(Line(L)), rightmost_ - leftmost_,
+                                     rightmost_ - Right(p), full >= 2, tail ? tail->m_strText : std::wstring(), tol);
   }
 
   // The width of a line's first word in reading order (with the pieces that touch it).

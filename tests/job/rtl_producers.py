@@ -10,7 +10,12 @@ Producers and what each case varies (one property at a time from its neighbour i
     pango_he_ragged      the same text, not justified
     pango_ar_justified   Arabic (Noto Naskh Arabic 13), justified; a one-line paragraph between two longer ones
                          (cairo sets each paragraph's last line at the left)
-    pango_ar_justified_16     the same at 16 points
+    pango_ar_justified_16     the same at 16 points: the one-line paragraph nearly fills its line (no room
+                              after it for the next line's first word) and ends a sentence short of its start
+    pango_ar_full_line_12     the same at 12 points, the line narrowed so that the one-line paragraph still
+                              nearly fills it
+    pango_ar_full_line_20     the same at 20 points, the line widened
+    pango_he_full_line        the same in Hebrew (Noto Sans Hebrew 16)
     pango_ar_justified_amiri  the same in Amiri
     pango_ar_justified_spaced the same with lines 1.6 times apart
     pango_ar_ragged      the same, not justified
@@ -108,6 +113,13 @@ def pango_cases():
         "pango_he_ragged": ((HE, "Noto Sans Hebrew 12", True, False), {"paras": HE, "rtl": HE, "order": HE}),
         "pango_ar_justified": ((AR, "Noto Naskh Arabic 13", True, True), {"paras": AR, "rtl": AR, "order": AR}),
         "pango_ar_justified_16": ((AR, "Noto Naskh Arabic 16", True, True), {"paras": AR, "rtl": AR, "order": AR}),
+        # The one-line paragraph nearly fills its line: the widths below leave it a little less room
+        # than the next paragraph's first word needs.
+        "pango_ar_full_line_12": ((AR, "Noto Naskh Arabic 12", True, True, None, 290),
+                                  {"paras": AR, "rtl": AR, "order": AR}),
+        "pango_ar_full_line_20": ((AR, "Noto Naskh Arabic 20", True, True, None, 462),
+                                  {"paras": AR, "rtl": AR, "order": AR}),
+        "pango_he_full_line": ((HE, "Noto Sans Hebrew 16", True, True, None, 526), {"paras": HE, "rtl": HE, "order": HE}),
         "pango_ar_justified_amiri": ((AR, "Amiri 13", True, True), {"paras": AR, "rtl": AR, "order": AR}),
         "pango_ar_justified_spaced": ((AR, "Noto Naskh Arabic 13", True, True, 1.6),
                                       {"paras": AR, "rtl": AR, "order": AR}),

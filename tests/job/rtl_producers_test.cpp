@@ -72,9 +72,6 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
   // Faults still open, by case and target (what a fault's report begins with); every other case
   // and target reads exactly.
   const std::map<std::string, std::vector<std::string>> open = {
-      // A one-line paragraph set at the left that nearly fills its line (no room for the next line's
-      // first word) is joined to the next paragraph.
-      {"pango_ar_justified_16", {"Word", "PowerPoint"}},
       // A paragraph that runs on from one column into the next: each column is a text box of its
       // own on the slide, so the paragraph is cut at the column's end. One text box holding the
       // flow's columns (a:bodyPr numCol, spcCol, rtlCol="1") would keep it whole, but LibreOffice
@@ -85,16 +82,14 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       {"xe_he_two_columns", {"PowerPoint"}},
       {"xe_he_spaced", {"PowerPoint"}},
       {"xe_he_two_columns_10", {"PowerPoint"}},
-      // At 11 points EPUB also joins the right column's paragraphs, the rest at the top of the left
-      // column and the paragraph after it into one block.
+      // At 11 points EPUB also joins the rest of a paragraph at the top of the left column with the
+      // paragraph after it: the gap above that paragraph's first line is the larger one there.
       {"xe_he_two_columns_11", {"PowerPoint", "EPUB"}},
       // Ragged columns (lines stop short of the left edge at different points): Word and PowerPoint
-      // cut a paragraph at such lines, EPUB joins the right column's first two paragraphs, and the
-      // paragraph running on into the next column (its last line there does not fill it) is two.
+      // cut a paragraph at such lines, and in EPUB the paragraph running on into the next column (its
+      // last line there does not fill it) is two.
       {"xe_he_ragged", {"Word", "PowerPoint", "EPUB"}},
-      // EPUB also joins two paragraphs set apart only by the paragraph spacing where the first one's
-      // last line nearly fills the column.
-      {"xe_he_figures", {"PowerPoint", "EPUB"}},
+      {"xe_he_figures", {"PowerPoint"}},
   };
   for (const std::string& name : names) {
     SCOPED_TRACE(name);

@@ -121,6 +121,16 @@ TEST(BuildHtmlParagraphs, PairsWhenThreeLinesFail) {
   EXPECT_EQ(HtmlGroupSizes({FullLine(100), FullLine(124), FullLine(140)}), Sizes{3});
 }
 
+TEST(BuildHtmlParagraphs, ParagraphSpacingBelowLinesThatNearlyTouchEndsTheParagraph) {
+  // Lines 12 high, 2 apart; 4 more below a paragraph's full last line (no room for the next line's
+  // first word there): the lower paragraph is set apart, as the word-processor grouping reads it.
+  EXPECT_EQ(HtmlGroupSizes({FullLine(100), FullLine(114), FullLine(128), FullLine(146), FullLine(160)}),
+            (Sizes{3, 2}));
+  EXPECT_EQ(HtmlGroupSizes({FullLine(100), FullLine(114), FullLine(132), FullLine(146)}), (Sizes{2, 2}));
+  // 2 more only: the lines follow each other evenly enough.
+  EXPECT_EQ(HtmlGroupSizes({FullLine(100), FullLine(114), FullLine(128), FullLine(144), FullLine(158)}), Sizes{5});
+}
+
 TEST(BuildHtmlParagraphs, DifferentLinksAreNeverJoined) {
   CTextLine* first = FullLine(100);
   CTextLine* second = FullLine(114);

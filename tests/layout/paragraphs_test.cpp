@@ -228,6 +228,47 @@ TEST(GroupParagraphs, JustifiedRightToLeftLinesWithWideBlanksStayOneParagraph) {
   }
 }
 
+// A right-to-left line set at the left, as cairo sets a justified paragraph's last line: its words
+// one blank (2.5) apart, the last in reading order ending at x = 60.
+CTextLine* RtlLineAtLeft(float y, const std::vector<std::wstring>& words) {
+  float width = 0;
+  for (const std::wstring& w : words) width += 5.0f * static_cast<float>(w.size()) + 2.5f;
+  CTextLine* line = RtlLine(y, words, std::vector<float>(words.size(), 2.5f));
+  for (CTextBase* n : line->m_lstWords) {
+    auto* w = static_cast<CTextWord*>(n);
+    const float shift = 300 - (60 + width - 2.5f);
+    w->m_layout.pos.x -= shift;
+    for (CLayout& box : w->m_vecCharRects) box.pos.x -= shift;
+  }
+  UpdateLineBounds(line);
+  return line;
+}
+
+TEST(GroupParagraphs, JustifiedRightToLeftLineAtTheLeftEndsItsParagraphAtASentenceEnd) {
+  // A justified column from 60 to 300 as cairo sets it: a paragraph of two lines, its last at the
+  // left; a paragraph of one line set at the left that stops short of the right edge (by 15) with no
+  // room for the next line's first word (30 wide); a paragraph of two lines. The one-line paragraph
+  // ends a sentence: a justified line that goes on reaches both edges. Without the sentence's end it
+  // is taken for a line that goes on.
+  const std::wstring a = L"\x05D0\x05D1\x05D2\x05D3\x05D4\x05D5", stop = L"\x05D0\x05D1\x05D2\x05D3\x05D4.";
+  struct Case {
+    const char* what;
+    std::wstring last;
+    Sizes sizes;
+  } cases[] = {
+      {"it ends a sentence", stop, (Sizes{2, 1, 2})},
+      {"a closing bracket after the sentence's end", L"\x05D0\x05D1\x05D2\x05D3.)", (Sizes{2, 1, 2})},
+      {"it ends no sentence", a, (Sizes{2, 3})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(GroupSizes({RtlLine(100, {a, a, a, a}, {40, 40, 40}), RtlLineAtLeft(114, {a, a}),
+                          RtlLineAtLeft(128, {a, a, a, a, a, a, c.last}), RtlLine(142, {a, a, a, a}, {40, 40, 40}),
+                          RtlLineAtLeft(156, {a, a})}),
+              c.sizes);
+  }
+}
+
 // A right-to-left line at y as the reading order pass leaves it (see InReadingOrder): the words in
 // reading order, the first ending at `right`, each with one blank after it but the last; the blanks
 // spread so that four words fill 160.
