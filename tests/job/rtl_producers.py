@@ -47,6 +47,8 @@ Producers and what each case varies (one property at a time from its neighbour i
     lua_ur_tight         another Urdu text, justified: a line whose blanks TeX shrinks to a tenth of an em, and
                          words with a gap wider than a blank inside them (after an alef, before a group
                          ending in yeh barree: "اپنے")
+    lua_ur_figures       the first two paragraphs of lua_ur_justified with figures in their lines: a year, a
+                         count, a percentage (drawn apart from the words beside them, left to right)
   LibreOffice Calc (libreoffice-calc), made in the test:
     calc_he_sheet        a right-to-left sheet: Hebrew labels, a year header, signed and grouped figures
 
@@ -248,6 +250,12 @@ LUA_UR_TIGHT = [
     "باغوں میں پھول کھلتے ہیں۔",
     "دریا کے کنارے واقع گاؤں میں زندگی سادہ ہے اور لوگ صبح سویرے کھیتوں کی طرف روانہ ہو جاتے ہیں۔"]
 
+# LUA_UR with figures in its lines.
+LUA_UR_FIGURES = [
+    "شہر کی لائبریری نے سال 2025 میں بچوں کے لیے ایک نیا کمرہ کھولا ہے جس میں 1250 کتابیں اور رنگین تصویریں رکھی "
+    "گئی ہیں۔",
+    "اساتذہ کا کہنا ہے کہ طلبہ اب پہلے سے 12.5% زیادہ وقت مطالعے میں گزارتے ہیں اور ہر ہفتے نئی کتابیں مانگتے ہیں۔"]
+
 
 def lua_urdu(texts, setting=""):
     return r"""\documentclass[12pt]{article}
@@ -259,7 +267,7 @@ def lua_urdu(texts, setting=""):
 \begin{document}
 %s
 \end{document}
-""" % (setting, "\n\n".join(texts))
+""" % (setting, "\n\n".join(t.replace("%", r"\%") for t in texts))
 
 
 def lualatex_sources():
@@ -272,7 +280,9 @@ def lualatex_sources():
             "lua_ur_14": (lua_urdu(LUA_UR, "\\AtBeginDocument{\\fontsize{14}{24}\\selectfont}"), want),
             "lua_ur_spaced": (lua_urdu(LUA_UR, "\\linespread{1.5}"), want),
             "lua_ur_tight": (lua_urdu(LUA_UR_TIGHT), {"paras": LUA_UR_TIGHT, "rtl": LUA_UR_TIGHT, "order": LUA_UR_TIGHT,
-                                                      "cells": ["اپنے", "پہاڑیوں", "سردیوں", "ٹھنڈا", "سویرے"]})}
+                                                      "cells": ["اپنے", "پہاڑیوں", "سردیوں", "ٹھنڈا", "سویرے"]}),
+            "lua_ur_figures": (lua_urdu(LUA_UR_FIGURES), {"paras": LUA_UR_FIGURES, "rtl": LUA_UR_FIGURES,
+                                                          "order": LUA_UR_FIGURES, "shown": ["2025", "1250"]})}
 
 
 def make_xelatex(outdir, engine="xelatex"):
