@@ -318,7 +318,8 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
       // The words of a line with right-to-left text stand in reading order, not side by side on the
       // page: a blank stands where the reading counted one (none between a quotation mark and the
       // right-to-left phrase it opens, which it touches in reading order) and the two words do not
-      // touch on the page.
+      // touch on the page (stand apart by kApartEm at least: TeX shrinks the blanks of a justified
+      // line of Nastaliq to a tenth of an em).
       const bool bidi = std::any_of(line->m_lstWords.begin(), line->m_lstWords.end(), [](const CTextBase* n) {
         const auto* w = dynamic_cast<const CTextWord*>(n);
         return w && w->m_nBidiLevel > 0;
@@ -339,7 +340,8 @@ std::string CHtmlWriter::WritePageBody(CTextPage* page, int& imageCount, bool st
           if (bidi && !firstOfLine && prev) {
             const float apart = std::max(word->m_layout.pos.x - (prev->m_layout.pos.x + prev->m_layout.siz.sx),
                                          prev->m_layout.pos.x - (word->m_layout.pos.x + word->m_layout.siz.sx));
-            if (prev->m_nSpaceCount != 0 && !(apart < 0.1f * std::min(prev->m_fFontSize, word->m_fFontSize))) out += ' ';
+            constexpr float kApartEm = 0.09f;
+            if (prev->m_nSpaceCount != 0 && !(apart < kApartEm * std::min(prev->m_fFontSize, word->m_fFontSize))) out += ' ';
           } else if (firstOfLine) {
             out += ' ';
           } else if (lastOfLine) {

@@ -376,17 +376,43 @@ bool SameStyle(const CTextWord* word, const CTextWord* piece) {
          a.m_strPdfName == b.m_strPdfName;
 }
 
+// Whether the text holds an Arabic letter.
+bool HasArabicLetters(const std::wstring& text) {
+  return std::any_of(text.begin(), text.end(), [](wchar_t c) {
+    return (c >= 0x0620 && c <= 0x064A) || (c >= 0x066E && c <= 0x06D3) || c == 0x06D5 || (c >= 0x06EE && c <= 0x06FF) ||
+           (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08C9) || (c >= 0xFB50 && c <= 0xFDFF) ||
+           (c >= 0xFE70 && c <= 0xFEFC);
+  });
+}
+
 // Whether `piece` continues `word` on the page: same style, same baseline and height, and touching
-// it on either side (the gap below a word space of one drawn string, an overlap as small).
-bool ContinuesWord(const CTextWord* word, const CTextWord* piece) {
+// it on either side (the gap below a word space of one drawn string, an overlap as small). Pieces of
+// a line whose blanks the text pass told from its gaps (`byGaps`: Nastaliq, which steps the letters
+// of a word down from the first to the last, and sets a group of joined letters after one that joins
+// none high again, with a gap the font chooses), both with Arabic letters, may stand above or below
+// one another and apart by a gap short of a jump (a figure is drawn apart from the words beside it,
+// with no gap the text pass could tell a blank by).
+bool ContinuesWord(const CTextWord* word, const CTextWord* piece, bool byGaps) {
   if (!SameStyle(word, piece)) return false;
-  const float reach = nsPDFCapture::kWordSpaceEm * word->m_fFontSize;
+  byGaps = byGaps && HasArabicLetters(word->m_strText) && HasArabicLetters(piece->m_strText);
+  const float reach = (byGaps ? nsPDFCapture::kSpaceMaxDistEm : nsPDFCapture::kWordSpaceEm) * word->m_fFontSize;
+  const float step = byGaps ? nsPDFCapture::kCascadeEm * word->m_fFontSize : reach;
   const CLayout& w = word->m_layout;
   const CLayout& p = piece->m_layout;
-  if (!(std::fabs(p.pos.y - w.pos.y) < reach) || !(std::fabs(p.siz.sy - w.siz.sy) < reach)) return false;
+  if (!(std::fabs(p.pos.y - w.pos.y) < step) || !(std::fabs(p.siz.sy - w.siz.sy) < step)) return false;
   const float after = p.pos.x - (w.pos.x + w.siz.sx);   // the piece right of the word
   const float before = w.pos.x - (p.pos.x + p.siz.sx);  // the piece left of it
   return std::fabs(after) < reach || std::fabs(before) < reach;
+}
+
+// Whether `word` goes on with the line that ends in `prev`, both of one text-page line whose blanks
+// the text pass told from its gaps (Nastaliq, where a gap inside a word may be wider than a blank):
+// they stand apart by less than a jump.
+bool IsNearOnTextLine(const CTextWord* prev, const CTextWord* word) {
+  const CLayout& p = prev->m_layout;
+  const CLayout& w = word->m_layout;
+  const float gap = std::max(w.pos.x - (p.pos.x + p.siz.sx), p.pos.x - (w.pos.x + w.siz.sx));
+  return gap < nsPDFCapture::kSpaceMaxDistEm * prev->m_fFontSize;
 }
 
 // Appends the piece's characters to the word on the side where the piece stands, so that the
@@ -503,10 +529,11 @@ size_t JoinTrackedLetters(CTextLine* line, float track, std::vector<CTextWord*>&
   });
 }
 
-size_t JoinWordPieces(CTextLine* line, std::vector<CTextWord*>& removed,
-                      const std::vector<const CTextWord*>& afterBlank) {
-  return JoinPiecesWhere(line, removed, [&afterBlank](const CTextWord* word, const CTextWord* piece) {
-    return ContinuesWord(word, piece) &&
+size_t JoinWordPieces(CTextLine* line, std::vector<CTextWord*>& removed, const std::vector<const CTextWord*>& afterBlank,
+                      const std::vector<const CTextWord*>& byGaps) {
+  const auto told = [&byGaps](const CTextWord* w) { return std::binary_search(byGaps.begin(), byGaps.end(), w); };
+  return JoinPiecesWhere(line, removed, [&afterBlank, &told](const CTextWord* word, const CTextWord* piece) {
+    return ContinuesWord(word, piece, told(word) && told(piece)) &&
            !std::binary_search(afterBlank.begin(), afterBlank.end(), static_cast<const CTextWord*>(piece));
   });
 }
@@ -570,6 +597,8 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
   // The words drawn after a blank of their text-page line (a space glyph, even one the next letter
   // overlaps, or a gap the text pass took for a space): the blank keeps them from the word before.
   std::vector<const CTextWord*> afterBlank;
+  // The words of text-page lines whose blanks the text pass told from their gaps.
+  std::vector<const CTextWord*> byGaps;
 
   for (const nsPDFCapture::CCapturedTextBlock& textBlock : text.m_vecBlocks) {
     for (const nsPDFCapture::CCapturedTextLine& textLine : textBlock.m_vecLines) {
@@ -689,10 +718,12 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
           continue;
         }
         if (blank) afterBlank.push_back(word.get());
+        if (textLine.m_bBlanksFromGaps) byGaps.push_back(word.get());
         blank = false;
         const bool rtlWord = HasRightToLeftLetters(word->m_strText);
         if (line->m_lstWords.empty() ||
-            IsSameLineWord(AsWord(line->m_lstWords.back()), word.get(), measure, lineHasRtl || rtlWord)) {
+            IsSameLineWord(AsWord(line->m_lstWords.back()), word.get(), measure, lineHasRtl || rtlWord) ||
+            (textLine.m_bBlanksFromGaps && IsNearOnTextLine(AsWord(line->m_lstWords.back()), word.get()))) {
           lineHasRtl = lineHasRtl || rtlWord;
           drawnLines[drawn].push_back(word.get());
           line->m_lstWords.push_back(word.release());
@@ -744,6 +775,7 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
   // word, as a string drawn whole gives it (left-to-right text keeps its pieces as they are).
   std::vector<CTextWord*> joined;
   std::sort(afterBlank.begin(), afterBlank.end());
+  std::sort(byGaps.begin(), byGaps.end());
   // Letter spacing is measured over each drawn line as a whole, before any of its pieces are joined.
   std::vector<float> spacing(drawnLines.size());
   for (size_t i = 0; i < drawnLines.size(); ++i) spacing[i] = LetterSpacing(drawnLines[i]);
@@ -753,7 +785,7 @@ void CMuInterface::ImportText(const nsPDFCapture::CCapturedTextPage& text, std::
     JoinTrackedLetters(made, spacing[drawn->second], joined);
     const std::vector<CTextWord*>& words = drawnLines[drawn->second];
     if (std::any_of(words.begin(), words.end(), [](const CTextWord* w) { return HasRightToLeftLetters(w->m_strText); }))
-      JoinWordPieces(made, joined, afterBlank);
+      JoinWordPieces(made, joined, afterBlank, byGaps);
   }
   if (!joined.empty()) {
     std::sort(joined.begin(), joined.end());

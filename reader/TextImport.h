@@ -58,10 +58,14 @@ size_t JoinTrackedLetters(nsPDFData::CTextLine* line, float track, std::vector<n
 // Joins the pieces of words in a line: a word that continues the one before it in the line's list
 // (same style and baseline, touching it on either side, closer than a word space of one drawn
 // string) takes its characters and boxes, in page order, and leaves the line; a word that a blank
-// drawn before it sets apart (one of `afterBlank`, sorted) stays a word, however close. The words
+// drawn before it sets apart (one of `afterBlank`, sorted) stays a word, however close. Two pieces
+// with Arabic letters of a line whose blanks the text pass told from its gaps (both of `byGaps`,
+// sorted: Nastaliq) may stand up to kCascadeEm above or below one another and apart by a gap short
+// of a jump. The words
 // taken out are added to `removed` (the caller deletes them). Returns how many were joined.
 size_t JoinWordPieces(nsPDFData::CTextLine* line, std::vector<nsPDFData::CTextWord*>& removed,
-                      const std::vector<const nsPDFData::CTextWord*>& afterBlank = {});
+                      const std::vector<const nsPDFData::CTextWord*>& afterBlank = {},
+                      const std::vector<const nsPDFData::CTextWord*>& byGaps = {});
 
 // Removes from the new word the characters already shown at the same place (same character, the
 // boxes overlapping by more than 0.7 of the smaller box on both axes) by a word of the page's flows

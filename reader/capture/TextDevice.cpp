@@ -186,6 +186,7 @@ struct CNarrowGap {
   float em = 0;        // the gap in em of the glyph's size
   size_t at = 0;       // the ordinal on the line of the character after the gap
   CRectF box;          // the blank's cell
+  int before = 0;      // the character before the gap
 };
 
 struct CTextState {
@@ -213,9 +214,13 @@ struct CTextState {
   // blanks of its own (a glyph that stands for a space).
   std::vector<float> lineGaps;
   std::vector<CNarrowGap> narrowGaps;
+  // The gaps PutNarrowBlanks leaves aside, for PutCascadeBlanks: from kCascadeBlankEm to
+  // kNarrowBlankEm, and from a word space to a jump between glyphs drawn leftwards.
+  std::vector<CNarrowGap> moreGaps;
   size_t lineChars = 0;
   bool lineDrawsBlanks = false;
   bool lineHasWordGaps = false;  // a gap as wide as a word space made a blank on the line
+  bool lineCascades = false;     // a glyph of the line stepped up or down from the one before (Nastaliq)
   bool failed = false;
   // The letters font programs give their glyphs, read when a glyph needs one.
   CGlyphLetters letters;
@@ -263,8 +268,13 @@ bool IsCjk(int code) {
 // The narrowest gap that can be a blank of a justified line, in em: TeX shrinks its blanks to about
 // 0.13 em, and the letters of such a line stand well below it.
 constexpr float kNarrowBlankEm = 0.1f;
+// The narrowest gap that can be a blank of a line of Nastaliq, in em: the letters of a word join
+// with no gap (TeX shrinks its blanks to about 0.1 em).
+constexpr float kCascadeBlankEm = 0.04f;
 // How far the narrowest blank of a line must stand above its widest gap between letters, in em.
 constexpr float kBlankStepEm = 0.03f;
+
+void PutBlanks(CTextState* st);
 
 // The narrow gaps of the line that are its blanks: a line that draws no blank of its own and has no
 // gap as wide as a word space (its blanks are those: the narrower gaps are kerns), whose
@@ -284,6 +294,15 @@ void PutNarrowBlanks(CTextState* st) {
     }
   if (split < 2 || step < kBlankStepEm || gaps.size() - split > split) return;
   const float least = gaps[split];
+  std::vector<CNarrowGap>& narrow = st->narrowGaps;
+  narrow.erase(std::remove_if(narrow.begin(), narrow.end(), [least](const CNarrowGap& g) { return g.em < least; }),
+               narrow.end());
+  PutBlanks(st);
+}
+
+// Puts a blank at each of the line's narrow gaps (after PutNarrowBlanks or PutCascadeBlanks kept
+// those that are blanks), but beside a blank or a CJK character.
+void PutBlanks(CTextState* st) {
   std::vector<CCapturedTextSpan>& spans = st->line.m_vecSpans;
   std::vector<CCapturedTextSpan> out;
   out.reserve(spans.size() + st->narrowGaps.size() * 2);
@@ -293,7 +312,7 @@ void PutNarrowBlanks(CTextState* st) {
     const size_t n = span.m_vecChars.size();
     size_t from = 0;  // the span's characters not yet moved out
     for (; gap != st->narrowGaps.end() && gap->at < ordinal + n; ++gap) {
-      if (gap->at < ordinal || gap->em < least || span.m_nSpanId < 0) continue;
+      if (gap->at < ordinal || span.m_nSpanId < 0) continue;
       const size_t at = gap->at - ordinal;
       const int before = at > 0 ? span.m_vecChars[at - 1].m_nCode
                                 : !out.empty() && !out.back().m_vecChars.empty() ? out.back().m_vecChars.back().m_nCode : 32;
@@ -343,6 +362,54 @@ void PutNarrowBlanks(CTextState* st) {
   st->cc->m_nNextSpanId = next;
 }
 
+bool IsArabicLetter(int code);
+
+// Whether a word may go on after the character with a gap: an Arabic letter that never joins the
+// letter after it (alef, dal, reh, waw...: Nastaliq sets the next group of joined letters with a gap
+// the font chooses; yeh barree ends an Urdu word), a letter of a left-to-right script or a figure
+// (kerned apart from the next one).
+bool MayGoOnAfter(int code) {
+  if (IsArabicLetter(code))
+    return code != 0x06D2 && code != 0x06D3 &&
+           !FRIBIDI_JOINS_LEFT(fribidi_get_joining_type(static_cast<FriBidiChar>(code)));
+  const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(code));
+  return t == FRIBIDI_TYPE_LTR || t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN;
+}
+
+// How far apart (in em) two blanks of one line may be and still be of one width: a justified line
+// spreads its blanks alike.
+constexpr float kSameBlankEm = 0.003f;
+
+// The gaps that are blanks on a line of Nastaliq, whose words step down from letter to letter so
+// that the gaps between letters do not fall into two groups as PutNarrowBlanks needs: a gap after an
+// Arabic letter that joins the letter after it, or after a mark of punctuation, is a blank (a word's
+// letters join); a gap after which a word may go on (MayGoOnAfter) is a blank only when it is as wide
+// as those, the line's blank width (a line with none of those: the width that at least two of its
+// gaps share).
+void PutCascadeBlanks(CTextState* st) {
+  std::vector<CNarrowGap>& gaps = st->narrowGaps;
+  std::vector<float> sure;
+  for (const CNarrowGap& g : gaps)
+    if (!MayGoOnAfter(g.before)) sure.push_back(g.em);
+  const bool guess = sure.empty();
+  if (guess)
+    for (const CNarrowGap& g : gaps) sure.push_back(g.em);
+  // The blank width: the width most blanks on the line share.
+  float width = -1;
+  size_t most = guess ? 1 : 0;
+  for (float w : sure) {
+    const size_t n = static_cast<size_t>(
+        std::count_if(sure.begin(), sure.end(), [w](float v) { return std::fabs(v - w) <= kSameBlankEm; }));
+    if (n > most) most = n, width = w;
+  }
+  gaps.erase(std::remove_if(gaps.begin(), gaps.end(),
+                            [width](const CNarrowGap& g) {
+                              return MayGoOnAfter(g.before) && !(std::fabs(g.em - width) <= kSameBlankEm);
+                            }),
+             gaps.end());
+  PutBlanks(st);
+}
+
 // A zero-width non-joiner stands between the glyphs drawn before and after it, which its own glyph
 // (a space drawn in place, overlapped by the letter after it) does not show: it gets no width, at the
 // left edge of the one on the right.
@@ -372,12 +439,21 @@ void PlaceJoinerControls(CCapturedTextLine& line) {
 
 void EndLine(CTextState* st) {
   FlushSpan(st);
-  if (!st->narrowGaps.empty() && !st->lineDrawsBlanks && !st->lineHasWordGaps) PutNarrowBlanks(st);
+  if (st->lineCascades && !st->lineDrawsBlanks && (!st->narrowGaps.empty() || !st->moreGaps.empty())) {
+    std::vector<CNarrowGap>& gaps = st->narrowGaps;
+    gaps.insert(gaps.end(), st->moreGaps.begin(), st->moreGaps.end());
+    std::stable_sort(gaps.begin(), gaps.end(), [](const CNarrowGap& a, const CNarrowGap& b) { return a.at < b.at; });
+    PutCascadeBlanks(st);
+  } else if (!st->narrowGaps.empty() && !st->lineDrawsBlanks && !st->lineHasWordGaps)
+    PutNarrowBlanks(st);
   st->lineGaps.clear();
   st->narrowGaps.clear();
+  st->moreGaps.clear();
   st->lineChars = 0;
   st->lineDrawsBlanks = false;
   st->lineHasWordGaps = false;
+  if (st->lineCascades && !st->lineDrawsBlanks) st->line.m_bBlanksFromGaps = true;
+  st->lineCascades = false;
   if (st->lineHasJoiner) PlaceJoinerControls(st->line);
   st->lineHasJoiner = false;
   if (!st->line.m_vecSpans.empty()) {
@@ -499,20 +575,22 @@ constexpr float kCollapsed = 1e-3f;
 // Along the baseline, a forward gap of at least kSpaceDist x size is a word space.
 constexpr float kSpaceDist = kWordSpaceEm;
 // From kSpaceMaxDist x size on, a gap is no space but a jump: a new span on the same line.
-constexpr float kSpaceMaxDist = 0.8f;
+constexpr float kSpaceMaxDist = kSpaceMaxDistEm;
 
-// Notes a gap of `em` between two glyphs drawn one after the other on the line, for PutNarrowBlanks:
+// Notes a gap of `em` between two glyphs drawn one after the other on the line, for PutNarrowBlanks
+// (and PutCascadeBlanks):
 // the glyph at trm that goes on with the span and the one before, the gap starting at the pen; or,
 // for glyphs drawn leftwards (right-to-left text drawn from the right), the glyph at trm and the
 // one before it, to its right, the gap starting at the end of the glyph at trm (`from`).
 void NoteGap(CTextState* st, float em, fz_matrix trm, fz_point from, int wmode, float asc, float desc) {
   if (wmode != 0 || st->lastCode == 32 || !std::isfinite(em)) return;
   st->lineGaps.push_back(em);
-  if (em < kNarrowBlankEm) return;
+  if (em < kCascadeBlankEm) return;
   fz_matrix at = trm;
   at.e = from.x;
   at.f = from.y;
-  st->narrowGaps.push_back(CNarrowGap{em, st->lineChars, GlyphBox(at, wmode, em, asc, desc)});
+  (em < kNarrowBlankEm ? st->moreGaps : st->narrowGaps)
+      .push_back(CNarrowGap{em, st->lineChars, GlyphBox(at, wmode, em, asc, desc), st->lastCode});
 }
 
 // Decides, before a glyph at origin p, whether it continues the span, needs a space, starts a
@@ -525,11 +603,9 @@ bool IsArabicLetter(int code) {
          (code >= 0xFB50 && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFC);
 }
 
-// Nastaliq sets the letters of a word on a slope, each glyph raised or lowered from the one before
-// by up to about half an em; such a glyph, starting where the Arabic letter drawn before it ends
-// (no gap along the line), goes on with its line.
-constexpr float kCascadeEm = 0.6f;
-
+// A glyph of Nastaliq stepped up or down from the one before (up to kCascadeEm), starting where the
+// Arabic letter drawn before it ends (no gap along the line, or for glyphs drawn leftwards a gap
+// narrower than kSpaceMaxDist), goes on with its line (PlaceGlyph).
 void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size, fz_matrix trm, float adv, float asc,
                 float desc, int style, bool joinsArabic, bool* spaceDue, CRectF* spaceBox) {
   *spaceDue = false;
@@ -544,25 +620,36 @@ void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size,
   const float dx = p.x - st->pen.x, dy = p.y - st->pen.y;
   const float along = dx * dir.x + dy * dir.y;
   const float across = dir.x * dy - dir.y * dx;
-  if (std::fabs(across) > 0.1f * size &&
-      !(joinsArabic && IsArabicLetter(st->lastCode) && std::fabs(across) <= kCascadeEm * size &&
-        std::fabs(along) < kSpaceDist * size)) {
+  // Drawn leftwards (right-to-left text drawn from the right, glyph by glyph): the gap from this
+  // glyph's end to the start of the one before.
+  const fz_point end = fz_make_point(p.x + dir.x * adv * size, p.y + dir.y * adv * size);
+  const float back = (st->origin.x - end.x) * dir.x + (st->origin.y - end.y) * dir.y;
+  const bool leftwards = along < 0 && -along >= st->backReach + kSpaceDist * size;
+  const bool cascade = joinsArabic && IsArabicLetter(st->lastCode) && std::fabs(across) <= kCascadeEm * size &&
+                       (std::fabs(along) < kSpaceDist * size || (leftwards && std::fabs(back) < kSpaceMaxDist * size));
+  if (std::fabs(across) > 0.1f * size && !cascade) {
     if (std::fabs(across) > 2 * size)
       EndBlock(st);
     else
       EndLine(st);
     return;
   }
+  if (std::fabs(across) > 0.1f * size) st->lineCascades = true;
   if (std::fabs(along) < kSpaceDist * size) {
     NoteGap(st, along / size, trm, st->pen, wmode, asc, desc);
     return;
   }
   if (along < 0 && -along < st->backReach + kSpaceDist * size) return;
   if (along < 0) {
-    // Drawn leftwards: the gap from this glyph's end to the start of the one before.
-    const fz_point end = fz_make_point(p.x + dir.x * adv * size, p.y + dir.y * adv * size);
-    const float back = (st->origin.x - end.x) * dir.x + (st->origin.y - end.y) * dir.y;
-    if (std::fabs(back) < kSpaceDist * size) NoteGap(st, back / size, trm, end, wmode, asc, desc);
+    if (std::fabs(back) < kSpaceDist * size) {
+      NoteGap(st, back / size, trm, end, wmode, asc, desc);
+    } else if (back < kSpaceMaxDist * size && wmode == 0 && st->lastCode != 32) {
+      // On a line of Nastaliq a wider gap may stand inside a word too: PutCascadeBlanks tells.
+      fz_matrix at = trm;
+      at.e = end.x;
+      at.f = end.y;
+      st->moreGaps.push_back(CNarrowGap{back / size, st->lineChars, GlyphBox(at, wmode, back / size, asc, desc), st->lastCode});
+    }
   }
   if (along > 0 && along < kSpaceMaxDist * size) {
     if (wmode == 0 && st->lastCode != 32 && st->lastCode != kZeroWidthNonJoiner) {
@@ -867,9 +954,21 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
         k = end;
         continue;
       }
+      // A later glyph of an /ActualText sequence with no advance (a dot or a mark that Nastaliq draws
+      // on a letter of the sequence, wherever it stands) moves no pen: the next glyph goes on from
+      // the letter.
+      if (upright && marked && marked->index > 0 && chars.empty() && !(std::fabs(adv) > 0)) {
+        i += end - k;
+        k = end;
+        continue;
+      }
       bool spaceDue = false;
       CRectF spaceBox;
-      const bool joinsArabic = chars.empty() ? !marked : IsArabicLetter(chars[0].code);
+      // A later glyph of an /ActualText sequence goes with the sequence's letters.
+      const std::u32string* runText = marked && marked->index > 0 ? &actual->Run(marked->run).text : nullptr;
+      const bool joinsArabic = !chars.empty() ? IsArabicLetter(chars[0].code)
+                               : runText ? !runText->empty() && IsArabicLetter(static_cast<int>(runText->front()))
+                                         : !marked;
       PlaceGlyph(st, p, dir, wmode, size, trm, adv, asc, desc, style, joinsArabic, &spaceDue, &spaceBox);
       // A zero-width non-joiner stands inside a word: no space goes before it (nor after it, PlaceGlyph).
       const bool joiner = !chars.empty() && std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) {

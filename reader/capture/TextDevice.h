@@ -85,6 +85,13 @@ namespace nsPDFCapture {
 // 0.18 em, so a larger threshold glues words together; kerning and tracking inside words stay well
 // below it.
 inline constexpr float kWordSpaceEm = 0.15f;
+// From kSpaceMaxDistEm x the size on, such a gap is no word space but a jump.
+inline constexpr float kSpaceMaxDistEm = 0.8f;
+// Nastaliq sets the letters of a word on a slope, each glyph raised or lowered from the one before
+// by up to about half an em, and the first letter of a long word high above the last one of the word
+// before: a glyph of a line of Arabic text may stand up to kCascadeEm x the size above or below the
+// one before it.
+inline constexpr float kCascadeEm = 1.2f;
 
 struct CRectF {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -126,6 +133,9 @@ struct CCapturedTextSpan {
 struct CCapturedTextLine {
   CRectF m_rcBox;
   std::vector<CCapturedTextSpan> m_vecSpans;
+  // The text pass told every blank of the line from its gaps (a line of Nastaliq, whose letters
+  // step down along each word): spans of it with no blank between them are pieces of one word.
+  bool m_bBlanksFromGaps = false;
 };
 
 struct CCapturedTextBlock {

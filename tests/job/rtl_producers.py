@@ -37,12 +37,25 @@ Producers and what each case varies (one property at a time from its neighbour i
     xe_he_two_columns_11 xe_he_two_columns at 11 points
     xe_he_ragged         xe_he_two_columns not justified: set flush right, ragged at the left
     xe_ar_paragraphs     Arabic (Amiri), justified paragraphs set apart by a blank line, a figure in one
+  LuaLaTeX with babel (texlive-luatex, fontspec Renderer=HarfBuzz), committed likewise, made again by
+  `rtl_producers.py --lualatex DIR`:
+    lua_ur_justified     Urdu in Noto Nastaliq Urdu 12, justified paragraphs set apart by a blank line (the
+                         letters of a word step down from the first to the last; the blanks are narrow)
+    lua_ur_ragged        the same, not justified
+    lua_ur_14            the same justified at 14 points (other lines, other blank widths)
+    lua_ur_spaced        the same justified with lines 1.5 times as far apart
+    lua_ur_tight         another Urdu text, justified: a line whose blanks TeX shrinks to a tenth of an em, and
+                         words with a gap wider than a blank inside them (after an alef, before a group
+                         ending in yeh barree: "اپنے")
+    lua_ur_figures       the first two paragraphs of lua_ur_justified with figures in their lines: a year, a
+                         count, a percentage (drawn apart from the words beside them, left to right)
   LibreOffice Calc (libreoffice-calc), made in the test:
     calc_he_sheet        a right-to-left sheet: Hebrew labels, a year header, signed and grouped figures
 
 usage: rtl_producers.py OUTDIR                 -> OUTDIR/NAME.pdf, OUTDIR/NAME.json (pango and Calc cases, and
                                                   the committed XeLaTeX PDFs copied in)
        rtl_producers.py --xelatex OUTDIR       -> makes the XeLaTeX PDFs again from their sources
+       rtl_producers.py --lualatex OUTDIR      -> makes the LuaLaTeX PDFs again from their sources
        rtl_producers.py --check OUTDIR         -> compares OUTDIR/NAME.{docx,xlsx,pptx,epub} (and
                                                   NAME.m1.xlsx, NAME.print.txt, NAME.rtfprint.txt where present)
                                                   with NAME.json; prints "NAME: exact" or "NAME: WRONG: ..."
@@ -225,14 +238,61 @@ def xelatex_sources():
             "xe_ar_paragraphs": (ar, {"paras": XE_AR, "rtl": XE_AR, "order": XE_AR})}
 
 
-def make_xelatex(outdir):
+LUA_UR = ["شہر کی لائبریری نے اس سال بچوں کے لیے ایک نیا کمرہ کھولا ہے جس میں کہانیوں کی کتابیں اور رنگین "
+          "تصویریں رکھی گئی ہیں اور ہر شام ایک استاد بچوں کو کہانی سناتا ہے۔",
+          "اساتذہ کا کہنا ہے کہ طلبہ اب پہلے سے زیادہ وقت مطالعے میں گزارتے ہیں اور ہر ہفتے نئی کتابیں مانگتے ہیں۔",
+          "لائبریری کی انتظامیہ اگلے مہینے ایک کتاب میلہ بھی منعقد کرے گی۔"]
+
+LUA_UR_TIGHT = [
+    "پاکستان کا دارالحکومت اسلام آباد ہے اور یہ شہر اپنے خوبصورت پہاڑوں اور سبزہ زاروں کی وجہ سے مشہور ہے۔ "
+    "یہاں ہر سال ہزاروں سیاح آتے ہیں اور مارگلہ کی پہاڑیوں پر سیر کرتے ہیں۔",
+    "شہر کا موسم سردیوں میں ٹھنڈا اور گرمیوں میں گرم رہتا ہے، لیکن بہار کا موسم سب سے اچھا سمجھا جاتا ہے جب "
+    "باغوں میں پھول کھلتے ہیں۔",
+    "دریا کے کنارے واقع گاؤں میں زندگی سادہ ہے اور لوگ صبح سویرے کھیتوں کی طرف روانہ ہو جاتے ہیں۔"]
+
+# LUA_UR with figures in its lines.
+LUA_UR_FIGURES = [
+    "شہر کی لائبریری نے سال 2025 میں بچوں کے لیے ایک نیا کمرہ کھولا ہے جس میں 1250 کتابیں اور رنگین تصویریں رکھی "
+    "گئی ہیں۔",
+    "اساتذہ کا کہنا ہے کہ طلبہ اب پہلے سے 12.5% زیادہ وقت مطالعے میں گزارتے ہیں اور ہر ہفتے نئی کتابیں مانگتے ہیں۔"]
+
+
+def lua_urdu(texts, setting=""):
+    return r"""\documentclass[12pt]{article}
+\usepackage[a5paper,margin=1.6cm]{geometry}
+\usepackage[bidi=basic]{babel}
+\babelprovide[import,main]{urdu}
+\babelfont{rm}[Renderer=HarfBuzz]{Noto Nastaliq Urdu}
+\setlength{\parindent}{0pt}\setlength{\parskip}{8pt}\pagestyle{empty}%s
+\begin{document}
+%s
+\end{document}
+""" % (setting, "\n\n".join(t.replace("%", r"\%") for t in texts))
+
+
+def lualatex_sources():
+    # The sheets hold the words whole: those with a gap inside them and those after a blank of a
+    # tenth of an em.
+    want = {"paras": LUA_UR, "rtl": LUA_UR, "order": LUA_UR,
+            "cells": ["لائبریری", "کہانیوں", "تصویریں", "اساتذہ", "مطالعے", "مانگتے", "اگلے"]}
+    return {"lua_ur_justified": (lua_urdu(LUA_UR), want),
+            "lua_ur_ragged": (lua_urdu(LUA_UR, "\\raggedright"), want),
+            "lua_ur_14": (lua_urdu(LUA_UR, "\\AtBeginDocument{\\fontsize{14}{24}\\selectfont}"), want),
+            "lua_ur_spaced": (lua_urdu(LUA_UR, "\\linespread{1.5}"), want),
+            "lua_ur_tight": (lua_urdu(LUA_UR_TIGHT), {"paras": LUA_UR_TIGHT, "rtl": LUA_UR_TIGHT, "order": LUA_UR_TIGHT,
+                                                      "cells": ["اپنے", "پہاڑیوں", "سردیوں", "ٹھنڈا", "سویرے"]}),
+            "lua_ur_figures": (lua_urdu(LUA_UR_FIGURES), {"paras": LUA_UR_FIGURES, "rtl": LUA_UR_FIGURES,
+                                                          "order": LUA_UR_FIGURES, "shown": ["2025", "1250"]})}
+
+
+def make_xelatex(outdir, engine="xelatex"):
     os.makedirs(outdir, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
-        for name, (tex, _) in xelatex_sources().items():
+        for name, (tex, _) in (xelatex_sources() if engine == "xelatex" else lualatex_sources()).items():
             src = os.path.join(tmp, name + ".tex")
             with open(src, "w", encoding="utf-8") as f:
                 f.write(tex)
-            subprocess.run(["xelatex", "-interaction=nonstopmode", "-output-directory", tmp, src], check=True,
+            subprocess.run([engine, "-interaction=nonstopmode", "-output-directory", tmp, src], check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
             shutil.copy(os.path.join(tmp, name + ".pdf"), os.path.join(outdir, name + ".pdf"))
 
@@ -243,7 +303,7 @@ def main(outdir):
         for name, ((text, font, rtl, justify, *spacing), want) in pango_cases().items():
             pango(text, os.path.join(outdir, name + ".pdf"), font, rtl, justify, *spacing)
             json.dump(want, open(os.path.join(outdir, name + ".json"), "w", encoding="utf-8"), ensure_ascii=False)
-    for name, (_, want) in xelatex_sources().items():
+    for name, (_, want) in list(xelatex_sources().items()) + list(lualatex_sources().items()):
         pdf = os.path.join(DATA, name + ".pdf")
         if os.path.exists(pdf):
             shutil.copy(pdf, os.path.join(outdir, name + ".pdf"))
@@ -402,8 +462,8 @@ def check(outdir):
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "--check":
         sys.exit(1 if check(sys.argv[2]) else 0)
-    if len(sys.argv) == 3 and sys.argv[1] == "--xelatex":
-        make_xelatex(sys.argv[2])
+    if len(sys.argv) == 3 and sys.argv[1] in ("--xelatex", "--lualatex"):
+        make_xelatex(sys.argv[2], sys.argv[1][2:])
         sys.exit(0)
     if len(sys.argv) != 2:
         sys.exit(__doc__[__doc__.index("usage:"):__doc__.index("Expectations")].rstrip())

@@ -1,9 +1,10 @@
 // Right-to-left pages of producers other than LibreOffice Writer (pango-view's cairo, XeLaTeX with
-// polyglossia, LibreOffice Calc) through convertjob to Word, PowerPoint, EPUB, Excel by borders and by
-// data, and RTF, read back with each target's client by tests/job/rtl_producers.py: every paragraph
-// one paragraph with its direction, in order, the sheets' values, and the figures as LibreOffice
-// prints the Word and RTF files shown as the page shows them. The pango and Calc pages are made in
-// the test where their producer is installed; the XeLaTeX pages are committed with their sources.
+// polyglossia, LuaLaTeX with babel setting Urdu in Nastaliq, LibreOffice Calc) through convertjob to
+// Word, PowerPoint, EPUB, Excel by borders and by data, and RTF, read back with each target's client
+// by tests/job/rtl_producers.py: every paragraph one paragraph with its direction, in order, the
+// sheets' values, and the figures as LibreOffice prints the Word and RTF files shown as the page shows
+// them. The pango and Calc pages are made in the test where their producer is installed; the XeLaTeX
+// and LuaLaTeX pages are committed with their sources.
 #include <gtest/gtest.h>
 
 #include <algorithm>
