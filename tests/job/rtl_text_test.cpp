@@ -335,6 +335,26 @@ std::vector<std::string> ReadBack(const std::string& kind, const std::string& pa
   return lines;
 }
 
+// Converts the PDF to `dest` (Excel by ruling lines or by text position, `method` 1 or 2) and reads
+// the output back (ReadBack); a job that does not end done adds a failure and gives nothing.
+std::vector<std::string> ConvertAndReadBack(const std::filesystem::path& pdf, int dest, const std::filesystem::path& dir,
+                                            int method = 2) {
+  CJobHarness job;
+  PDFFileInfo* file = job.Add(pdf, dest);
+  if (dest == kDestXlsx) {
+    ExcelConvertOption option;
+    option.m_detectMethod = method;
+    file->setExcelOption(option);
+  }
+  job.Run();
+  if (file->stateIndex() != kStateDone) {
+    ADD_FAILURE() << pdf.filename() << ": " << file->failReason();
+    return {};
+  }
+  const char* kind = dest == kDestXlsx ? "xlsx" : dest == kDestEpub ? "epub" : "docx";
+  return ReadBack(kind, file->destFilePathName(), dir);
+}
+
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -396,14 +416,7 @@ TEST(RightToLeftText, WordExcelAndEpubHoldLogicalTextAndDirection) {
         }
     }
 
-    CJobHarness excel;
-    PDFFileInfo* xlsx = excel.Add(path, kDestXlsx);
-    ExcelConvertOption byRules;
-    byRules.m_detectMethod = 1;
-    xlsx->setExcelOption(byRules);
-    excel.Run();
-    ASSERT_EQ(xlsx->stateIndex(), kStateDone) << xlsx->failReason();
-    const std::vector<std::string> cells = ReadBack("xlsx", xlsx->destFilePathName(), src.path());
+    const std::vector<std::string> cells = ConvertAndReadBack(path, kDestXlsx, src.path(), 1);
     for (const auto& row : kTable)
       for (const std::string& cell : row) {
         // Figures become numbers: without their thousands separator, negative in brackets.
@@ -651,16 +664,7 @@ TEST(RightToLeftText, FiguresKeepTheirDirectionAndParagraphsTheirOwn) {
 
   // Excel by text position holds each field in a cell of its own, figures as the numbers they
   // show, and a line in one cell, in reading order; by ruling lines, each cell of the table.
-  const auto excelCells = [&](int method) {
-    CJobHarness excel;
-    PDFFileInfo* xlsx = excel.Add(path, kDestXlsx);
-    ExcelConvertOption option;
-    option.m_detectMethod = method;
-    xlsx->setExcelOption(option);
-    excel.Run();
-    EXPECT_EQ(xlsx->stateIndex(), kStateDone) << xlsx->failReason();
-    return ReadBack("xlsx", xlsx->destFilePathName(), src.path());
-  };
+  const auto excelCells = [&](int method) { return ConvertAndReadBack(path, kDestXlsx, src.path(), method); };
   const std::vector<std::string> byPosition = excelCells(2);
   for (const CFieldRow& r : rows)
     for (const std::string& field : r.fields) {
@@ -1378,27 +1382,13 @@ TEST(RightToLeftText, LetterSpacedLinesKeepTheirWords) {
       if (HasFatalFailure()) return;
       y -= 48;
     }
-    const std::string cmap = ToUnicode(f.glyphs);
-    brisktest::PdfFixture pdf;
-    pdf.page(f.content);
-    pdf.onPage([&cmap](fz_context* ctx, pdf_document* doc, pdf_obj* p, int) { AddFont(ctx, doc, p, &cmap, true); });
     const auto path = src / (std::string("spaced") + std::to_string(&v - variants) + ".pdf");
-    ASSERT_TRUE(pdf.save(path));
-
-    CJobHarness word;
-    PDFFileInfo* docx = word.Add(path, kDestDocx);
-    word.Run();
-    ASSERT_EQ(docx->stateIndex(), kStateDone) << docx->failReason();
-    const std::vector<std::string> paragraphs = ReadBack("docx", docx->destFilePathName(), src.path());
+    ASSERT_TRUE(SaveFixture(f, path));
+    const std::vector<std::string> paragraphs = ConvertAndReadBack(path, kDestDocx, src.path());
     for (const CLine& l : lines)
       EXPECT_TRUE(Has(paragraphs, std::string("P\t") + (l.rtl ? "1" : "0") + "\t" + l.text))
           << l.text << " in " << Joined(paragraphs);
-
-    CJobHarness excel;
-    PDFFileInfo* xlsx = excel.Add(path, kDestXlsx);
-    excel.Run();
-    ASSERT_EQ(xlsx->stateIndex(), kStateDone) << xlsx->failReason();
-    const std::vector<std::string> cells = ReadBack("xlsx", xlsx->destFilePathName(), src.path());
+    const std::vector<std::string> cells = ConvertAndReadBack(path, kDestXlsx, src.path());
     for (const CLine& l : lines) EXPECT_TRUE(Has(cells, std::string("C\t") + l.text)) << l.text << " in " << Joined(cells);
   }
 }
