@@ -200,8 +200,8 @@ class ParagraphGrouper {
       const float gap = R(L).pos.y - Bottom(R(prev));
       if (gap > 2.1f * std::max(heights_[prev], heights_[L])) return K;
       if (Rtl(L) != rtl_) break;
-      // A ragged block that spaces its paragraphs apart: its lines' boxes may reach past their words
-      // (a blank drawn at the end), the words show where each line starts.
+      // In a ragged block that spaces its paragraphs apart the words show where each line starts:
+      // some lines' boxes reach a little past their words.
       const bool wordsStartLevel = rtl_ && raggedPitch_ > 0 && std::fabs(WordsRight(prev) - WordsRight(L)) <= 3;
       if (std::fabs(StartEdge(R(prev)) - StartEdge(R(L))) > 3 && !wordsStartLevel) {
         // Lines at the end edge go on only where the one before had no room for the next's first word.
