@@ -233,11 +233,18 @@ void BuildHtmlParagraphs(CTextPage* page) {
         int full = 0;
         for (const auto& m : mirrors)
           full += m && m->m_layout.pos.x - startEdge <= 3 && endEdge - Right(m->m_layout) <= 3;
+        // Where the block sets its paragraphs apart by spacing, a line further below the one before
+        // than the line pitch starts a paragraph, whichever of three lines' gaps is the larger.
+        std::vector<const CTextLine*> usable;
+        for (size_t k = 0; k < nodes.size(); ++k)
+          if (mirrors[k]) usable.push_back(Container(nodes[k]));
+        const float pitch = usable.size() == nodes.size() ? ParagraphSpacedPitch(usable) : 0;
         for (size_t k = 0; k + 1 < nodes.size(); ++k) {
           if (!mirrors[k] || !mirrors[k + 1]) continue;
           const CTextLine* upper = line(k);
           const CTextLine* lower = line(k + 1);
-          endsHere[k] = EndsAtEndEdge(upper, lower, startEdge, endEdge, full >= 2);
+          endsHere[k] = EndsAtEndEdge(upper, lower, startEdge, endEdge, full >= 2) ||
+                        (pitch > 0 && !AtLinePitch(Container(nodes[k]), Container(nodes[k + 1]), pitch));
           const float tol = std::max(3.0f, 0.4f * upper->m_layout.siz.sy);
           goesOn[k] = !endsHere[k] && upper->m_layout.pos.x - startEdge <= tol && lower->m_layout.pos.x - upper->m_layout.pos.x > 3 &&
                       endEdge - Right(upper->m_layout) <= 3 && endEdge - Right(lower->m_layout) <= 3 &&

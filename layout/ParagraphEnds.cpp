@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "layout/FlowTree.h"
 
@@ -37,6 +38,54 @@ bool LinesSpacedUnevenly(const CLayout& a, const CLayout& b, const CLayout& c) {
   if (!(d > 3 && d > 0.3f * std::min(gap, gap2))) return false;
   return RelativeDifference(Bottom(b) - Bottom(a), Bottom(c) - Bottom(b)) > 0.1f &&
          RelativeDifference(b.pos.y - a.pos.y, c.pos.y - b.pos.y) > 0.1f;
+}
+
+namespace {
+
+// The vertical extent of a line's words' boxes (its own box where it holds no word).
+CLayout WordsBox(const CTextLine* line) {
+  CLayout box = line->m_layout;
+  float top = std::numeric_limits<float>::max(), bottom = -std::numeric_limits<float>::max();
+  for (const CTextBase* w : line->m_lstWords) {
+    top = std::min(top, w->m_layout.pos.y);
+    bottom = std::max(bottom, Bottom(w->m_layout));
+  }
+  if (top < bottom) {
+    box.pos.y = top;
+    box.siz.sy = bottom - top;
+  }
+  return box;
+}
+
+}  // namespace
+
+float ParagraphSpacedPitch(const std::vector<const CTextLine*>& lines) {
+  if (lines.size() < 4) return 0;
+  std::vector<CLayout> boxes;
+  for (const CTextLine* l : lines) boxes.push_back(WordsBox(l));
+  float least = std::numeric_limits<float>::max(), most = 0;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (std::fabs(boxes[i].siz.sy - boxes[0].siz.sy) > 1) return 0;
+    if (i == 0) continue;
+    const float pitch = boxes[i].pos.y - boxes[i - 1].pos.y;
+    least = std::min(least, pitch);
+    most = std::max(most, pitch);
+  }
+  int atLeast = 0, atMost = 0;
+  bool uneven = false;
+  for (size_t i = 1; i < boxes.size(); ++i) {
+    const float pitch = boxes[i].pos.y - boxes[i - 1].pos.y;
+    const bool small = pitch - least <= 1, large = most - pitch <= 1;
+    if (small == large) return 0;  // a third level, or the two levels lie within a point
+    atLeast += small;
+    atMost += large;
+    if (i + 1 < boxes.size() && LinesSpacedUnevenly(boxes[i - 1], boxes[i], boxes[i + 1])) uneven = true;
+  }
+  return atLeast >= 2 && atMost >= 1 && uneven ? least : 0;
+}
+
+bool AtLinePitch(const CTextLine* a, const CTextLine* b, float pitch) {
+  return pitch > 0 && std::fabs(WordsBox(b).pos.y - WordsBox(a).pos.y - pitch) <= 1;
 }
 
 }  // namespace nsPDFData

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Common/BaseData/BaseData.h"
 
@@ -25,5 +26,16 @@ bool EndEdgeLineEndsParagraph(float needed, float blockWidth, float shortOfStart
 // bottom to bottom alike) by more than a tenth. Paragraph spacing sets lines apart so, where the
 // lines' boxes nearly touch.
 bool LinesSpacedUnevenly(const CLayout& a, const CLayout& b, const CLayout& c);
+
+// The line pitch (top to top) of a block whose paragraphs are set apart by paragraph spacing, or 0.
+// Lines are measured by their words' boxes (a mark above or below a letter leaves them alone): the
+// lines, top to bottom, are of one height (within a point), the distances from line to line fall on
+// two levels within a point each, the smaller one (the pitch) twice or more, the larger once or more,
+// and three lines at the two distances are spaced unevenly by LinesSpacedUnevenly. Lines at the pitch
+// then belong to one paragraph, however short the upper one stops; a larger distance parts them.
+float ParagraphSpacedPitch(const std::vector<const CTextLine*>& lines);
+
+// Whether line b follows line a at the line pitch `pitch` (within a point).
+bool AtLinePitch(const CTextLine* a, const CTextLine* b, float pitch);
 
 }  // namespace nsPDFData

@@ -62,6 +62,16 @@ class ParagraphGrouper {
       if (!IsTableAt(i)) linesLeft_ = std::min(linesLeft_, R(i).pos.x);
       if (!IsTableAt(i)) rightmost_ = std::max(rightmost_, Right(R(i)));
     }
+    // A ragged block (fewer than half its lines reach both edges of its lines) whose paragraphs are set
+    // apart by spacing: a line stopping short is no sign of its paragraph's end there.
+    std::vector<const CTextLine*> lines;
+    int full = 0;
+    for (size_t i = 0; i < n_; ++i)
+      if (!IsTableAt(i)) {
+        lines.push_back(Line(i));
+        full += R(i).pos.x - linesLeft_ <= 3 && rightmost_ - Right(R(i)) <= 3;
+      }
+    if (2 * full < static_cast<int>(lines.size())) raggedPitch_ = ParagraphSpacedPitch(lines);
   }
 
   void Run() {
@@ -190,7 +200,10 @@ class ParagraphGrouper {
       const float gap = R(L).pos.y - Bottom(R(prev));
       if (gap > 2.1f * std::max(heights_[prev], heights_[L])) return K;
       if (Rtl(L) != rtl_) break;
-      if (std::fabs(StartEdge(R(prev)) - StartEdge(R(L))) > 3) {
+      // In a ragged block that spaces its paragraphs apart the words show where each line starts:
+      // some lines' boxes reach a little past their words.
+      const bool wordsStartLevel = rtl_ && raggedPitch_ > 0 && std::fabs(WordsRight(prev) - WordsRight(L)) <= 3;
+      if (std::fabs(StartEdge(R(prev)) - StartEdge(R(L))) > 3 && !wordsStartLevel) {
         // Lines at the end edge go on only where the one before had no room for the next's first word.
         if (EndAligned(prev, L) ? !EndAlignedContinues(prev, L) : prev != K) break;
       }
@@ -247,6 +260,16 @@ class ParagraphGrouper {
       float s = SpaceWidthOf(P);
       Ensure(j + 1);
       const float ratio = ratios_[j + 1];
+      // In a ragged right-to-left block that spaces its paragraphs apart, the next line at the line
+      // pitch goes on this line's paragraph however short this line stops.
+      if (rtl_ && AtLinePitch(Line(j), Line(j + 1), raggedPitch_)) {
+        if (tabSeen_) {
+          end = std::min(end, j + 1);
+          return;
+        }
+        if (j + 1 >= end) return;
+        continue;
+      }
       if (j == K) {
         widest = EndEdge(P->m_layout) + (cjk ? 0 : s);
         // Right-to-left lines end on the left, where the block's text (or the text area) reaches: a
@@ -369,6 +392,7 @@ class ParagraphGrouper {
   float leftmost_;  // the left edge of the block's lines, or of the text area where it lies further left
   float rightmost_ = 0;  // the right edge of the block's lines
   float linesLeft_ = std::numeric_limits<float>::max();  // the left edge of the block's lines
+  float raggedPitch_ = 0;  // the line pitch of a ragged block that spaces its paragraphs apart, or 0
 
   // Whether right-to-left line L goes on the paragraph of line `prev` where both stand at the
   // paragraph's end edge, the left (cairo sets a right-to-left paragraph's last line there, or all
@@ -392,6 +416,13 @@ class ParagraphGrouper {
       full += !IsTableAt(i) && R(i).pos.x - linesLeft_ <= 3 && rightmost_ - Right(R(i)) <= 3;
     return !EndEdgeLineEndsParagraph(p.siz.sx + space + LeadingWidth(Line(L)), rightmost_ - leftmost_,
                                      rightmost_ - Right(p), full >= 2, tail ? tail->m_strText : std::wstring(), tol);
+  }
+
+  // The right edge of a line's words.
+  float WordsRight(size_t i) const {
+    float right = -std::numeric_limits<float>::max();
+    for (const CTextBase* w : Line(i)->m_lstWords) right = std::max(right, Right(w->m_layout));
+    return right;
   }
 
   // The width of a line's first word in reading order (with the pieces that touch it).
@@ -500,6 +531,25 @@ bool EndsSentence(const std::wstring& text) {
   return c == L'.' || c == L'!' || c == L'?' || c == L':' || c == L';' || c == 0x2026 || c == 0x061F || c == 0x06D4;
 }
 
+// Whether a block's lines are ragged (fewer than half reach both edges, `left` and `right`, of its
+// lines) and their paragraphs set apart by spacing (ParagraphSpacedPitch).
+bool RaggedAndSpaced(const CTextLine* block, float left, float right) {
+  std::vector<const CTextLine*> lines;
+  int full = 0;
+  for (const CTextBase* g : block->m_lstChildren) {
+    const CTextLine* group = Container(g);
+    if (group && group->m_bSpaceLine) continue;  // an empty line standing for space above a paragraph
+    if (!IsParagraphGroup(group)) return false;
+    for (const CTextBase* c : group->m_lstChildren) {
+      const CTextLine* line = Container(c);
+      if (!line || line->m_type != emLine || line->m_lstWords.empty()) return false;
+      lines.push_back(line);
+      full += line->m_layout.pos.x - left <= 3 && right - Right(line->m_layout) <= 3;
+    }
+  }
+  return 2 * full < static_cast<int>(lines.size()) && ParagraphSpacedPitch(lines) > 0;
+}
+
 }  // namespace
 
 void MarkParagraphsRunningOn(CTextPage* page) {
@@ -526,8 +576,11 @@ void MarkParagraphsRunningOn(CTextPage* page) {
           !BlockLineEdges(blocks[k + 1], left2, right2))
         continue;
       const float tol = std::max(3.0f, 0.4f * last->m_layout.siz.sy);
-      // The last line fills its column: a paragraph's last line stops short of the end edge.
-      if (std::fabs(last->m_layout.pos.x - left) > tol || std::fabs(Right(last->m_layout) - right) > tol) continue;
+      // The last line fills its column: a paragraph's last line stops short of the end edge. In a
+      // ragged column that sets its paragraphs apart by spacing a line stops short anywhere: there the
+      // last line starts at the column's start edge and ends no sentence.
+      if (std::fabs(Right(last->m_layout) - right) > tol) continue;
+      if (std::fabs(last->m_layout.pos.x - left) > tol && !RaggedAndSpaced(blocks[k], left, right)) continue;
       if (EndsSentence(end->m_strText)) continue;
       // The next column's first line starts at its start edge, level with the top of this column,
       // in the same type size; it sets no tab stop.

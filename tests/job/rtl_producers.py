@@ -36,6 +36,9 @@ Producers and what each case varies (one property at a time from its neighbour i
     xe_he_two_columns_10 xe_he_two_columns at 10 points
     xe_he_two_columns_11 xe_he_two_columns at 11 points
     xe_he_ragged         xe_he_two_columns not justified: set flush right, ragged at the left
+    xe_he_ragged_11      xe_he_ragged at 11 points
+    xe_he_ragged_spaced  xe_he_ragged, its lines set 1.5 times as far apart
+    xe_he_ragged_figures xe_he_figures set flush right, ragged at the left
     xe_ar_paragraphs     Arabic (Amiri), justified paragraphs set apart by a blank line, a figure in one
   LuaLaTeX with babel (texlive-luatex, fontspec Renderer=HarfBuzz), committed likewise, made again by
   `rtl_producers.py --lualatex DIR`:
@@ -233,6 +236,12 @@ def xelatex_sources():
             "xe_he_two_columns_10": (xe_hebrew_columns(XE_HE, size=10), {"paras": XE_HE, "rtl": XE_HE, "order": XE_HE}),
             "xe_he_two_columns_11": (xe_hebrew_columns(XE_HE, size=11), {"paras": XE_HE, "rtl": XE_HE, "order": XE_HE}),
             "xe_he_ragged": (xe_hebrew_columns(XE_HE, ragged=True), {"paras": XE_HE, "rtl": XE_HE, "order": XE_HE}),
+            "xe_he_ragged_11": (xe_hebrew_columns(XE_HE, size=11, ragged=True),
+                                {"paras": XE_HE, "rtl": XE_HE, "order": XE_HE}),
+            "xe_he_ragged_spaced": (xe_hebrew_columns(XE_HE, "\\linespread{1.5}", ragged=True),
+                                    {"paras": XE_HE, "rtl": XE_HE, "order": XE_HE}),
+            "xe_he_ragged_figures": (xe_hebrew_columns(XE_HE_FIGURES, ragged=True),
+                                     {"paras": XE_HE_FIGURES, "rtl": XE_HE_FIGURES, "order": XE_HE_FIGURES}),
             "xe_he_figures": (xe_hebrew_columns(XE_HE_FIGURES),
                               {"paras": XE_HE_FIGURES, "rtl": XE_HE_FIGURES, "order": XE_HE_FIGURES}),
             "xe_ar_paragraphs": (ar, {"paras": XE_AR, "rtl": XE_AR, "order": XE_AR})}

@@ -83,13 +83,11 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       {"xe_he_two_columns", {"PowerPoint"}},
       {"xe_he_spaced", {"PowerPoint"}},
       {"xe_he_two_columns_10", {"PowerPoint"}},
-      // At 11 points EPUB also joins the rest of a paragraph at the top of the left column with the
-      // paragraph after it: the gap above that paragraph's first line is the larger one there.
-      {"xe_he_two_columns_11", {"PowerPoint", "EPUB"}},
-      // Ragged columns (lines stop short of the left edge at different points): Word and PowerPoint
-      // cut a paragraph at such lines, and in EPUB the paragraph running on into the next column (its
-      // last line there does not fill it) is two.
-      {"xe_he_ragged", {"Word", "PowerPoint", "EPUB"}},
+      {"xe_he_two_columns_11", {"PowerPoint"}},
+      {"xe_he_ragged", {"PowerPoint"}},
+      {"xe_he_ragged_11", {"PowerPoint"}},
+      {"xe_he_ragged_spaced", {"PowerPoint"}},
+      {"xe_he_ragged_figures", {"PowerPoint"}},
       {"xe_he_figures", {"PowerPoint"}},
   };
   for (const std::string& name : names) {

@@ -200,6 +200,32 @@ TEST(BuildHtmlParagraphs, RightToLeftLineAtTheEndEdgeEndsItsParagraphWhereTheNex
             Sizes{4});
 }
 
+TEST(BuildHtmlParagraphs, ParagraphSpacingAboveAParagraphPartsItFromTheRestOfTheOneBefore) {
+  // A justified right-to-left column, lines 12 high and 14 apart: the rest of a paragraph (its last
+  // line, with no room for the next line's first word), a paragraph of three lines, one of two. The
+  // larger gap of the first three lines is the upper one; spacing set the same way between the
+  // paragraphs below tells the column's paragraphs apart.
+  const wchar_t* word = L"\x05D5\x05D5\x05D5\x05D5\x05D5\x05D5\x05D5\x05D5\x05D5";
+  const wchar_t* stop = L"\x05D5\x05D5\x05D5\x05D5.";
+  struct Case {
+    const char* what;
+    float spacing;
+    Sizes sizes;
+  } cases[] = {
+      {"4 points between paragraphs", 4, (Sizes{1, 3, 2})},
+      {"6 points between paragraphs", 6, (Sizes{1, 3, 2})},
+      // Evenly spaced lines: nothing parts the rest of the paragraph from the lines after it.
+      {"no paragraph spacing", 0, (Sizes{4, 2})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float y = 100 + 14 + c.spacing, y2 = y + 42 + c.spacing;
+    EXPECT_EQ(HtmlGroupSizes({RtlLine(100, {word, word, word, word, stop}), RtlFullLine(y), RtlFullLine(y + 14),
+                              RtlLine(y + 28, {word, stop}), RtlFullLine(y2), RtlLine(y2 + 14, {word, word})}),
+              c.sizes);
+  }
+}
+
 TEST(HasLeaderRun, SevenDotsOrEightOfAnotherLeader) {
   struct Case {
     const wchar_t* text;

@@ -228,6 +228,32 @@ TEST(GroupParagraphs, JustifiedRightToLeftLinesWithWideBlanksStayOneParagraph) {
   }
 }
 
+TEST(GroupParagraphs, RaggedRightToLeftLinesAtTheLinePitchStayOneParagraphWhereSpacingPartsParagraphs) {
+  // A column set flush right, ragged at the left (its widest lines from 75 to 300): two paragraphs
+  // of three lines, 12 high, 14 apart. A line stopping short (with room for the next line's first
+  // word) ends its paragraph only where no paragraph spacing tells the paragraphs apart.
+  const std::wstring a = L"\x05D0\x05D1\x05D2\x05D3\x05D4\x05D5", stop = L"\x05D0\x05D1\x05D2\x05D3\x05D4.";
+  const std::vector<float> blanks(7, 2.5f);
+  struct Case {
+    const char* what;
+    float spacing;  // added between the paragraphs
+    Sizes sizes;
+  } cases[] = {
+      {"4 points between paragraphs", 4, (Sizes{3, 3})},
+      {"6 points between paragraphs", 6, (Sizes{3, 3})},
+      // Every line at the pitch: the short lines end their paragraphs.
+      {"no paragraph spacing", 0, (Sizes{2, 1, 2, 1})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float y = 128 + 14 + c.spacing;
+    EXPECT_EQ(GroupSizes({RtlLine(100, {a, a, a, a, a, a, a}, blanks), RtlLine(114, {a, a}, blanks),
+                          RtlLine(128, {a, a, a, a, stop}, blanks), RtlLine(y, {a, a, a, a, a, a, a}, blanks),
+                          RtlLine(y + 14, {a, a, a}, blanks), RtlLine(y + 28, {a, a, a, stop}, blanks)}),
+              c.sizes);
+  }
+}
+
 // A right-to-left line set at the left, as cairo sets a justified paragraph's last line: its words
 // one blank (2.5) apart, the last in reading order ending at x = 60.
 CTextLine* RtlLineAtLeft(float y, const std::vector<std::wstring>& words) {
@@ -343,6 +369,41 @@ TEST(MarkParagraphsRunningOn, TheNextColumnGoesOnWithAParagraphThatFillsItsLastL
     EXPECT_EQ(opening->m_bContinuesParagraph, c.goesOn);
     // The paragraph's last word gets the blank before the next column's first word.
     EXPECT_EQ(static_cast<CTextWord*>(last->m_lstWords.back())->m_nSpaceCount, c.goesOn ? 1 : 0);
+  }
+}
+
+TEST(MarkParagraphsRunningOn, ARaggedColumnThatSpacesItsParagraphsApartGoesOnAfterAShortLastLine) {
+  // The right column (220-380) set flush right, ragged at the left, lines 14 apart: a paragraph of
+  // three lines, then one of two lines whose last stops short of the left edge; the left column
+  // (20-180) starts with the rest of it.
+  const std::wstring a = L"\x05D0\x05D1\x05D2\x05D3\x05D4\x05D5", stop = L"\x05D0\x05D1\x05D2\x05D3\x05D4.";
+  struct Case {
+    const char* what;
+    float spacing;  // added between the right column's paragraphs
+    std::wstring lastWord;
+    bool goesOn;
+  } cases[] = {
+      {"paragraphs 4 points apart", 4, a, true},
+      {"its last line ends a sentence", 4, stop, false},
+      // A short line is then a paragraph's last.
+      {"no paragraph spacing", 0, a, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CTextPage> page(Page(400, 600));
+    const float y = 128 + 14 + c.spacing;
+    CTextLine* last = ReadLine(y + 14, 380, {a, c.lastWord});
+    CTextLine* right = Block({RtlGroup({ReadLine(100, 380, {a, a, a, a}), ReadLine(114, 380, {a, a}),
+                                        ReadLine(128, 380, {a, a, stop})}),
+                              RtlGroup({ReadLine(y, 380, {a, a, a, a}), last})});
+    CTextLine* opening = RtlGroup({ReadLine(100, 180, {a, a})});
+    CTextLine* left = Block({opening, RtlGroup({ReadLine(120, 180, {a, a, a, a}), ReadLine(134, 180, {a})})});
+    CTextLine* flow = Flow({left, right});
+    flow->m_bRightToLeft = true;
+    page->m_lstObjects.push_back(flow);
+    InReadingOrder(flow);
+    MarkParagraphsRunningOn(page.get());
+    EXPECT_EQ(opening->m_bContinuesParagraph, c.goesOn);
   }
 }
 
