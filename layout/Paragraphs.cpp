@@ -65,13 +65,12 @@ class ParagraphGrouper {
     // A ragged block (fewer than half its lines reach both edges of its lines) whose paragraphs are set
     // apart by spacing: a line stopping short is no sign of its paragraph's end there.
     std::vector<const CTextLine*> lines;
-    int full = 0;
     for (size_t i = 0; i < n_; ++i)
       if (!IsTableAt(i)) {
         lines.push_back(Line(i));
-        full += R(i).pos.x - linesLeft_ <= 3 && rightmost_ - Right(R(i)) <= 3;
+        fullLines_ += R(i).pos.x - linesLeft_ <= 3 && rightmost_ - Right(R(i)) <= 3;
       }
-    if (2 * full < static_cast<int>(lines.size())) raggedPitch_ = ParagraphSpacedPitch(lines);
+    if (2 * fullLines_ < static_cast<int>(lines.size())) raggedPitch_ = ParagraphSpacedPitch(lines);
   }
 
   void Run() {
@@ -393,6 +392,7 @@ class ParagraphGrouper {
   float rightmost_ = 0;  // the right edge of the block's lines
   float linesLeft_ = std::numeric_limits<float>::max();  // the left edge of the block's lines
   float raggedPitch_ = 0;  // the line pitch of a ragged block that spaces its paragraphs apart, or 0
+  int fullLines_ = 0;      // the block's lines that reach both edges of its lines
 
   // Whether right-to-left line L goes on the paragraph of line `prev` where both stand at the
   // paragraph's end edge, the left (cairo sets a right-to-left paragraph's last line there, or all
@@ -411,11 +411,8 @@ class ParagraphGrouper {
     // Lines end a little apart where their last glyphs' side bearings differ.
     const float tol = std::max(3.0f, 0.4f * heights_[prev]);
     // The block is justified where two of its lines or more reach both edges of its lines.
-    int full = 0;
-    for (size_t i = 0; i < n_; ++i)
-      full += !IsTableAt(i) && R(i).pos.x - linesLeft_ <= 3 && rightmost_ - Right(R(i)) <= 3;
     return !EndEdgeLineEndsParagraph(p.siz.sx + space + LeadingWidth(Line(L)), rightmost_ - leftmost_,
-                                     rightmost_ - Right(p), full >= 2, tail ? tail->m_strText : std::wstring(), tol);
+                                     rightmost_ - Right(p), fullLines_ >= 2, tail ? tail->m_strText : std::wstring(), tol);
   }
 
   // The right edge of a line's words.
