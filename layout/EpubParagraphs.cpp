@@ -63,6 +63,15 @@ bool GapsDiffer(float g1, float g2, bool* upperLarger) {
   return (g1 > 0 ? g2 / g1 > 4 : g2 > 0) || (g1 < 0.6f * g2 && g1 > 6);
 }
 
+// Whether three lines follow each other at one pitch: their tops, or their bottoms, evenly apart.
+// Their boxes' gaps then differ only because one box reaches further up or down (a figure or a
+// mark set in a font that rises or falls further), which sets no paragraph apart.
+bool AtOnePitch(const CTextLine* a, const CTextLine* b, const CTextLine* c) {
+  const auto even = [](float p1, float p2) { return std::fabs(p1 - p2) <= std::max(0.5f, 0.03f * std::max(p1, p2)); };
+  return even(b->m_layout.pos.y - a->m_layout.pos.y, c->m_layout.pos.y - b->m_layout.pos.y) ||
+         even(Bottom(b->m_layout) - Bottom(a->m_layout), Bottom(c->m_layout) - Bottom(b->m_layout));
+}
+
 float Far(std::initializer_list<const CTextLine*> lines) {
   float far = -1e30f;
   for (const CTextLine* l : lines) far = std::max(far, Right(l->m_layout));
@@ -109,7 +118,7 @@ bool CanStartHtmlParagraph(const CTextLine* L0, const CTextLine* L1, const CText
   bool upperLarger = false;
   // L2 set further below L1 than L1 below L0 opens a paragraph of its own where the lines are
   // spaced unevenly (see CanContinueHtmlParagraph); L0 may still pair with L1.
-  if (GapsDiffer(g1, g2, &upperLarger) ||
+  if ((GapsDiffer(g1, g2, &upperLarger) && !AtOnePitch(L0, L1, L2)) ||
       (g2 > g1 && LinesSpacedUnevenly(L0->m_layout, L1->m_layout, L2->m_layout))) {
     if (upperLarger) pairAllowed = false;
     return false;
@@ -126,7 +135,8 @@ bool CanContinueHtmlParagraph(const CTextLine* A, const CTextLine* B, const CTex
   // A line set further below the one before than that one below its own is a new paragraph's
   // first where the word-processor grouping reads paragraph spacing there too, though the lines'
   // boxes nearly touch and the gaps' ratio stays small.
-  if (GapsDiffer(g1, g2, nullptr) || (g2 > g1 && LinesSpacedUnevenly(A->m_layout, B->m_layout, C->m_layout)))
+  if ((GapsDiffer(g1, g2, nullptr) && !AtOnePitch(A, B, C)) ||
+      (g2 > g1 && LinesSpacedUnevenly(A->m_layout, B->m_layout, C->m_layout)))
     return false;
   return !HasLeaderRun(B);
 }

@@ -54,6 +54,11 @@ Producers and what each case varies (one property at a time from its neighbour i
                          count, a percentage (drawn apart from the words beside them, left to right)
   LibreOffice Calc (libreoffice-calc), made in the test:
     calc_he_sheet        a right-to-left sheet: Hebrew labels, a year header, signed and grouped figures
+  LibreOffice Impress (libreoffice-impress), made in the test, justified right-to-left text boxes at 18 points:
+    impress_he_box       Hebrew paragraphs with figures, then an English one, in one box
+    impress_ar_boxes     two Arabic boxes side by side; in the left one a line starts with a grouped figure
+                         set in a face that reaches further down than the letters', so that line's box is
+                         taller than its neighbours' at the one line pitch
 
 usage: rtl_producers.py OUTDIR                 -> OUTDIR/NAME.pdf, OUTDIR/NAME.json (pango and Calc cases, and
                                                   the committed XeLaTeX PDFs copied in)
@@ -177,6 +182,57 @@ def calc_case(tmp, outdir, soffice):
                    timeout=300)
     values = [str(v) for r in [CAL_HEAD] + CAL_ROWS for v in r]
     return {"cells": values, "rtl": ["מכירות", "הוצאות"], "shown": ["-4.3", "5120.5", "1180.25"]}
+
+
+IMP_HE = ["דוח הרבעון של האגודה מציג עלייה של 12% במספר החברים, ובסך הכל 4,686 חברים פעילים בסוף השנה. "
+          "ההכנסות הגיעו ל-1,250.75 שקלים (לאחר ניכוי הוצאות).",
+          "הוועד החליט להמשיך את התוכנית גם בשנת 2025.",
+          'The report by "Horizon Marine" covers a -4.3% change.']
+IMP_AR = ["يقدم التقرير السنوي للجمعية نظرة شاملة على أنشطتها خلال عام 2024، إذ ارتفع عدد الأعضاء إلى 4,686 "
+          "عضوا، وبلغت الإيرادات 1,250.75 دينارا.",
+          "قررت اللجنة مواصلة البرنامج في العام القادم (بين 09:00 و16:00)."]
+
+
+def impress_cases(tmp, outdir, soffice):
+    """Slides from LibreOffice Impress (the cases are listed at the top of this file); the complex-script
+    face named is a wish: without a font declaration LibreOffice sets the letters in its fallback face."""
+    ns = " ".join(f'xmlns:{k}="urn:oasis:names:tc:opendocument:xmlns:{v}"' for k, v in (
+        ("office", "office:1.0"), ("style", "style:1.0"), ("text", "text:1.0"), ("draw", "drawing:1.0"),
+        ("fo", "xsl-fo-compatible:1.0"), ("svg", "svg-compatible:1.0"), ("presentation", "presentation:1.0")))
+    para = lambda style, font, mode, align: (
+        f'<style:style style:name="{style}" style:family="paragraph"><style:paragraph-properties '
+        f'fo:text-align="{align}" style:writing-mode="{mode}" fo:margin-bottom="0.2cm"/><style:text-properties '
+        f'fo:font-size="18pt" style:font-size-complex="18pt" style:font-name-complex="{font}"/></style:style>')
+    box = lambda x, paras: (f'<draw:frame draw:style-name="gr1" svg:x="{x}cm" svg:y="2cm" svg:width="12cm" '
+                            f'svg:height="12cm"><draw:text-box>' + "".join(
+                                f'<text:p text:style-name="{st}">{t}</text:p>' for st, t in paras) +
+                            '</draw:text-box></draw:frame>')
+    pages = {
+        "impress_he_box": ("Noto Sans Hebrew", [(2, [("P1", IMP_HE[0]), ("P1", IMP_HE[1]), ("P2", IMP_HE[2])])],
+                           {"paras": IMP_HE, "rtl": IMP_HE[:2], "ltr": IMP_HE[2:], "order": IMP_HE,
+                            "shown": ["4,686", "1,250.75", "2025"]}),
+        "impress_ar_boxes": ("Noto Naskh Arabic", [(14, [("P1", IMP_AR[0]), ("P1", IMP_AR[1])]),
+                                                   (1, [("P1", IMP_AR[1] + " " + IMP_AR[0])])],
+                             {"paras": IMP_AR + [IMP_AR[1] + " " + IMP_AR[0]], "rtl": IMP_AR,
+                              "shown": ["4,686", "1,250.75", "09:00"]}),
+    }
+    wants = {}
+    for name, (font, boxes, want) in pages.items():
+        doc = f'''<?xml version="1.0" encoding="UTF-8"?>
+<office:document {ns} office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
+<office:automatic-styles>{para("P1", font, "rl-tb", "justify")}{para("P2", font, "lr-tb", "start")}
+<style:style style:name="gr1" style:family="graphic"><style:graphic-properties draw:stroke="none" draw:fill="none"
+ draw:auto-grow-height="true" fo:min-height="1cm"/></style:style></office:automatic-styles>
+<office:body><office:presentation><draw:page draw:name="s1">{"".join(box(x, ps) for x, ps in boxes)}</draw:page>
+</office:presentation></office:body></office:document>'''
+        src = os.path.join(tmp, name + ".fodp")
+        with open(src, "w", encoding="utf-8") as f:
+            f.write(doc)
+        subprocess.run([soffice, f"-env:UserInstallation=file://{tmp}/profile", "--headless", "--convert-to", "pdf",
+                        "--outdir", outdir, src], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=300)
+        wants[name] = want
+    return wants
 
 
 XE_HE = ["דוח הרבעון של אגודת הספרנים",
@@ -320,8 +376,9 @@ def main(outdir):
     soffice = shutil.which("soffice") or shutil.which("libreoffice")
     if soffice:
         with tempfile.TemporaryDirectory() as tmp:
-            want = calc_case(tmp, outdir, soffice)
-        json.dump(want, open(os.path.join(outdir, "calc_he_sheet.json"), "w", encoding="utf-8"), ensure_ascii=False)
+            wants = {"calc_he_sheet": calc_case(tmp, outdir, soffice), **impress_cases(tmp, outdir, soffice)}
+        for name, want in wants.items():
+            json.dump(want, open(os.path.join(outdir, name + ".json"), "w", encoding="utf-8"), ensure_ascii=False)
 
 
 # ---- reading the outputs back ----

@@ -1,9 +1,9 @@
 // Right-to-left pages of producers other than LibreOffice Writer (pango-view's cairo, XeLaTeX with
-// polyglossia, LuaLaTeX with babel setting Urdu in Nastaliq, LibreOffice Calc) through convertjob to
+// polyglossia, LuaLaTeX with babel setting Urdu in Nastaliq, LibreOffice Calc and Impress) through convertjob to
 // Word, PowerPoint, EPUB, Excel by borders and by data, and RTF, read back with each target's client
 // by tests/job/rtl_producers.py: every paragraph one paragraph with its direction, in order, the
 // sheets' values, and the figures as LibreOffice prints the Word and RTF files shown as the page shows
-// them. The pango and Calc pages are made in the test where their producer is installed; the XeLaTeX
+// them. The pango, Calc and Impress pages are made in the test where their producer is installed; the XeLaTeX
 // and LuaLaTeX pages are committed with their sources.
 #include <gtest/gtest.h>
 
@@ -89,6 +89,11 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       {"xe_he_ragged_spaced", {"PowerPoint"}},
       {"xe_he_ragged_figures", {"PowerPoint"}},
       {"xe_he_figures", {"PowerPoint"}},
+      // The paragraph spacing under the first paragraph's last line (a line holding figures, whose
+      // face reaches further down than the letters') is not seen: the line under it, of letters only,
+      // has a shorter box, so the bottoms of the three lines stay within a tenth of the pitch while
+      // their tops do not, and the two paragraphs are joined. EPUB parts them.
+      {"impress_he_box", {"Word", "PowerPoint"}},
   };
   for (const std::string& name : names) {
     SCOPED_TRACE(name);

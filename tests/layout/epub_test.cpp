@@ -131,6 +131,32 @@ TEST(BuildHtmlParagraphs, ParagraphSpacingBelowLinesThatNearlyTouchEndsTheParagr
   EXPECT_EQ(HtmlGroupSizes({FullLine(100), FullLine(114), FullLine(128), FullLine(144), FullLine(158)}), Sizes{5});
 }
 
+TEST(BuildHtmlParagraphs, ALineWhoseBoxReachesFurtherAtOnePitchStaysInItsParagraph) {
+  // Four lines 12 high whose tops are 14.5 apart; the third holds a figure set in a font that
+  // reaches further down (or up), so the gaps between the boxes around it differ (2.5 and 0.3).
+  struct Case {
+    const char* what;
+    float up, down;  // how much further the third line's box reaches
+    Sizes sizes;
+  } cases[] = {
+      {"further down", 0, 2.2f, Sizes{4}},
+      {"further up", 2.2f, 0, Sizes{4}},
+      {"alike", 0, 0, Sizes{4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTextLine* third = FullLine(129);
+    CTextWord* figure = static_cast<CTextWord*>(third->m_lstWords.back());
+    figure->m_layout.pos.y -= c.up;
+    figure->m_layout.siz.sy += c.up + c.down;
+    UpdateLineBounds(third);
+    EXPECT_EQ(HtmlGroupSizes({FullLine(100), FullLine(114.5f), third, FullLine(143.5f)}), c.sizes);
+  }
+  // Paragraph spacing moves the tops and the bottoms alike: it still parts the paragraphs.
+  EXPECT_EQ(HtmlGroupSizes({FullLine(100), FullLine(114.5f), FullLine(129), FullLine(147.5f), FullLine(162)}),
+            (Sizes{3, 2}));
+}
+
 TEST(BuildHtmlParagraphs, DifferentLinksAreNeverJoined) {
   CTextLine* first = FullLine(100);
   CTextLine* second = FullLine(114);
