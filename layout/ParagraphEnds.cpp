@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "layout/FlowTree.h"
 
@@ -58,6 +59,31 @@ CLayout WordsBox(const CTextLine* line) {
 }
 
 }  // namespace
+
+CLayout MainFaceBox(const CTextLine* line) {
+  // The line's largest type: sub- and superscripts are smaller whatever their number.
+  float size = 0;
+  for (const CTextBase* n : line->m_lstWords)
+    if (const auto* w = dynamic_cast<const CTextWord*>(n)) size = std::max(size, w->m_fFontSize);
+  const auto ofSize = [size](const CTextWord* w) { return std::fabs(w->m_fFontSize - size) < 0.5f; };
+  std::map<std::wstring, size_t> counts;
+  for (const CTextBase* n : line->m_lstWords)
+    if (const auto* w = dynamic_cast<const CTextWord*>(n); w && ofSize(w))
+      counts[w->m_fontNames.m_strPdfName] += w->m_strText.size();
+  if (counts.empty()) return line->m_layout;
+  const std::wstring main = std::max_element(counts.begin(), counts.end(),
+                                             [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+  CLayout box = line->m_layout;
+  float top = std::numeric_limits<float>::max(), bottom = -std::numeric_limits<float>::max();
+  for (const CTextBase* n : line->m_lstWords)
+    if (const auto* w = dynamic_cast<const CTextWord*>(n); w && ofSize(w) && w->m_fontNames.m_strPdfName == main) {
+      top = std::min(top, w->m_layout.pos.y);
+      bottom = std::max(bottom, Bottom(w->m_layout));
+    }
+  box.pos.y = top;
+  box.siz.sy = bottom - top;
+  return box;
+}
 
 float ParagraphSpacedPitch(const std::vector<const CTextLine*>& lines) {
   if (lines.size() < 4) return 0;

@@ -27,6 +27,12 @@ bool EndEdgeLineEndsParagraph(float needed, float blockWidth, float shortOfStart
 // lines' boxes nearly touch.
 bool LinesSpacedUnevenly(const CLayout& a, const CLayout& b, const CLayout& c);
 
+// The vertical extent of a line's words in its largest type, set in the face most of their characters
+// are set in (the whole line's box where it holds no word): a figure or a mark in another face that
+// rises or falls further leaves it where the line's text puts it, so that lines at one pitch measure
+// alike; a line of many subscripts is still measured by its letters of full size.
+CLayout MainFaceBox(const CTextLine* line);
+
 // The line pitch (top to top) of a block whose paragraphs are set apart by paragraph spacing, or 0.
 // Lines are measured by their words' boxes (a mark above or below a letter leaves them alone): the
 // lines, top to bottom, are of one height (within a point), the distances from line to line fall on

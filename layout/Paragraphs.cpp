@@ -214,12 +214,16 @@ class ParagraphGrouper {
         if (prev == K && std::fabs(heights_[prev] - heights_[L]) > 1 && std::fabs(heights_[L] - heights_[next]) < 1 &&
             std::fabs(R(L).siz.sy - R(next).siz.sy) > 1)
           break;
-        const float gap2 = R(next).pos.y - Bottom(R(L));
-        const float d = std::fabs(gap - gap2);
-        if (d > 3 && d > 0.3f * std::min(gap, gap2)) {
+        // The lines measured by their main face: a line whose figures fall further than its letters
+        // would hide the paragraph spacing under it.
+        const CLayout above = MainFaceBox(Line(prev)), at = MainFaceBox(Line(L));
+        const CLayout below = IsTableAt(next) ? R(next) : MainFaceBox(Line(next));
+        const float gap1 = at.pos.y - Bottom(above), gap2 = below.pos.y - Bottom(at);
+        const float d = std::fabs(gap1 - gap2);
+        if (d > 3 && d > 0.3f * std::min(gap1, gap2)) {
           if (std::fabs(heights_[prev] - heights_[L]) >= 1 || std::fabs(heights_[L] - heights_[next]) >= 1)
             return L;
-          if (LinesSpacedUnevenly(R(prev), R(L), R(next))) return L;
+          if (LinesSpacedUnevenly(above, at, below)) return L;
         }
       }
       end = L;

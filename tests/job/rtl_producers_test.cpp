@@ -89,11 +89,6 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       {"xe_he_ragged_spaced", {"PowerPoint"}},
       {"xe_he_ragged_figures", {"PowerPoint"}},
       {"xe_he_figures", {"PowerPoint"}},
-      // The paragraph spacing under the first paragraph's last line (a line holding figures, whose
-      // face reaches further down than the letters') is not seen: the line under it, of letters only,
-      // has a shorter box, so the bottoms of the three lines stay within a tenth of the pitch while
-      // their tops do not, and the two paragraphs are joined. EPUB parts them.
-      {"impress_he_box", {"Word", "PowerPoint"}},
   };
   for (const std::string& name : names) {
     SCOPED_TRACE(name);

@@ -52,6 +52,50 @@ TEST(GroupParagraphs, EvenLinesFormOneGroupAndAFarLineStartsAnother) {
   EXPECT_EQ(GroupSizes({FullLine(100), FullLine(114), FullLine(162)}), (Sizes{2, 1}));
 }
 
+TEST(GroupParagraphs, ParagraphSpacingUnderALineWhoseFiguresFallFurtherPartsTheParagraphs) {
+  // Lines 12 high, 14 apart, 6 more between two paragraphs; the first paragraph's last line holds a
+  // figure set in another face whose box reaches further down (or up), as an office program sets
+  // figures in right-to-left text. The spacing parts the paragraphs however far the figure reaches.
+  struct Case {
+    const char* what;
+    float up, down;  // how much further the figure's box reaches than its line's letters
+    Sizes sizes;
+  } cases[] = {
+      {"the figure in the letters' face", 0, 0, (Sizes{3, 2})},
+      {"the figure falls 3 further", 0, 3, (Sizes{3, 2})},
+      {"the figure rises 3 further", 3, 0, (Sizes{3, 2})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTextLine* last = FullLine(128);
+    auto* figure = static_cast<CTextWord*>(last->m_lstWords.back());
+    figure->m_strText = L"1,250.75";
+    figure->m_fontNames.m_strPdfName = L"FigureFace";
+    figure->m_layout.pos.y -= c.up;
+    figure->m_layout.siz.sy += c.up + c.down;
+    UpdateLineBounds(last);
+    EXPECT_EQ(GroupSizes({FullLine(100), FullLine(114), last, FullLine(148), FullLine(162)}), c.sizes);
+  }
+  // At one pitch, the figure's line stays with its neighbours.
+  CTextLine* middle = FullLine(114);
+  auto* figure = static_cast<CTextWord*>(middle->m_lstWords.back());
+  figure->m_fontNames.m_strPdfName = L"FigureFace";
+  figure->m_layout.siz.sy += 3;
+  UpdateLineBounds(middle);
+  EXPECT_EQ(GroupSizes({FullLine(100), middle, FullLine(128), FullLine(142)}), Sizes{4});
+  // A paragraph's last line, at the pitch, that is mostly a subscript in a smaller face set lower
+  // ("Pselected(i)." with the index well below): measured by its letters of full size, it stays in
+  // its paragraph.
+  auto* formula = new CTextLine(emLine);
+  formula->m_lstWords.push_back(W(L"P", 50, 128, 6, 12, 10, 0));
+  CTextWord* sub = W(L"selected", 56, 135, 28, 8.4f, 7, 1);
+  sub->m_fontNames.m_strPdfName = L"SmallFace";
+  formula->m_lstWords.push_back(sub);
+  formula->m_lstWords.push_back(W(L"(i).", 84, 128, 16, 12, 10, 2));
+  UpdateLineBounds(formula);
+  EXPECT_EQ(GroupSizes({FullLine(100), FullLine(114), formula}), Sizes{3});
+}
+
 TEST(GroupParagraphs, TableStandsAlone) {
   EXPECT_EQ(GroupSizes({FullLine(100), FullLine(114), Table(R(50, 130, 200, 50)), FullLine(184), FullLine(198)}),
             (Sizes{2, 1, 2}));
