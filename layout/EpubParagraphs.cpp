@@ -63,15 +63,6 @@ bool GapsDiffer(float g1, float g2, bool* upperLarger) {
   return (g1 > 0 ? g2 / g1 > 4 : g2 > 0) || (g1 < 0.6f * g2 && g1 > 6);
 }
 
-// Whether three lines follow each other at one pitch: their tops, or their bottoms, evenly apart.
-// Their boxes' gaps then differ only because one box reaches further up or down (a figure or a
-// mark set in a font that rises or falls further), which sets no paragraph apart.
-bool AtOnePitch(const CTextLine* a, const CTextLine* b, const CTextLine* c) {
-  const auto even = [](float p1, float p2) { return std::fabs(p1 - p2) <= std::max(0.5f, 0.03f * std::max(p1, p2)); };
-  return even(b->m_layout.pos.y - a->m_layout.pos.y, c->m_layout.pos.y - b->m_layout.pos.y) ||
-         even(Bottom(b->m_layout) - Bottom(a->m_layout), Bottom(c->m_layout) - Bottom(b->m_layout));
-}
-
 float Far(std::initializer_list<const CTextLine*> lines) {
   float far = -1e30f;
   for (const CTextLine* l : lines) far = std::max(far, Right(l->m_layout));
@@ -113,13 +104,15 @@ bool CanStartHtmlParagraph(const CTextLine* L0, const CTextLine* L1, const CText
   } else if (L1->m_layout.pos.x > SecondWord(L2)->m_layout.pos.x) {
     return false;
   }
-  const float g1 = std::fabs(L1->m_layout.pos.y - Bottom(L0->m_layout));
-  const float g2 = std::fabs(L2->m_layout.pos.y - Bottom(L1->m_layout));
+  // The lines measured by their main face: a figure in a face that rises or falls further than the
+  // letters' leaves the gaps between lines at one pitch alike.
+  const CLayout a = MainFaceBox(L0), b = MainFaceBox(L1), c = MainFaceBox(L2);
+  const float g1 = std::fabs(b.pos.y - Bottom(a));
+  const float g2 = std::fabs(c.pos.y - Bottom(b));
   bool upperLarger = false;
   // L2 set further below L1 than L1 below L0 opens a paragraph of its own where the lines are
   // spaced unevenly (see CanContinueHtmlParagraph); L0 may still pair with L1.
-  if ((GapsDiffer(g1, g2, &upperLarger) && !AtOnePitch(L0, L1, L2)) ||
-      (g2 > g1 && LinesSpacedUnevenly(L0->m_layout, L1->m_layout, L2->m_layout))) {
+  if (GapsDiffer(g1, g2, &upperLarger) || (g2 > g1 && LinesSpacedUnevenly(a, b, c))) {
     if (upperLarger) pairAllowed = false;
     return false;
   }
@@ -130,13 +123,13 @@ bool CanContinueHtmlParagraph(const CTextLine* A, const CTextLine* B, const CTex
   if (!Usable(A) || !Usable(B) || !Usable(C) || IsShort(A)) return false;
   if (BreaksAfter(B, C, Far({A, B, C}))) return false;
   if (C->m_lstWords.size() >= 2 && B->m_layout.pos.x > SecondWord(C)->m_layout.pos.x) return false;
-  const float g1 = std::fabs(B->m_layout.pos.y - Bottom(A->m_layout));
-  const float g2 = std::fabs(C->m_layout.pos.y - Bottom(B->m_layout));
+  const CLayout a = MainFaceBox(A), b = MainFaceBox(B), c = MainFaceBox(C);
+  const float g1 = std::fabs(b.pos.y - Bottom(a));
+  const float g2 = std::fabs(c.pos.y - Bottom(b));
   // A line set further below the one before than that one below its own is a new paragraph's
   // first where the word-processor grouping reads paragraph spacing there too, though the lines'
   // boxes nearly touch and the gaps' ratio stays small.
-  if ((GapsDiffer(g1, g2, nullptr) && !AtOnePitch(A, B, C)) ||
-      (g2 > g1 && LinesSpacedUnevenly(A->m_layout, B->m_layout, C->m_layout)))
+  if (GapsDiffer(g1, g2, nullptr) || (g2 > g1 && LinesSpacedUnevenly(a, b, c)))
     return false;
   return !HasLeaderRun(B);
 }

@@ -132,7 +132,7 @@ TEST(BuildHtmlParagraphs, ParagraphSpacingBelowLinesThatNearlyTouchEndsTheParagr
 }
 
 TEST(BuildHtmlParagraphs, ALineWhoseBoxReachesFurtherAtOnePitchStaysInItsParagraph) {
-  // Four lines 12 high whose tops are 14.5 apart; the third holds a figure set in a font that
+  // Four lines 12 high whose tops are 14.5 apart; the third holds a figure set in another face that
   // reaches further down (or up), so the gaps between the boxes around it differ (2.5 and 0.3).
   struct Case {
     const char* what;
@@ -147,6 +147,7 @@ TEST(BuildHtmlParagraphs, ALineWhoseBoxReachesFurtherAtOnePitchStaysInItsParagra
     SCOPED_TRACE(c.what);
     CTextLine* third = FullLine(129);
     CTextWord* figure = static_cast<CTextWord*>(third->m_lstWords.back());
+    figure->m_fontNames.m_strPdfName = L"FigureFace";
     figure->m_layout.pos.y -= c.up;
     figure->m_layout.siz.sy += c.up + c.down;
     UpdateLineBounds(third);
