@@ -43,19 +43,26 @@ bool LinesSpacedUnevenly(const CLayout& a, const CLayout& b, const CLayout& c) {
 
 namespace {
 
-// The vertical extent of a line's words' boxes (its own box where it holds no word).
-CLayout WordsBox(const CTextLine* line) {
+// The vertical extent of those of a line's words that `keep` takes (its own box where none is).
+template <typename Keep>
+CLayout WordsExtent(const CTextLine* line, Keep keep) {
   CLayout box = line->m_layout;
   float top = std::numeric_limits<float>::max(), bottom = -std::numeric_limits<float>::max();
-  for (const CTextBase* w : line->m_lstWords) {
-    top = std::min(top, w->m_layout.pos.y);
-    bottom = std::max(bottom, Bottom(w->m_layout));
-  }
+  for (const CTextBase* w : line->m_lstWords)
+    if (keep(w)) {
+      top = std::min(top, w->m_layout.pos.y);
+      bottom = std::max(bottom, Bottom(w->m_layout));
+    }
   if (top < bottom) {
     box.pos.y = top;
     box.siz.sy = bottom - top;
   }
   return box;
+}
+
+// The vertical extent of a line's words' boxes (its own box where it holds no word).
+CLayout WordsBox(const CTextLine* line) {
+  return WordsExtent(line, [](const CTextBase*) { return true; });
 }
 
 }  // namespace
@@ -73,16 +80,10 @@ CLayout MainFaceBox(const CTextLine* line) {
   if (counts.empty()) return line->m_layout;
   const std::wstring main = std::max_element(counts.begin(), counts.end(),
                                              [](const auto& a, const auto& b) { return a.second < b.second; })->first;
-  CLayout box = line->m_layout;
-  float top = std::numeric_limits<float>::max(), bottom = -std::numeric_limits<float>::max();
-  for (const CTextBase* n : line->m_lstWords)
-    if (const auto* w = dynamic_cast<const CTextWord*>(n); w && ofSize(w) && w->m_fontNames.m_strPdfName == main) {
-      top = std::min(top, w->m_layout.pos.y);
-      bottom = std::max(bottom, Bottom(w->m_layout));
-    }
-  box.pos.y = top;
-  box.siz.sy = bottom - top;
-  return box;
+  return WordsExtent(line, [&](const CTextBase* n) {
+    const auto* w = dynamic_cast<const CTextWord*>(n);
+    return w && ofSize(w) && w->m_fontNames.m_strPdfName == main;
+  });
 }
 
 float ParagraphSpacedPitch(const std::vector<const CTextLine*>& lines) {
