@@ -98,7 +98,7 @@ bool IsXmlChar(uint32_t c) {
   return c <= 0x10FFFF;
 }
 
-enum EscapeFlags { kEscapeBullet = 1, kEscapeQuotes = 2 };
+enum EscapeFlags { kEscapeQuotes = 2 };
 
 void EscapeXmlWith(const std::wstring& in, std::wstring& out, int flags) {
   out.clear();
@@ -112,10 +112,6 @@ void EscapeXmlWith(const std::wstring& in, std::wstring& out, int flags) {
       case L'<': out += L"&lt;"; continue;
       case L'>': out += L"&gt;"; continue;
       default: break;
-    }
-    if ((flags & kEscapeBullet) && c == 0x2022) {
-      out += L"&#183;";
-      continue;
     }
     if (flags & kEscapeQuotes) {
       switch (c) {
@@ -302,7 +298,6 @@ bool IsFloatEqual(float a, float b) {
 
 void EscapeXml(const std::wstring& in, std::wstring& out) { EscapeXmlWith(in, out, 0); }
 
-void EscapeXmlBullet(const std::wstring& in, std::wstring& out) { EscapeXmlWith(in, out, kEscapeBullet); }
 
 void EscapeXmlAttr(const std::wstring& in, std::wstring& out) { EscapeXmlWith(in, out, kEscapeQuotes); }
 

@@ -79,9 +79,6 @@ int TruncateToInt(float value);
 // For element content: "&" "<" ">" become entities; quotes are kept.
 void EscapeXml(const std::wstring& in, std::wstring& out);
 
-// As EscapeXml, and the bullet U+2022 becomes "&#183;".
-void EscapeXmlBullet(const std::wstring& in, std::wstring& out);
-
 // For attribute values: as EscapeXml, and '"' "'" become "&quot;" "&apos;"; tab, line feed and
 // carriage return become character references so attribute normalisation keeps them.
 void EscapeXmlAttr(const std::wstring& in, std::wstring& out);

@@ -144,7 +144,7 @@ bool IWorkSplitAtMarker(const std::wstring& text, const std::wstring& marker, st
 
 std::wstring IWorkText(const std::wstring& text) {
   std::wstring out;
-  EscapeXmlBullet(text, out);
+  EscapeXml(text, out);
   return out;
 }
 

@@ -89,7 +89,7 @@ std::wstring IWorkFloatText(float value);
 // Decimal digits with a leading "-" for negative values.
 std::wstring IWorkIntText(long long value);
 
-// Page text for element content: "&", "<", ">" escaped, the bullet U+2022 written as "&#183;",
+// Page text for element content: "&", "<", ">" escaped,
 // characters XML does not allow dropped.
 std::wstring IWorkText(const std::wstring& text);
 // A value from the PDF (font name, link address) for an attribute: "&", "<", ">", quotes escaped,

@@ -16,7 +16,7 @@ std::wstring At(int depth) { return L"\n" + std::wstring(static_cast<size_t>(dep
 
 std::wstring Escaped(const std::wstring& text) {
   std::wstring out;
-  EscapeXmlBullet(text, out);
+  EscapeXml(text, out);
   return out;
 }
 

@@ -35,7 +35,7 @@ std::wstring CXlsxTextMeasurer::MakeRun(const nsPDFData::CTextWord& word, const 
   if (!isFirst) text = GapToSpaces(gap, word.m_layout.pos.x, previousRight, spaceWidth);
   else if (leadingBlank) text = L" ";
   std::wstring escaped;
-  EscapeXmlBullet(word.m_strText, escaped);
+  EscapeXml(word.m_strText, escaped);
   text += escaped;
   return MakeRunXml(word.m_fontNames.m_strName, word.m_bBold, word.m_bItalic, word.m_bUnderline, word.m_fFontSize,
                     static_cast<float>(word.m_dRed), static_cast<float>(word.m_dGreen),

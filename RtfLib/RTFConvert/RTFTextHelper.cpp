@@ -38,7 +38,6 @@ void RTFTextHelper::EscapeText(const std::wstring& text, std::string& result) {
       case 0x00A0: result += ' '; continue;
       case 0xFF08: result += "\\uc1\\u65288?"; continue;
       case 0xFF09: result += "\\uc1\\u65289?"; continue;
-      case 0x2022: AppendUnicodeEscape(result, 0x00B7, "?"); continue;
       default: break;
     }
     if (IsControl(c)) continue;

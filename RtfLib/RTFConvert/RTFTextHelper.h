@@ -10,8 +10,7 @@
 class RTFTextHelper {
  public:
   // Replaces `result` by the text as RTF body text, ASCII only. The text ends at its first U+0000.
-  // Backslash and braces become "\\", "\{" and "\}"; a no-break space becomes a blank; the bullet
-  // U+2022 is written as U+00B7; the fullwidth parentheses U+FF08 and U+FF09 become "\uc1\u65288?"
+  // Backslash and braces become "\\", "\{" and "\}"; a no-break space becomes a blank; the fullwidth parentheses U+FF08 and U+FF09 become "\uc1\u65288?"
   // and "\uc1\u65289?"; every other character from U+0080 (C1 controls excepted) is written as
   // "\u" + its code point in decimal + "?", characters beyond U+FFFF as their UTF-16 surrogate
   // pair. Control characters (U+0001..U+001F, U+007F..U+009F) are dropped, and a value that is no

@@ -87,8 +87,8 @@ int DecodeUnlistedGlyphName(const char* name, bool hexNames) {
   return value >= 0 && value <= 65535 ? static_cast<int>(value) : -1;
 }
 
-int GlyphNameUnicode(const char* name, int muValue, const char* const* allNames, int count, CCaptureContext& cc,
-                     bool* decoded) {
+int GlyphNameUnicode(const char* name, int muValue, int fontValue, const char* const* allNames, int count,
+                     CCaptureContext& cc, bool* decoded) {
   *decoded = false;
   if (!name) return IsRealValue(muValue) ? muValue : 0x20;
   if (fz_unicode_from_glyph_name_strict(name) != 0) return muValue;
@@ -101,13 +101,13 @@ int GlyphNameUnicode(const char* name, int muValue, const char* const* allNames,
       }
     cc.m_bGlyphNamesDecided = 1;
   }
-  const int v = DecodeUnlistedGlyphName(name, cc.m_bHexGlyphNames != 0);
-  if (v >= 0) {
-    *decoded = true;
-    // A value of 0 is a control code like any other below 32: the text device shows it as a space.
-    return v == 0 ? 0x20 : v;
-  }
-  return IsRealValue(muValue) ? muValue : 0x20;
+  if (std::strcmp(name, ".notdef") == 0) return IsRealValue(muValue) ? muValue : 0x20;
+  *decoded = DecodeUnlistedGlyphName(name, cc.m_bHexGlyphNames != 0) >= 0;
+  if (const int letter = GlyphNameLetter(name); IsFallbackLetter(letter)) return letter;
+  if (IsFallbackLetter(fontValue)) return fontValue;
+  // MuPDF reads a few more names (ligatures of listed names); a bare number in a name is no code.
+  if (!*decoded && IsFallbackLetter(muValue)) return muValue;
+  return 0xFFFD;
 }
 
 bool IsFallbackLetter(int v) {
@@ -708,19 +708,6 @@ pdf_font_desc* LoadFont(fz_context* ctx, pdf_document* doc, pdf_obj* rdb, pdf_ob
   return desc;
 }
 
-// Rewrites desc's per-code table. Returns whether a value came from the short-name rules.
-bool FixFontTable(pdf_font_desc* desc, const CNameTable& t, CCaptureContext& cc) {
-  if (!desc->cid_to_ucs || desc->cid_to_ucs_len < 256) return false;
-  bool any = false;
-  for (int code = 0; code < 256; ++code) {
-    bool decoded = false;
-    const int v = GlyphNameUnicode(t.names[code], desc->cid_to_ucs[code], t.names, 256, cc, &decoded);
-    desc->cid_to_ucs[code] = static_cast<unsigned short>(v);
-    any = any || decoded;
-  }
-  return any;
-}
-
 // The Unicode value MuPDF gives a code (CID) of the font it draws: the first of the code's ToUnicode
 // values, else the font's own value; U+FFFD for none.
 int CodeUnicode(pdf_font_desc* desc, int cid) {
@@ -788,6 +775,11 @@ uint64_t EntryScripts(const CToUnicodeEntries& entries) {
 
 bool IsPrivateUse(int v) { return v >= 0xE000 && v <= 0xF8FF; }
 
+bool IsControlCode(int v) { return (v >= 0 && v < 0x20) || (v >= 0x7F && v < 0xA0); }
+
+// A map value that says no character: U+FFFD, a private-use value or a control code.
+bool SaysNoCharacter(int v) { return v == 0xFFFD || IsPrivateUse(v) || IsControlCode(v); }
+
 // Whether a fallback may give the letter v to a glyph of a font whose map gives letters of
 // `scripts` (see the header).
 bool ScriptAllowed(int v, uint64_t scripts, bool composite) {
@@ -814,21 +806,40 @@ fz_font* LoadBase14(fz_context* ctx, const char* name) {
   return font;
 }
 
-// The value of each code in the standard encoding of the Symbol or Dingbats font: the glyph
-// names of MuPDF's own program of that font; 0 where it names none.
-std::array<int, 256> ReadStandardEncoding(fz_context* ctx, const char* name) {
-  std::array<int, 256> out{};
+// What MuPDF's own program of the Symbol or Dingbats font says of its glyphs: the value of each
+// code of its standard encoding, and the value of each glyph name; a glyph's value is the letter its
+// name gives, else the character the program's Unicode table maps to it (the Dingbats names a1 ...
+// a191 are no names of the glyph list).
+struct CStandardFontValues {
+  std::array<int, 256> byCode{};
+  std::unordered_map<std::string, int> byName;
+};
+
+CStandardFontValues ReadStandardEncoding(fz_context* ctx, const char* name) {
+  CStandardFontValues out;
   fz_font* font = LoadBase14(ctx, name);
   FT_Face face = font ? static_cast<FT_Face>(fz_font_ft_face(ctx, font)) : nullptr;
   if (face) {
     // MuPDF keeps one program of each standard font: its selected table is put back below.
     FT_CharMap selected = face->charmap;
+    std::unordered_map<int, int> unicodeOf;
+    ReadUnicodeTables(face, unicodeOf);
+    auto valueOf = [&](int gid, const char* glyphName) {
+      if (const int v = GlyphNameLetter(glyphName)) return v;
+      const auto it = unicodeOf.find(gid);
+      return it != unicodeOf.end() ? it->second : 0;
+    };
+    for (int gid = 1; gid < face->num_glyphs; ++gid) {
+      char glyphName[64] = {0};
+      if (FaceGlyphName(face, gid, glyphName, sizeof glyphName))
+        if (const int v = valueOf(gid, glyphName)) out.byName.emplace(glyphName, v);
+    }
     for (int i = 0; i < face->num_charmaps; ++i)
       if (face->charmaps[i]->platform_id == 7) FT_Set_Charmap(face, face->charmaps[i]);
     for (int code = 32; code < 256; ++code) {
       char glyphName[64] = {0};
       const int gid = static_cast<int>(FT_Get_Char_Index(face, static_cast<FT_ULong>(code)));
-      if (FaceGlyphName(face, gid, glyphName, sizeof glyphName)) out[static_cast<size_t>(code)] = GlyphNameLetter(glyphName);
+      if (FaceGlyphName(face, gid, glyphName, sizeof glyphName)) out.byCode[static_cast<size_t>(code)] = valueOf(gid, glyphName);
     }
     if (selected) FT_Set_Charmap(face, selected);
   }
@@ -836,12 +847,24 @@ std::array<int, 256> ReadStandardEncoding(fz_context* ctx, const char* name) {
   return out;
 }
 
+const CStandardFontValues& StandardValues(fz_context* ctx, EStandardFont which) {
+  static const CStandardFontValues symbol = ReadStandardEncoding(ctx, "Symbol");
+  static const CStandardFontValues dingbats = ReadStandardEncoding(ctx, "ZapfDingbats");
+  return which == EStandardFont::kSymbol ? symbol : dingbats;
+}
+
 // The value the standard encoding of a Symbol or Dingbats font gives the code; 0 for other fonts.
 int StandardFontValue(fz_context* ctx, EStandardFont which, int code) {
   if (which == EStandardFont::kOther || code < 0 || code > 255) return 0;
-  static const std::array<int, 256> symbol = ReadStandardEncoding(ctx, "Symbol");
-  static const std::array<int, 256> dingbats = ReadStandardEncoding(ctx, "ZapfDingbats");
-  return (which == EStandardFont::kSymbol ? symbol : dingbats)[static_cast<size_t>(code)];
+  return StandardValues(ctx, which).byCode[static_cast<size_t>(code)];
+}
+
+// The value the Symbol or Dingbats font gives the glyph of that name; 0 for other fonts and names.
+int StandardNameValue(fz_context* ctx, EStandardFont which, const char* name) {
+  if (which == EStandardFont::kOther || !name) return 0;
+  const CStandardFontValues& values = StandardValues(ctx, which);
+  const auto it = values.byName.find(name);
+  return it != values.byName.end() ? it->second : 0;
 }
 
 // The value a glyph name or a standard font's encoding gives a code whose map value v is U+FFFD
@@ -852,6 +875,31 @@ int NamedValue(fz_context* ctx, int nameLetter, EStandardFont which, int code, i
   if (IsFallbackLetter(fromPrivate)) return fromPrivate;
   const int fromCode = StandardFontValue(ctx, which, code);
   return IsFallbackLetter(fromCode) ? fromCode : 0;
+}
+
+// Rewrites desc's per-code table (GlyphNameUnicode): a name the glyph list does not hold gives way to
+// what the font says of the code's glyph: for a Symbol or Dingbats font the character its standard
+// program gives the glyph of that name, for an embedded font the letter of its program's glyph (its
+// name or its Unicode table). Returns whether a name was one of the bare numeric names the short-name
+// rules read (the font's cells then take its program's metrics).
+bool FixFontTable(fz_context* ctx, pdf_font_desc* desc, const CNameTable& t, EStandardFont which, CGlyphLetters& letters,
+                  CCaptureContext& cc) {
+  if (!desc->cid_to_ucs || desc->cid_to_ucs_len < 256) return false;
+  bool any = false;
+  for (int code = 0; code < 256; ++code) {
+    const char* name = t.names[code];
+    int fontValue = 0;
+    if (name && fz_unicode_from_glyph_name_strict(name) == 0) {
+      fontValue = StandardNameValue(ctx, which, name);
+      const int gid = desc->cid_to_gid && static_cast<size_t>(code) < desc->cid_to_gid_len ? desc->cid_to_gid[code] : 0;
+      if (!fontValue && desc->is_embedded && desc->font) fontValue = letters.Letter(ctx, desc->font, gid);
+    }
+    bool decoded = false;
+    const int v = GlyphNameUnicode(name, desc->cid_to_ucs[code], fontValue, t.names, 256, cc, &decoded);
+    desc->cid_to_ucs[code] = static_cast<unsigned short>(v > 0 && v <= 0xFFFF ? v : 0xFFFD);
+    any = any || decoded;
+  }
+  return any;
 }
 
 // Gives each code of a simple font that its ToUnicode map (as MuPDF loaded it) gives no value the
@@ -879,11 +927,13 @@ void FillCodesTheMapLeavesOut(fz_context* ctx, pdf_font_desc* desc, const CNameT
   const bool standardAgrees = agree > disagree || (agree == 0 && disagree == 0);
   for (int code = 0; code < 256; ++code) {
     const bool ownName = !t.fromProgram[code] || desc->is_embedded || which != EStandardFont::kOther;
-    const int nameLetter = ownName ? GlyphNameLetter(t.names[code]) : 0;
+    int nameLetter = ownName ? GlyphNameLetter(t.names[code]) : 0;
+    if (!nameLetter) nameLetter = StandardNameValue(ctx, which, t.names[code]);
     int ucs[PDF_MRANGE_CAP];
     const int n = pdf_lookup_cmap_full(desc->to_unicode, static_cast<unsigned>(code), ucs);
-    if (n == 1 && (ucs[0] == 0xFFFD || IsPrivateUse(ucs[0]))) {
+    if (n == 1 && SaysNoCharacter(ucs[0])) {
       if (const int v = NamedValue(ctx, nameLetter, which, code, ucs[0])) out.byGlyph[glyphOf(code)] = v;
+      else if (IsControlCode(ucs[0])) out.byGlyph[glyphOf(code)] = 0xFFFD;
       continue;
     }
     if (n > 0) continue;
@@ -894,8 +944,9 @@ void FillCodesTheMapLeavesOut(fz_context* ctx, pdf_font_desc* desc, const CNameT
     } else if (entries.Find(static_cast<unsigned>(code), &entry)) {
       // An entry MuPDF ignored.
       v = entry.empty() ? 0 : static_cast<int>(entry[0]);
-      if (v == 0xFFFD || IsPrivateUse(v)) {
+      if (SaysNoCharacter(v)) {
         if (const int named = NamedValue(ctx, nameLetter, which, code, v)) v = named;
+        else if (IsControlCode(v)) v = 0xFFFD;
       }
       if (v > 0xFFFF) {
         out.byGlyph[glyphOf(code)] = v;
@@ -905,11 +956,18 @@ void FillCodesTheMapLeavesOut(fz_context* ctx, pdf_font_desc* desc, const CNameT
       // What the font says: its glyph name, its program's Unicode table, its standard encoding.
       const int fromTable = desc->is_embedded ? letters.Letter(ctx, desc->font, glyphOf(code)) : 0;
       const int fromStandard = standardAgrees ? standardValue(code) : 0;
+      // A kashida stands for no text; a control code or a letter of another script says nothing of
+      // the glyph, which stays U+FFFD where nothing else gives its text.
+      v = 0xFFFD;
       for (const int candidate : {nameLetter, fromTable, fromStandard}) {
-        if (candidate == 0 || candidate == 0xFFFD) continue;
-        if (IsFallbackLetter(candidate) && (candidate == nameLetter || ScriptAllowed(candidate, out.mapScripts, false)))
+        if (candidate == 0x0640) {
+          v = 0;
+          break;
+        }
+        if (IsFallbackLetter(candidate) && (candidate == nameLetter || ScriptAllowed(candidate, out.mapScripts, false))) {
           v = candidate;
-        break;  // a kashida, a control code or a letter of another script: no text
+          break;
+        }
       }
     }
     desc->cid_to_ucs[code] = static_cast<unsigned short>(v > 0 && v <= 0xFFFF ? v : kNoTextCode);
@@ -950,10 +1008,16 @@ void FindCompositeGlyphValues(fz_context* ctx, pdf_font_desc* desc, const CToUni
     const int firstCid = desc->encoding ? pdf_lookup_cmap(desc->encoding, e.lo) : static_cast<int>(e.lo);
     int ucs[PDF_MRANGE_CAP];
     const bool ignored = firstCid < 0 || pdf_lookup_cmap_full(desc->to_unicode, static_cast<unsigned>(firstCid), ucs) <= 0;
-    const bool replaced = e.list.empty() && e.first.size() == 1 && (e.first[0] == 0xFFFD || IsPrivateUse(static_cast<int>(e.first[0])));
+    // Whether one of the entry's values (a range's values count up from its first) says no character.
+    bool replaced = false;
+    if (e.list.empty() && e.first.size() == 1) {
+      const unsigned first = static_cast<unsigned>(e.first[0]), last = first + (e.hi - e.lo);
+      auto meets = [first, last](unsigned a, unsigned b) { return first <= b && last >= a; };
+      replaced = meets(0, 0x1F) || meets(0x7F, 0x9F) || meets(0xE000, 0xF8FF) || meets(0xFFFD, 0xFFFD);
+    }
     if (!ignored && !replaced) {
       bool any = false;
-      for (const std::u32string& v : e.list) any = any || (v.size() == 1 && (v[0] == 0xFFFD || IsPrivateUse(static_cast<int>(v[0]))));
+      for (const std::u32string& v : e.list) any = any || (v.size() == 1 && SaysNoCharacter(static_cast<int>(v[0])));
       if (!any) continue;
     }
     for (unsigned code = e.lo; code <= e.hi && budget > 0; ++code, --budget) {
@@ -963,11 +1027,14 @@ void FindCompositeGlyphValues(fz_context* ctx, pdf_font_desc* desc, const CToUni
       const int gid = cid >= 0 ? CidGlyph(ctx, desc, cid) : -1;
       if (gid <= 0) continue;
       int v = static_cast<int>(value[0]);
-      if (v == 0xFFFD || IsPrivateUse(v)) {
+      if (value.size() == 1 && SaysNoCharacter(v)) {
         bool fromName = false;
         const int letter = letters.Letter(ctx, desc->font, gid, &fromName);
         const int named = NamedValue(ctx, fromName ? letter : 0, which, cid, v);
-        if (named) v = named;
+        if (named)
+          v = named;
+        else if (IsControlCode(v))
+          v = 0xFFFD;
       } else if (!ignored) {
         continue;
       }
@@ -1076,7 +1143,7 @@ void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CP
         // MuPDF's own values: the code's standard encoding when the font names no glyph.
         unsigned short standard[256] = {0};
         if (desc->cid_to_ucs && desc->cid_to_ucs_len >= 256) std::copy(desc->cid_to_ucs, desc->cid_to_ucs + 256, standard);
-        if (FixFontTable(desc, *table, cc)) fix.m_vecDecoded.push_back(fz_keep_font(ctx, desc->font));
+        if (FixFontTable(ctx, desc, *table, which, letters, cc)) fix.m_vecDecoded.push_back(fz_keep_font(ctx, desc->font));
         if (entries)
           FillCodesTheMapLeavesOut(ctx, desc, *table, standard, EmptyCodesOf(ctx, toUnicode, cc), *entries, which, letters,
                                    mappedFont);

@@ -63,19 +63,25 @@ namespace nsPDFCapture {
 bool IsHexGlyphNameSample(const char* name);
 
 // Value of a glyph name that the glyph list does not hold, by the short-name rules; -1 when no
-// rule gives a value (also for ".notdef" and for values above 65535).
+// rule gives a value (also for ".notdef" and for values above 65535). Only whether a rule reads the
+// name counts (GlyphNameUnicode): a number in a glyph name is no character code.
 int DecodeUnlistedGlyphName(const char* name, bool hexNames);
 
 // Unicode value of one code of a simple font. name: the code's glyph name or null; muValue: what
-// MuPDF found (0 or U+FFFD for nothing); allNames/count: every glyph name of the font, for the
-// document-wide decision, which is taken in cc on the first unlisted name. *decoded is set when
-// the value came from the short-name rules.
-//  - no name: MuPDF's value when it has one, else U+0020;
+// MuPDF found (0 or U+FFFD for nothing); fontValue: what the font says of the code's glyph (the
+// character a Symbol or Dingbats font gives the glyph of that name, the letter of an embedded
+// program's glyph; 0 for nothing); allNames/count: every glyph name of the font, for the
+// document-wide decision, which is taken in cc on the first unlisted name. *decoded is set when the
+// short-name rules read the name (the name is a bare number: the font's glyph cells then take its
+// program's metrics); the number gives no value.
+//  - no name, or .notdef: MuPDF's value when it has one, else U+0020;
 //  - a name of the glyph list: MuPDF's value;
-//  - another name: the short-name rules' value; when they give none, MuPDF's value when it has
-//    one (so no text is lost), else U+0020.
-int GlyphNameUnicode(const char* name, int muValue, const char* const* allNames, int count, CCaptureContext& cc,
-                     bool* decoded);
+//  - another name: the letter a glyph name gives by the rules of glyph names (uniXXXX, uXXXX to
+//    uXXXXXX, a listed name before a '.' suffix), else fontValue, else MuPDF's value of a name that
+//    is no bare number, else U+FFFD: a glyph whose text nothing gives stays where it stands. A
+//    control code is none of these values.
+int GlyphNameUnicode(const char* name, int muValue, int fontValue, const char* const* allNames, int count,
+                     CCaptureContext& cc, bool* decoded);
 
 // The widths, in thousandths of an em, the PDF gives the codes of a font that is not embedded whose
 // glyph the stand-in lacks (see above).

@@ -66,9 +66,11 @@ bool Overlap(float a0, float a1, float b0, float b1) {
 
 }  // namespace
 
-void CActualText::AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_point origin, fz_rect cell, bool blank,
+void CActualText::AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_point origin, fz_rect cell, int ownText,
                            bool upright) {
   CRun& r = m_vecRuns[static_cast<size_t>(run)];
+  const bool blank = ownText < 0 || MapTextChar(ownText) == 32;
+  if (ownText == '-' || ownText == 0x00AD || ownText == 0x2010 || ownText == 0x2011) r.drawsHyphen = true;
   // A glyph drawn twice at one place (a fake-bold twin, text shown again) keeps its first entry.
   if (!m_mapGlyphs.emplace(KeyOf(ctx, font, gid, origin), CGlyph{run, r.glyphs}).second) return;
   if (r.glyphs++ == 0) {
@@ -254,8 +256,8 @@ void NoteGlyphs(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix 
         trm.e = p.x;
         trm.f = p.y;
         const float adv = SpanGlyphAdvance(ctx, span, k, pdfWidths, missing, given);
-        r->out->AddGlyph(ctx, r->active, span->font, it.gid, p, GlyphCell(trm, span->wmode, adv, asc, desc),
-                         it.ucs < 0 || MapTextChar(it.ucs) == 32, upright);
+        r->out->AddGlyph(ctx, r->active, span->font, it.gid, p, GlyphCell(trm, span->wmode, adv, asc, desc), it.ucs,
+                         upright);
       }
     }
   } catch (const std::bad_alloc&) {

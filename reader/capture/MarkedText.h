@@ -51,6 +51,7 @@ class CActualText {
     fz_rect allBox = fz_empty_rect;
     fz_rect firstCell = fz_empty_rect;
     bool upright = true;  // the first glyph's baseline runs more across the page than down it
+    bool drawsHyphen = false;  // a glyph of the sequence is a hyphen by its own text
     int glyphs = 0;
     fz_rect Box() const { return fz_is_empty_rect(inkBox) ? allBox : inkBox; }
   };
@@ -71,7 +72,8 @@ class CActualText {
 
   // Building (the collecting run).
   int AddRun(std::u32string text);
-  void AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_point origin, fz_rect cell, bool blank,
+  // ownText: the glyph's own value (MuPDF's), -1 for none.
+  void AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_point origin, fz_rect cell, int ownText,
                 bool upright);
 
  private:

@@ -435,6 +435,42 @@ void PlaceJoinerControls(CCapturedTextLine& line) {
       waiting.clear();
       before = &c;
     }
+  // A span of non-joiners alone (drawn as a text object of its own) between two spans of letters goes
+  // into the span of the letter on the right, next to it, with its glyph index: the non-joiner is part
+  // of the word it stands in, not a word of its own beside it.
+  std::vector<CCapturedTextSpan>& spans = line.m_vecSpans;
+  auto letters = [](const CCapturedTextSpan& s) {
+    return s.m_nSpanId >= 0 && std::any_of(s.m_vecChars.begin(), s.m_vecChars.end(), [](const CCapturedTextChar& c) {
+             return c.m_nCode != kZeroWidthNonJoiner && c.m_nCode != 32;
+           });
+  };
+  for (size_t i = 1; i + 1 < spans.size(); ++i) {
+    CCapturedTextSpan& s = spans[i];
+    const bool joinersOnly = !s.m_vecChars.empty() && std::all_of(s.m_vecChars.begin(), s.m_vecChars.end(), [](const CCapturedTextChar& c) {
+      return c.m_nCode == kZeroWidthNonJoiner;
+    });
+    if (!joinersOnly || !letters(spans[i - 1]) || !letters(spans[i + 1])) continue;
+    CCapturedTextSpan& prev = spans[i - 1];
+    CCapturedTextSpan& next = spans[i + 1];
+    const CRectF& a = prev.m_vecChars.back().m_rcBox;
+    const CRectF& b = next.m_vecChars.front().m_rcBox;
+    const bool toNext = b.x0 + b.x1 > a.x0 + a.x1;
+    CCapturedTextSpan& into = toNext ? next : prev;
+    const int index = toNext ? next.m_vecChars.front().m_nGlyphIndex : prev.m_vecChars.back().m_nGlyphIndex;
+    for (CCapturedTextChar& c : s.m_vecChars) c.m_nGlyphIndex = index;
+    into.m_vecChars.insert(toNext ? into.m_vecChars.begin() : into.m_vecChars.end(), s.m_vecChars.begin(), s.m_vecChars.end());
+    s.m_vecChars.clear();
+  }
+  spans.erase(std::remove_if(spans.begin(), spans.end(), [](const CCapturedTextSpan& s) { return s.m_vecChars.empty(); }),
+              spans.end());
+  // A span's box is its characters' boxes: the non-joiner's glyph cell would reach over the letter
+  // after it.
+  for (CCapturedTextSpan& s : spans) {
+    const bool holds = std::any_of(s.m_vecChars.begin(), s.m_vecChars.end(),
+                                   [](const CCapturedTextChar& c) { return c.m_nCode == kZeroWidthNonJoiner; });
+    if (!holds) continue;
+    for (size_t k = 0; k < s.m_vecChars.size(); ++k) Include(s.m_rcBox, s.m_vecChars[k].m_rcBox, k == 0);
+  }
 }
 
 void EndLine(CTextState* st) {
@@ -567,6 +603,8 @@ CRectF GlyphBox(fz_matrix trm, int wmode, float adv, float asc, float desc) {
 
 // A blank glyph narrower than this (in ems) is no word space.
 constexpr float kBlankAdvance = 0.1f;
+// A glyph advance below this (in ems) is none.
+constexpr float kNoAdvance = 0.01f;
 
 // A text matrix whose size or writing-direction step is below this (in points per em) has
 // collapsed its glyphs.
@@ -728,6 +766,8 @@ bool IsVisualPair(int a, int b) {
 
 bool IsPrivateUse(int v) { return v >= 0xE000 && v <= 0xF8FF; }
 
+bool IsControlCode(int v) { return (v >= 0 && v < 0x20) || (v >= 0x7F && v < 0xA0); }
+
 // The value a glyph of a font with a ToUnicode map stands for where MuPDF gives U+FFFD or a
 // private-use value v (see GlyphNames.h): kNoTextCode for no text.
 int MappedGlyphValue(fz_context* ctx, CTextState* st, const CMappedTextFont& f, int gid, int v) {
@@ -759,7 +799,7 @@ void GlyphChars(fz_context* ctx, CTextState* st, const fz_text_span* span, int k
     const int ucs = span->items[j].ucs;
     if (ucs >= 0 && ucs != kNoTextCode && ucs != kByteOrderMark) out.push_back({ucs, index + (j - k)});
   }
-  if (out.size() == 1 && (out[0].code == 0xFFFD || IsPrivateUse(out[0].code)) && st->rec) {
+  if (out.size() == 1 && (out[0].code == 0xFFFD || IsPrivateUse(out[0].code) || IsControlCode(out[0].code)) && st->rec) {
     if (const CMappedTextFont* f = st->rec->MappedTextFont(span->font)) {
       const int v = MappedGlyphValue(ctx, st, *f, span->items[k].gid, out[0].code);
       if (v == kNoTextCode)
@@ -767,6 +807,14 @@ void GlyphChars(fz_context* ctx, CTextState* st, const fz_text_span* span, int k
       else
         out[0].code = v;
     }
+  }
+  // A control code is no text a page shows: the glyph stands for the letter its program's glyph name
+  // gives, else for U+FFFD.
+  for (CGlyphChar& c : out) {
+    if (!IsControlCode(c.code)) continue;
+    bool fromName = false;
+    const int letter = st->letters.Letter(ctx, span->font, span->items[k].gid, &fromName);
+    c.code = fromName && IsFallbackLetter(letter) ? letter : 0xFFFD;
   }
   if (out.size() == 2 && IsVisualPair(out[0].code, out[1].code)) std::swap(out[0].code, out[1].code);
 }
@@ -804,11 +852,26 @@ bool StandsForRightToLeftLetters(const std::vector<CGlyphChar>& chars) {
   });
 }
 
-// Whether a replacement text holds anything but U+FFFD, blanks and control codes.
+// Whether the character is a blank (a space of Unicode's space separators).
+bool IsSpaceSeparator(char32_t c) {
+  return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// Whether a replacement text holds anything but U+FFFD, blanks, control codes, soft hyphens and
+// byte order marks.
 bool SaysMoreThanReplacement(const std::u32string& text) {
   return std::any_of(text.begin(), text.end(), [](char32_t c) {
-    return c > 0x20 && c != 0xFFFD && c != 0xA0 && !(c >= 0x7F && c < 0xA0);
+    return c > 0x20 && c != 0xFFFD && !IsSpaceSeparator(c) && !(c >= 0x7F && c < 0xA0) && c != kSoftHyphen &&
+           c != kByteOrderMark;
   });
+}
+
+// The characters a replacement text gives its first glyph: no byte order mark, and a soft hyphen only
+// where the sequence's glyphs draw a hyphen (the page shows it).
+void ReplacementChars(const CActualText::CRun& run, int index, std::vector<CGlyphChar>& out) {
+  for (char32_t c : run.text)
+    if (c != kByteOrderMark && (c != kSoftHyphen || run.drawsHyphen)) out.push_back({static_cast<int>(c), index});
 }
 
 // Whether the glyph draws nothing: a font program's glyph with no outline (a space glyph).
@@ -835,8 +898,8 @@ bool BlankChangesChars(const std::vector<CGlyphChar>& chars) {
 
 // What a drawn blank stands for (see the header): a space where its characters say nothing, no
 // soft hyphen.
-void BlankGlyphChars(std::vector<CGlyphChar>& chars, int index) {
-  if (SaysNothing(chars)) {
+void BlankGlyphChars(std::vector<CGlyphChar>& chars, int index, bool wide = true) {
+  if (wide && SaysNothing(chars)) {
     chars.assign(1, CGlyphChar{32, index});
     return;
   }
@@ -921,12 +984,21 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       const CActualText::CRun* run = marked && marked->index == 0 ? &actual->Run(marked->run) : nullptr;
       chars.clear();
       if (run) {
-        for (char32_t c : run->text) chars.push_back({static_cast<int>(c), i});
+        ReplacementChars(*run, i, chars);
       } else if (!marked) {
         GlyphChars(ctx, st, span, k, end, i, chars);
-        // A drawn blank separates words whatever its code's text.
-        if (adv > kBlankAdvance && BlankChangesChars(chars) && IsBlankGlyph(ctx, font, it.gid, trm))
-          BlankGlyphChars(chars, i);
+        if (BlankChangesChars(chars)) {
+          if (adv > kBlankAdvance) {
+            // A drawn blank separates words whatever its code's text.
+            if (IsBlankGlyph(ctx, font, it.gid, trm)) BlankGlyphChars(chars, i);
+          } else if (!(std::fabs(adv) >= kNoAdvance) && SaysNothing(chars)) {
+            // A glyph of no advance whose text nothing gives is drawn on another glyph (a dot, a mark):
+            // it stands for no character of its own.
+            chars.clear();
+          } else if (IsBlankGlyph(ctx, font, it.gid, trm)) {
+            BlankGlyphChars(chars, i, false);
+          }
+        }
       }
       // Marks of upright text wait for the letters they are drawn on; they move no pen.
       const auto markRun = marked && marked->index > 0 ? st->markRuns.find(marked->run) : st->markRuns.end();

@@ -199,14 +199,6 @@ TEST(XmlEscape, ContentEscapesMarkupButNotQuotes) {
   std::wstring out = L"old";
   EscapeXml(text, out);
   EXPECT_EQ(out, std::wstring(L"a&lt;b &amp; c") + wchar_t(0x2022) + L" \"q\" 'x' &gt;");
-  EscapeXmlBullet(text, out);
-  EXPECT_EQ(out, L"a&lt;b &amp; c&#183; \"q\" 'x' &gt;");
-}
-
-TEST(XmlEscape, BulletAfterMarkup) {
-  std::wstring out;
-  EscapeXmlBullet(std::wstring(L"a<b & c") + wchar_t(0x2022), out);
-  EXPECT_EQ(out, L"a&lt;b &amp; c&#183;");
 }
 
 TEST(XmlEscape, AttributeEscapesQuotesAndWhitespaceControls) {
@@ -228,8 +220,6 @@ TEST(XmlEscape, DropsCharactersXmlDoesNotAllow) {
   const std::wstring expected = std::wstring(L"a\t\n\r") + wchar_t(0x7F) + wchar_t(0xFFFD) + wchar_t(0x1F600) + L"b";
   std::wstring out;
   EscapeXml(in, out);
-  EXPECT_EQ(out, expected);
-  EscapeXmlBullet(in, out);
   EXPECT_EQ(out, expected);
   EscapeXmlAttr(std::wstring(L"x") + wchar_t(0x02) + wchar_t(0xD801) + L"y", out);
   EXPECT_EQ(out, L"xy");

@@ -85,7 +85,7 @@ TEST(IWorkXmlHelper, RandomIdsAreHexAndDistinctWithinOneSecond) {
 
 TEST(IWorkXmlHelper, PageTextAndAttributeValuesAreEscaped) {
   EXPECT_EQ(IWorkText(L"a<b&c>\"d'"), L"a&lt;b&amp;c&gt;\"d'");
-  EXPECT_EQ(IWorkText(L"\x2022 item"), L"&#183; item");
+  EXPECT_EQ(IWorkText(L"\x2022 item"), L"\x2022 item");
   EXPECT_EQ(IWorkText(std::wstring(L"a\x01" L"b\xFFFF" L"c")), L"abc");
   EXPECT_EQ(IWorkText(std::wstring(L"ok") + static_cast<wchar_t>(0xD800) + L"!"), L"ok!");
   EXPECT_EQ(IWorkAttr(L"Q&A \"Sans\" <x>'"), L"Q&amp;A &quot;Sans&quot; &lt;x&gt;&apos;");

@@ -10,7 +10,12 @@
 //    name, the Symbol encoding of a Symbol font), else stays where it stands; a font's fallback
 //    never gives letters of another script than its map gives;
 //  - a soft hyphen drawn as a blank reads as nothing, a U+FEFF in a map value is no text, and a
-//    zero-width non-joiner gets no blank before it.
+//    zero-width non-joiner gets no blank before it;
+//  - a glyph name gives a character only by the rules of glyph names (the glyph list, uniXXXX,
+//    uXXXX) or by what the font says of its glyph (its Unicode table, the Dingbats and Symbol
+//    fonts' own characters): a bare number in a name is no code, and such a glyph stays U+FFFD;
+//  - a control code is no text a page shows: the character the font names, else U+FFFD;
+//  - an /ActualText's soft hyphen over a drawn blank is that blank, and a byte order mark is nothing.
 // Word, Excel by both detection methods and EPUB are read back with their clients' readers.
 #include <gtest/gtest.h>
 
@@ -64,6 +69,8 @@ struct CCase {
   int flags = 4;
   std::string codespace = "<00> <FF>";
   bool symbolTable = false;    // the program's codes in a (3, 0) table instead of a (1, 0) one
+  bool noMap = false;          // no ToUnicode map at all
+  bool embedded = true;        // the font program is embedded
 };
 
 CCase Case(const char* name, std::vector<CGlyph> glyphs, const char* expected) {
@@ -151,8 +158,8 @@ void AddFont(fz_context* ctx, pdf_document* doc, pdf_obj* page, const std::strin
   brisktest::FontDictSpec spec;
   spec.baseFont = c.baseFont;
   spec.flags = c.flags;
-  spec.program = f.program;
-  spec.toUnicode = f.toUnicode;
+  if (c.embedded) spec.program = f.program;
+  if (!c.noMap) spec.toUnicode = f.toUnicode;
   spec.widths = f.widths;
   spec.composite = c.composite;
   spec.encoding = c.encoding;
@@ -203,25 +210,9 @@ std::string FirstMissing(const std::string& text, const std::vector<std::string>
   return std::string();
 }
 
-// Converts the pages with each target and checks that every page's line stands in its output.
-void CheckTargets(const std::vector<CCase>& cases, const char* fileName) {
-  if (RunCommand("/usr/bin/python3 -c 'import docx, openpyxl' 2>&1").find("Error") != std::string::npos)
-    GTEST_SKIP() << "python3-docx or openpyxl is missing";
-  brisktest::TempDir src;
-  brisktest::PdfFixture pdf;
-  std::vector<CBuiltFont> fonts;
-  fonts.reserve(cases.size());
-  for (const CCase& c : cases) {
-    fonts.push_back(BuildFont(c));
-    pdf.page(Content(c, "F" + std::to_string(20 + fonts.size()), fonts.back()));
-  }
-  pdf.onPage([&](fz_context* ctx, pdf_document* doc, pdf_obj* page, int index) {
-    AddFont(ctx, doc, page, "F" + std::to_string(21 + index), fonts[static_cast<size_t>(index)], cases[static_cast<size_t>(index)]);
-  });
-  const auto path = src / fileName;
-  ASSERT_TRUE(pdf.save(path));
-  if (const char* keep = std::getenv("BRISK_KEEP_FIXTURES")) std::filesystem::copy_file(path, std::filesystem::path(keep) / fileName, std::filesystem::copy_options::overwrite_existing);
-
+// Converts the file with each target and checks that every expected line (name, line) stands in
+// its output, in order.
+void CheckOutputs(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& expected) {
   struct CTarget {
     const char* label;
     int dest;
@@ -238,18 +229,39 @@ void CheckTargets(const std::vector<CCase>& cases, const char* fileName) {
     job.Run();
     ASSERT_EQ(rec->stateIndex(), kStateDone) << t.label << ": " << rec->failReason();
     const std::string text = jobtest::OutputText(t.reader, rec->destFilePathName());
-    // The Excel writers write a bullet as a middle dot.
-    auto shown = [&t](std::string line) {
-      for (size_t at; t.method && (at = line.find("\xE2\x80\xA2")) != std::string::npos;) line.replace(at, 3, "\xC2\xB7");
-      return line;
-    };
     std::vector<std::string> lines;
-    for (const CCase& c : cases) {
-      lines.push_back(shown(c.expected));
-      EXPECT_EQ(FirstMissing(text, {lines.back()}), "") << t.label << ", " << c.name << ":\n" << Collapsed(text);
+    for (const auto& [name, line] : expected) {
+      lines.push_back(line);
+      EXPECT_EQ(FirstMissing(text, {line}), "") << t.label << ", " << name << ":\n" << Collapsed(text);
     }
     EXPECT_EQ(FirstMissing(text, lines), "") << t.label << ": the lines out of order";
   }
+}
+
+bool HaveReaders() {
+  return RunCommand("/usr/bin/python3 -c 'import docx, openpyxl' 2>&1").find("Error") == std::string::npos;
+}
+
+// Converts the pages with each target and checks that every page's line stands in its output.
+void CheckTargets(const std::vector<CCase>& cases, const char* fileName) {
+  if (!HaveReaders()) GTEST_SKIP() << "python3-docx or openpyxl is missing";
+  brisktest::TempDir src;
+  brisktest::PdfFixture pdf;
+  std::vector<CBuiltFont> fonts;
+  fonts.reserve(cases.size());
+  for (const CCase& c : cases) {
+    fonts.push_back(BuildFont(c));
+    pdf.page(Content(c, "F" + std::to_string(20 + fonts.size()), fonts.back()));
+  }
+  pdf.onPage([&](fz_context* ctx, pdf_document* doc, pdf_obj* page, int index) {
+    AddFont(ctx, doc, page, "F" + std::to_string(21 + index), fonts[static_cast<size_t>(index)], cases[static_cast<size_t>(index)]);
+  });
+  const auto path = src / fileName;
+  ASSERT_TRUE(pdf.save(path));
+  if (const char* keep = std::getenv("BRISK_KEEP_FIXTURES")) std::filesystem::copy_file(path, std::filesystem::path(keep) / fileName, std::filesystem::copy_options::overwrite_existing);
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const CCase& c : cases) expected.emplace_back(c.name, c.expected);
+  CheckOutputs(path, expected);
 }
 
 }  // namespace
@@ -358,7 +370,7 @@ TEST(GlyphFallback, CodesNoEntryGivesTakeTheTextTheFontGives) {
   c = cases.front();
   c.name = "codes nothing maps";
   c.glyphs = numbered;
-  c.expected = "et ales otal";
+  c.expected = "\xEF\xBF\xBD" "et \xEF\xBF\xBD" "ales \xEF\xBF\xBD" "otal";
   cases.push_back(c);
   // The map gives Cyrillic letters for the codes the standard encoding gives Latin ones: the codes
   // it leaves out take no Latin letter.
@@ -370,7 +382,7 @@ TEST(GlyphFallback, CodesNoEntryGivesTakeTheTextTheFontGives) {
     if (!g.blank) g.code = cp1251.at(g.shows[0]);
     if (g.shows[0] == U'р') g.map = "-";
   });
-  c.expected = "\xD0\x9F\xD0\xB5\xD0\xB2 \xD0\xBF\xD0\xB8\xD0\xBC\xD0\xB5\xD0\xBD";
+  c.expected = "\xD0\x9F\xD0\xB5\xEF\xBF\xBD\xD0\xB2 \xD0\xBF\xEF\xBF\xBD\xD0\xB8\xD0\xBC\xD0\xB5\xD0\xBD";
   cases.push_back(c);
   CheckTargets(cases, "left_out.pdf");
 }
@@ -524,4 +536,196 @@ TEST(GlyphFallback, SoftHyphenByteOrderMarkAndNonJoinerAddNoCharacter) {
     cases.push_back(c);
   }
   CheckTargets(cases, "controls.pdf");
+}
+
+// A glyph name gives a character only by the rules of glyph names or by what the font says of the
+// glyph; a name holding a bare number (a check mark named Q72011 on a tax form, a pi font's bracket
+// named C0) is no code, and the glyph stays U+FFFD where it stands, in a line that still reads left
+// to right (read as the decimal code 72011 - 70000, U+07DB, it made the line right to left).
+TEST(GlyphFallback, GlyphNamesGiveCharactersByTheirRules) {
+  const char* const kReplacement = "\xEF\xBF\xBD";
+  auto line = [&](const std::string& name, int unicode = 0) {
+    CCase c = Case("", Line("Mark \xE2\x9C\x93 done", [&](CGlyph& g) {
+                     if (g.shows == U"\u2713") {
+                       g.code = 0x80;
+                       g.name = name;
+                       g.unicode = unicode;
+                     }
+                   }),
+                   "");
+    c.noMap = true;
+    c.encoding = "WinAnsiEncoding";
+    c.differences = {{0x80, name}};
+    return c;
+  };
+  struct CRow {
+    const char* label;
+    std::string name;
+    int unicode;  // the program's Unicode table maps this value to the glyph
+    bool known;   // the line reads "Mark ✓ done", else "Mark U+FFFD done"
+  } rows[] = {
+      {"uniXXXX", "uni2713", 0, true},
+      {"uXXXX", "u2713", 0, true},
+      {"uniXXXX with a suffix", "uni2713.alt", 0, true},
+      {"bare number after one letter", "Q72011", 0, false},
+      {"bare number, tax form", "H12011", 0, false},
+      {"pi font's short name", "C0", 0, false},
+      {"g and the glyph number", "g123", 0, false},
+      {"g and the glyph number, the program's Unicode table", "g123", 0x2713, true},
+  };
+  std::vector<CCase> cases;
+  std::vector<std::string> labels;
+  for (const CRow& r : rows) {
+    labels.push_back(std::string(r.label) + " (" + r.name + ")");
+    CCase c = line(r.name, r.unicode);
+    c.name = labels.back().c_str();
+    c.expected = r.known ? "Mark \xE2\x9C\x93 done" : "";
+    cases.push_back(c);
+  }
+  std::vector<std::string> unknown;
+  for (CCase& c : cases)
+    if (!*c.expected) {
+      unknown.push_back(std::string("Mark ") + kReplacement + " done");
+      c.expected = unknown.back().c_str();
+    }
+  // The Dingbats font (not embedded) gives its glyphs' characters by their names a1 ... a191.
+  CCase c = Case("ZapfDingbats, named by /Differences", Line("AB"), "\xE2\x9C\x81\xE2\x97\x97");
+  c.noMap = true;
+  c.embedded = false;
+  c.baseFont = "ZapfDingbats";
+  c.differences = {{'A', "a1"}, {'B', "a81"}};
+  cases.push_back(c);
+  c.name = "ZapfDingbats, its own encoding";
+  c.differences.clear();
+  c.glyphs = Line("!w");
+  c.expected = "\xE2\x9C\x81\xE2\x97\x97";
+  cases.push_back(c);
+  CheckTargets(cases, "glyph_names.pdf");
+}
+
+// A control code is no text a page shows, whatever a map gives: the glyph takes the character the
+// font names (its glyph name, the Symbol encoding of a Symbol font), else U+FFFD (a Wingdings arrow
+// whose map gives its code, U+0093, left a table of arrows saying nothing).
+TEST(GlyphFallback, ControlCodesAreNoText) {
+  std::vector<CCase> cases;
+  auto arrow = [](const char* map, const char* name) {
+    return Line("Up \xE2\x86\x91 down", [=](CGlyph& g) {
+      if (g.shows == U"\u2191") {
+        g.code = 0x94;
+        g.map = map;
+        g.name = name;
+      }
+    });
+  };
+  cases.push_back(Case("C1 value, nothing names the glyph", arrow("\xC2\x94", ""), "Up \xEF\xBF\xBD down"));
+  cases.push_back(Case("C1 value, glyph named arrowup", arrow("\xC2\x94", "arrowup"), "Up \xE2\x86\x91 down"));
+  cases.push_back(Case("C0 value, glyph named arrowup", arrow("\x05", "arrowup"), "Up \xE2\x86\x91 down"));
+  CCase c = Case("composite font, C1 value", Renumbered(arrow("\xC2\x94", "")), "Up \xEF\xBF\xBD down");
+  c.composite = true;
+  c.codespace = "<0000> <FFFF>";
+  cases.push_back(c);
+  c.name = "composite font, C1 value, glyph named arrowup";
+  c.glyphs = Renumbered(arrow("\xC2\x94", "arrowup"));
+  c.expected = "Up \xE2\x86\x91 down";
+  cases.push_back(c);
+  // Code 0xAD of the Symbol encoding is the arrow up.
+  c = Case("Symbol font, C1 value", arrow("\xC2\x81", ""), "Up \xE2\x86\x91 down");
+  for (CGlyph& g : c.glyphs)
+    if (g.code == 0x94) g.code = 0xAD;
+  c.baseFont = "DAAAAA+SymbolMT";
+  cases.push_back(c);
+  CheckTargets(cases, "control_codes.pdf");
+}
+
+// What an /ActualText gives: a soft hyphen the page does not show is no hyphen, where it stands for a
+// drawn blank the blank stays; a byte order mark is no text, and a text of nothing else leaves the
+// glyphs their own text.
+TEST(GlyphFallback, ReplacementTextSoftHyphenAndByteOrderMark) {
+  std::vector<CCase> cases;
+  auto over = [](const char* text, const char* actual, size_t at, int covers) {
+    std::vector<CGlyph> glyphs = Line(text);
+    glyphs[at].actualText = actual;
+    glyphs[at].covers = covers;
+    return glyphs;
+  };
+  // Lakeview 70042: the blank's replacement text is a soft hyphen.
+  cases.push_back(Case("soft hyphen over a drawn blank", over("Lakeview 70042", "\xC2\xAD", 8, 1), "Lakeview 70042"));
+  cases.push_back(Case("soft hyphen over a blank at the line's end", over("5,000/ ", "\xC2\xAD", 6, 1), "5,000/"));
+  // A soft hyphen and an en space over two blanks, the second drawn back over the first.
+  CCase c = Case("soft hyphen and en space over two blanks", over("** To", "\xC2\xAD\xE2\x80\x82", 2, 2), "** To");
+  c.glyphs.insert(c.glyphs.begin() + 3, c.glyphs[2]);
+  c.glyphs[3].actualText.clear();
+  c.glyphs[3].covers = 0;
+  c.glyphs[2].gapAfter = -250;
+  cases.push_back(c);
+  cases.push_back(Case("soft hyphen inside a word's text", over("cooperate now", "co\xC2\xADoperate", 0, 9), "cooperate now"));
+  // A hyphen the page draws stays.
+  cases.push_back(Case("soft hyphen over a drawn hyphen", over("re- enter", "\xC2\xAD", 2, 1), "re- enter"));
+  cases.push_back(Case("byte order mark over a blank", over("Running head", "\xEF\xBB\xBF", 7, 1), "Running head"));
+  cases.push_back(Case("byte order mark over a letter", over("Running head", "\xEF\xBB\xBF", 8, 1), "Running head"));
+  cases.push_back(Case("byte order mark before a letter", over("Alpha beta", "\xEF\xBB\xBF" "A", 0, 1), "Alpha beta"));
+  CheckTargets(cases, "replacement_text.pdf");
+}
+
+// A zero-width non-joiner given as the /ActualText of a space glyph of another font, drawn as a text
+// object of its own where the next part of the word starts (a web page printed to PDF draws Persian
+// so, each part of a word in visual order): the non-joiner stays in its word with no blank beside it,
+// wherever near the join the space glyph stands.
+TEST(GlyphFallback, NonJoinerDrawnOnItsOwnStaysInItsWord) {
+  if (!HaveReaders()) GTEST_SKIP() << "python3-docx or openpyxl is missing";
+  // The letters (a Type 0 font, CID n on glyph n) and the space glyph's font (a simple font).
+  const std::u32string letters = U"\u0645\u06CC\u0631\u0648\u0646\u062F\u0628\u0647";  // م ی ر و ن د ب ه
+  brisktest::TrueTypeFont letterFont;
+  std::string entries;
+  for (size_t i = 0; i < letters.size(); ++i) {
+    const int gid = letterFont.glyph(500);
+    entries += "<" + Hex(gid, 4) + "> <" + Utf16Hex(letters.substr(i, 1)) + ">\n";
+  }
+  brisktest::FontDictSpec letterSpec;
+  letterSpec.baseFont = "AAAAAA+PersianTest";
+  letterSpec.composite = true;
+  letterSpec.program = letterFont.build();
+  letterSpec.toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def /CMapType 2 def\n"
+                         "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" + std::to_string(letters.size()) +
+                         " beginbfchar\n" + entries + "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+  for (size_t i = 1; i <= letters.size(); ++i) letterSpec.widths[static_cast<int>(i)] = 500;
+  brisktest::TrueTypeFont spaceFont;
+  const int space = spaceFont.glyph(250);
+  spaceFont.blank(space).mapCode(0x20, space);
+  brisktest::FontDictSpec spaceSpec;
+  spaceSpec.baseFont = "BAAAAA+SerifTest";
+  spaceSpec.program = spaceFont.build();
+  spaceSpec.widths[0x20] = 250;
+  spaceSpec.toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /S def /CMapType 2 def\n"
+                        "1 begincodespacerange <00> <FF> endcodespacerange\n1 beginbfchar\n<20> <0020>\nendbfchar\n"
+                        "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+  // Glyphs (1-based CIDs) in visual order, left to right, at 12 points (6 points each).
+  auto part = [](double x, const std::vector<int>& cids) {
+    std::string hex;
+    for (int cid : cids) hex += Hex(cid, 4);
+    return "BT /P 12 Tf " + std::to_string(x) + " 700 Td <" + hex + "> Tj ET\n";
+  };
+  struct CRow {
+    const char* name;
+    double shift;  // of the space glyph from where the right part starts, in points (3 points: a space)
+  } rows[] = {{"space glyph where the next part starts", 0}, {"half a space before it", -1.5}, {"a whole space before it", -3}};
+  brisktest::TempDir src;
+  brisktest::PdfFixture pdf;
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const CRow& r : rows) {
+    // "به" at 85 to 97, "روند" at 100 to 124, the non-joiner, "می" from 124.
+    std::string content = part(85, {8, 7}) + part(100, {6, 5, 4, 3});
+    content += "/Span <</ActualText <FEFF200C>>> BDC BT /S 12 Tf " + std::to_string(124 + r.shift) + " 700 Td ( ) Tj ET EMC\n";
+    content += part(124, {2, 1});
+    pdf.page(content);
+    expected.emplace_back(r.name, "\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xB1\xD9\x88\xD9\x86\xD8\xAF \xD8\xA8\xD9\x87");
+  }
+  pdf.onPage([&](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
+    brisktest::AddFontResource(ctx, doc, page, "P", letterSpec);
+    brisktest::AddFontResource(ctx, doc, page, "S", spaceSpec);
+  });
+  const auto path = src / "non_joiner.pdf";
+  ASSERT_TRUE(pdf.save(path));
+  if (const char* keep = std::getenv("BRISK_KEEP_FIXTURES")) std::filesystem::copy_file(path, std::filesystem::path(keep) / "non_joiner.pdf", std::filesystem::copy_options::overwrite_existing);
+  CheckOutputs(path, expected);
 }

@@ -1,5 +1,8 @@
-// Unicode values of simple fonts from bare numeric glyph names, and the document-wide decision
-// between hexadecimal and decimal names.
+// Unicode values of simple fonts from their glyph names: a name gives a character by the rules of
+// glyph names (the glyph list, uniXXXX, uXXXX to uXXXXXX) or by what the font says of its glyph; a
+// bare number in a name (g12, C0, Q72011) is no character code, and such a glyph stays U+FFFD. The
+// document-wide decision between hexadecimal and decimal short names still marks the fonts whose
+// names are bare numbers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,23 +49,36 @@ TEST(GlyphNames, ValueOfOneCode) {
   const char* names[] = {"g1A", "g12", "A", nullptr, "foo"};
   CCaptureContext cc;
   bool decoded = false;
-  EXPECT_EQ(GlyphNameUnicode("A", 0x41, names, 5, cc, &decoded), 0x41);
+  EXPECT_EQ(GlyphNameUnicode("A", 0x41, 0, names, 5, cc, &decoded), 0x41);
   EXPECT_FALSE(cc.m_bGlyphNamesDecided);  // a listed name takes no decision
-  EXPECT_EQ(GlyphNameUnicode(nullptr, 0xFFFD, names, 5, cc, &decoded), 0x20);
-  EXPECT_EQ(GlyphNameUnicode(nullptr, 0x2022, names, 5, cc, &decoded), 0x2022);
-  EXPECT_EQ(GlyphNameUnicode("g12", 0xFFFD, names, 5, cc, &decoded), 0x12);
-  EXPECT_TRUE(decoded);
+  EXPECT_EQ(GlyphNameUnicode(nullptr, 0xFFFD, 0, names, 5, cc, &decoded), 0x20);
+  EXPECT_EQ(GlyphNameUnicode(nullptr, 0x2022, 0, names, 5, cc, &decoded), 0x2022);
+  struct Case {
+    const char* name;
+    int mu;         // MuPDF's value
+    int fontValue;  // what the font says of the glyph
+    int value;
+    bool decoded;   // a bare number the short-name rules read
+  } cases[] = {
+      // A bare number in a name is no character code: the glyph stays U+FFFD.
+      {"g12", 0xFFFD, 0, 0xFFFD, true},       {"Q72011", 0xFFFD, 0, 0xFFFD, true},
+      {"H12011", 0xFFFD, 0, 0xFFFD, true},    {"C0", 0xFFFD, 0, 0xFFFD, true},
+      {"g123", 0xFFFD, 0, 0xFFFD, true},      {"a81", 81, 0, 0xFFFD, true},
+      // ... unless the font says what its glyph is.
+      {"g123", 0xFFFD, 0x2713, 0x2713, true}, {"a81", 81, 0x25D7, 0x25D7, true},
+      // Names the rules of glyph names read.
+      {"uni2713", 0x2713, 0, 0x2713, true},   {"u1F600", 0x1F600, 0, 0x1F600, false},
+      {"uni2713.alt", 0xFFFD, 0, 0x2713, true}, {"A.sc", 0x41, 0, 0x41, false},
+      // A control code is no value; MuPDF's reading of a name that is no number stands.
+      {"uni000A", 10, 0, 0xFFFD, true},       {"f_i", 0xFB01, 0, 0xFB01, false},
+      {"foo", 0xFFFD, 0, 0xFFFD, false},      {".notdef", 0xFFFD, 0, 0x20, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GlyphNameUnicode(c.name, c.mu, c.fontValue, names, 5, cc, &decoded), c.value) << c.name;
+    EXPECT_EQ(decoded, c.decoded) << c.name;
+  }
   EXPECT_TRUE(cc.m_bGlyphNamesDecided);
   EXPECT_TRUE(cc.m_bHexGlyphNames);
-  // An unlisted name the rules cannot read keeps MuPDF's reading, or becomes a space.
-  EXPECT_EQ(GlyphNameUnicode("foo", 0xFFFD, names, 5, cc, &decoded), 0x20);
-  EXPECT_FALSE(decoded);
-  EXPECT_EQ(GlyphNameUnicode("A.sc", 0x41, names, 5, cc, &decoded), 0x41);
-  // The decision holds for the document until it is reset.
-  const char* decimal[] = {"g12"};
-  EXPECT_EQ(GlyphNameUnicode("g12", 0xFFFD, decimal, 1, cc, &decoded), 0x12);
-  cc.ResetForDocument();
-  EXPECT_EQ(GlyphNameUnicode("g12", 0xFFFD, decimal, 1, cc, &decoded), 12);
 }
 
 // F7: a Type 3 font whose codes 65.. are named by the given /Differences (and, when given, by a
@@ -137,11 +153,12 @@ TEST(GlyphNames, DifferencesNamedLikeG1ADecideHexForTheDocument) {
   ASSERT_TRUE(h.RunPage(0));
   EXPECT_TRUE(h.cc.m_bGlyphNamesDecided);
   EXPECT_TRUE(h.cc.m_bHexGlyphNames);
-  EXPECT_EQ(TableValue(h, 'C'), 0x12);
-  EXPECT_EQ(TableValue(h, 'D'), 0x41);
+  // g12 and g41 are no codes: nothing tells what the glyphs show.
+  EXPECT_EQ(TableValue(h, 'C'), 0xFFFD);
+  EXPECT_EQ(TableValue(h, 'D'), 0xFFFD);
   EXPECT_EQ(TableValue(h, 1), 0x20);
-  // The text pass sees the values (below U+0020 shown as spaces); the font is marked decoded.
-  EXPECT_EQ(h.text.AllText(), U" + A A");
+  // The text pass keeps each glyph where it stands; the font is marked decoded.
+  EXPECT_EQ(h.text.AllText(), U"\uFFFD\uFFFD\uFFFD\uFFFD \uFFFD");
   ASSERT_FALSE(h.text.m_vecBlocks.empty());
   const CCapturedTextSpan& first = h.text.m_vecBlocks[0].m_vecLines[0].m_vecSpans[0];
   EXPECT_TRUE(h.text.StyleOf(first).m_bNamesDecoded);
@@ -157,8 +174,8 @@ TEST(GlyphNames, WithoutHexSamplesNamesAreDecimal) {
   ASSERT_TRUE(h.RunPage(0));
   EXPECT_TRUE(h.cc.m_bGlyphNamesDecided);
   EXPECT_FALSE(h.cc.m_bHexGlyphNames);
-  EXPECT_EQ(TableValue(h, 'A'), 12);
-  EXPECT_EQ(h.text.AllText(), U")A");
+  EXPECT_EQ(TableValue(h, 'A'), 0xFFFD);
+  EXPECT_EQ(h.text.AllText(), U"\uFFFD\uFFFD");
 }
 
 std::string CMap(const std::string& body) {
@@ -169,7 +186,7 @@ std::string CMap(const std::string& body) {
 
 // A ToUnicode map says what the font's codes stand for: a code it leaves out takes the letter its
 // glyph name gives (uniXXXX), never the value a short numeric name would give (g33 is no "3"), and
-// else stands for no text; the text pass gives such a glyph no character.
+// else stays U+FFFD where it stands; a code the map maps to nothing stands for no text.
 TEST(GlyphNames, CodesAToUnicodeMapLeavesOutTakeNoShortNameValue) {
   brisktest::TempDir dir;
   // A: g1A, mapped to U+06C1; B: g33, left out; C: uni0647, left out; D: g4B, mapped to nothing.
@@ -179,10 +196,10 @@ TEST(GlyphNames, CodesAToUnicodeMapLeavesOutTakeNoShortNameValue) {
   ASSERT_TRUE(pdf.save(file));
   CaptureHarness h(file);
   ASSERT_TRUE(h.RunPage(0));
-  EXPECT_EQ(TableValue(h, 'B'), kNoTextCode);
+  EXPECT_EQ(TableValue(h, 'B'), 0xFFFD);
   EXPECT_EQ(TableValue(h, 'C'), 0x0647);
   EXPECT_EQ(TableValue(h, 'D'), kNoTextCode);
-  EXPECT_EQ(h.text.AllText(), U"\u06C1\u0647");
+  EXPECT_EQ(h.text.AllText(), U"\u06C1\uFFFD\u0647");
 }
 
 // The codes a ToUnicode map maps to nothing, from single codes and ranges, among entries that map

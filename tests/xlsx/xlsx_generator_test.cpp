@@ -339,7 +339,7 @@ TEST(XlsxRichStrings, RunsBlanksAndLineFeeds) {
   red->m_dRed = 1;
   red->m_fontNames.m_strName = L"F\"&";
   const std::wstring run = BuildWordRun(*red, 0);
-  EXPECT_NE(run.find(L"a&amp;b&lt;c&#183;"), std::wstring::npos);
+  EXPECT_NE(run.find(L"a&amp;b&lt;c\u2022"), std::wstring::npos);
   ASSERT_TRUE(Parse(run, doc));
   children.clear();
   for (pugi::xml_node n : doc.child("r").child("rPr").children())

@@ -396,7 +396,7 @@ TEST(XlsxTextMeasurer, RunsOfWords) {
   // A blank of a 12-point word measures 3 points: a gap of 9 points gives three blanks.
   const std::wstring run = m.MakeRun(*second, *first, gap, 40, false, false, false, true);
   EXPECT_FLOAT_EQ(gap, 9);
-  EXPECT_NE(run.find(L"<t xml:space=\"preserve\">   a&lt;b&amp;c&#183;</t>"), std::wstring::npos);
+  EXPECT_NE(run.find(L"<t xml:space=\"preserve\">   a&lt;b&amp;c\u2022</t>"), std::wstring::npos);
   gap = 0;
   const std::wstring lead = m.MakeRun(*first, *first, gap, 0, false, true, false, false);
   EXPECT_NE(lead.find(L">Total</t>"), std::wstring::npos);

@@ -27,7 +27,7 @@ TEST(RtfTextHelper, EscapesSpecialAndNonAsciiCharacters) {
       {std::wstring(L"ab\0cd", 5), "ab"},  // the text ends at its first NUL
       {L"a{b}c\\d", "a\\{b\\}c\\\\d"},
       {L"a\u00A0b", "a b"},
-      {L"\u2022 item", "\\u183? item"},
+      {L"\u2022 item", "\\u8226? item"},
       {L"\uFF08x\uFF09", "\\uc1\\u65288?x\\uc1\\u65289?"},
       {L"a\uFF0Cb", "a\\u65292?b"},
       {L"\u00FF\u00E9", "\\u255?\\u233?"},
