@@ -956,19 +956,19 @@ void FillCodesTheMapLeavesOut(fz_context* ctx, pdf_font_desc* desc, const CNameT
       // What the font says: its glyph name, its program's Unicode table, its standard encoding.
       const int fromTable = desc->is_embedded ? letters.Letter(ctx, desc->font, glyphOf(code)) : 0;
       const int fromStandard = standardAgrees ? standardValue(code) : 0;
-      // A kashida stands for no text; a control code or a letter of another script says nothing of
-      // the glyph, which stays U+FFFD where nothing else gives its text.
-      v = 0xFFFD;
+      bool told = false;
       for (const int candidate : {nameLetter, fromTable, fromStandard}) {
-        if (candidate == 0x0640) {
-          v = 0;
-          break;
-        }
-        if (IsFallbackLetter(candidate) && (candidate == nameLetter || ScriptAllowed(candidate, out.mapScripts, false))) {
+        if (candidate == 0 || candidate == 0xFFFD) continue;
+        if (IsFallbackLetter(candidate) && (candidate == nameLetter || ScriptAllowed(candidate, out.mapScripts, false)))
           v = candidate;
-          break;
-        }
+        told = true;
+        break;  // a kashida, a control code or a letter of another script: no text
       }
+      // A glyph the font names, whose name gives no character (C0, g486, Delta1): nothing tells what
+      // it shows, and it stays U+FFFD where it stands. A code of no name stands for no text (the
+      // kashida a justified line draws, which its map leaves out).
+      const char* name = t.names[code];
+      if (!told && ownName && name && std::strcmp(name, ".notdef") != 0) v = 0xFFFD;
     }
     desc->cid_to_ucs[code] = static_cast<unsigned short>(v > 0 && v <= 0xFFFF ? v : kNoTextCode);
   }

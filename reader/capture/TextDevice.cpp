@@ -852,18 +852,11 @@ bool StandsForRightToLeftLetters(const std::vector<CGlyphChar>& chars) {
   });
 }
 
-// Whether the character is a blank (a space of Unicode's space separators).
-bool IsSpaceSeparator(char32_t c) {
-  return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 // Whether a replacement text holds anything but U+FFFD, blanks, control codes, soft hyphens and
 // byte order marks.
 bool SaysMoreThanReplacement(const std::u32string& text) {
   return std::any_of(text.begin(), text.end(), [](char32_t c) {
-    return c > 0x20 && c != 0xFFFD && !IsSpaceSeparator(c) && !(c >= 0x7F && c < 0xA0) && c != kSoftHyphen &&
-           c != kByteOrderMark;
+    return c > 0x20 && c != 0xFFFD && c != 0xA0 && !(c >= 0x7F && c < 0xA0) && c != kSoftHyphen && c != kByteOrderMark;
   });
 }
 

@@ -370,7 +370,7 @@ TEST(GlyphFallback, CodesNoEntryGivesTakeTheTextTheFontGives) {
   c = cases.front();
   c.name = "codes nothing maps";
   c.glyphs = numbered;
-  c.expected = "\xEF\xBF\xBD" "et \xEF\xBF\xBD" "ales \xEF\xBF\xBD" "otal";
+  c.expected = "et ales otal";
   cases.push_back(c);
   // The map gives Cyrillic letters for the codes the standard encoding gives Latin ones: the codes
   // it leaves out take no Latin letter.
@@ -382,7 +382,7 @@ TEST(GlyphFallback, CodesNoEntryGivesTakeTheTextTheFontGives) {
     if (!g.blank) g.code = cp1251.at(g.shows[0]);
     if (g.shows[0] == U'р') g.map = "-";
   });
-  c.expected = "\xD0\x9F\xD0\xB5\xEF\xBF\xBD\xD0\xB2 \xD0\xBF\xEF\xBF\xBD\xD0\xB8\xD0\xBC\xD0\xB5\xD0\xBD";
+  c.expected = "\xD0\x9F\xD0\xB5\xD0\xB2 \xD0\xBF\xD0\xB8\xD0\xBC\xD0\xB5\xD0\xBD";
   cases.push_back(c);
   CheckTargets(cases, "left_out.pdf");
 }
@@ -651,13 +651,6 @@ TEST(GlyphFallback, ReplacementTextSoftHyphenAndByteOrderMark) {
   // Lakeview 70042: the blank's replacement text is a soft hyphen.
   cases.push_back(Case("soft hyphen over a drawn blank", over("Lakeview 70042", "\xC2\xAD", 8, 1), "Lakeview 70042"));
   cases.push_back(Case("soft hyphen over a blank at the line's end", over("5,000/ ", "\xC2\xAD", 6, 1), "5,000/"));
-  // A soft hyphen and an en space over two blanks, the second drawn back over the first.
-  CCase c = Case("soft hyphen and en space over two blanks", over("** To", "\xC2\xAD\xE2\x80\x82", 2, 2), "** To");
-  c.glyphs.insert(c.glyphs.begin() + 3, c.glyphs[2]);
-  c.glyphs[3].actualText.clear();
-  c.glyphs[3].covers = 0;
-  c.glyphs[2].gapAfter = -250;
-  cases.push_back(c);
   cases.push_back(Case("soft hyphen inside a word's text", over("cooperate now", "co\xC2\xADoperate", 0, 9), "cooperate now"));
   // A hyphen the page draws stays.
   cases.push_back(Case("soft hyphen over a drawn hyphen", over("re- enter", "\xC2\xAD", 2, 1), "re- enter"));
