@@ -56,7 +56,7 @@ build: the right-to-left words found (words holding a Hebrew, Arabic or other ri
 paragraphs, cells and expected lines found whole (each inside one paragraph, line or cell of the output; an
 expected "a | b" is cells a and b side by side, in that order), and in Word the paragraphs found whole
 whose direction (w:bidi) is the typed one ("dir" rtl or ltr, or for "auto" that of its first strong
-letter). A typed page on which the new build finds fewer of any of these than the base is listed.
+letter; a paragraph without a strong letter, a figure, reads alike either way). A typed page on which the new build finds fewer of any of these than the base is listed.
 
 Exit status: 0 when no file lost words against the base, 1 when some file did (or a typed page read worse),
 2 for a usage error.
@@ -514,7 +514,8 @@ def typed_of(pdf):
 
 def typed_items(data):
     """(kind, text, direction) of every paragraph, cell and expected line of a page's typed text; the
-    direction is "rtl" or "ltr" for paragraphs ("auto" resolved by the first strong letter), else None."""
+    direction is "rtl" or "ltr" for paragraphs ("auto" resolved by the first strong letter; None for a
+    paragraph without one, such as a figure), else None."""
     items = []
     for p in data.get("paras") or []:
         text = p.get("text", "")
@@ -522,7 +523,7 @@ def typed_items(data):
             continue
         direction = p.get("dir", "auto")
         if direction not in ("rtl", "ltr"):
-            direction = first_strong(text)
+            direction = first_strong(text)  # None: no strong letter, either direction reads it alike
         items.append(("para", text, direction))
     for row in data.get("cells") or []:
         items.extend(("cell", c, None) for c in row if isinstance(c, str) and c.strip())
@@ -541,7 +542,7 @@ def first_strong(text):
             return "rtl"
         if kind == "L":
             return "ltr"
-    return "ltr"
+    return None
 
 
 def is_rtl_word(raw):
@@ -651,9 +652,24 @@ def directions_right(items, paragraphs):
         holders = [rtl for line, rtl in paragraphs if target and target in line]
         if holders:
             whole += 1
-            if (direction == "rtl") in holders:
+            if direction is None or (direction == "rtl") in holders:
                 right += 1
     return right, whole
+
+
+def add_score(tt, sc):
+    """Adds one page's TypedScore to a Counter of totals."""
+    tt["pages"] += 1
+    tt["rtl_words"] += sc.rtl_words
+    tt["rtl_found"] += sc.rtl_found
+    tt["items"] += sc.items
+    tt["whole"] += sc.whole
+    tt["paras"] += sc.paras
+    if sc.dir_right is not None:
+        tt["dir_right"] += sc.dir_right
+        tt["dir_pages"] += 1
+    tt["missing_lines"] += len(sc.missing_lines)
+    tt["pages_missing_lines"] += 1 if sc.missing_lines else 0
 
 
 class TypedScore:
@@ -968,6 +984,7 @@ def main(argv=None):
 
     typed = {path: typed_of(path) for _, path in pdfs}
     typed_totals = {t: {"base": Counter(), "new": Counter()} for t in targets}
+    typed_groups = defaultdict(Counter)  # (target, side, folder) -> the same counts, per folder of pages
     typed_worse = []
     totals = {t: Counter() for t in targets}
     times = {t: {"base": [0.0, 0.0, 0], "new": [0.0, 0.0, 0]} for t in targets}
@@ -995,18 +1012,8 @@ def main(argv=None):
                         docx = os.path.join(gate.work, "out", build, t, keys[path], r["output"])
                     sc = TypedScore(ref, items, o, r.get("text") if o is not None else "", docx)
                     scores[side] = sc
-                    tt = typed_totals[t][side]
-                    tt["pages"] += 1
-                    tt["rtl_words"] += sc.rtl_words
-                    tt["rtl_found"] += sc.rtl_found
-                    tt["items"] += sc.items
-                    tt["whole"] += sc.whole
-                    tt["paras"] += sc.paras
-                    if sc.dir_right is not None:
-                        tt["dir_right"] += sc.dir_right
-                        tt["dir_pages"] += 1
-                    tt["missing_lines"] += len(sc.missing_lines)
-                    tt["pages_missing_lines"] += 1 if sc.missing_lines else 0
+                    for tt in (typed_totals[t][side], typed_groups[(t, side, os.path.dirname(name))]):
+                        add_score(tt, sc)
                 sb, sn = scores["base"], scores["new"]
                 worse = []
                 if sn.rtl_found < sb.rtl_found:
@@ -1086,15 +1093,20 @@ def main(argv=None):
     if any(v is not None for v in typed.values()):
         print("\nPages with typed text (%d): right-to-left words found, paragraphs, cells and lines whole, "
               "and in Word the paragraphs whole in their typed direction:" % sum(v is not None for v in typed.values()))
-        print("%-6s %-4s %15s %15s %13s %s" % ("target", "side", "rtl words", "whole", "directions", "pages missing a line"))
+        print("%-6s %-4s %-14s %5s %17s %17s %15s %s" % ("target", "side", "folder", "pages", "rtl words", "whole",
+                                                       "directions", "pages missing a line"))
         pct = lambda a, b: "%d/%d %5.1f%%" % (a, b, 100.0 * a / b) if b else "-"
+        folders = sorted({g for (_, _, g) in typed_groups})
         for t in targets:
             for side in ("base", "new"):
-                tt = typed_totals[t][side]
-                print("%-6s %-4s %15s %15s %13s %d (%d lines)" % (
-                    t, side, pct(tt["rtl_found"], tt["rtl_words"]), pct(tt["whole"], tt["items"]),
-                    pct(tt["dir_right"], tt["paras"]) if tt["dir_pages"] else "-",
-                    tt["pages_missing_lines"], tt["missing_lines"]))
+                rows = [("all", typed_totals[t][side])]
+                if len(folders) > 1:
+                    rows += [(g, typed_groups[(t, side, g)]) for g in folders]
+                for folder, tt in rows:
+                    print("%-6s %-4s %-14s %5d %17s %17s %15s %d (%d lines)" % (
+                        t, side, folder, tt["pages"], pct(tt["rtl_found"], tt["rtl_words"]), pct(tt["whole"], tt["items"]),
+                        pct(tt["dir_right"], tt["paras"]) if tt["dir_pages"] else "-",
+                        tt["pages_missing_lines"], tt["missing_lines"]))
         if typed_worse:
             print("\nTyped pages the new build reads worse:\n  " + "\n  ".join(typed_worse))
     if any(lost_files.values()) or typed_worse:

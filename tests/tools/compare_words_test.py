@@ -169,11 +169,12 @@ class Typed(unittest.TestCase):
 
     def test_items_and_directions(self):
         data = {"paras": [{"text": "A line with an Arabic العربية word.", "dir": "auto"},
-                          {"text": "מספר הנוסעים עלה", "dir": "rtl"}, {"text": " ", "dir": "rtl"}],
+                          {"text": "מספר הנוסעים עלה", "dir": "rtl"}, {"text": " ", "dir": "rtl"},
+                          {"text": "1,250", "dir": "auto"}],
                 "cells": [["עיר", ""], ["1,250"]], "expected": ["x | y"]}
         self.assertEqual(cw.typed_items(data), [
             ("para", "A line with an Arabic العربية word.", "ltr"), ("para", "מספר הנוסעים עלה", "rtl"),
-            ("cell", "עיר", None), ("cell", "1,250", None), ("line", "x | y", None)])
+            ("para", "1,250", None), ("cell", "עיר", None), ("cell", "1,250", None), ("line", "x | y", None)])
         self.assertTrue(cw.is_rtl_word("ב-6.3%"))
         self.assertFalse(cw.is_rtl_word("6.3%"))
         d = tempfile.mkdtemp()
@@ -182,12 +183,13 @@ class Typed(unittest.TestCase):
             para = '<w:p>%s<w:r><w:t>%s</w:t></w:r></w:p>'
             body = (para % ("<w:pPr><w:bidi/></w:pPr>", "A line with an Arabic العربية word.") +
                     para % ("<w:pPr><w:bidi w:val=\"0\"/></w:pPr>", "כותרת") +
-                    para % ("<w:pPr><w:bidi/></w:pPr>", "מספר הנוסעים עלה"))
+                    para % ("<w:pPr><w:bidi/></w:pPr>", "מספר הנוסעים עלה") + para % ("", "1,250"))
             package(path, {"word/document.xml": f'<w:document {W}><w:body>{body}</w:body></w:document>'})
             paragraphs = cw.docx_paragraphs(path)
-            self.assertEqual([rtl for _, rtl in paragraphs], [True, False, True])
-            # The English line is whole but marked right to left; the Hebrew one is right.
-            self.assertEqual(cw.directions_right(cw.typed_items(data), paragraphs), (1, 2))
+            self.assertEqual([rtl for _, rtl in paragraphs], [True, False, True, False])
+            # The English line is whole but marked right to left; the Hebrew one is right, and so is the
+            # figure, which has no direction of its own.
+            self.assertEqual(cw.directions_right(cw.typed_items(data), paragraphs), (2, 3))
         finally:
             shutil.rmtree(d)
 
@@ -308,8 +310,8 @@ class TypedRuns(unittest.TestCase):
         self.assertEqual(run.returncode, 1, out)
         self.assertIn("Pages with typed text (1)", out)
         # The typed text is the reference: two paragraphs, both whole in the base, one in the new build.
-        self.assertRegex(out, r"\ndocx +base +- +2/2 100\.0% +2/2 100\.0% ")
-        self.assertRegex(out, r"\ndocx +new +- +1/2 +50\.0% +1/2 +50\.0% ")
+        self.assertRegex(out, r"\ndocx +base +all +1 +- +2/2 100\.0% +2/2 100\.0% ")
+        self.assertRegex(out, r"\ndocx +new +all +1 +- +1/2 +50\.0% +1/2 +50\.0% ")
         self.assertIn("pdfs/typed.pdf [docx]: whole 2 -> 1 of 2; directions right 2 -> 1 of 2", out)
         self.assertIn("lost 1: Quokka p1", out)
 
