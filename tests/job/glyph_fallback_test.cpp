@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -574,7 +575,7 @@ TEST(GlyphFallback, GlyphNamesGiveCharactersByTheirRules) {
       {"g and the glyph number, the program's Unicode table", "g123", 0x2713, true},
   };
   std::vector<CCase> cases;
-  std::vector<std::string> labels;
+  std::list<std::string> labels;  // the cases point into its strings, which must not move
   for (const CRow& r : rows) {
     labels.push_back(std::string(r.label) + " (" + r.name + ")");
     CCase c = line(r.name, r.unicode);
@@ -582,7 +583,7 @@ TEST(GlyphFallback, GlyphNamesGiveCharactersByTheirRules) {
     c.expected = r.known ? "Mark \xE2\x9C\x93 done" : "";
     cases.push_back(c);
   }
-  std::vector<std::string> unknown;
+  std::list<std::string> unknown;  // a list: the cases point into its strings, which must not move
   for (CCase& c : cases)
     if (!*c.expected) {
       unknown.push_back(std::string("Mark ") + kReplacement + " done");
