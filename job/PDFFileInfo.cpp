@@ -308,6 +308,13 @@ void PDFFileInfo::setState(const std::string& text) {
   m_state = text;
 }
 
+bool PDFFileInfo::replaceStateText(int code, const std::string& text) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_stateIndex != code) return false;
+  m_state = text;
+  return true;
+}
+
 std::string PDFFileInfo::failReason() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_failReason;

@@ -202,6 +202,10 @@ class PDFFileInfo : public IPasswordRecord {
   void setStateIndex(int code);
   std::string state() const;
   void setState(const std::string& text);
+  // Shows `text` in place of the state's text while the state is still `code` (looked at and set
+  // under the record's lock: a state the job gives the record meanwhile is never overwritten). The
+  // code stays. False when the state was another.
+  bool replaceStateText(int code, const std::string& text);
   // Why the last job failed or skipped the file (empty otherwise); for logs and tool output.
   std::string failReason() const;
   void setFailReason(const std::string& reason);

@@ -22,6 +22,7 @@ extern "C" {
 #include "Common/TextHelper.h"
 #include "Common/WorkDir.h"
 #include "pdftools/ImageFiles.h"
+#include "pdftools/KeptParts.h"
 #include "pdftools/PageCopy.h"
 #include "pdftools/PageResources.h"
 #include "pdftools/PdfPageDocument.h"
@@ -223,16 +224,42 @@ void AppendCopies(fz_context* ctx, pdf_document* dst, int before, const int* num
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
-// Appends the pages (numbered from 1) of `src` to `dst`, with their annotations (PageCopy.h). The
-// copies join the page tree only when all of them and their annotations are made, so on failure
-// `dst` lists the pages it had. A raised `cancel` (may be null) stops it between pages.
+// Whether the pages (numbered from 1) are every page of `src`, each at least once.
+bool EveryPage(fz_context* ctx, pdf_document* src, const int* pages, int count) {
+  unsigned char* volatile listed = nullptr;
+  volatile int total = 0, distinct = -1;
+  fz_try(ctx) {
+    total = pdf_count_pages(ctx, src);
+    if (total > 0 && count >= total) {
+      listed = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(total), 1));
+      distinct = 0;
+      for (int i = 0; i < count; ++i)
+        if (pages[i] >= 1 && pages[i] <= total && !listed[pages[i] - 1]) {
+          listed[pages[i] - 1] = 1;
+          distinct = distinct + 1;
+        }
+    }
+  }
+  fz_always(ctx) fz_free(ctx, listed);
+  fz_catch(ctx) distinct = -1;
+  return distinct == total;
+}
+
+// Appends the pages (numbered from 1) of `src` to `dst`, with their annotations (PageCopy.h) and
+// the layers they name (KeptParts.h: joined to those of `dst`). The copies join the page tree only
+// when all of them and their annotations are made, so on failure `dst` lists the pages it had. A
+// raised `cancel` (may be null) stops it between pages.
 bool GraftOnce(fz_context* ctx, pdf_document* dst, pdf_document* src, const int* pages, int count,
                const std::atomic<bool>* cancel) {
   const int before = CountPages(ctx, dst);
   if (before < 0) return false;
+  const bool everyPage = EveryPage(ctx, src, pages, count);
   pdf_graft_map* volatile map = nullptr;
   pdf_obj** volatile srcPages = nullptr;
   int* volatile dstNums = nullptr;
+  pdf_obj* volatile layers = nullptr;
+  pdf_obj* volatile copied = nullptr;
+  pdf_obj* volatile merged = nullptr;
   volatile bool ok = false;
   fz_try(ctx) {
     map = pdf_new_graft_map(ctx, dst);
@@ -243,10 +270,20 @@ bool GraftOnce(fz_context* ctx, pdf_document* dst, pdf_document* src, const int*
       srcPages[i] = CopyPageObject(ctx, map, dst, src, pages[i] - 1, &dstNums[i]);
     }
     CopyPageAnnotations(ctx, map, dst, src, srcPages, dstNums, count);
+    // A hidden layer stays hidden: the groups the pages draw in come with the states they had.
+    layers = KeptOptionalContent(ctx, src, srcPages, count, everyPage);
+    if (layers) {
+      copied = pdf_graft_mapped_object(ctx, map, layers);
+      merged = MergedOptionalContent(ctx, dst, copied);
+    }
     AppendCopies(ctx, dst, before, dstNums, count);
+    if (merged) pdf_dict_put(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, dst), PDF_NAME(Root)), PDF_NAME(OCProperties), merged);
     ok = true;
   }
   fz_always(ctx) {
+    pdf_drop_obj(ctx, merged);
+    pdf_drop_obj(ctx, copied);
+    pdf_drop_obj(ctx, layers);
     pdf_drop_graft_map(ctx, map);
     fz_free(ctx, srcPages);
     fz_free(ctx, dstNums);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pdftools/KeptParts.h"
+
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -91,6 +93,29 @@ void CutAnnotsOfPage(fz_context* ctx, pdf_document* doc, CLeftOutPages* n, pdf_o
       pdf_dict_del(ctx, annot, PDF_NAME(A));
     }
     if (IsCut(MarkOf(ctx, n, pdf_dict_get(ctx, annot, PDF_NAME(P))))) pdf_dict_put(ctx, annot, PDF_NAME(P), page);
+  }
+}
+
+// Levels of parent fields climbed above a widget.
+constexpr int kMaxParentLevels = 64;
+
+// Takes from the widgets of the page kept `page`, and from the fields above them, a /Parent that is
+// no field dictionary (a broken file's widgets may name any object there): the form does not lead
+// there, and the writer keeps nothing for it.
+void CutFalseParents(fz_context* ctx, pdf_obj* page) {
+  pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+  for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i) {
+    pdf_obj* field = pdf_array_get(ctx, annots, i);
+    if (!IsName(ctx, field, PDF_NAME(Subtype), PDF_NAME(Widget))) continue;
+    for (int level = 0; level < kMaxParentLevels; ++level) {
+      pdf_obj* parent = pdf_dict_get(ctx, field, PDF_NAME(Parent));
+      if (!parent) break;
+      if (!IsFieldParent(ctx, parent)) {
+        pdf_dict_del(ctx, field, PDF_NAME(Parent));
+        break;
+      }
+      field = parent;
+    }
   }
 }
 
@@ -873,7 +898,10 @@ void CutLeftOutPages(fz_context* ctx, pdf_document* doc, CLeftOutPages* n, pdf_o
   if (!n || n->leftOut == 0 || !n->mark) return;
   pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
   // What is reached by name is judged while the names are all there.
-  for (int i = 0; i < keptCount; ++i) CutAnnotsOfPage(ctx, doc, n, kept[i]);
+  for (int i = 0; i < keptCount; ++i) {
+    CutAnnotsOfPage(ctx, doc, n, kept[i]);
+    CutFalseParents(ctx, kept[i]);
+  }
   CutOutlines(ctx, doc, n, root);
   pdf_obj* open = pdf_dict_gets(ctx, root, "OpenAction");
   if (pdf_is_array(ctx, open) ? DestLeadsOut(ctx, doc, n, open) : ActionLeadsOut(ctx, doc, n, open))

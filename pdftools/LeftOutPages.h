@@ -6,7 +6,8 @@
 //     annotations lose an action that goes there; an annotation kept whose /P names a page left out
 //     names its own page instead;
 //   - the form's fields lose the widgets of the pages left out, and a field left without a widget
-//     goes from its parent (and from the calculation order) too;
+//     goes from its parent (and from the calculation order) too; a widget kept, or a field above
+//     it, loses a /Parent that is no field dictionary (KeptParts.h);
 //   - named destinations (the catalogue's /Dests and the /Names /Dests tree) that lead to a page left
 //     out are removed, the tree's /Limits made to fit what stays;
 //   - outline items that lead to a page left out go when they have no items below them, and lose

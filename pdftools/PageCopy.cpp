@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "pdftools/KeptParts.h"
+
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -68,6 +70,12 @@ bool IsStructural(fz_context* ctx, pdf_obj* obj) {
   return pdf_is_dict(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Parent))) || pdf_is_array(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Kids))) ||
          pdf_is_dict(ctx, pdf_dict_get(ctx, obj, PDF_NAME(P))) ||
          (pdf_dict_get(ctx, obj, PDF_NAME(Subtype)) && pdf_dict_get(ctx, obj, PDF_NAME(Rect)));
+}
+
+// An optional-content group or membership dictionary: shared with the pages' copies through the
+// graft map, so that an annotation's /OC names the group the output's /OCProperties lists.
+bool IsLayer(fz_context* ctx, pdf_obj* obj) {
+  return IsType(ctx, obj, PDF_NAME(Type), PDF_NAME(OCG)) || IsType(ctx, obj, PDF_NAME(Type), PDF_NAME(OCMD));
 }
 
 // ---- Destinations ----------------------------------------------------------------------------------
@@ -179,7 +187,7 @@ void PutFieldList(fz_context* ctx, CCopy* c, pdf_obj* parent, pdf_obj* key, pdf_
 
 // Puts the copy of the source value `value` into `parent` (see Put). Pages, annotations and fields
 // that have copies become references to them; any other node of the document structure is not
-// copied; streams go through the graft map (shared with the pages); dictionaries and arrays are
+// copied; streams and layers go through the graft map (shared with the pages); dictionaries and arrays are
 // copied here, an indirect one once, so that what they hold is judged the same way; a go-to action
 // to a page left out is not copied.
 void PutCopy(fz_context* ctx, CCopy* c, pdf_obj* parent, pdf_obj* key, pdf_obj* value, int depth) {
@@ -193,7 +201,7 @@ void PutCopy(fz_context* ctx, CCopy* c, pdf_obj* parent, pdf_obj* key, pdf_obj* 
     Put(ctx, parent, key, OutputRef(ctx, c, num));
     return;
   }
-  if (pdf_is_indirect(ctx, value) && pdf_is_stream(ctx, value)) {
+  if (pdf_is_indirect(ctx, value) && (pdf_is_stream(ctx, value) || IsLayer(ctx, value))) {
     Put(ctx, parent, key, pdf_graft_mapped_object(ctx, c->map, value));
     return;
   }
@@ -303,11 +311,12 @@ pdf_obj* OutputFields(fz_context* ctx, CCopy* c) {
 
 // The output copy of the source field `field` (a parent of a widget) and of the fields above it, as
 // far as they were not copied yet; each new one is added to its parent's kids or, at the top, to the
-// output's fields. 0 when the field is not an object of its own, is met again above itself or lies
-// too deep: the child then takes the top place itself.
+// output's fields. 0 when the field is not an object of its own, is no field dictionary at all
+// (IsFieldParent), is met again above itself or lies too deep: the child then takes the top place
+// itself.
 int OutputField(fz_context* ctx, CCopy* c, pdf_obj* field, int depth) {
   CObjCopies* e = Entry(ctx, c, field);
-  if (!e || !pdf_is_dict(ctx, field) || depth > kMaxCopyDepth) return 0;
+  if (!e || !IsFieldParent(ctx, field) || depth > kMaxCopyDepth) return 0;
   if (e->field) return e->field > 0 ? e->field : 0;
   e->field = -1;
   pdf_obj* ref = pdf_add_new_dict(ctx, c->dst, pdf_dict_len(ctx, field) + 1);

@@ -6,10 +6,12 @@
 // through the same graft map) and points at its new page (/P). A link to a page that is not in the
 // new document is left out; a link to one that is leads to that page (named destinations are
 // written out as explicit ones, for the new document has no names). A widget's field comes along
-// with the chain of its parent fields, each holding as kids only what was copied, and the topmost
-// field goes into the new document's /AcroForm /Fields, with the form's default resources and
-// appearance settings. References between annotations (/Popup, /IRT, a pop-up's /Parent) lead to
-// the copies on the same output page; one to an annotation or field that is not copied is dropped.
+// with the chain of its parent fields (as far as each /Parent is a field dictionary: KeptParts.h),
+// each holding as kids only what was copied, and the topmost field goes into the new document's
+// /AcroForm /Fields, with the form's default resources and appearance settings. The layers an
+// annotation is drawn in (/OC) are those of the pages' copies. References between annotations
+// (/Popup, /IRT, a pop-up's /Parent) lead to the copies on the same output page; one to an
+// annotation or field that is not copied is dropped.
 // Nothing is ever copied that leads to the source's page tree, outlines or catalogue.
 //
 // CopyPageObject and CopyPageAnnotations throw MuPDF errors: call them inside fz_try, holding no

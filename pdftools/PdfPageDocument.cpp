@@ -14,6 +14,7 @@
 
 #include "Common/FileHelper.h"
 #include "Common/WorkDir.h"
+#include "pdftools/KeptParts.h"
 #include "pdftools/LeftOutPages.h"
 #include "pdftools/PageResources.h"
 #include "pdftools/PdfWriter.h"
@@ -111,6 +112,39 @@ bool PutRotation(fz_context* ctx, pdf_document* doc, int index, int degrees, boo
   return ok;
 }
 
+// The rearranged document's layers: only the groups the pages kept name (KeptParts.h). Throws.
+void KeepLayersOfPages(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int count) {
+  pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+  if (!pdf_dict_get(ctx, root, PDF_NAME(OCProperties))) return;
+  pdf_obj* layers = KeptOptionalContent(ctx, doc, pages, count, false);
+  if (layers)
+    pdf_dict_put_drop(ctx, root, PDF_NAME(OCProperties), layers);
+  else
+    pdf_dict_del(ctx, root, PDF_NAME(OCProperties));
+}
+
+// The labels of the source pages `pages` (from 1) follow them to their new places (KeptParts.h);
+// labels that cannot be read go. Throws.
+void KeepLabelsOfPages(fz_context* ctx, pdf_document* doc, const int* pages, int count) {
+  pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+  if (!pdf_dict_gets(ctx, root, "PageLabels")) return;
+  int* indices = static_cast<int*>(fz_calloc(ctx, static_cast<size_t>(std::max(count, 1)), sizeof(int)));
+  pdf_obj* volatile labels = nullptr;
+  fz_try(ctx) {
+    for (int k = 0; k < count; ++k) indices[k] = pages[k] - 1;
+    labels = KeptPageLabels(ctx, doc, indices, count);
+  }
+  fz_always(ctx) fz_free(ctx, indices);
+  fz_catch(ctx) {
+    if (fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);
+    labels = nullptr;
+  }
+  if (labels)
+    pdf_dict_puts_drop(ctx, root, "PageLabels", labels);
+  else
+    pdf_dict_dels(ctx, root, "PageLabels");
+}
+
 bool RearrangePages(fz_context* ctx, pdf_document* doc, const int* pages, const int* rotations, int count,
                     int pageCount, const std::atomic<bool>* cancel) {
   pdf_obj** kept = nullptr;
@@ -145,7 +179,11 @@ bool RearrangePages(fz_context* ctx, pdf_document* doc, const int* pages, const 
     CutLeftOutPages(ctx, doc, &leftOut, order, count);
     // What the pages kept share with those left out (one resource dictionary for all pages) keeps
     // only what the pages kept draw.
-    if (leftOut.leftOut > 0) PruneUnusedResources(ctx, doc, order, count, cancel);
+    if (leftOut.leftOut > 0) {
+      PruneUnusedResources(ctx, doc, order, count, cancel);
+      KeepLayersOfPages(ctx, doc, order, count);
+    }
+    KeepLabelsOfPages(ctx, doc, pages, count);
     ok = true;
   }
   fz_always(ctx) {

@@ -73,8 +73,8 @@ class CPdfPageDocument {
 
   // Makes the page sequence the listed source pages (numbers from 1, in the order listed), each
   // with the absolute rotation given (0, 90, 180, 270); pages not listed are left out, with every
-  // way to them (LeftOutPages.h), and the document is then written without the objects nothing
-  // reaches. False, with the document unchanged, when the list is empty or names a page the
+  // way to them (LeftOutPages.h) and the layers only they name, each page keeps its label
+  // (KeptParts.h), and the document is then written without the objects nothing reaches. False, with the document unchanged, when the list is empty or names a page the
   // document does not have.
   bool Rearrange(const std::vector<std::pair<int, int>>& pagesAndRotations);
 

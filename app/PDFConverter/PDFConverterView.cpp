@@ -806,6 +806,7 @@ void PDFConverterView::clickConvert() {
     m_pPDFConverterImp->cancel();
     m_bStopping = true;
     _btnCancel->setEnabled(false);
+    showCancelTaken();
     m_endWatch->start();
     return;
   }

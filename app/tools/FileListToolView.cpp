@@ -241,6 +241,7 @@ void FileListToolView::stopJob() {
   m_pWorker->stop();
   m_bStopping = true;
   _btnCancel->setEnabled(false);
+  showCancelTaken();
   m_endWatch->start();
 }
 

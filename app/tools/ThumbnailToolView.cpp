@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <iterator>
 
@@ -43,6 +45,36 @@ constexpr int kCellWidth = 130;
 constexpr int kCellHeight = 150;
 
 bool IsDigit(QChar c) { return c >= '0' && c <= '9'; }
+
+// The loading sheet: a panel with the counter and Cancel, drawn in the screen over all of it but
+// the Back arrow, which stays live (Back gives the loads up, as Cancel and Esc do). It takes every
+// click, wheel turn and key meant for what lies below it, and keeps the keyboard focus to itself:
+// Esc rejects it, Return and Enter press Cancel.
+class CLoadingSheet final : public QDialog {
+ public:
+  explicit CLoadingSheet(QWidget* screen) : QDialog(screen) {
+    setWindowFlags(Qt::Widget);
+    m_panel = new QFrame(this);
+    m_panel->setFrameShape(QFrame::StyledPanel);
+    m_panel->setAutoFillBackground(true);
+  }
+  QFrame* panel() const { return m_panel; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    QDialog::keyPressEvent(e);
+    e->accept();
+  }
+  void keyReleaseEvent(QKeyEvent* e) override { e->accept(); }
+  bool focusNextPrevChild(bool) override { return true; }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
+  void wheelEvent(QWheelEvent* e) override { e->accept(); }
+
+ private:
+  QFrame* m_panel;
+};
 
 }  // namespace
 
@@ -429,7 +461,15 @@ void ThumbnailToolView::cancelLoads() {
     m_cancelledLoaders[id] = std::move(loader);
   }
   m_loaders.clear();
-  _loadingWnd->close();
+  _loadingWnd->hide();
+}
+
+void ThumbnailToolView::showLoadingSheet() {
+  _loadingWnd->setGeometry(rect());
+  _loadingWnd->show();
+  _loadingWnd->raise();
+  _btnBack->raise();
+  _loadingCancel->setFocus();
 }
 
 QListWidget* ThumbnailToolView::grid() const { return _collectionView; }
@@ -539,19 +579,22 @@ void ThumbnailToolView::setUpOnce() {
   _prgConvert->setGeometry(S.x(), S.y() + S.height() + 60 - 8, S.width(), 6);
   _prgConvert->hide();
 
-  // The loading sheet.
-  _loadingWnd = new QDialog(this);
-  _loadingWnd->setWindowModality(Qt::WindowModal);
-  _loadingText = new QLabel(_loadingWnd);
-  _loadingCancel = new QPushButton(LoadQString("IDS_CANCEL"), _loadingWnd);
-  connect(_loadingCancel, &QPushButton::clicked, this, [this] {
+  // The loading sheet, over the grid. Its Cancel and Esc reject it, which gives the loads up.
+  auto* sheet = new CLoadingSheet(this);
+  _loadingWnd = sheet;
+  _loadingWnd->hide();
+  sheet->panel()->setGeometry(S.x() + S.width() / 2 - 150, S.y() + S.height() / 2 - 40, 300, 80);
+  _loadingText = new QLabel(sheet->panel());
+  _loadingCancel = new QPushButton(LoadQString("IDS_CANCEL"), sheet->panel());
+  _loadingCancel->setAutoDefault(true);
+  connect(_loadingCancel, &QPushButton::clicked, _loadingWnd, &QDialog::reject);
+  connect(_loadingWnd, &QDialog::rejected, this, [this] {
     cancelLoads();
     setListShown(!m_items.empty());
   });
-  auto* layout = new QVBoxLayout(_loadingWnd);
+  auto* layout = new QVBoxLayout(sheet->panel());
   layout->addWidget(_loadingText);
   layout->addWidget(_loadingCancel, 0, Qt::AlignRight);
-  _loadingWnd->resize(300, 80);
 
   m_endWatch = new QTimer(this);
   m_endWatch->setInterval(20);
@@ -772,7 +815,7 @@ void ThumbnailToolView::addFilesInBackground(const QStringList& given, int index
   // The sheet stands where the empty list's choose-file button and hint are: they go meanwhile.
   _btnChooseFile->hide();
   _lbChooseTips->hide();
-  _loadingWnd->open();
+  showLoadingSheet();
   QPointer<ThumbnailToolView> self(this);
   const QString prefix = LoadQString("IDS_LOADING_FILES");  // the string table is read here, not there
   auto cancel = std::make_shared<std::atomic<bool>>(false);
@@ -828,7 +871,7 @@ void ThumbnailToolView::addFilesEnd(unsigned request, const CLoadResult& result)
   _collectionView->setHoverButtons(true);
   _collectionView->clearSelection();
   if (m_loaders.empty()) {
-    _loadingWnd->close();
+    _loadingWnd->hide();
     setListShown(!m_items.empty());
   } else if (!m_items.empty()) {
     setListShown(true);
@@ -1123,4 +1166,5 @@ void ThumbnailToolView::paintEvent(QPaintEvent*) {
 void ThumbnailToolView::resizeEvent(QResizeEvent* event) {
   CToolScreen::resizeEvent(event);
   if (_btnChooseFile) placeEmptyListControls();
+  if (_loadingWnd) _loadingWnd->setGeometry(rect());
 }

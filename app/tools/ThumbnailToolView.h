@@ -1,6 +1,7 @@
 // The thumbnail screen that the combine, images-to-PDF and rearrange tools share: a grid of thumbnails under
-// a dashed frame, loaded in the background while a sheet counts them (its Cancel, like Back, gives
-// the load up at once and drops what it made), reordered by dragging,
+// a dashed frame, loaded in the background while a sheet over the screen counts them (its Cancel,
+// Esc, and Back - the one control the sheet leaves live - give the load up at once and drop what it
+// made), reordered by dragging,
 // deleted with the hover button of a thumbnail and sorted from a menu; below it Add more, Clear,
 // Sort and Convert (Cancel while a job runs), the output folder and the output name. Convert runs
 // the tool's single-output worker (pdftools/ToolWorker.h) over the list as it stands then.
@@ -220,6 +221,7 @@ class ThumbnailToolView : public CToolScreen, public IToolWorkerDelegate {
     int index = 0;
   };
   void setUpOnce();
+  void showLoadingSheet();
   void addFilesEnd(unsigned request, const CLoadResult& result);
   void showRefused(const QStringList& bad, const QStringList& otherKind, const QStringList& encrypted);
   void setListShown(bool shown);

@@ -173,6 +173,14 @@ void FileListScreen::clickedLock(int row) { m_files->clickedLock(row); }
 bool FileListScreen::acceptDrop(const QMimeData* data, int row) { return m_files->acceptDrop(data, row); }
 void FileListScreen::clickedDest(int row) { m_files->clickedDest(row); }
 
+void FileListScreen::showCancelTaken() {
+  // The job gives the file its end state once it has stopped; until then its row says the Cancel
+  // was taken.
+  const std::string text = LoadQString("IDS_CANCELING").toStdString();
+  for (PDFFileInfo* item : m_files->items()) item->replaceStateText(kStateConverting, text);
+  m_files->model()->reload();
+}
+
 void FileListScreen::clickRemove() {
   if (_bConverting) return;
   m_files->removeSelected();

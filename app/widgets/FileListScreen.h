@@ -66,6 +66,9 @@ class FileListScreen : public CToolScreen, public ICheckPasswordSucceed, public 
   void clickBtnOpen();
   void clickedDest(int row);
   bool isConverting() const { return _bConverting; }
+  // After Cancel, while the job winds down: the rows of the files it was working on read
+  // "IDS_CANCELING" until it gives them their end state.
+  void showCancelTaken();
 
   // ---- controls and state, for the tests
   BriskPDFColorButton* addButton() const { return _btnAdd; }

@@ -2,11 +2,14 @@
 // loading sheet counts the pages ("Loading k / n"), the empty list's choose-file button and its hint
 // are not on the screen with it - the sheet is drawn over an empty grid - and once the pages are in,
 // the sheet is gone and the grid shows them. The screen is sampled every 20 ms during the loading; a
-// screenshot of the first sample with the sheet is saved to "<folder>/loading-sheet.png". Prints one
-// line per check and exits 1 when one fails.
+// screenshot of the first sample with the sheet is saved to "<folder>/loading-sheet.png". Then, with
+// the X pointer and keyboard (xdotool) while the sheet counts: a click on the screen's Back arrow
+// ends the loading and goes home, and Esc ends it. Prints one line per check and exits 1 when one
+// fails.
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +17,7 @@
 #include <filesystem>
 
 #include "app/AppHelperQt.h"
+#include "app/HomepageView.h"
 #include "app/MainWndView.h"
 #include "app/ShotApplication.h"
 #include "app/tools/ThumbnailToolViews.h"
@@ -73,6 +77,28 @@ int main(int argc, char** argv) {
     Check(screen->itemCount() == 400 && !LoadingSheet(screen), "the pages are listed and the sheet is gone");
     Check(!screen->chooseFileButton()->isVisible() && !screen->chooseTipLabel()->isVisible(),
           "the listed pages hide the choose-file button and its hint");
+
+    // Back, clicked with the pointer while the sheet counts.
+    screen->clickClear();
+    screen->addFilesInBackground({QString::fromStdString(pdf.string())}, 0);
+    (void)QTest::qWaitFor([screen] { return LoadingSheet(screen) != nullptr; }, 10000);
+    QTest::qWait(100);
+    const QPoint back = screen->backButton()->mapToGlobal(screen->backButton()->rect().center());
+    QProcess::execute("xdotool",
+                      {"mousemove", "--sync", QString::number(back.x()), QString::number(back.y()), "click", "1"});
+    const QWidget* homePage = view->homepageView();
+    const bool home = QTest::qWaitFor([view, homePage] { return view->currentView() == homePage; }, 10000);
+    Check(home && !screen->isLoading(), "a click on the Back arrow during the loading ends it and goes home");
+
+    // Esc, typed while the sheet counts.
+    view->clickRearrangePDF();
+    screen->addFilesInBackground({QString::fromStdString(pdf.string())}, 0);
+    (void)QTest::qWaitFor([screen] { return LoadingSheet(screen) != nullptr; }, 10000);
+    QProcess::execute("xdotool", {"windowfocus", "--sync", QString::number(window->winId())});
+    QTest::qWait(300);
+    QProcess::execute("xdotool", {"key", "Escape"});
+    const bool ended = QTest::qWaitFor([screen] { return !screen->isLoading(); }, 10000);
+    Check(ended && !LoadingSheet(screen) && screen->itemCount() == 0, "Esc during the loading ends it");
     return g_failures == 0 ? 0 : 1;
   });
 }

@@ -96,8 +96,11 @@ TEST_F(CancelScreens, TheWindowAnswersWhileACancelledJobWindsDown) {
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
   ticker.start(5);
+  EXPECT_EQ(screen.cellText(0, 2), LoadQString("IDS_CONVERTING"));
   screen.clickConvert();  // Cancel
-  // Cancel has returned with the job still held: the screen waits for its end without blocking.
+  // Cancel has returned with the job still held: the screen waits for its end without blocking,
+  // and the row reads the Cancel at once.
+  EXPECT_EQ(screen.cellText(0, 2), LoadQString("IDS_CANCELING"));
   EXPECT_TRUE(screen.isConverting());
   EXPECT_TRUE(screen.isStopping());
   EXPECT_TRUE(screen.cancelButton()->isVisible());

@@ -268,7 +268,8 @@ TEST_F(ConverterJob, LeavingTheScreenStopsTheJob) {
 
 // Cancel, Back and leaving the screen while the job has written its output under the temporary
 // name and is about to put it in place: the window's thread returns at once while the job is still
-// held, and once the job has ended nothing is in the output folder and the row says cancelled.
+// held, the row says the Cancel was taken, and once the job has ended nothing is in the output
+// folder and the row says cancelled.
 // Opening the screen again while the job still ends starts from an empty list.
 TEST_F(ConverterJob, CancelOrBackWhileTheOutputIsPlacedNeverWaitsAndLeavesNothing) {
   for (const bool back : {false, true}) {
@@ -289,9 +290,12 @@ TEST_F(ConverterJob, CancelOrBackWhileTheOutputIsPlacedNeverWaitsAndLeavesNothin
       Open(1);  // again, while the job still ends
       EXPECT_EQ(screen->fileCount(), 0);
     } else {
+      EXPECT_EQ(screen->cellText(0, 2), LoadQString("IDS_CONVERTING"));
       screen->cancelButton()->click();
       EXPECT_TRUE(screen->isConverting()) << "the job is still held: the window did not wait for it";
       EXPECT_FALSE(screen->cancelButton()->isEnabled());
+      // The row reads the Cancel at once, while the job still writes.
+      EXPECT_EQ(screen->cellText(0, 2), LoadQString("IDS_CANCELING"));
       screen->cancelButton()->click();  // a second click does nothing
     }
     gate.release = true;

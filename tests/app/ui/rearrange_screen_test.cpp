@@ -373,27 +373,37 @@ TEST_F(RearrangeScreen, EveryCellInSightShowsItsPageWhereverTheGridIsScrolled) {
   checkInSight("back at the top");
 }
 
-// A load given up ends at once: the sheet's Cancel closes it and the screen stays empty; Back during
-// a load leaves nothing of it, so opening the screen again and loading another file shows only that
-// file's pages. The given-up threads end (they look before every page).
-TEST_F(RearrangeScreen, CancelAndBackEndALoad) {
+// A load given up ends at once: the sheet's Cancel and Esc close it and the screen stays empty; a
+// click on the Back arrow (through the window, as the pointer's clicks come) leaves nothing of it, so
+// opening the screen again and loading another file shows only that file's pages. The given-up
+// threads end (they look before every page).
+TEST_F(RearrangeScreen, CancelEscAndBackEndALoad) {
   const QString longFile = Source("long.pdf", 400);
   const QString shortFile = Source("short.pdf", 3);
-  for (const bool back : {false, true}) {
-    SCOPED_TRACE(back ? "Back" : "Cancel");
+  enum class Way { Cancel, Esc, Back };
+  for (const Way way : {Way::Cancel, Way::Esc, Way::Back}) {
+    SCOPED_TRACE(way == Way::Cancel ? "Cancel" : way == Way::Esc ? "Esc" : "Back");
     RearrangePDFView* screen = OpenScreen();
     ASSERT_NE(screen, nullptr);
     screen->addFilesInBackground({longFile}, 0);
     ASSERT_TRUE(screen->isLoading());
-    if (back) {
-      screen->clickBtnBack();
+    ASSERT_NE(screen->loadingCancelButton(), nullptr);
+    ASSERT_TRUE(screen->loadingCancelButton()->isVisible());
+    if (way == Way::Cancel) {
+      screen->loadingCancelButton()->click();
+    } else if (way == Way::Esc) {
+      QTest::keyClick(screen->loadingCancelButton(), Qt::Key_Escape);
+    } else {
+      QWidget* back = screen->backButton();
+      ASSERT_TRUE(back->isVisible());
+      QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                        back->mapTo(window.get(), back->rect().center()));
+      EXPECT_EQ(view()->currentView(), static_cast<QWidget*>(view()->homepageView())) << "the click reached the Back arrow";
       EXPECT_FALSE(screen->isLoading());
       screen = OpenScreen();
-    } else {
-      ASSERT_NE(screen->loadingCancelButton(), nullptr);
-      screen->loadingCancelButton()->click();
     }
     EXPECT_FALSE(screen->isLoading());
+    EXPECT_FALSE(screen->loadingCancelButton()->isVisible());
     EXPECT_EQ(screen->itemCount(), 0);
     ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->cancelledLoadCount() == 0; }, 60000));
     EXPECT_EQ(screen->itemCount(), 0) << "nothing of the given-up load reaches the list";
