@@ -25,7 +25,7 @@ TEST_PKGS=(
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   poppler-utils poppler-data python3-docx python3-openpyxl
   libetonyek-tools epubcheck qpdf
-  pango1.0-tools
+  pango1.0-tools wkhtmltopdf
   mupdf-tools
   xvfb xauth imagemagick xdotool
   strace

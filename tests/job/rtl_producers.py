@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Right-to-left pages as producers other than LibreOffice Writer set them, and the check of what the
+"""Right-to-left pages as many producers set them, and the check of what the
 converter makes of them, read back with each target's client.
 
 Producers and what each case varies (one property at a time from its neighbour in the table):
@@ -60,12 +60,34 @@ Producers and what each case varies (one property at a time from its neighbour i
                          set in a face that reaches further down than the letters', so that line's box is
                          taller than its neighbours' at the one line pitch
 
-usage: rtl_producers.py OUTDIR                 -> OUTDIR/NAME.pdf, OUTDIR/NAME.json (pango and Calc cases, and
-                                                  the committed XeLaTeX PDFs copied in)
+  pango-view, LibreOffice Writer, a Qt application and wkhtmltopdf, made in the test from one description of
+  a page (a list of blocks: headings, paragraphs, lists, tables with merged cells; see `page_wants`):
+    pango_he_report, pango_fa_report   a Hebrew and a Persian report, justified (a line ending in "ב-6.3%")
+    qt_ar_article        QTextDocument printed by QPdfWriter (tests/tools/qt_text_pdf, its path in the
+                         environment's BRISK_QT_TEXT_PDF): an Arabic article, justified, 102 mm wide: the line of
+                         "Sehhaty" holds one blank of 22.6 pt before its last word; the last line of the last
+                         paragraph holds only its address (info@city.gov.jo.)
+    qt_ar_article_116, qt_ar_article_124   the same 116 and 124 mm wide (the wide blank before the line's
+                         last two and last three words)
+    qt_ar_ragged         qt_ar_article not justified
+    qt_he_report, qt_fa_report   the Hebrew and Persian reports, justified
+    qt_ar_lists          an Arabic paragraph, a bulleted list (Qt draws each bullet as a disc), a paragraph, a
+                         numbered list, a paragraph
+    qt_ar_table          a paragraph, a right-to-left table (its first column at the right, a cell spanning
+                         two rows, headers "تاريخ الإفصاح", "عدد الموظفين"), a paragraph
+    wk_he_report, wk_ar_table   the Hebrew report and the table page set by wkhtmltopdf (dir="rtl")
+    lo_he_footnote       Writer, the Hebrew report with a footnote called at the end of a line inside a paragraph
+    lo_he_columns        the Hebrew report in two balanced columns (the right one first), a paragraph running
+                         on from one into the other
+    lo_he_columns_note   lo_he_footnote in two columns
+    lo_ar_table, lo_ar_lists   the table and the lists set by Writer (bullets as letters, "•")
+
+usage: rtl_producers.py OUTDIR                 -> OUTDIR/NAME.pdf, OUTDIR/NAME.json (pango, LibreOffice, Qt and
+                                                  wkhtmltopdf cases, and the committed XeLaTeX PDFs copied in)
        rtl_producers.py --xelatex OUTDIR       -> makes the XeLaTeX PDFs again from their sources
        rtl_producers.py --lualatex OUTDIR      -> makes the LuaLaTeX PDFs again from their sources
-       rtl_producers.py --check OUTDIR         -> compares OUTDIR/NAME.{docx,xlsx,pptx,epub} (and
-                                                  NAME.m1.xlsx, NAME.print.txt, NAME.rtfprint.txt where present)
+       rtl_producers.py --check OUTDIR         -> compares OUTDIR/NAME.{docx,xlsx,pptx,epub} (and NAME.m1.xlsx,
+                                                  NAME.print.txt, NAME.print.pdf, NAME.rtfprint.txt where present)
                                                   with NAME.json; prints "NAME: exact" or "NAME: WRONG: ..."
                                                   per case, exit 1 when one is wrong
 Expectations (NAME.json), text compared NFKC-normalised, whitespace collapsed, bidi marks dropped:
@@ -75,6 +97,9 @@ Expectations (NAME.json), text compared NFKC-normalised, whitespace collapsed, b
   cells    every value stands in both Excel sheets (by borders and by data) as text or as the number it shows
   shown    figures as the page shows them, left to right: LibreOffice's print of the Word and RTF files
            (NAME.print.txt, NAME.rtfprint.txt: pdftotext -raw) shows each the same way, not turned round
+  tables   each table's rows in reading order (a right-to-left row from its right): Word, PowerPoint and both
+           sheets hold them so, the table (sheet) marked right to left where `rtl_tables` is true
+and for every case: LibreOffice's print of the Word file (NAME.print.pdf) draws no letter cut off.
 """
 import json, os, re, shutil, subprocess, sys, tempfile, unicodedata, zipfile
 
@@ -129,6 +154,7 @@ def pango(text, out, font, rtl=True, justify=True, line_spacing=None, width=380)
 
 def pango_cases():
     plain = lambda ts: [t.replace(NBSP, " ").translate(CLEAN) for t in ts]
+    he_report, fa_report = [b[1] for b in HE_REPORT], [b[1] for b in FA_REPORT]
     return {
         "pango_he_justified": ((HE, "Noto Sans Hebrew 12", True, True), {"paras": HE, "rtl": HE, "order": HE}),
         "pango_he_ragged": ((HE, "Noto Sans Hebrew 12", True, False), {"paras": HE, "rtl": HE, "order": HE}),
@@ -155,10 +181,14 @@ def pango_cases():
                                    {"paras": EN_QUOTING, "ltr": EN_QUOTING, "order": EN_QUOTING}),
         "pango_ar_latin_start": ((AR_LATIN, "Noto Naskh Arabic 13", True, False),
                                  {"paras": AR_LATIN, "rtl": AR_LATIN}),
+        "pango_he_report": ((he_report, "Noto Sans Hebrew 12", True, True), {"paras": he_report, "rtl": he_report,
+                                                                             "order": he_report}),
+        "pango_fa_report": ((fa_report, "Noto Naskh Arabic 12", True, True), {"paras": fa_report, "rtl": fa_report,
+                                                                              "order": fa_report}),
     }
 
 
-def calc_case(tmp, outdir, soffice):
+def calc_case(tmp):
     cell = lambda v: (f'<table:table-cell office:value-type="float" office:value="{v}"><text:p>{v}</text:p>'
                       f'</table:table-cell>' if not isinstance(v, str) else
                       f'<table:table-cell office:value-type="string"><text:p>{v}</text:p></table:table-cell>')
@@ -174,12 +204,8 @@ def calc_case(tmp, outdir, soffice):
  table:display="true" style:writing-mode="rl-tb"/></style:style></office:automatic-styles>
 <office:body><office:spreadsheet><table:table table:name="גיליון1" table:style-name="ta1">{rows}</table:table>
 </office:spreadsheet></office:body></office:document>'''
-    src = os.path.join(tmp, "calc_he_sheet.fods")
-    with open(src, "w", encoding="utf-8") as f:
+    with open(os.path.join(tmp, "calc_he_sheet.fods"), "w", encoding="utf-8") as f:
         f.write(doc)
-    subprocess.run([soffice, f"-env:UserInstallation=file://{tmp}/profile", "--headless", "--convert-to", "pdf",
-                    "--outdir", outdir, src], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=300)
     values = [str(v) for r in [CAL_HEAD] + CAL_ROWS for v in r]
     return {"cells": values, "rtl": ["מכירות", "הוצאות"], "shown": ["-4.3", "5120.5", "1180.25"]}
 
@@ -193,7 +219,7 @@ IMP_AR = ["يقدم التقرير السنوي للجمعية نظرة شامل
           "قررت اللجنة مواصلة البرنامج في العام القادم (بين 09:00 و16:00)."]
 
 
-def impress_cases(tmp, outdir, soffice):
+def impress_cases(tmp):
     """Slides from LibreOffice Impress (the cases are listed at the top of this file); the complex-script
     face named is a wish: without a font declaration LibreOffice sets the letters in its fallback face."""
     ns = " ".join(f'xmlns:{k}="urn:oasis:names:tc:opendocument:xmlns:{v}"' for k, v in (
@@ -225,12 +251,8 @@ def impress_cases(tmp, outdir, soffice):
  draw:auto-grow-height="true" fo:min-height="1cm"/></style:style></office:automatic-styles>
 <office:body><office:presentation><draw:page draw:name="s1">{"".join(box(x, ps) for x, ps in boxes)}</draw:page>
 </office:presentation></office:body></office:document>'''
-        src = os.path.join(tmp, name + ".fodp")
-        with open(src, "w", encoding="utf-8") as f:
+        with open(os.path.join(tmp, name + ".fodp"), "w", encoding="utf-8") as f:
             f.write(doc)
-        subprocess.run([soffice, f"-env:UserInstallation=file://{tmp}/profile", "--headless", "--convert-to", "pdf",
-                        "--outdir", outdir, src], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=300)
         wants[name] = want
     return wants
 
@@ -362,12 +384,320 @@ def make_xelatex(outdir, engine="xelatex"):
             shutil.copy(os.path.join(tmp, name + ".pdf"), os.path.join(outdir, name + ".pdf"))
 
 
+# ---- pages as a document is typed: one description, set by Qt, wkhtmltopdf and LibreOffice Writer ----
+#
+# A page is a list of blocks, each a tuple:
+#   ("h", text)              a heading
+#   ("p", text)              a paragraph; "[*]" in it marks a footnote call (Writer), whose text follows:
+#   ("p", text, note)
+#   ("ul", [items]), ("ol", [items])   a bulleted list, a numbered list
+#   ("table", rows)          rows in reading order (a right-to-left row from its right); a cell is a text or
+#                            (text, rows spanned, columns spanned); slots a spanned cell covers are left out
+# What the readers must see is drawn from the same blocks by `page_wants`.
+
+NOTE = "[*]"
+
+
+def xml(s):
+    return s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+
+
+def cell_parts(c):
+    return (c, 1, 1) if isinstance(c, str) else c
+
+
+def html_page(blocks, font, size, rtl, justify, width_mm, mirror_tables):
+    """HTML for Qt and wkhtmltopdf. Qt lays a table out from the left whatever its direction, so a Qt
+    page's right-to-left table lists its cells from the right (`mirror_tables`): as the page shows it."""
+    align = "justify" if justify else ("right" if rtl else "left")
+    out = []
+    for b in blocks:
+        kind = b[0]
+        if kind in ("h", "p"):
+            tag = "h3" if kind == "h" else "p"
+            out.append(f"<{tag}>{xml(b[1].replace(NOTE, ''))}</{tag}>")
+        elif kind in ("ul", "ol"):
+            out.append(f"<{kind}>" + "".join(f"<li>{xml(t)}</li>" for t in b[1]) + f"</{kind}>")
+        elif kind == "table":
+            rows = []
+            for i, r in enumerate(b[1]):
+                cells = [cell_parts(c) for c in r]
+                if mirror_tables and rtl:
+                    cells = cells[::-1]
+                tag = "th" if i == 0 else "td"
+                rows.append("<tr>" + "".join(
+                    f'<{tag}{f" rowspan={rs}" if rs > 1 else ""}{f" colspan={cs}" if cs > 1 else ""}>{xml(t)}</{tag}>'
+                    for t, rs, cs in cells) + "</tr>")
+            out.append('<table border="1" cellspacing="0" cellpadding="4"'
+                       + (' align="right"' if rtl and mirror_tables else "") + ">" + "".join(rows) + "</table>")
+    direction = ' dir="rtl"' if rtl else ""
+    return (f'<html><head><meta charset="utf-8"><style>body {{ font-family: "{font}"; font-size: {size}pt; }} '
+            f'p, li {{ text-align: {align}; margin-top: 0; margin-bottom: 8pt; }} h3 {{ font-size: {size + 3}pt; }} '
+            f'th, td {{ text-align: {"right" if rtl else "left"}; }}</style></head>'
+            f'<body><div{direction} style="width: {width_mm}mm">' + "\n".join(out) + "</div></body></html>")
+
+
+def qt(blocks, out, font, size=12, rtl=True, justify=True, width=150, tool=None):
+    """A page of a Qt application: QTextDocument printed by QPdfWriter (tests/tools/qt_text_pdf.cpp)."""
+    with tempfile.NamedTemporaryFile("w", suffix=".html", encoding="utf-8", delete=False) as f:
+        f.write(html_page(blocks, font, size, rtl, justify, width, True))
+    args = [tool, "--font", font, "--size", str(size), "--width", str(width)]
+    args += ["--rtl"] * rtl + ["--justify"] * justify
+    try:
+        # The tool may be built with the sanitizers: Qt's own allocations kept until exit are no fault of a page.
+        subprocess.run(args + [f.name, out], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=120, env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
+    finally:
+        os.unlink(f.name)
+
+
+def wkhtml(blocks, out, font, size=12, rtl=True, justify=True, width=150):
+    """A page of wkhtmltopdf (Qt WebKit), A4 at its default margins and shrinking."""
+    with tempfile.NamedTemporaryFile("w", suffix=".html", encoding="utf-8", delete=False) as f:
+        f.write(html_page(blocks, font, size, rtl, justify, width, False))
+    try:
+        subprocess.run(["wkhtmltopdf", "-q", "-s", "A4", "--encoding", "utf-8", f.name, out], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    finally:
+        os.unlink(f.name)
+
+
+ODF_NS = " ".join(f'xmlns:{k}="urn:oasis:names:tc:opendocument:xmlns:{v}"' for k, v in (
+    ("office", "office:1.0"), ("style", "style:1.0"), ("text", "text:1.0"), ("table", "table:1.0"),
+    ("fo", "xsl-fo-compatible:1.0"), ("svg", "svg-compatible:1.0")))
+
+
+def fodt(blocks, font, size=12, rtl=True, justify=True, columns=1, width_cm=16):
+    """A LibreOffice Writer document (flat ODF), A4; with `columns` the blocks after the first stand in a
+    section of that many balanced columns (a paragraph runs on from the end of one column into the next), the
+    first at the right on a right-to-left page."""
+    wm = "rl-tb" if rtl else "lr-tb"
+    align = "justify" if justify else "end"
+    body = []
+    for b in blocks:
+        kind = b[0]
+        if kind in ("h", "p"):
+            text = xml(b[1])
+            if NOTE in text:
+                text = text.replace(NOTE, '<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1'
+                                          '</text:note-citation><text:note-body><text:p text:style-name="Note">'
+                                          + xml(b[2]) + "</text:p></text:note-body></text:note>")
+            body.append(f'<text:p text:style-name="{"H" if kind == "h" else "J"}">{text}</text:p>')
+        elif kind in ("ul", "ol"):
+            body.append(f'<text:list text:style-name="{"Bullets" if kind == "ul" else "Numbers"}">' + "".join(
+                f'<text:list-item><text:p text:style-name="J">{xml(t)}</text:p></text:list-item>' for t in b[1])
+                        + "</text:list>")
+        elif kind == "table":
+            rows, ncols = b[1], sum(cell_parts(c)[2] for c in b[1][0])
+            covered, xrows = set(), []
+            for r, row in enumerate(rows):
+                cells, col, it = [], 0, iter(row)
+                while col < ncols:
+                    if (r, col) in covered:
+                        cells.append("<table:covered-table-cell/>")
+                        col += 1
+                        continue
+                    t, rs, cs = cell_parts(next(it))
+                    for dr in range(rs):
+                        for dc in range(cs):
+                            if dr or dc:
+                                covered.add((r + dr, col + dc))
+                    span = (f' table:number-rows-spanned="{rs}"' if rs > 1 else "") + (
+                        f' table:number-columns-spanned="{cs}"' if cs > 1 else "")
+                    cells.append(f'<table:table-cell table:style-name="Cell" office:value-type="string"{span}>'
+                                 f'<text:p text:style-name="{"CH" if r == 0 else "C"}">{xml(t)}</text:p>'
+                                 "</table:table-cell>")
+                    col += 1
+                xrows.append("<table:table-row>" + "".join(cells) + "</table:table-row>")
+            body.append(f'<table:table table:name="T{len(body)}" table:style-name="Tbl"><table:table-column '
+                        f'table:number-columns-repeated="{ncols}"/>' + "".join(xrows) + "</table:table>")
+    para = lambda name, al, extra="": (
+        f'<style:style style:name="{name}" style:family="paragraph"><style:paragraph-properties fo:text-align="{al}" '
+        f'style:writing-mode="{wm}" fo:margin-bottom="0.2cm"/>{extra}</style:style>')
+    bold = 'fo:font-weight="bold" style:font-weight-complex="bold"'
+    big = f'<style:text-properties {bold} fo:font-size="{size + 3}pt" style:font-size-complex="{size + 3}pt"/>'
+    small = f'<style:text-properties fo:font-size="{size - 2}pt" style:font-size-complex="{size - 2}pt"/>'
+    level = lambda kind, attrs: (
+        f'<text:list-level-style-{kind} text:level="1" {attrs}><style:list-level-properties '
+        'text:list-level-position-and-space-mode="label-alignment"><style:list-level-label-alignment '
+        'text:label-followed-by="listtab" text:list-tab-stop-position="1.27cm" fo:text-indent="-0.635cm" '
+        f'fo:margin-left="1.27cm"/></style:list-level-properties></text:list-level-style-{kind}>')
+    if columns > 1:
+        body[1:] = ['<text:section text:style-name="Cols" text:name="Columns">' + "".join(body[1:]) + "</text:section>"]
+    margin = (21 - width_cm) / 2
+    return f'''<?xml version="1.0" encoding="UTF-8"?>
+<office:document {ODF_NS} office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:font-face-decls><style:font-face style:name="{font}" svg:font-family="&apos;{font}&apos;"/>
+ <style:font-face style:name="Liberation Serif" svg:font-family="&apos;Liberation Serif&apos;"/></office:font-face-decls>
+<office:styles>
+ <style:default-style style:family="paragraph"><style:paragraph-properties style:writing-mode="{wm}"/>
+  <style:text-properties style:font-name="Liberation Serif" fo:font-size="{size}pt" style:font-name-complex="{font}"
+   style:font-size-complex="{size}pt"/></style:default-style>
+ <style:style style:name="Standard" style:family="paragraph" style:class="text"/>
+</office:styles>
+<office:automatic-styles>
+ {para("J", align)}{para("H", "center", big)}{para("C", "start")}{para("CH", "center", f"<style:text-properties {bold}/>")}
+ {para("Note", "start", small)}
+ <style:style style:name="Tbl" style:family="table"><style:table-properties style:width="{width_cm}cm"
+  table:align="margins" style:writing-mode="{wm}"/></style:style>
+ <style:style style:name="Cell" style:family="table-cell"><style:table-cell-properties fo:padding="0.1cm"
+  fo:border="0.5pt solid #000000"/></style:style>
+ <text:list-style style:name="Bullets">{level("bullet", 'text:bullet-char="•"')}</text:list-style>
+ <text:list-style style:name="Numbers">{level("number", 'style:num-format="1" style:num-suffix="."')}</text:list-style>
+ <style:page-layout style:name="A4"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm"
+  fo:margin-top="2cm" fo:margin-bottom="2cm" fo:margin-left="{margin}cm" fo:margin-right="{margin}cm"
+  style:writing-mode="{wm}"/></style:page-layout>
+ <style:style style:name="Cols" style:family="section"><style:section-properties style:writing-mode="{wm}">
+  <style:columns fo:column-count="{columns}" fo:column-gap="0.8cm"/></style:section-properties></style:style>
+</office:automatic-styles>
+<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="A4"/></office:master-styles>
+<office:body><office:text>
+{"".join(body)}
+</office:text></office:body></office:document>'''
+
+
+def page_wants(blocks, rtl=True, producer=""):
+    """What every reader must see of a page made from `blocks`: each heading, paragraph, list item and
+    footnote one paragraph (a list item with its marker as the page shows it: "1.", and "•" where the
+    producer sets it as a letter, as Writer does (Qt and WebKit draw a disc); a footnote call as its figure
+    after the word), marked with the page's direction where it holds right-to-left letters,
+    in order; every cell in both sheets; each table's rows in the page's order, the table marked right to
+    left on a right-to-left page."""
+    paras, notes, cells, tables = [], [], [], []
+    for b in blocks:
+        if b[0] in ("h", "p"):
+            paras.append(b[1].replace(NOTE, "1" if producer == "writer" else ""))
+            if NOTE in b[1] and producer == "writer":
+                notes.append("1 " + b[2])
+        elif b[0] == "ul":
+            paras += [("• " if producer == "writer" else "") + t for t in b[1]]
+        elif b[0] == "ol":
+            paras += [f"{i}. {t}" for i, t in enumerate(b[1], 1)]
+        elif b[0] == "table":
+            rows = [[cell_parts(c)[0] for c in r] for r in b[1]]
+            tables.append(rows)
+            cells += [c for r in rows for c in r]
+    has_rtl = lambda t: any(unicodedata.bidirectional(c) in ("R", "AL") for c in t)
+    want = {"paras": paras + notes, "order": paras}
+    want["rtl" if rtl else "ltr"] = [t for t in paras + notes if has_rtl(t)]
+    if cells:
+        want["cells"], want["tables"], want["rtl_tables"] = cells, tables, rtl
+    return want
+
+
+HE_REPORT = [("h", "דוח התחבורה הציבורית לשנת 2024"),
+             ("p", "לפי הדוח, מספר הנוסעים ברכבות ובאוטובוסים עלה בשנה החולפת ב-6.3% לעומת השנה הקודמת, והגיע לשיא "
+                   "של כל הזמנים בחודשי הקיץ."),
+             ("p", "משרד התחבורה מסר כי הקווים החדשים בצפון ובדרום הארץ תרמו לעלייה, וכי בכוונתו להוסיף השנה עוד 120 "
+                   "אוטובוסים חשמליים לצי הקיים."),
+             ("p", "עם זאת, הדוח מציין כי שביעות הרצון של הנוסעים מדייקנות השירות נותרה נמוכה, במיוחד בשעות העומס "
+                   "של הבוקר ובקווים הבין-עירוניים."),
+             ("p", "הדוח המלא יפורסם באתר המשרד בסוף החודש.")]
+AR_ARTICLE = [("h", "حملة التطعيم الوطنية"),
+              ("p", "أطلقت وزارة الصحة حملة وطنية جديدة للتطعيم تستهدف أكثر من 250 ألف طفل في جميع المحافظات."),
+              ("p", "وأوضح المتحدث الرسمي أن الحملة ستستمر حتى نهاية شهر مارس، وأن اللقاحات متوفرة مجانا في 1,200 مركز صحي."),
+              ("p", "كما أشار إلى أن نسبة التغطية بلغت 87% في العام الماضي، وهي أعلى نسبة منذ عام 2015."),
+              ("p", "ويمكن للمواطنين حجز المواعيد عبر تطبيق Sehhaty أو الاتصال بالرقم 937 (على مدار الساعة)."),
+              ("p", "ولمزيد من المعلومات حول مواعيد الحملة وأماكن المراكز الصحية يمكن مراسلة البلدية عبر البريد "
+                    "الإلكتروني info@city.gov.jo.")]
+FA_REPORT = [("p", "گزارش سالانهٔ شرکت در سال ۱۴۰۲ نشان می‌دهد که درآمدها ۱۸٪ افزایش یافته و هزینه‌های جاری نسبت به "
+                   "سال گذشته کاهش پیدا کرده است."),
+             ("p", "مدیرعامل گفت محصول جدید NovaDesk در بازارهای داخلی و خارجی با استقبال خوبی روبه‌رو شده و فروش آن "
+                   "در شش ماه دوم دو برابر شده است."),
+             ("p", "جلسهٔ بعدی هیئت‌مدیره در تاریخ ۱۴۰۳/۰۲/۱۵ ساعت ۱۰:۳۰ در دفتر مرکزی تهران برگزار خواهد شد و گزارش "
+                   "مالی سال به تصویب خواهد رسید.")]
+# HE_REPORT with a footnote called at the end of a line inside a paragraph (at 14 cm in David CLM 12).
+HE_NOTE = HE_REPORT[:2] + [("p", "משרד התחבורה מסר כי הקווים החדשים בצפון ובדרום הארץ תרמו לעלייה[*] וכי בכוונתו "
+                                  "להוסיף השנה עוד 120 אוטובוסים חשמליים לצי הקיים ולהאריך את שעות הפעילות בסופי "
+                                  "השבוע.", "לפי נתוני משרד התחבורה לחודש דצמבר.")] + HE_REPORT[3:]
+AR_LISTS = [("p", "يشترط في المتقدم لشغل الوظيفة ما يلي:"),
+            ("ul", ["أن يكون حاصلا على شهادة جامعية في المحاسبة أو إدارة الأعمال.",
+                    "إتقان اللغتين العربية والإنجليزية كتابة ومحادثة.",
+                    "خبرة لا تقل عن ثلاث سنوات في مجال مماثل.",
+                    "القدرة على العمل ضمن فريق وتحت الضغط."]),
+            ("p", "وتشمل مراحل التقديم ما يلي:"),
+            ("ol", ["تعبئة نموذج الطلب الإلكتروني.", "إرفاق السيرة الذاتية والشهادات.",
+                    "حضور المقابلة الشخصية في الموعد المحدد."]),
+            ("p", "ترسل الطلبات قبل نهاية الشهر الجاري.")]
+AR_TABLE = [("p", "يبين الجدول التالي الشركات التي أفصحت عن بياناتها خلال الربع الأول من العام:"),
+            ("table", [["الشركة", "القطاع", "تاريخ الإفصاح", "عدد الموظفين", "الإيرادات"],
+                       ["شركة الفجر للصناعات", "الصناعة", "2024/03/15", "1,250", "48.6"],
+                       ["مجموعة النور القابضة", ("الخدمات", 2, 1), "2024/03/20", "860", "31.2"],
+                       ["شركة الرمال للتجارة", "2024/03/28", "430", "12.9"]]),
+            ("p", "وتخضع هذه البيانات للتدقيق من قبل هيئة الأوراق المالية قبل نشرها.")]
+
+
+def qt_cases():
+    """NAME: (blocks, font, size, rtl, justify, width in mm). Qt justifies an Arabic line by widening the
+    blanks between a Latin and an Arabic word only: at 102 mm the line of "Sehhaty" holds one blank of 22.6 pt
+    before its last word, at 116 mm one of 23.2 pt before its last two, at 124 mm one of 15.8 pt before its
+    last three; up to 108 mm the last line of the article's last paragraph holds only its address. (Qt's
+    PDF gives no character for glyphs a font reaches only through its substitutions, as Noto Naskh Arabic's
+    lam-alef: the Arabic pages are set in Noto Sans Arabic, whose glyphs all map.)"""
+    return {
+        "qt_ar_article": (AR_ARTICLE, "Noto Sans Arabic", 12, True, True, 102),
+        "qt_ar_article_116": (AR_ARTICLE, "Noto Sans Arabic", 12, True, True, 116),
+        "qt_ar_article_124": (AR_ARTICLE, "Noto Sans Arabic", 12, True, True, 124),
+        "qt_ar_ragged": (AR_ARTICLE, "Noto Sans Arabic", 12, True, False, 102),
+        "qt_he_report": (HE_REPORT, "Noto Sans Hebrew", 12, True, True, 120),
+        "qt_fa_report": (FA_REPORT, "Noto Sans Arabic", 12, True, True, 120),
+        "qt_ar_lists": (AR_LISTS, "Noto Sans Arabic", 12, True, True, 150),
+        "qt_ar_table": (AR_TABLE, "Noto Sans Arabic", 12, True, True, 150),
+    }
+
+
+def wk_cases():
+    """NAME: (blocks, font, size, rtl, justify, width in mm). Qt WebKit breaks no Arabic line (an Arabic
+    paragraph runs off the page on one line): its Arabic pages hold short paragraphs and table cells."""
+    return {
+        "wk_he_report": (HE_REPORT, "Noto Sans Hebrew", 12, True, True, 150),
+        "wk_ar_table": (AR_TABLE, "Noto Naskh Arabic", 12, True, True, 150),
+    }
+
+
+def writer_cases():
+    """NAME: (blocks, font, size, rtl, justify, columns, width in cm)."""
+    return {
+        "lo_he_footnote": (HE_NOTE, "David CLM", 12, True, True, 1, 14),
+        "lo_he_columns": (HE_REPORT, "David CLM", 12, True, True, 2, 16),
+        "lo_he_columns_note": (HE_NOTE, "David CLM", 12, True, True, 2, 16),
+        "lo_ar_table": (AR_TABLE, "Noto Naskh Arabic", 12, True, True, 1, 16),
+        "lo_ar_lists": (AR_LISTS, "Noto Naskh Arabic", 12, True, True, 1, 16),
+    }
+
+
+def libreoffice(tmp, outdir, soffice):
+    """Writes the Writer cases' documents beside the Calc and Impress ones in `tmp` and converts them all to
+    PDF in one LibreOffice run; returns the Writer cases' expectations."""
+    out = {}
+    for name, (blocks, font, size, rtl, justify, columns, width) in writer_cases().items():
+        with open(os.path.join(tmp, name + ".fodt"), "w", encoding="utf-8") as f:
+            f.write(fodt(blocks, font, size, rtl, justify, columns, width))
+        out[name] = page_wants(blocks, rtl, "writer")
+    sources = sorted(os.path.join(tmp, x) for x in os.listdir(tmp) if x.endswith((".fodt", ".fods", ".fodp")))
+    subprocess.run([soffice, f"-env:UserInstallation=file://{tmp}/profile", "--headless", "--convert-to", "pdf",
+                    "--outdir", outdir] + sources, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=600)
+    return out
+
+
 def main(outdir):
     os.makedirs(outdir, exist_ok=True)
     if shutil.which("pango-view"):
         for name, ((text, font, rtl, justify, *spacing), want) in pango_cases().items():
             pango(text, os.path.join(outdir, name + ".pdf"), font, rtl, justify, *spacing)
             json.dump(want, open(os.path.join(outdir, name + ".json"), "w", encoding="utf-8"), ensure_ascii=False)
+    tool = os.environ.get("BRISK_QT_TEXT_PDF")
+    if tool and os.access(tool, os.X_OK):
+        for name, (blocks, font, size, rtl, justify, width) in qt_cases().items():
+            qt(blocks, os.path.join(outdir, name + ".pdf"), font, size, rtl, justify, width, tool)
+            json.dump(page_wants(blocks, rtl), open(os.path.join(outdir, name + ".json"), "w", encoding="utf-8"),
+                      ensure_ascii=False)
+    if shutil.which("wkhtmltopdf"):
+        for name, (blocks, font, size, rtl, justify, width) in wk_cases().items():
+            wkhtml(blocks, os.path.join(outdir, name + ".pdf"), font, size, rtl, justify, width)
+            json.dump(page_wants(blocks, rtl), open(os.path.join(outdir, name + ".json"), "w", encoding="utf-8"),
+                      ensure_ascii=False)
     for name, (_, want) in list(xelatex_sources().items()) + list(lualatex_sources().items()):
         pdf = os.path.join(DATA, name + ".pdf")
         if os.path.exists(pdf):
@@ -376,7 +706,8 @@ def main(outdir):
     soffice = shutil.which("soffice") or shutil.which("libreoffice")
     if soffice:
         with tempfile.TemporaryDirectory() as tmp:
-            wants = {"calc_he_sheet": calc_case(tmp, outdir, soffice), **impress_cases(tmp, outdir, soffice)}
+            wants = {"calc_he_sheet": calc_case(tmp), **impress_cases(tmp)}
+            wants.update(libreoffice(tmp, outdir, soffice))
         for name, want in wants.items():
             json.dump(want, open(os.path.join(outdir, name + ".json"), "w", encoding="utf-8"), ensure_ascii=False)
 
@@ -389,7 +720,10 @@ def docx_paras(path):
     out = []
     for p in docx.Document(path).element.body.iter(qn("w:p")):
         mark = p.find(qn("w:pPr") + "/" + qn("w:bidi"))
-        out.append((norm("".join(t.text or "" for t in p.iter(qn("w:t")))),
+        # A run's tab (as after a list item's marker) parts words as a blank does.
+        text = "".join((t.text or "") if t.tag == qn("w:t") else " " for r in p.iter(qn("w:r"))
+                       for t in r.iter(qn("w:t"), qn("w:tab")))
+        out.append((norm(text),
                     mark is not None and mark.get(qn("w:val"), "1") not in ("0", "false")))
     return [p for p in out if p[0]]
 
@@ -498,6 +832,118 @@ def shown_faults(kind, path, want):
     return out
 
 
+def docx_tables(path):
+    """Each Word table: whether it is laid out right to left (w:bidiVisual) and its rows' texts in the order
+    the file holds them (a right-to-left table's first cell is its rightmost); merged-away cells are empty."""
+    import docx
+    from docx.oxml.ns import qn
+    out = []
+    for t in docx.Document(path).element.body.iter(qn("w:tbl")):
+        mark = t.find(qn("w:tblPr") + "/" + qn("w:bidiVisual"))
+        rtl = mark is not None and mark.get(qn("w:val"), "1") not in ("0", "false")
+        rows = [[norm(" ".join("".join(x.text or "" for x in p.iter(qn("w:t"))) for p in tc.iter(qn("w:p"))))
+                 for tc in tr.findall(qn("w:tc"))] for tr in t.findall(qn("w:tr"))]
+        out.append((rtl, rows))
+    return out
+
+
+def pptx_tables(path):
+    """Each PowerPoint table: whether it is right to left (a:tblPr rtl="1") and its rows' texts."""
+    import html
+    z, out = zipfile.ZipFile(path), []
+    for n in sorted(x for x in z.namelist() if re.fullmatch(r"ppt/slides/slide\d+\.xml", x)):
+        for t in re.findall(r"<a:tbl>.*?</a:tbl>", z.read(n).decode("utf-8"), re.S):
+            rtl = bool(re.search(r'<a:tblPr[^>]*\brtl="1"', t))
+            rows = [[norm(html.unescape(" ".join(re.findall(r"<a:t>(.*?)</a:t>", tc, re.S))))
+                     for tc in re.findall(r"<a:tc\b.*?</a:tc>", tr, re.S)]
+                    for tr in re.findall(r"<a:tr\b.*?</a:tr>", t, re.S)]
+            out.append((rtl, rows))
+    return out
+
+
+def xlsx_tables(path):
+    """Each sheet: whether it is shown right to left (sheetView rightToLeft) and its rows' values as text,
+    column A first."""
+    import openpyxl, warnings
+    warnings.filterwarnings("ignore")
+    out = []
+    for ws in openpyxl.load_workbook(path).worksheets:
+        rows = [["" if v is None else norm(v if isinstance(v, str) else repr(v)) for v in r]
+                for r in ws.iter_rows(values_only=True)]
+        out.append((bool(ws.sheet_view.rightToLeft), rows))
+    return out
+
+
+def same_cell(want, got):
+    if norm(want) == got:
+        return True
+    try:
+        return abs(float(want.replace(",", "")) - float(got)) < 1e-9
+    except ValueError:
+        return False
+
+
+def table_faults(kind, tables, want):
+    """Every expected table stands in one of `tables` row by row in the page's reading order, the table
+    marked right to left exactly when the page is; a merged cell stands once (the cells it covers empty)."""
+    out = []
+    for rows in want.get("tables", []):
+        def rows_match(got):
+            if len(got) < len(rows):
+                return False
+            for w, g in zip(rows, got):
+                g = [c for c in g if c]
+                if len(g) != len(w) or not all(same_cell(a, b) for a, b in zip(w, g)):
+                    return False
+            return True
+        held = [(rtl, got) for rtl, got in tables
+                if any(rows_match([r for r in got[i:] if any(r)]) for i in range(len(got)))]
+        if not held:
+            mirrored = [(rtl, got) for rtl, got in tables
+                        if any(rows_match([r[::-1] for r in got[i:] if any(r)]) for i in range(len(got)))]
+            out.append(f"{kind}: table {'in reverse of the page' if mirrored else 'not found'}: {rows[0]!r}")
+        elif not any(rtl == want.get("rtl_tables", False) for rtl, _ in held):
+            out.append(f"{kind}: table not marked {'right to left' if want.get('rtl_tables') else 'left to right'}")
+    return out
+
+
+def cut_faults(kind, pdf):
+    """Letters a print draws cut off: each glyph's body (from its baseline to half its size above) must stand
+    inside the clip LibreOffice draws it under (a table cell's box; a row of exact height too low for its
+    text clips the lines that do not fit). Read from `mutool trace`: clip paths, pushed and popped, and each
+    glyph's origin and size, all in the page's space."""
+    import html
+    trace = subprocess.run(["mutool", "trace", pdf], capture_output=True, text=True, timeout=120).stdout
+    clips, cut, size = [], [], 0.0
+    for line in trace.splitlines():
+        line = line.strip()
+        if line.startswith("<clip_path") or line.startswith("<clip_stroke_path"):
+            clips.append([])
+        elif line.startswith(("<moveto", "<lineto")) and clips and isinstance(clips[-1], list):
+            clips[-1].append(tuple(float(v) for v in re.findall(r'[xy]="([-\d.]+)"', line)))
+        elif line.startswith(("</clip_path>", "</clip_stroke_path>")) and clips and isinstance(clips[-1], list):
+            pts = clips[-1] or [(-1e9, -1e9), (1e9, 1e9)]
+            clips[-1] = (min(p[0] for p in pts), min(p[1] for p in pts), max(p[0] for p in pts), max(p[1] for p in pts))
+        elif line.startswith(("<clip_text", "<clip_image_mask")):
+            clips.append((-1e9, -1e9, 1e9, 1e9))
+        elif line.startswith("<pop_clip") and clips:
+            clips.pop()
+        elif line.startswith("<span "):
+            m = re.search(r'trm="([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+)"', line)
+            size = abs(float(m.group(4))) if m else 0.0
+        elif line.startswith("<g ") and size:
+            m = re.search(r'unicode="([^"]*)".*? x="([-\d.]+)" y="([-\d.]+)"', line)
+            if not m or not html.unescape(m.group(1)).strip():
+                continue
+            x, y = float(m.group(2)), float(m.group(3))
+            for box in clips:
+                if isinstance(box, tuple) and not (box[0] - 1 <= x <= box[2] + 1 and box[1] <= y
+                                                   and y + 0.5 * size <= box[3]):
+                    cut.append(html.unescape(m.group(1)))
+                    break
+    return [f"{kind}: {len(cut)} letters drawn cut off ({''.join(cut[:12])!r})"] if cut else []
+
+
 def check(outdir):
     bad = 0
     for jf in sorted(x for x in os.listdir(outdir) if x.endswith(".json")):
@@ -506,8 +952,10 @@ def check(outdir):
         found = []
         if os.path.exists(p(".docx")):
             found += para_faults("Word", docx_paras(p(".docx")), want)
+            found += table_faults("Word", docx_tables(p(".docx")), want)
         if os.path.exists(p(".pptx")):
             found += para_faults("PowerPoint", pptx_paras(p(".pptx")), {k: v for k, v in want.items() if k != "order"})
+            found += table_faults("PowerPoint", pptx_tables(p(".pptx")), want)
         if os.path.exists(p(".epub")):
             found += para_faults("EPUB", epub_paras(p(".epub")), want)
         for ext, kind in ((".xlsx", "Excel by data"), (".m1.xlsx", "Excel by borders")):
@@ -517,9 +965,12 @@ def check(outdir):
                     if not in_sheet(c, values):
                         found.append(f"{kind}: misses {c!r}")
                         break
+                found += table_faults(kind, xlsx_tables(p(ext)), want)
         for ext, kind in ((".print.txt", "Word print"), (".rtfprint.txt", "RTF print")):
             if os.path.exists(p(ext)):
                 found += shown_faults(kind, p(ext), want)
+        if os.path.exists(p(".print.pdf")):
+            found += cut_faults("Word print", p(".print.pdf"))
         bad += bool(found)
         print(f"{name}: " + ("exact" if not found else "WRONG: " + " | ".join(found)))
     return bad

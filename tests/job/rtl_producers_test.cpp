@@ -1,17 +1,21 @@
-// Right-to-left pages of producers other than LibreOffice Writer (pango-view's cairo, XeLaTeX with
-// polyglossia, LuaLaTeX with babel setting Urdu in Nastaliq, LibreOffice Calc and Impress) through convertjob to
-// Word, PowerPoint, EPUB, Excel by borders and by data, and RTF, read back with each target's client
-// by tests/job/rtl_producers.py: every paragraph one paragraph with its direction, in order, the
-// sheets' values, and the figures as LibreOffice prints the Word and RTF files shown as the page shows
-// them. The pango, Calc and Impress pages are made in the test where their producer is installed; the XeLaTeX
-// and LuaLaTeX pages are committed with their sources.
+// Right-to-left pages of many producers (pango-view's cairo, XeLaTeX with polyglossia, LuaLaTeX with babel
+// setting Urdu in Nastaliq, LibreOffice Calc, Impress and Writer, a Qt application's QTextDocument printed by
+// QPdfWriter, wkhtmltopdf) through convertjob to Word, PowerPoint, EPUB, Excel by borders and by data, and
+// RTF, read back with each target's client by tests/job/rtl_producers.py: every paragraph one paragraph
+// with its direction, in order, the sheets' values, tables in the page's column order, the figures as
+// LibreOffice prints the Word and RTF files shown as the page shows them, and no letter of that print
+// drawn cut off. The pango, LibreOffice, Qt and wkhtmltopdf pages are made in the test where their
+// producer is installed (the Qt pages by the test tool qt_text_pdf); the XeLaTeX and LuaLaTeX pages are
+// committed with their sources.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "job/JobHarness.h"
@@ -33,7 +37,12 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
   brisktest::TempDir work;
   const std::filesystem::path pages = work.path() / "pages", out = work.path() / "out";
   std::filesystem::create_directories(out);
-  RunCommand("/usr/bin/python3 " + Quote(Script("tests/job/rtl_producers.py")) + " " + Quote(pages.string()) + " 2>&1");
+  std::string tools;
+#ifdef BRISK_QT_TEXT_PDF
+  tools = "BRISK_QT_TEXT_PDF=" + Quote(BRISK_QT_TEXT_PDF) + " ";
+#endif
+  RunCommand(tools + "/usr/bin/python3 " + Quote(Script("tests/job/rtl_producers.py")) + " " + Quote(pages.string()) +
+             " 2>&1");
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(pages))
     if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
@@ -44,6 +53,12 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       EXPECT_TRUE(std::filesystem::exists(pages / (std::string(name) + ".pdf"))) << name;
     }
   }
+  // Each producer that is present made its pages.
+  const std::vector<std::pair<bool, const char*>> made = {
+      {!tools.empty(), "qt_ar_article"}, {!RunCommand("command -v wkhtmltopdf").empty(), "wk_he_report"},
+      {true, "lo_he_footnote"}, {true, "calc_he_sheet"}};
+  for (const auto& [present, name] : made)
+    if (present) EXPECT_TRUE(std::filesystem::exists(pages / (std::string(name) + ".pdf"))) << name;
 
   const std::string convert = std::string(BRISK_CONVERTJOB) + " --out ";
   const std::string all = Quote(pages.string()) + "/*.pdf >/dev/null 2>&1";
@@ -68,6 +83,10 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       if (std::filesystem::exists(pdfs / (name + ".pdf")))
         RunCommand("pdftotext -raw " + Quote((pdfs / (name + ".pdf")).string()) + " " + Quote((out / (name + suffix)).string()));
   }
+  // The print of the Word file itself, for the letters it draws cut off.
+  for (const std::string& name : names)
+    if (std::filesystem::exists(work.path() / "pdf.docx" / (name + ".pdf")))
+      std::filesystem::copy_file(work.path() / "pdf.docx" / (name + ".pdf"), out / (name + ".print.pdf"));
   const std::string report =
       RunCommand("/usr/bin/python3 " + Quote(Script("tests/job/rtl_producers.py")) + " --check " + Quote(out.string()) + " 2>&1");
   // Faults still open, by case and target (what a fault's report begins with); every other case
@@ -89,27 +108,51 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       {"xe_he_ragged_spaced", {"PowerPoint"}},
       {"xe_he_ragged_figures", {"PowerPoint"}},
       {"xe_he_figures", {"PowerPoint"}},
+      // Pages of Qt, wkhtmltopdf, pango and Writer: paragraphs cut after a line (a figure with a percent
+      // sign, a footnote call or a column's end ending it; a justified Qt line with one wide blank), list
+      // items joined in EPUB, right-to-left tables written in reverse of the page or cut off in rows of
+      // exact height, and Persian words read without their zero-width non-joiners.
+      {"lo_ar_lists", {"EPUB", "PowerPoint", "Word"}},
+      {"lo_ar_table", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint"}},
+      {"lo_he_columns", {"PowerPoint", "Word"}},
+      {"lo_he_columns_note", {"PowerPoint", "Word"}},
+      {"lo_he_footnote", {"PowerPoint", "Word"}},
+      {"pango_fa_report", {"EPUB", "PowerPoint", "Word"}},
+      {"pango_he_report", {"PowerPoint", "Word"}},
+      {"qt_ar_article", {"EPUB", "PowerPoint", "Word"}},
+      {"qt_ar_article_116", {"EPUB", "PowerPoint", "Word"}},
+      {"qt_ar_article_124", {"PowerPoint", "Word"}},
+      {"qt_ar_lists", {"EPUB", "PowerPoint", "Word"}},
+      {"qt_ar_ragged", {"EPUB", "PowerPoint", "Word"}},
+      {"qt_ar_table", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint", "Word", "Word print"}},
+      {"qt_fa_report", {"EPUB", "PowerPoint", "Word"}},
+      {"qt_he_report", {"PowerPoint", "Word"}},
+      {"wk_ar_table", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint", "Word", "Word print"}},
   };
+  // Each fault names its target before its first colon ("Word", "Excel by data", "Word print", ...). A case's
+  // line lists its faults after "WRONG: ", parted by " | ". A fault not listed above fails, and so does a
+  // listed one that no longer occurs.
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const size_t at = report.find(name + ": ");
+    const size_t at = report.rfind("\n" + name + ": ") != std::string::npos ? report.rfind("\n" + name + ": ") + 1
+                      : report.rfind(name + ": ", 0) == 0                    ? 0
+                                                                              : std::string::npos;
     ASSERT_NE(at, std::string::npos) << report;
     const std::string line = report.substr(at, report.find('\n', at) - at);
-    if (line == name + ": exact") continue;
+    std::set<std::string> targets;
+    if (line != name + ": exact") {
+      for (size_t from = line.find("WRONG: ") + 7; from != std::string::npos && from < line.size();) {
+        const size_t bar = line.find(" | ", from);
+        const std::string fault = line.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+        targets.insert(fault.substr(0, fault.find(':')));
+        from = bar == std::string::npos ? bar : bar + 3;
+      }
+    }
     const auto it = open.find(name);
-    ASSERT_NE(it, open.end()) << line;
-    // Each fault, after "WRONG: " and after each " | ", names its target first.
-    std::vector<std::string> faults;
-    for (size_t from = line.find("WRONG: ") + 7; from != std::string::npos && from < line.size();) {
-      const size_t bar = line.find(" | ", from);
-      faults.push_back(line.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
-      from = bar == std::string::npos ? bar : bar + 3;
-    }
-    for (const std::string& fault : faults) {
-      const bool known = std::any_of(it->second.begin(), it->second.end(),
-                                     [&fault](const std::string& target) { return fault.rfind(target + ":", 0) == 0 ||
-                                                                                  fault.rfind(target + " ", 0) == 0; });
-      EXPECT_TRUE(known) << fault;
-    }
+    const std::set<std::string> listed = it == open.end() ? std::set<std::string>{}
+                                                          : std::set<std::string>(it->second.begin(), it->second.end());
+    for (const std::string& target : targets) EXPECT_TRUE(listed.count(target)) << target << " reads wrong: " << line;
+    for (const std::string& target : listed)
+      EXPECT_TRUE(targets.count(target)) << target << " now reads right: take it off the list of open faults";
   }
 }

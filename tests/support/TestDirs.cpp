@@ -29,6 +29,14 @@ std::filesystem::path CorpusDir() {
   return {};
 }
 
+std::filesystem::path SharedDir(const char* name) {
+  namespace fs = std::filesystem;
+  const fs::path corpus = CorpusDir();
+  std::error_code ec;
+  if (corpus.empty() || !fs::is_directory(corpus.parent_path() / name, ec)) return {};
+  return corpus.parent_path() / name;
+}
+
 bool LockedWithoutPassword(const std::filesystem::path& pdf) {
   return pdf.filename() == "password.pdf" && pdf.parent_path().filename() == "real";
 }

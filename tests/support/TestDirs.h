@@ -27,6 +27,9 @@ class TempDir {
 // empty when it is not there. Tests that need it call GTEST_SKIP() on an empty result.
 std::filesystem::path CorpusDir();
 
+// A folder of ../shared beside the corpus ("faults", "rtl"); empty when it is not there.
+std::filesystem::path SharedDir(const char* name);
+
 // Whether a corpus file is the one kept locked with a password the corpus does not give
 // (real/password.pdf): tests that read every file of the corpus pass over it.
 bool LockedWithoutPassword(const std::filesystem::path& pdf);

@@ -49,7 +49,17 @@ those of the run that made them, under that run's load (the same build measured 
 machine differed by 5%): to measure a time ratio, run with --rerun, which converts with both builds in
 the one run, each file's conversions together.
 
-Exit status: 0 when no file lost words against the base, 1 when some file did, 2 for a usage error.
+Pages with their typed text: where NAME.json stands beside NAME.pdf (the right-to-left pages of
+../shared/rtl and its min/ folder), the reference is that typed text, not pdftotext's: its paragraphs
+("paras"), table cells ("cells") and lines ("expected"). For those pages the report adds, per target and
+build: the right-to-left words found (words holding a Hebrew, Arabic or other right-to-left letter), the
+paragraphs, cells and expected lines found whole (each inside one paragraph, line or cell of the output; an
+expected "a | b" is cells a and b side by side, in that order), and in Word the paragraphs found whole
+whose direction (w:bidi) is the typed one ("dir" rtl or ltr, or for "auto" that of its first strong
+letter; a paragraph without a strong letter, a figure, reads alike either way). A typed page on which the new build finds fewer of any of these than the base is listed.
+
+Exit status: 0 when no file lost words against the base, 1 when some file did (or a typed page read worse),
+2 for a usage error.
 
 The shared fixtures are made once into a folder and passed like any other, e.g.
   for g in ../shared/fixtures/*.py; do n=$(basename $g .py); mkdir -p /tmp/fx/$n; python3 $g /tmp/fx/$n; done
@@ -485,6 +495,210 @@ def compare(ref, base, new):
 
 
 # ---------------------------------------------------------------------------------------------------
+# Typed text (NAME.json beside NAME.pdf)
+
+def typed_of(pdf):
+    """The typed text beside a PDF (a dict), or None."""
+    path = os.path.splitext(pdf)[0] + ".json"
+    if not os.path.isfile(path):
+        return None
+    try:
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return None
+    if not isinstance(data, dict) or not any(data.get(k) for k in ("paras", "cells", "expected")):
+        return None
+    return data
+
+
+def typed_items(data):
+    """(kind, text, direction) of every paragraph, cell and expected line of a page's typed text; the
+    direction is "rtl" or "ltr" for paragraphs ("auto" resolved by the first strong letter; None for a
+    paragraph without one, such as a figure), else None."""
+    items = []
+    for p in data.get("paras") or []:
+        text = p.get("text", "")
+        if not text.strip():
+            continue
+        direction = p.get("dir", "auto")
+        if direction not in ("rtl", "ltr"):
+            direction = first_strong(text)  # None: no strong letter, either direction reads it alike
+        items.append(("para", text, direction))
+    for row in data.get("cells") or []:
+        items.extend(("cell", c, None) for c in row if isinstance(c, str) and c.strip())
+    items.extend(("line", e, None) for e in data.get("expected") or [] if e.strip())
+    return items
+
+
+def typed_reference_text(data):
+    return "\n".join(text for _, text, _ in typed_items(data))
+
+
+def first_strong(text):
+    for c in text:
+        kind = unicodedata.bidirectional(c)
+        if kind in ("R", "AL"):
+            return "rtl"
+        if kind == "L":
+            return "ltr"
+    return None
+
+
+def is_rtl_word(raw):
+    return any(unicodedata.bidirectional(c) in ("R", "AL") for c in raw)
+
+
+def line_of(text):
+    """A paragraph, cell or line as the typed text and the outputs are matched: cleaned, white space made
+    one blank."""
+    return " ".join(clean(text).split())
+
+
+def output_lines(text):
+    return [line for line in (line_of(t) for t in (text or "").split("\n")) if line]
+
+
+_CELL_GAP = re.compile(r"[\s|]*")
+
+
+def occurrences(item, lines):
+    """How often a typed item stands whole in the output's lines: inside one line, or for "a | b" as cells
+    side by side (within as many neighbouring lines as it has cells, only blanks or bars between them)."""
+    if " | " not in item:
+        target = line_of(item)
+        return sum(line.count(target) for line in lines) if target else 0
+    parts = [line_of(p) for p in item.split(" | ")]
+    if not all(parts):
+        return 0
+    count = 0
+    for start in range(len(lines)):
+        window = "\n".join(lines[start:start + len(parts)])
+        pos = window.find(parts[0])
+        # Counted where the first cell starts in this line, so a window is not counted again later.
+        if pos < 0 or pos > len(lines[start]):
+            continue
+        end = pos + len(parts[0])
+        for part in parts[1:]:
+            gap = _CELL_GAP.match(window, end).end()
+            if not window.startswith(part, gap):
+                break
+            end = gap + len(part)
+        else:
+            count += 1
+    return count
+
+
+def whole_found(items, text):
+    """How many typed items (counted as often as the typed text has them) stand whole in an output."""
+    lines = output_lines(text)
+    need = Counter(t for _, t, _ in items)
+    return sum(min(n, occurrences(t, lines)) for t, n in need.items())
+
+
+def docx_paragraphs(path):
+    """(text, right to left) of each paragraph of a Word file's body, tables and text boxes (once)."""
+    out = []
+    with zipfile.ZipFile(path) as z:
+        root = ET.fromstring(z.read("word/document.xml"))
+
+    def walk(el):
+        for child in el:
+            name = _local(child.tag)
+            if name == "Fallback" and _ns(child.tag) == _MC:
+                continue
+            if name == "p":
+                rtl = False
+                for ppr in child:
+                    if _local(ppr.tag) == "pPr":
+                        for b in ppr:
+                            if _local(b.tag) == "bidi":
+                                val = next((v for k, v in b.attrib.items() if _local(k) == "val"), "1")
+                                rtl = val not in ("0", "false", "off")
+                parts = []
+                _ooxml_text(child, parts)
+                out.append((line_of("".join(parts)), rtl))
+                # Text boxes inside the paragraph's runs are paragraphs of their own too.
+                for box in child.iter():
+                    if _local(box.tag) == "txbxContent" and not _inside_fallback(child, box):
+                        walk(box)
+            else:
+                walk(child)
+
+    walk(root)
+    return out
+
+
+def _inside_fallback(top, target):
+    """True when `target` lies under a markup-compatibility fallback inside `top`."""
+    stack = [(top, False)]
+    while stack:
+        el, under = stack.pop()
+        if el is target:
+            return under
+        for child in el:
+            stack.append((child, under or (_local(child.tag) == "Fallback" and _ns(child.tag) == _MC)))
+    return False
+
+
+def directions_right(items, paragraphs):
+    """How many typed paragraphs stand whole in a Word paragraph of their own direction, and how many stand
+    whole at all."""
+    right = whole = 0
+    for kind, text, direction in items:
+        if kind != "para":
+            continue
+        target = line_of(text)
+        holders = [rtl for line, rtl in paragraphs if target and target in line]
+        if holders:
+            whole += 1
+            if direction is None or (direction == "rtl") in holders:
+                right += 1
+    return right, whole
+
+
+def add_score(tt, sc):
+    """Adds one page's TypedScore to a Counter of totals."""
+    tt["pages"] += 1
+    tt["rtl_words"] += sc.rtl_words
+    tt["rtl_found"] += sc.rtl_found
+    tt["items"] += sc.items
+    tt["whole"] += sc.whole
+    tt["paras"] += sc.paras
+    if sc.dir_right is not None:
+        tt["dir_right"] += sc.dir_right
+        tt["dir_pages"] += 1
+    tt["missing_lines"] += len(sc.missing_lines)
+    tt["pages_missing_lines"] += 1 if sc.missing_lines else 0
+
+
+class TypedScore:
+    """What one output makes of a page's typed text."""
+
+    def __init__(self, ref, items, output, text, docx_path):
+        rtl = [(raw, k) for raw, k, _ in ref.words if is_rtl_word(raw)]
+        need = Counter(k for _, k in rtl)
+        counts = output.counts if output else Counter()
+        self.rtl_words = len(rtl)
+        self.rtl_found = sum(min(n, counts.get(k, 0)) for k, n in need.items())
+        self.items = len(items)
+        self.whole = whole_found(items, text) if output else 0
+        self.paras = sum(1 for kind, _, _ in items if kind == "para")
+        self.dir_right = None
+        if docx_path:
+            try:
+                self.dir_right, _ = directions_right(items, docx_paragraphs(docx_path)) if output else (0, 0)
+            except (zipfile.BadZipFile, ET.ParseError, KeyError, OSError):
+                self.dir_right = 0
+        missing = []
+        lines = output_lines(text) if output else []
+        for kind, t, _ in items:
+            if kind == "line" and occurrences(t, lines) == 0 and t not in missing:
+                missing.append(t)
+        self.missing_lines = missing
+
+
+# ---------------------------------------------------------------------------------------------------
 # Conversions
 
 def sha1_file(path, h=None):
@@ -550,7 +764,11 @@ class Gate:
         self.total = 0
 
     def reference(self, pdf, pdf_key):
-        """pdftotext's pages of a PDF (kept under the work folder)."""
+        """pdftotext's pages of a PDF (kept under the work folder), or the page's typed text where it has
+        one."""
+        data = typed_of(pdf)
+        if data is not None:
+            return [typed_reference_text(data)]
         path = os.path.join(self.work, "ref", pdf_key + ".v" + TEXT_VERSION + ".txt")
         if not os.path.exists(path):
             cmd = ["pdftotext", "-enc", "UTF-8"]
@@ -764,6 +982,10 @@ def main(argv=None):
             results[(b, t, p)] = fut.result()
     elapsed = time.monotonic() - started
 
+    typed = {path: typed_of(path) for _, path in pdfs}
+    typed_totals = {t: {"base": Counter(), "new": Counter()} for t in targets}
+    typed_groups = defaultdict(Counter)  # (target, side, folder) -> the same counts, per folder of pages
+    typed_worse = []
     totals = {t: Counter() for t in targets}
     times = {t: {"base": [0.0, 0.0, 0], "new": [0.0, 0.0, 0]} for t in targets}
     lost_files = defaultdict(list)
@@ -781,6 +1003,30 @@ def main(argv=None):
             ob = Output(rb.get("text")) if rb["status"] == "done" else None
             on = Output(rn.get("text")) if rn["status"] == "done" else None
             change = compare(ref, ob, on)
+            if typed[path] is not None:
+                items = typed_items(typed[path])
+                scores = {}
+                for side, build, r, o in (("base", base_build, rb, ob), ("new", new_build, rn, on)):
+                    docx = None
+                    if TARGETS[t][0] == "docx" and o is not None and r.get("output"):
+                        docx = os.path.join(gate.work, "out", build, t, keys[path], r["output"])
+                    sc = TypedScore(ref, items, o, r.get("text") if o is not None else "", docx)
+                    scores[side] = sc
+                    for tt in (typed_totals[t][side], typed_groups[(t, side, os.path.dirname(name))]):
+                        add_score(tt, sc)
+                sb, sn = scores["base"], scores["new"]
+                worse = []
+                if sn.rtl_found < sb.rtl_found:
+                    worse.append("right-to-left words %d -> %d of %d" % (sb.rtl_found, sn.rtl_found, sn.rtl_words))
+                if sn.whole < sb.whole:
+                    worse.append("whole %d -> %d of %d" % (sb.whole, sn.whole, sn.items))
+                if sb.dir_right is not None and sn.dir_right < sb.dir_right:
+                    worse.append("directions right %d -> %d of %d" % (sb.dir_right, sn.dir_right, sn.paras))
+                newly = [m for m in sn.missing_lines if m not in sb.missing_lines]
+                if newly:
+                    worse.append("lines no longer whole: " + _listing(newly, args.words))
+                if worse:
+                    typed_worse.append("%s [%s]: %s" % (name, t, "; ".join(worse)))
             tot = totals[t]
             tot["files"] += 1
             tot["words"] += len(ref.words)
@@ -816,7 +1062,8 @@ def main(argv=None):
     if both_failed:
         print("\nfailed in both builds (not compared):\n  " + "\n  ".join(both_failed))
 
-    print("\nTotals (reference words are pdftotext's; found = reference words the output holds):")
+    print("\nTotals (reference words are pdftotext's, or the typed text where a page has one; found = reference "
+          "words the output holds):")
     print("%-6s %5s %9s %9s %9s %8s %6s %6s %10s %10s %6s %9s %9s %6s" % (
         "target", "files", "words", "base", "new", "new-base", "lost", "gained", "cpu base", "cpu new", "ratio",
         "wall base", "wall new", "ratio"))
@@ -843,8 +1090,28 @@ def main(argv=None):
     if any(times[t]["base"][2] != times[t]["new"][2] for t in targets):
         print("       times of kept conversions are those of the run that made them, under that run's load:\n"
               "       for a time ratio, --rerun converts with both builds in this run, file by file")
-    if any(lost_files.values()):
-        print("\nFiles that lost words:")
+    if any(v is not None for v in typed.values()):
+        print("\nPages with typed text (%d): right-to-left words found, paragraphs, cells and lines whole, "
+              "and in Word the paragraphs whole in their typed direction:" % sum(v is not None for v in typed.values()))
+        print("%-6s %-4s %-14s %5s %17s %17s %15s %s" % ("target", "side", "folder", "pages", "rtl words", "whole",
+                                                       "directions", "pages missing a line"))
+        pct = lambda a, b: "%d/%d %5.1f%%" % (a, b, 100.0 * a / b) if b else "-"
+        folders = sorted({g for (_, _, g) in typed_groups})
+        for t in targets:
+            for side in ("base", "new"):
+                rows = [("all", typed_totals[t][side])]
+                if len(folders) > 1:
+                    rows += [(g, typed_groups[(t, side, g)]) for g in folders]
+                for folder, tt in rows:
+                    print("%-6s %-4s %-14s %5d %17s %17s %15s %d (%d lines)" % (
+                        t, side, folder, tt["pages"], pct(tt["rtl_found"], tt["rtl_words"]), pct(tt["whole"], tt["items"]),
+                        pct(tt["dir_right"], tt["paras"]) if tt["dir_pages"] else "-",
+                        tt["pages_missing_lines"], tt["missing_lines"]))
+        if typed_worse:
+            print("\nTyped pages the new build reads worse:\n  " + "\n  ".join(typed_worse))
+    if any(lost_files.values()) or typed_worse:
+        if any(lost_files.values()):
+            print("\nFiles that lost words:")
         for t in targets:
             if lost_files[t]:
                 print("  %s: %s" % (t, ", ".join(lost_files[t])))

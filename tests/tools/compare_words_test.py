@@ -7,6 +7,7 @@ output and crashes on one file (exit 1, the word and its page named, the crash r
 usage: compare_words_test.py CONVERTJOB [unittest arguments]   (exit 77 when pdftotext is missing)
 """
 import io
+import json
 import os
 import shutil
 import subprocess
@@ -146,6 +147,53 @@ class Readers(unittest.TestCase):
         self.assertEqual(cw.tokens(cw.epub_text(path)), ["Firsthalf", "second", "line", "Cell", "one"])
 
 
+class Typed(unittest.TestCase):
+    def test_items_whole(self):
+        # (typed item, output text, times it stands whole)
+        cases = [
+            ("שלום עולם", "כותרת\nשלום  עולם\tוגם\n", 1),             # inside a paragraph, blanks alike
+            ("שלום עולם", "שלום\nעולם\n", 0),                           # cut in two paragraphs
+            ("‏שלום‏ עולם", "שלום עולם", 1),                  # bidi marks read alike
+            ("کتاب‌ها", "کتابها", 0),                              # a ZWNJ is text
+            ("The water rose", "The water rose\nThe water rose\n", 2),  # counted as often as it stands
+            ("שהר | صوبہ", "x\nשהר\nصوبہ\n", 1),                      # cells side by side
+            ("שהר | صوبہ", "שהר | صوبہ", 1),                            # in one line (a picture's text)
+            ("שהר | صوبہ", "صوبہ\nשהר\n", 0),                          # the other order
+            ("שהר | صوبہ", "שהר\nx\nصوبہ\n", 0),                      # not side by side
+        ]
+        for item, text, n in cases:
+            with self.subTest(item=item, text=text):
+                self.assertEqual(cw.occurrences(item, cw.output_lines(text)), n)
+        ladder = [("line", "The water rose", None)] * 3
+        self.assertEqual(cw.whole_found(ladder, "The water rose\nThe water rose\n"), 2)
+
+    def test_items_and_directions(self):
+        data = {"paras": [{"text": "A line with an Arabic العربية word.", "dir": "auto"},
+                          {"text": "מספר הנוסעים עלה", "dir": "rtl"}, {"text": " ", "dir": "rtl"},
+                          {"text": "1,250", "dir": "auto"}],
+                "cells": [["עיר", ""], ["1,250"]], "expected": ["x | y"]}
+        self.assertEqual(cw.typed_items(data), [
+            ("para", "A line with an Arabic العربية word.", "ltr"), ("para", "מספר הנוסעים עלה", "rtl"),
+            ("para", "1,250", None), ("cell", "עיר", None), ("cell", "1,250", None), ("line", "x | y", None)])
+        self.assertTrue(cw.is_rtl_word("ב-6.3%"))
+        self.assertFalse(cw.is_rtl_word("6.3%"))
+        d = tempfile.mkdtemp()
+        try:
+            path = os.path.join(d, "a.docx")
+            para = '<w:p>%s<w:r><w:t>%s</w:t></w:r></w:p>'
+            body = (para % ("<w:pPr><w:bidi/></w:pPr>", "A line with an Arabic العربية word.") +
+                    para % ("<w:pPr><w:bidi w:val=\"0\"/></w:pPr>", "כותרת") +
+                    para % ("<w:pPr><w:bidi/></w:pPr>", "מספר הנוסעים עלה") + para % ("", "1,250"))
+            package(path, {"word/document.xml": f'<w:document {W}><w:body>{body}</w:body></w:document>'})
+            paragraphs = cw.docx_paragraphs(path)
+            self.assertEqual([rtl for _, rtl in paragraphs], [True, False, True, False])
+            # The English line is whole but marked right to left; the Hebrew one is right, and so is the
+            # figure, which has no direction of its own.
+            self.assertEqual(cw.directions_right(cw.typed_items(data), paragraphs), (2, 3))
+        finally:
+            shutil.rmtree(d)
+
+
 def write_pdf(path, pages):
     """A PDF of one Helvetica line per page."""
     objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
@@ -233,6 +281,39 @@ class WholeRuns(unittest.TestCase):
         code, again = self.gate(wrapper)
         self.assertEqual(code, 1)
         self.assertEqual(again.count("base: 2 of 2 conversions from the cache"), 4, again)
+
+
+class TypedRuns(unittest.TestCase):
+    """A PDF with its typed text beside it is scored against that text."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.pdfs = os.path.join(self.dir, "pdfs")
+        os.makedirs(self.pdfs)
+        write_pdf(os.path.join(self.pdfs, "typed.pdf"), ["Harbour seals rest on the rocks", "A Quokka smiles at noon"])
+        with open(os.path.join(self.pdfs, "typed.json"), "w") as f:
+            json.dump({"paras": [{"text": "Harbour seals rest on the rocks", "dir": "ltr"},
+                                 {"text": "A Quokka smiles at noon", "dir": "auto"}]}, f)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def test_dropped_word_reads_worse(self):
+        wrapper = os.path.join(self.dir, "dropping-convertjob")
+        with open(wrapper, "w") as f:
+            f.write(WRAPPER % (sys.executable, os.path.abspath(CONVERTJOB)))
+        os.chmod(wrapper, 0o755)
+        run = subprocess.run([sys.executable, os.path.join(HERE, "compare_words.py"), "--base", CONVERTJOB,
+                              "--new", wrapper, "--targets", "docx,xlsx2", "--work", os.path.join(self.dir, "work"),
+                              self.pdfs], capture_output=True, text=True, timeout=600)
+        out = run.stdout
+        self.assertEqual(run.returncode, 1, out)
+        self.assertIn("Pages with typed text (1)", out)
+        # The typed text is the reference: two paragraphs, both whole in the base, one in the new build.
+        self.assertRegex(out, r"\ndocx +base +all +1 +- +2/2 100\.0% +2/2 100\.0% ")
+        self.assertRegex(out, r"\ndocx +new +all +1 +- +1/2 +50\.0% +1/2 +50\.0% ")
+        self.assertIn("pdfs/typed.pdf [docx]: whole 2 -> 1 of 2; directions right 2 -> 1 of 2", out)
+        self.assertIn("lost 1: Quokka p1", out)
 
 
 if __name__ == "__main__":

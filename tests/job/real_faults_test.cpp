@@ -1,0 +1,173 @@
+// Real pages once read wrong (../shared/faults and its repro/ folder, whose README says what each page
+// shows), converted to Word, Excel by both table methods and EPUB and read back with each target's
+// client: what the page shows must stand in the output, what it does not show must not. A row names
+// the targets on which its page is still read wrong: the test fails on any other target that reads it
+// wrong, and on a listed one that now reads it right (so the list is kept true).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "job/JobHarness.h"
+
+using jobtest::CJobHarness;
+using jobtest::Quote;
+using jobtest::RunCommand;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CTarget {
+  const char* name;
+  const char* kind;
+  int dest;
+  int method;  // Excel's table method, 0 for others
+};
+const CTarget kTargets[] = {{"docx", "docx", kDestDocx, 0},
+                            {"xlsx1", "xlsx", kDestXlsx, 1},
+                            {"xlsx2", "xlsx", kDestXlsx, 2},
+                            {"epub", "epub", kDestEpub, 0}};
+
+struct CFaultRow {
+  const char* file;                 // under ../shared/faults
+  std::vector<const char*> has;     // must stand in the output
+  std::vector<const char*> lacks;   // must not
+  const char* targets = "docx xlsx1 xlsx2 epub";
+  const char* open = "";            // targets on which the page is still read wrong
+};
+
+// clang-format off
+const CFaultRow kRows[] = {
+  {"12s0324.pdf", {"Forcible rape", "Other assaults", "Liquor laws"}, {"Forciblerape", "Otherassaults", "Liquorlaws"},
+   "docx xlsx1 xlsx2 epub", "docx"},
+  {"column_span_2.pdf", {"Rural-Third Repeat Survey 2011-12"}, {"ThirdRepeat"}, "docx xlsx1 xlsx2 epub",
+   "docx xlsx1 xlsx2 epub"},
+  {"fixture_slanted_line.pdf", {"Rural-Third Repeat Survey 2011-12"}, {"ThirdRepeat"}, "docx xlsx1 xlsx2 epub",
+   "docx xlsx1 xlsx2 epub"},
+  {"issue5677.pdf", {"عذراً.", "إشترى", "ماذا؟", "السّيّدة"}, {}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+  {"issue20504.pdf", {"Hello World", "مرحبا بالعالم"}, {}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+  {"issue5874.pdf", {}, {"\uFFFD"}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+  {"hello-world.pdf", {"Chinese (traditional):", "你好世界"}, {"(traditional):你好世界"}, "docx xlsx1 xlsx2 epub",
+   "docx"},
+  {"pr-138-example.pdf", {"** To be eligible"}, {"**-"}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+  {"issue-71-duplicate-chars-2.pdf", {"↓", "↑"}, {"¢¢", "––", "``", "\u0093", "\u0094"}, "docx xlsx1 xlsx2 epub",
+   "docx xlsx1 xlsx2 epub"},
+  {"ZapfDingbats.pdf", {"◗"}, {"\u0081"}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+  {"TAMReview_p9_p19.pdf", {"CHART-MASTER", "Man-Machine"}, {"CHARTMASTER", "ManMachine"}, "docx xlsx1 xlsx2 epub",
+   "docx xlsx1 xlsx2 epub"},
+  {"indictb1h_14.pdf", {"2014", "2013", "2012", "2011", "2010", "2009"}, {}, "docx xlsx1 xlsx2 epub", "docx"},
+  {"superscript.pdf", {"24.91"}, {"24.912"}, "xlsx2", "xlsx2"},
+  {"issue14497.pdf", {}, {"1501110", "3202500"}, "xlsx1 xlsx2", "xlsx1 xlsx2"},
+  {"repro/fault1_shy_actualtext_cid.pdf", {"Lakeview 70042.", "5,000/"}, {"Lakeview -70042", "5,000/-"},
+   "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+  {"repro/fault1_shy_actualtext_helv.pdf", {"Lakeview 70042.", "5,000/"}, {"Lakeview -70042", "5,000/-"},
+   "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+  {"repro/fault2_feff_actualtext_tt.pdf", {}, {"\uFEFF"}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+  {"repro/fault2_feff_actualtext_helv.pdf", {}, {"\uFEFF"}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+  {"repro/fault3_zwnj_overlay.pdf", {"می\u200cروند", "بچه\u200cها", "کتاب\u200cها", "خوانده\u200cاند"}, {},
+   "docx xlsx1 xlsx2 epub", "docx"},
+  {"repro/fault3_zwnj_visible.pdf", {"می\u200cروند", "بچه\u200cها", "کتاب\u200cها", "خوانده\u200cاند"}, {},
+   "docx xlsx1 xlsx2 epub", "docx"},
+  {"repro/fault3_zwnj_baseletters.pdf", {"می\u200cروند", "بچه\u200cها", "کتاب\u200cها", "خوانده\u200cاند"}, {},
+   "docx xlsx1 xlsx2 epub", "docx"},
+  {"repro/fault4_slant_justified_tt.pdf", {"- Guest Network: 1x band on", "visitors of 5 GHz | 1x band on",
+   "visitors of 2.4 GHz", "- Access Control: Firewall ACL |", "- Traffic Priority (QoS): QoS"}, {},
+   "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+  {"repro/fault4_slant_justified_helv.pdf", {"- Guest Network: 1x band on", "visitors of 5 GHz | 1x band on",
+   "visitors of 2.4 GHz", "- Access Control: Firewall ACL |", "- Traffic Priority (QoS): QoS"}, {},
+   "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+  {"repro/fault4_slant_justified_tt_upright.pdf", {"- Guest Network: 1x band on", "visitors of 5 GHz | 1x band on",
+   "visitors of 2.4 GHz", "- Access Control: Firewall ACL |", "- Traffic Priority (QoS): QoS"}, {}},
+  // Excel by text position sets the two columns side by side in one row, each line its own cell: there the
+  // right column's line stands next to the left one's as it does on the page.
+  {"repro/fault5_columns_band.pdf", {"Add any amount you have written on the short line beside"},
+   {"\u07DB", "beside 12)"}, "docx xlsx1 epub", "docx xlsx1 epub"},
+  {"repro/fault5_columns_band.pdf", {"Add any amount you have written on the short line beside"}, {"\u07DB"},
+   "xlsx2", "xlsx2"},
+  {"repro/fault5_columns_band_multibt.pdf", {"Add any amount you have written on the short line beside"},
+   {"\u07DB", "beside 12)"}, "docx xlsx1 epub", "docx xlsx1 epub"},
+  {"repro/fault5_columns_band_check2713.pdf", {"Add any amount you have written on the short line beside", "✓"},
+   {"beside 12)"}, "docx xlsx1 epub"},
+  {"repro/fault6_pi_glyphs_mapped.pdf", {"G(u,v) = [", "(2 + a)", "(3 – b) v ]"}, {}},
+};
+// clang-format on
+
+bool Listed(const char* list, const char* name) {
+  std::istringstream in(list);
+  for (std::string word; in >> word;)
+    if (word == name) return true;
+  return false;
+}
+
+// Converts the files to the target; each output's path, "" where the conversion failed.
+std::vector<std::string> Convert(const std::vector<fs::path>& files, const CTarget& t, const fs::path& keep) {
+  CJobHarness h;
+  std::vector<PDFFileInfo*> records;
+  for (const fs::path& f : files) records.push_back(h.AddTarget(f, t.dest, t.method));
+  h.Run();
+  std::vector<std::string> out;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i]->stateIndex() != kStateDone) {
+      out.emplace_back();
+      continue;
+    }
+    // The harness's folder goes with it: keep the outputs.
+    const fs::path to = keep / (std::to_string(i) + t.name + fs::path(records[i]->destFilePathName()).extension().string());
+    fs::copy_file(records[i]->destFilePathName(), to, fs::copy_options::overwrite_existing);
+    out.push_back(to.string());
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(RealFaults, EveryPageReadsAsItShows) {
+  const fs::path faults = brisktest::SharedDir("faults");
+  if (faults.empty()) GTEST_SKIP() << "../shared/faults is absent";
+  if (RunCommand("/usr/bin/python3 -c 'import docx, openpyxl' 2>&1").find("Error") != std::string::npos)
+    GTEST_SKIP() << "python3-docx or python3-openpyxl is missing";
+  std::vector<const CFaultRow*> rows;
+  std::vector<fs::path> files;
+  for (const CFaultRow& row : kRows) {
+    if (!fs::exists(faults / row.file)) {
+      std::printf("absent, not checked: %s\n", row.file);
+      continue;
+    }
+    rows.push_back(&row);
+    files.push_back(faults / row.file);
+  }
+  const std::string check = Quote(std::string(BRISK_SOURCE_DIR) + "/tests/job/text_check.py");
+  brisktest::TempDir work;
+  for (const CTarget& t : kTargets) {
+    std::vector<fs::path> wanted;
+    std::vector<const CFaultRow*> checked;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (Listed(rows[i]->targets, t.name)) {
+        wanted.push_back(files[i]);
+        checked.push_back(rows[i]);
+      }
+    const std::vector<std::string> outputs = Convert(wanted, t, work.path());
+    for (size_t i = 0; i < checked.size(); ++i) {
+      const CFaultRow& row = *checked[i];
+      const bool open = Listed(row.open, t.name);
+      std::string report = "conversion failed";
+      if (!outputs[i].empty()) {
+        std::string args;
+        for (const char* s : row.has) args += " " + Quote(std::string("+") + s);
+        for (const char* s : row.lacks) args += " " + Quote(std::string("-") + s);
+        report = RunCommand("/usr/bin/python3 " + check + " " + t.kind + " " + Quote(outputs[i]) + args + " 2>&1");
+      }
+      const bool right = !outputs[i].empty() && report.find("missing:") == std::string::npos &&
+                         report.find("unwanted:") == std::string::npos && report.find("text:") != std::string::npos;
+      if (open)
+        EXPECT_FALSE(right) << row.file << " [" << t.name << "] now reads right: take it off the row's open list";
+      else
+        EXPECT_TRUE(right) << row.file << " [" << t.name << "]\n" << report.substr(0, 3000);
+    }
+  }
+}
