@@ -1,5 +1,5 @@
-// PDF tools benchmark: the time the rearrange and split tools take on long documents, run through
-// their real workers in this process (the best of RUNS runs, default 3).
+// PDF tools benchmark: the time the rearrange, split and combine tools take on long documents, run
+// through their real workers in this process (the best of RUNS runs, default 3).
 //
 //   pdftools_bench [--pages N] [--runs RUNS] [--keep DIR] [--only DOCUMENT]
 //
@@ -8,6 +8,11 @@
 //           one shared font (tests/support/HostilePdfs.h, WriteManyPagesPdf)
 //   shared  every page with a line of text, all pages naming one resource dictionary with six fonts
 //           of which the page uses one, as many producers write it (tests/support/PdfFixture.h)
+//   entries all pages naming one resource dictionary of N images and N forms, page k drawing its
+//           own image and form (tests/support/HostilePdfs.h, WriteSharedEntriesPdf); only split
+//           and combined: "split entries every" (all N pages into files of their own) and
+//           "combine entries self" (the document combined with itself, every page of both)
+// --only DOCUMENT runs the rows of that document alone.
 // Orders:
 //   reverse   every page, last first, each turned a quarter
 //   leave-out the pages in reverse with every tenth page left out
