@@ -1,13 +1,18 @@
-// PDF tools benchmark: the time the rearrange and split tools take on long documents, run through
-// their real workers in this process (the best of RUNS runs, default 3).
+// PDF tools benchmark: the time the rearrange, split and combine tools take on long documents, run
+// through their real workers in this process (the best of RUNS runs, default 3).
 //
-//   pdftools_bench [--pages N] [--runs RUNS] [--keep DIR]
+//   pdftools_bench [--pages N] [--runs RUNS] [--keep DIR] [--only DOCUMENT]
 //
 // Documents (N pages, 20,000 by default):
 //   text    every page with 40 lines of text and a ruled table, its own resource dictionary naming
 //           one shared font (tests/support/HostilePdfs.h, WriteManyPagesPdf)
 //   shared  every page with a line of text, all pages naming one resource dictionary with six fonts
 //           of which the page uses one, as many producers write it (tests/support/PdfFixture.h)
+//   entries all pages naming one resource dictionary of N images and N forms, page k drawing its
+//           own image and form (tests/support/HostilePdfs.h, WriteSharedEntriesPdf); only split
+//           and combined: "split entries every" (all N pages into files of their own) and
+//           "combine entries self" (the document combined with itself, every page of both)
+// --only DOCUMENT runs the rows of that document alone.
 // Orders:
 //   reverse   every page, last first, each turned a quarter
 //   leave-out the pages in reverse with every tenth page left out
@@ -19,6 +24,7 @@
 // Build with -DBRISK_BENCH=ON in a release build without sanitizers; not run by ctest.
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +105,23 @@ double Split(const fs::path& pdf, const fs::path& out, unsigned method, const st
   return seconds;
 }
 
+// Seconds the combine of every page of `files` took; negative when it failed.
+double Combine(const std::vector<fs::path>& files, const fs::path& out) {
+  std::error_code ec;
+  fs::remove(out, ec);
+  const auto t0 = std::chrono::steady_clock::now();
+  bool ok = StartMergeFile();
+  for (const fs::path& f : files) ok = ok && AddPDFFile(Wide(f), "");
+  ok = ok && EndMergeFile(Wide(out));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (!ok) {
+    std::fprintf(stderr, "combine failed: %s\n", BriskPDFLastError().c_str());
+    CancelCreate();
+    return -1;
+  }
+  return seconds;
+}
+
 uintmax_t BytesBelow(const fs::path& p) {
   std::error_code ec;
   if (fs::is_regular_file(p, ec)) return fs::file_size(p, ec);
@@ -112,13 +135,14 @@ uintmax_t BytesBelow(const fs::path& p) {
 
 int main(int argc, char** argv) {
   int pages = 20000, runs = 3;
-  std::string keep;
+  std::string keep, only;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--pages") && i + 1 < argc) pages = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = argv[++i];
+    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
     else {
-      std::fprintf(stderr, "usage: pdftools_bench [--pages N] [--runs RUNS] [--keep DIR]\n");
+      std::fprintf(stderr, "usage: pdftools_bench [--pages N] [--runs RUNS] [--keep DIR] [--only DOCUMENT]\n");
       return 2;
     }
   }
@@ -137,6 +161,8 @@ int main(int argc, char** argv) {
   const int shortPages = pages < 1000 ? pages : 1000;
   std::vector<Doc> docs = {{"text", dir / "text.pdf", dir / "text-short.pdf"},
                            {"shared", dir / "shared.pdf", dir / "shared-short.pdf"}};
+  if (!only.empty())
+    docs.erase(std::remove_if(docs.begin(), docs.end(), [&](const Doc& d) { return only != d.name; }), docs.end());
   for (const Doc& d : docs) {
     const bool text = std::string(d.name) == "text";
     for (const auto& [path, n] : {std::make_pair(d.path, pages), std::make_pair(d.shortPath, shortPages)}) {
@@ -194,6 +220,43 @@ int main(int argc, char** argv) {
                   static_cast<uintmax_t>(BytesBelow(out)));
       std::fflush(stdout);
     }
+  }
+  // One dictionary shared by every page: each page's copy holds its own two entries.
+  const fs::path entries = dir / "entries.pdf";
+  if ((only.empty() || only == "entries") && !fs::exists(entries) && !brisktest::WriteSharedEntriesPdf(pages, entries))
+    return 1;
+  if (only.empty() || only == "entries") {
+    const fs::path out = dir / "entries-split-every";
+    Timing best;
+    for (int r = 0; r < runs; ++r) {
+      const double c0 = CpuSeconds();
+      const double s = Split(entries, out, kSplitEveryPage, "");
+      if (s < 0) {
+        ++failed;
+        break;
+      }
+      best.Keep(s, CpuSeconds() - c0);
+    }
+    std::printf("split %-8s %-5s %8.3f %8.3f %12ju\n", "entries", "every", best.wall, best.cpu,
+                static_cast<uintmax_t>(BytesBelow(out)));
+    std::fflush(stdout);
+    fs::remove_all(out, ec);
+  }
+  if (only.empty() || only == "entries") {
+    const fs::path out = dir / "entries-combined.pdf";
+    Timing best;
+    for (int r = 0; r < runs; ++r) {
+      const double c0 = CpuSeconds();
+      const double s = Combine({entries, entries}, out);
+      if (s < 0) {
+        ++failed;
+        break;
+      }
+      best.Keep(s, CpuSeconds() - c0);
+    }
+    std::printf("combine %-8s %-5s %8.3f %8.3f %12ju\n", "entries", "self", best.wall, best.cpu,
+                static_cast<uintmax_t>(BytesBelow(out)));
+    std::fflush(stdout);
   }
   if (keep.empty()) fs::remove_all(dir, ec);
   return failed ? 1 : 0;

@@ -128,7 +128,7 @@ int OpenUnlocked(fz_context* ctx, const char* path, const char* password, pdf_do
   pdf_document* volatile doc = nullptr;
   volatile int result = -1;
   fz_try(ctx) {
-    doc = pdf_open_document(ctx, path);
+    doc = OpenPdfFile(ctx, path);
     result = pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password) ? 0 : 1;
   }
   fz_catch(ctx) result = -1;

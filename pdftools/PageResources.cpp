@@ -38,6 +38,14 @@ struct CMade {
   pdf_obj* ref;  // kept
 };
 
+// What keeping every entry of one dictionary of a kind drew with the resources it was kept in:
+// the content without resources of its own (forms, glyphs, mask groups) its entries draw. Found by
+// the dictionary's key (WalkKey), it is walked once however many owners keep all of it.
+struct CWalked {
+  uint64_t key;      // 0: a free slot
+  pdf_obj* drawn;    // kept array
+};
+
 struct CPruner {
   pdf_document* doc;
   int length;               // object numbers below this have entries in the arrays below
@@ -49,11 +57,15 @@ struct CPruner {
   CMade* made;
   size_t madeCapacity;      // a power of two (or 0)
   size_t madeCount;
+  CWalked* walked;
+  size_t walkedCapacity;    // a power of two (or 0)
+  size_t walkedCount;
   pdf_lexbuf lex;
   // The owner in hand: the object whose resources are pruned, and what its content names.
   int serial;
   pdf_obj* resources;       // the owner's resources (borrowed)
   pdf_obj* used;            // kind name -> dictionary of the names used
+  unsigned allOf;           // bit per kind: every entry of the kind stays
   pdf_obj* fresh;           // [kind, name, ...] names found used and not looked at yet
   pdf_obj* pending;         // content to read with these resources
   bool unreadable;          // content could not be read: every entry stays
@@ -131,25 +143,115 @@ void ResourceUsed(fz_context* ctx, CPruner* p, int kind, pdf_obj* obj) {
   }
 }
 
-// Notes that the content names the resource `name` of the kind `kind` (names the resources do not
-// hold are of no account).
+// Names of colour space families, which cs, CS and an inline image's /CS give without naming a
+// resource (an inline image's abbreviations included).
+bool IsColorSpaceFamily(const char* name) {
+  static const char* const kFamilies[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK", "Pattern", "Indexed",
+                                          "G",          "RGB",       "CMYK",       "I"};
+  for (const char* family : kFamilies)
+    if (!std::strcmp(name, family)) return true;
+  return false;
+}
+
+// The key under which what keeping all of `all` (the dictionary of the kind `kind` of the owner's
+// resources) drew is remembered: the dictionary's own object, or the resources' object and the
+// kind when it lies in them; 0 when neither is an object of the file.
+uint64_t WalkKey(fz_context* ctx, const CPruner* p, pdf_obj* all, int kind) {
+  if (pdf_is_indirect(ctx, all)) {
+    const int num = NumberOf(ctx, p, all);
+    return num ? (static_cast<uint64_t>(num) << 3) | kKinds : 0;
+  }
+  const int num = NumberOf(ctx, p, p->resources);
+  return num ? (static_cast<uint64_t>(num) << 3) | static_cast<uint64_t>(kind) : 0;
+}
+
+CWalked* FindWalked(CPruner* p, uint64_t key) {
+  if (!p->walkedCapacity) return nullptr;
+  for (size_t i = (key * 0x9e3779b97f4a7c15ULL >> 20) & (p->walkedCapacity - 1);; i = (i + 1) & (p->walkedCapacity - 1)) {
+    if (p->walked[i].key == key) return &p->walked[i];
+    if (!p->walked[i].key) return nullptr;
+  }
+}
+
+// Remembers `drawn` (kept here) under `key`.
+void RememberWalked(fz_context* ctx, CPruner* p, uint64_t key, pdf_obj* drawn) {
+  if (2 * (p->walkedCount + 1) > p->walkedCapacity) {
+    const size_t capacity = p->walkedCapacity ? p->walkedCapacity * 2 : 16;
+    CWalked* table = static_cast<CWalked*>(fz_calloc(ctx, capacity, sizeof(CWalked)));
+    for (size_t k = 0; k < p->walkedCapacity; ++k) {
+      if (!p->walked[k].key) continue;
+      size_t i = (p->walked[k].key * 0x9e3779b97f4a7c15ULL >> 20) & (capacity - 1);
+      while (table[i].key) i = (i + 1) & (capacity - 1);
+      table[i] = p->walked[k];
+    }
+    fz_free(ctx, p->walked);
+    p->walked = table;
+    p->walkedCapacity = capacity;
+  }
+  size_t i = (key * 0x9e3779b97f4a7c15ULL >> 20) & (p->walkedCapacity - 1);
+  while (p->walked[i].key) i = (i + 1) & (p->walkedCapacity - 1);
+  p->walked[i].key = key;
+  p->walked[i].drawn = pdf_keep_obj(ctx, drawn);
+  ++p->walkedCount;
+}
+
+// Every entry of the kind `kind` of the owner's resources stays, with what it draws. The entries
+// of a dictionary are looked at once: an owner that keeps all of a dictionary kept whole before
+// reads again only the content it drew without resources of its own.
+void UseAllOf(fz_context* ctx, CPruner* p, int kind) {
+  const unsigned bit = 1u << kind;
+  if (p->allOf & bit) return;
+  p->allOf |= bit;
+  pdf_obj* all = pdf_dict_get(ctx, p->resources, KindName(kind));
+  if (!pdf_is_dict(ctx, all)) return;
+  const uint64_t key = WalkKey(ctx, p, all, kind);
+  if (CWalked* seen = key ? FindWalked(p, key) : nullptr) {
+    for (int i = 0, n = pdf_array_len(ctx, seen->drawn); i < n; ++i) pdf_array_push(ctx, p->pending, pdf_array_get(ctx, seen->drawn, i));
+    return;
+  }
+  const int before = pdf_array_len(ctx, p->pending);
+  for (int i = 0, n = pdf_dict_len(ctx, all); i < n; ++i) ResourceUsed(ctx, p, kind, pdf_dict_get_val(ctx, all, i));
+  if (!key) return;
+  const int after = pdf_array_len(ctx, p->pending);
+  pdf_obj* drawn = pdf_new_array(ctx, p->doc, after - before);
+  fz_try(ctx) {
+    for (int i = before; i < after; ++i) pdf_array_push(ctx, drawn, pdf_array_get(ctx, p->pending, i));
+    RememberWalked(ctx, p, key, drawn);
+  }
+  fz_always(ctx) pdf_drop_obj(ctx, drawn);
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// Notes that the content names the resource `name` of the kind `kind`. A name the resources do
+// not hold as a key, exactly, keeps every entry of the kind: a reader that reads names otherwise
+// (an escape, a long name) may find one of them under it. A colour space family is no resource.
 void NoteUse(fz_context* ctx, CPruner* p, int kind, const char* name) {
-  if (!name[0] || !pdf_dict_gets(ctx, pdf_dict_get(ctx, p->resources, KindName(kind)), name)) return;
+  if (!name[0] || (p->allOf & (1u << kind))) return;
+  pdf_obj* all = pdf_dict_get(ctx, p->resources, KindName(kind));
+  if (!pdf_is_dict(ctx, all)) return;
+  if (!pdf_dict_gets(ctx, all, name)) {
+    if (kind != kColorSpace || !IsColorSpaceFamily(name)) UseAllOf(ctx, p, kind);
+    return;
+  }
   pdf_obj* set = pdf_dict_get(ctx, p->used, KindName(kind));
-  if (!set) set = pdf_dict_put_dict(ctx, p->used, KindName(kind), 4);
+  if (!set) {
+    set = pdf_dict_put_dict(ctx, p->used, KindName(kind), 4);
+    pdf_sort_dict(ctx, set);  // kept in the order of its names as they come
+  }
   if (pdf_dict_gets(ctx, set, name)) return;
   pdf_dict_puts(ctx, set, name, PDF_TRUE);
   pdf_array_push_int(ctx, p->fresh, kind);
   pdf_array_push_drop(ctx, p->fresh, pdf_new_name(ctx, name));
 }
 
-// The colour spaces an inline image names (/CS /Name, or names inside [/Indexed /Name ...]).
+// The colour spaces an inline image names: /CS /Name, or the base of [/Indexed /Name ...].
 void NoteInlineColorSpace(fz_context* ctx, CPruner* p, pdf_obj* cs) {
   if (pdf_is_name(ctx, cs)) {
     NoteUse(ctx, p, kColorSpace, pdf_to_name(ctx, cs));
-  } else if (pdf_is_array(ctx, cs)) {
-    for (int i = 0, n = pdf_array_len(ctx, cs); i < n; ++i)
-      if (pdf_is_name(ctx, pdf_array_get(ctx, cs, i))) NoteUse(ctx, p, kColorSpace, pdf_to_name(ctx, pdf_array_get(ctx, cs, i)));
+  } else if (pdf_is_array(ctx, cs) && pdf_is_name(ctx, pdf_array_get(ctx, cs, 1))) {
+    pdf_obj* family = pdf_array_get(ctx, cs, 0);
+    if (pdf_name_eq(ctx, family, PDF_NAME(Indexed)) || pdf_name_eq(ctx, family, PDF_NAME(I)))
+      NoteUse(ctx, p, kColorSpace, pdf_to_name(ctx, pdf_array_get(ctx, cs, 1)));
   }
 }
 
@@ -219,130 +321,42 @@ void NoteOperator(fz_context* ctx, CPruner* p, const char* op, const char* first
   }
 }
 
-bool IsWhite(int c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0; }
-
-bool IsDelimiter(int c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
-         c == '%';
-}
-
-bool IsRegular(int c) { return c != EOF && !IsWhite(c) && !IsDelimiter(c); }
-
-int HexValue(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Reads a name after its '/' into `out` (at most size - 1 bytes, #xx escapes decoded, as MuPDF's
-// lexer reads it).
-void ReadName(fz_context* ctx, fz_stream* stm, char* out, size_t size) {
-  size_t n = 0;
-  while (IsRegular(fz_peek_byte(ctx, stm))) {
-    int c = fz_read_byte(ctx, stm);
-    if (c == '#') {
-      const int hi = HexValue(fz_peek_byte(ctx, stm));
-      if (hi >= 0) {
-        fz_read_byte(ctx, stm);
-        const int lo = HexValue(fz_peek_byte(ctx, stm));
-        if (lo >= 0) {
-          fz_read_byte(ctx, stm);
-          c = hi * 16 + lo;
-        } else {
-          c = hi;
-        }
-      }
-    }
-    if (n + 1 < size) out[n++] = static_cast<char>(c);
-  }
-  out[n] = 0;
-}
-
-// Skips a literal string after its '(' (nested brackets, escapes).
-void SkipString(fz_context* ctx, fz_stream* stm) {
-  int depth = 1;
-  for (;;) {
-    const int c = fz_read_byte(ctx, stm);
-    if (c == EOF) return;
-    if (c == '\\') {
-      fz_read_byte(ctx, stm);
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')' && --depth == 0) {
-      return;
-    }
-  }
-}
-
-// Reads the content `stm` for the names of resources it uses: names, operators, and what to skip
-// (strings, comments, numbers, arrays and dictionaries, inline image data). An operator inside an
-// array or a dictionary (content damaged in a way readers repair differently) leaves the content
-// unread.
+// Reads the content `stm` for the names of resources it uses, token by token with MuPDF's lexer
+// (names as the interpreter and the dictionaries' reader get them: cut at 127 bytes, a malformed
+// #-escape kept as it is written), skipping what operators do not name (strings, numbers, arrays
+// and dictionaries, inline image data). As in MuPDF's interpreter, an operator's first name
+// operand is `first` and its last other name `second`. An operator inside an array or a dictionary
+// (content damaged in a way readers repair differently) leaves the content unread.
 void ScanTokens(fz_context* ctx, CPruner* p, fz_stream* stm) {
-  char first[256] = "", second[256] = "", name[256], word[16];
+  char first[256] = "", second[256] = "";
   int names = 0, depth = 0;
   for (;;) {
-    const int c = fz_read_byte(ctx, stm);
-    if (c == EOF) return;
-    if (IsWhite(c)) continue;
-    switch (c) {
-      case '%':
-        for (int d = c; d != EOF && d != '\n' && d != '\r';) d = fz_read_byte(ctx, stm);
-        continue;
-      case '(':
-        SkipString(ctx, stm);
-        continue;
-      case '<':
-        if (fz_peek_byte(ctx, stm) == '<') {
-          fz_read_byte(ctx, stm);
-          ++depth;
-        } else {
-          for (int d = c; d != EOF && d != '>';) d = fz_read_byte(ctx, stm);
-        }
-        continue;
-      case '>':
-        if (fz_peek_byte(ctx, stm) == '>') {
-          fz_read_byte(ctx, stm);
-          if (depth > 0) --depth;
-        }
-        continue;
-      case '[':
+    switch (pdf_lex(ctx, stm, &p->lex)) {
+      case PDF_TOK_EOF:
+        return;
+      case PDF_TOK_OPEN_ARRAY:
+      case PDF_TOK_OPEN_DICT:
         ++depth;
         continue;
-      case ']':
+      case PDF_TOK_CLOSE_ARRAY:
+      case PDF_TOK_CLOSE_DICT:
         if (depth > 0) --depth;
         continue;
-      case ')':
-      case '{':
-      case '}':
-        continue;
-      case '/':
-        ReadName(ctx, stm, name, sizeof name);
+      case PDF_TOK_NAME:
         if (depth > 0) continue;
-        if (names == 0) fz_strlcpy(first, name, sizeof first);
-        else if (names == 1) fz_strlcpy(second, name, sizeof second);
+        fz_strlcpy(names == 0 ? first : second, p->lex.scratch, sizeof first);
         ++names;
         continue;
-      default:
+      case PDF_TOK_KEYWORD:
         break;
+      default:  // numbers, strings, booleans, null, braces, stray delimiters
+        continue;
     }
-    // A number or a keyword.
-    size_t n = 0;
-    word[n++] = static_cast<char>(c);
-    while (IsRegular(fz_peek_byte(ctx, stm))) {
-      const int d = fz_read_byte(ctx, stm);
-      if (n + 1 < sizeof word) word[n++] = static_cast<char>(d);
-    }
-    word[n] = 0;
-    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') continue;
-    if (!std::strcmp(word, "true") || !std::strcmp(word, "false") || !std::strcmp(word, "null") || !std::strcmp(word, "R"))
-      continue;
     if (depth > 0) fz_throw(ctx, FZ_ERROR_SYNTAX, "an operator inside an array");
-    if (!std::strcmp(word, "BI"))
+    if (!std::strcmp(p->lex.scratch, "BI"))
       SkipInlineImage(ctx, p, stm);
     else
-      NoteOperator(ctx, p, word, names > 0 ? first : "", names > 1 ? second : "");
+      NoteOperator(ctx, p, p->lex.scratch, names > 0 ? first : "", names > 1 ? second : "");
     names = 0;
     first[0] = second[0] = 0;
   }
@@ -431,17 +445,19 @@ uint64_t NameDigest(fz_context* ctx, uint64_t h, pdf_obj* name) {
   return h;
 }
 
-// A digest of the entries of a pruned dictionary (its values by object number, or by identity: the
-// pruned dictionaries of one dictionary share its direct values).
-uint64_t Digest(fz_context* ctx, pdf_obj* dict, int level) {
+// A digest of the entries of a pruned dictionary: its values by object number, or by identity
+// where they are those of the resources it was made from (`from`: the pruned dictionaries of one
+// dictionary share its direct values); the dictionaries of the kinds made here by what they hold.
+uint64_t Digest(fz_context* ctx, pdf_obj* dict, pdf_obj* from) {
   uint64_t h = 1469598103934665603ULL;
   for (int i = 0, n = pdf_dict_len(ctx, dict); i < n; ++i) {
-    h = NameDigest(ctx, h, pdf_dict_get_key(ctx, dict, i));
+    pdf_obj* key = pdf_dict_get_key(ctx, dict, i);
+    h = NameDigest(ctx, h, key);
     pdf_obj* value = pdf_dict_get_val(ctx, dict, i);
     if (pdf_is_indirect(ctx, value))
       h = Mix(h, static_cast<uint64_t>(pdf_to_num(ctx, value)));
-    else if (level == 0 && pdf_is_dict(ctx, value))
-      h = Mix(h, Digest(ctx, value, 1));
+    else if (from && pdf_is_dict(ctx, value) && value != pdf_dict_get(ctx, from, key))
+      h = Mix(h, Digest(ctx, value, nullptr));
     else
       h = Mix(h, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value)));
   }
@@ -450,7 +466,7 @@ uint64_t Digest(fz_context* ctx, pdf_obj* dict, int level) {
 
 // The object that holds `pruned` (an equal one made before, or a new one).
 pdf_obj* MadeObject(fz_context* ctx, CPruner* p, pdf_obj* pruned) {
-  const uint64_t digest = Digest(ctx, pruned, 0);
+  const uint64_t digest = Digest(ctx, pruned, p->resources);
   if (p->madeCapacity) {
     for (size_t i = digest & (p->madeCapacity - 1);; i = (i + 1) & (p->madeCapacity - 1)) {
       const CMade& m = p->made[i];
@@ -480,13 +496,20 @@ pdf_obj* MadeObject(fz_context* ctx, CPruner* p, pdf_obj* pruned) {
   return ref;
 }
 
-// Gives the owner resources without the entries its content does not use, when it has such entries.
+// Whether the owner keeps every entry of the kind `kind` of its resources (`all`, a dictionary).
+bool KeepsAll(fz_context* ctx, const CPruner* p, int kind, pdf_obj* all) {
+  return (p->allOf & (1u << kind)) || pdf_dict_len(ctx, pdf_dict_get(ctx, p->used, KindName(kind))) >= pdf_dict_len(ctx, all);
+}
+
+// Gives the owner resources without the entries its content does not use, when it has such
+// entries. The pruned dictionaries are made from the names used (the entries of a large shared
+// dictionary are not walked again for each owner), in the order of their names.
 void PruneOwner(fz_context* ctx, CPruner* p, pdf_obj* owner) {
   pdf_obj* resources = p->resources;
   bool unused = false;
   for (int kind = 0; kind < kKinds && !unused; ++kind) {
     pdf_obj* all = pdf_dict_get(ctx, resources, KindName(kind));
-    if (pdf_is_dict(ctx, all)) unused = pdf_dict_len(ctx, pdf_dict_get(ctx, p->used, KindName(kind))) < pdf_dict_len(ctx, all);
+    unused = pdf_is_dict(ctx, all) && !KeepsAll(ctx, p, kind, all);
   }
   if (!unused) return;
   pdf_obj* pruned = pdf_new_dict(ctx, p->doc, pdf_dict_len(ctx, resources));
@@ -496,17 +519,17 @@ void PruneOwner(fz_context* ctx, CPruner* p, pdf_obj* owner) {
       pdf_obj* key = pdf_dict_get_key(ctx, resources, i);
       pdf_obj* value = pdf_dict_get_val(ctx, resources, i);
       const int kind = KindOf(ctx, key);
-      pdf_obj* set = kind >= 0 ? pdf_dict_get(ctx, p->used, key) : nullptr;
-      const int keep = pdf_dict_len(ctx, set);
-      if (kind < 0 || !pdf_is_dict(ctx, value) || keep >= pdf_dict_len(ctx, value)) {
+      if (kind < 0 || !pdf_is_dict(ctx, value) || KeepsAll(ctx, p, kind, value)) {
         pdf_dict_put(ctx, pruned, key, value);
         continue;
       }
+      pdf_obj* set = pdf_dict_get(ctx, p->used, key);
+      const int keep = pdf_dict_len(ctx, set);
       if (keep == 0) continue;
       pdf_obj* kept = pdf_dict_put_dict(ctx, pruned, key, keep);
-      for (int k = 0, entries = pdf_dict_len(ctx, value); k < entries; ++k) {
-        pdf_obj* name = pdf_dict_get_key(ctx, value, k);
-        if (pdf_dict_get(ctx, set, name)) pdf_dict_put(ctx, kept, name, pdf_dict_get_val(ctx, value, k));
+      for (int k = 0; k < keep; ++k) {
+        pdf_obj* name = pdf_dict_get_key(ctx, set, k);
+        pdf_dict_put(ctx, kept, name, pdf_dict_get(ctx, value, name));
       }
     }
     if (pdf_is_indirect(ctx, resources)) {
@@ -523,19 +546,12 @@ void PruneOwner(fz_context* ctx, CPruner* p, pdf_obj* owner) {
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
-// Every entry of the resources counts as used (content that could not be read).
-void UseAll(fz_context* ctx, CPruner* p) {
-  for (int kind = 0; kind < kKinds; ++kind) {
-    pdf_obj* all = pdf_dict_get(ctx, p->resources, KindName(kind));
-    for (int i = 0, n = pdf_dict_len(ctx, all); i < n; ++i) NoteUse(ctx, p, kind, pdf_to_name(ctx, pdf_dict_get_key(ctx, all, i)));
-  }
-}
-
 void PruneOne(fz_context* ctx, CPruner* p, pdf_obj* owner) {
   p->serial++;
   p->resources = pdf_dict_get(ctx, owner, PDF_NAME(Resources));
   if (!pdf_is_dict(ctx, p->resources)) p->resources = nullptr;
   p->unreadable = false;
+  p->allOf = 0;
   p->used = pdf_new_dict(ctx, p->doc, kKinds);
   fz_try(ctx) {
     p->fresh = pdf_new_array(ctx, p->doc, 16);
@@ -553,7 +569,7 @@ void PruneOne(fz_context* ctx, CPruner* p, pdf_obj* owner) {
     }
     Drain(ctx, p);
     if (p->unreadable) {
-      UseAll(ctx, p);
+      for (int kind = 0; kind < kKinds; ++kind) UseAllOf(ctx, p, kind);
       Drain(ctx, p);
     }
     if (p->resources) PruneOwner(ctx, p, owner);
@@ -594,8 +610,10 @@ void PruneUnusedResources(fz_context* ctx, pdf_document* doc, pdf_obj* const* pa
   fz_always(ctx) {
     for (int i = 0; i < p.ownerTop; ++i) pdf_drop_obj(ctx, p.owners[i]);
     for (size_t i = 0; i < p.madeCapacity; ++i) pdf_drop_obj(ctx, p.made[i].ref);
+    for (size_t i = 0; i < p.walkedCapacity; ++i) pdf_drop_obj(ctx, p.walked[i].drawn);
     fz_free(ctx, p.owners);
     fz_free(ctx, p.made);
+    fz_free(ctx, p.walked);
     fz_free(ctx, p.scanned);
     fz_free(ctx, p.queued);
     pdf_lexbuf_fin(ctx, &p.lex);

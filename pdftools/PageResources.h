@@ -10,11 +10,19 @@
 // form or Type 3 glyph without /Resources, an annotation appearance without them) names entries of
 // the resources it is drawn with, and keeps them there.
 //
+// Content is read with MuPDF's lexer, so names are what the interpreter looks up in the resources
+// (cut at 127 bytes, a # not followed by two hex digits kept as written, as MuPDF reads the
+// dictionary's keys too). A name that no key of its kind matches exactly (a name written otherwise
+// in the dictionary, or missing from it; a colour space family is no resource) keeps every entry
+// of that kind: another reader may find one of them under it.
+//
 // A dictionary is never changed in place: where entries go, the page (form, pattern, font) gets a
-// new dictionary with the rest, shared by the pages that keep the same entries of one dictionary.
-// Content that cannot be read (a damaged stream, an inline image that cannot be read) keeps every
-// entry of its resources. What no page names any more is then left out by the writer with the other
-// unused objects.
+// new dictionary with the rest, made from the names used (a large dictionary that many pages share
+// is not walked again for each of them), shared by the pages that keep the same entries of one
+// dictionary. Content that cannot be read (a damaged stream, an inline image that cannot be read)
+// keeps every entry of its resources; what keeping all of a dictionary draws is found once for all
+// the pages that keep all of it. What no page names any more is then left out by the writer with
+// the other unused objects.
 //
 // Throws MuPDF errors: call it inside fz_try, holding no C++ objects with destructors.
 #pragma once

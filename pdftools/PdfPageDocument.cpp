@@ -26,16 +26,50 @@ extern "C" {
 
 #include "reader/MuLimits.h"
 
+pdf_document* OpenPdfFile(fz_context* ctx, const char* path) {
+  fz_stream* volatile file = nullptr;
+  fz_buffer* volatile bytes = nullptr;
+  fz_stream* volatile memory = nullptr;
+  pdf_document* volatile doc = nullptr;
+  fz_var(file);
+  fz_var(bytes);
+  fz_var(memory);
+  fz_try(ctx) {
+    file = fz_open_file(ctx, path);
+    fz_seek(ctx, file, 0, SEEK_END);
+    const int64_t size = fz_tell(ctx, file);
+    if (size >= 0 && size <= kPdfReadWhole) {
+      fz_seek(ctx, file, 0, SEEK_SET);
+      bytes = fz_read_all(ctx, file, static_cast<size_t>(size) + 1);
+      memory = fz_open_buffer(ctx, bytes);
+      doc = pdf_open_document_with_stream(ctx, memory);
+    } else {
+      fz_seek(ctx, file, 0, SEEK_SET);
+      doc = pdf_open_document_with_stream(ctx, file);
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_stream(ctx, memory);
+    fz_drop_buffer(ctx, bytes);
+    fz_drop_stream(ctx, file);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+  return doc;
+}
+
 namespace {
 
 // ---- MuPDF steps (no C++ objects with destructors across a try) --------------------------------
 
 // Opens and unlocks the file: kPdfOpenOk, kPdfOpenWrongPassword or kPdfOpenFailed (*out null then).
-int OpenUnlocked(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* encrypted) {
+// A file opened only to be read through at once (`readWhole`) is read whole when small
+// (OpenPdfFile); one that stays open is read as it is used.
+int OpenUnlocked(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* encrypted,
+                 bool readWhole) {
   pdf_document* volatile doc = nullptr;
   volatile int result = kPdfOpenFailed;
   fz_try(ctx) {
-    doc = pdf_open_document(ctx, path);
+    doc = readWhole ? OpenPdfFile(ctx, path) : pdf_open_document(ctx, path);
     *encrypted = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt)) != nullptr;
     result = pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, password) ? kPdfOpenWrongPassword
                                                                                             : kPdfOpenOk;
@@ -65,12 +99,13 @@ int CountPages(fz_context* ctx, pdf_document* doc, nsMuLimits::CPageTreeNote* tr
 // 0 opened, -4 wrong password, -5 failed, -6 no pages, -7 cancelled. *encrypted tells whether the
 // file carries encryption; `tree` (when given) what the page-tree walk found. For a document that
 // is to be edited and written, a damaged cross-reference table is rebuilt first
-// (RepairBeforeEditing); `cancel` (may be null) stops that.
+// (RepairBeforeEditing); `cancel` (may be null) stops that. Such a document stays open while the
+// user works on it; any other is read through and closed (and read whole when small).
 int OpenPdf(fz_context* ctx, const char* path, const char* password, pdf_document** out, int* encrypted,
             nsMuLimits::CPageTreeNote* tree = nullptr, bool forEditing = false,
             const std::atomic<bool>* cancel = nullptr) {
   pdf_document* doc = nullptr;
-  int result = OpenUnlocked(ctx, path, password, &doc, encrypted);
+  int result = OpenUnlocked(ctx, path, password, &doc, encrypted, !forEditing);
   if (result == kPdfOpenOk && forEditing) {
     const int read = RepairBeforeEditing(ctx, doc, cancel);
     if (read <= 0) result = read == 0 ? kPdfOpenCancelled : kPdfOpenFailed;
@@ -231,12 +266,13 @@ void GetCreator(fz_context* ctx, pdf_document* doc, char* buf, size_t size) {
 struct CFileOutput {
   int fd;
   const std::atomic<bool>* cancel;
+  int64_t at;  // where the next byte goes (the writer asks at every object)
 };
 
 std::atomic<PdfWriteObserver> g_writeObserver{nullptr};
 
 void FileOutputWrite(fz_context* ctx, void* opaque, const void* data, size_t n) {
-  const CFileOutput* out = static_cast<const CFileOutput*>(opaque);
+  CFileOutput* out = static_cast<CFileOutput*>(opaque);
   if (const PdfWriteObserver observer = g_writeObserver.load()) observer(out->cancel);
   if (CancelRaised(out->cancel)) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
   const char* p = static_cast<const char*>(data);
@@ -249,19 +285,18 @@ void FileOutputWrite(fz_context* ctx, void* opaque, const void* data, size_t n) 
     }
     p += written;
     n -= static_cast<size_t>(written);
+    out->at += written;
   }
 }
 
 void FileOutputSeek(fz_context* ctx, void* opaque, int64_t offset, int whence) {
-  if (::lseek(static_cast<const CFileOutput*>(opaque)->fd, static_cast<off_t>(offset), whence) < 0)
-    fz_throw(ctx, FZ_ERROR_GENERIC, "the output cannot be positioned");
+  CFileOutput* out = static_cast<CFileOutput*>(opaque);
+  const off_t at = ::lseek(out->fd, static_cast<off_t>(offset), whence);
+  if (at < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "the output cannot be positioned");
+  out->at = at;
 }
 
-int64_t FileOutputTell(fz_context* ctx, void* opaque) {
-  const off_t at = ::lseek(static_cast<const CFileOutput*>(opaque)->fd, 0, SEEK_CUR);
-  if (at < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "the output cannot be positioned");
-  return at;
-}
+int64_t FileOutputTell(fz_context*, void* opaque) { return static_cast<const CFileOutput*>(opaque)->at; }
 
 bool WriteToOutput(fz_context* ctx, pdf_document* doc, CFileOutput* file, const pdf_write_options* opts) {
   fz_output* volatile out = nullptr;
@@ -604,12 +639,14 @@ void SetPdfWriteObserver(PdfWriteObserver observer) { g_writeObserver.store(obse
 bool WritePdfToFile(fz_context* ctx, pdf_document* doc, int fd, const pdf_write_options& opts,
                     const std::atomic<bool>* cancel) {
   if (fd < 0 || CancelRaised(cancel)) return false;
-  CFileOutput file{fd, cancel};
+  CFileOutput file{fd, cancel, ::lseek(fd, 0, SEEK_CUR)};
+  if (file.at < 0) return false;
   if (WriteToOutput(ctx, doc, &file, &opts)) return true;
   // MuPDF's writer stops at an object it cannot read (one in a damaged object stream, say), which
   // no reader can use either: the document is written again once those objects are null.
   if (CancelRaised(cancel) || NullUnreadableObjects(ctx, doc) == 0) return false;
   if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return false;
+  file.at = 0;
   return WriteToOutput(ctx, doc, &file, &opts);
 }
 
@@ -759,6 +796,7 @@ namespace {
 struct COutputWalk {
   unsigned char* seen = nullptr;  // by object number
   int* pageOf = nullptr;          // by object number: the page (from 1) whose object it is
+  pdf_obj** resourceRef = nullptr;  // by object number of a page's resources: the reference pages share
   int seenLength = 0;
   int page = 0;                   // from 1, for messages
   long long visits = 0;
@@ -914,6 +952,29 @@ void CheckPageContents(fz_context* ctx, COutputWalk* w, pdf_obj* contents) {
   }
 }
 
+// Gives the page `page` the reference to its resources that the pages before it with the same
+// resources have. MuPDF tests the resources for transparency (walking every form they name) each
+// time it loads a page, and remembers the answer on the reference it came by: pages that name one
+// large dictionary through references of their own would each walk all of it.
+void ShareResourcesReference(fz_context* ctx, COutputWalk* w, pdf_obj* page) {
+  pdf_obj* ref = pdf_dict_get(ctx, page, PDF_NAME(Resources));
+  if (!pdf_is_indirect(ctx, ref)) return;
+  const int num = pdf_to_num(ctx, ref);
+  if (num <= 0 || num >= w->seenLength) return;
+  if (!w->resourceRef[num])
+    w->resourceRef[num] = pdf_keep_obj(ctx, ref);
+  else if (w->resourceRef[num] != ref)
+    pdf_dict_put(ctx, page, PDF_NAME(Resources), w->resourceRef[num]);
+}
+
+// The object of page `index` (from 0); throws "page N cannot be loaded" when MuPDF cannot find it.
+pdf_obj* LookUpWalkedPage(fz_context* ctx, pdf_document* doc, int index) {
+  pdf_obj* volatile obj = nullptr;
+  fz_try(ctx) obj = pdf_lookup_page_obj(ctx, doc, index);
+  fz_catch(ctx) fz_throw(ctx, FZ_ERROR_GENERIC, "page %d cannot be loaded", index + 1);
+  return obj;
+}
+
 // Page `index` (from 0); throws "page N cannot be loaded" when MuPDF cannot load it.
 fz_page* LoadWalkedPage(fz_context* ctx, pdf_document* doc, int index) {
   fz_page* volatile page = nullptr;
@@ -930,9 +991,11 @@ bool WalkOutputPages(fz_context* ctx, pdf_document* doc, int pages, COutputWalk*
     w->seenLength = pdf_xref_len(ctx, doc);
     w->seen = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, 1));
     w->pageOf = static_cast<int*>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, sizeof(int)));
+    w->resourceRef = static_cast<pdf_obj**>(fz_calloc(ctx, static_cast<size_t>(w->seenLength) + 1, sizeof(pdf_obj*)));
     for (int i = 0; i < pages; ++i) {
       if (CancelRaised(w->cancel)) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
       w->page = i + 1;
+      ShareResourcesReference(ctx, w, LookUpWalkedPage(ctx, doc, i));
       page = LoadWalkedPage(ctx, doc, i);
       pdf_obj* obj = pdf_page_from_fz_page(ctx, page)->obj;
       // Every page is an object of its own: readers refuse a page tree that lists one twice.
@@ -955,6 +1018,10 @@ bool WalkOutputPages(fz_context* ctx, pdf_document* doc, int pages, COutputWalk*
     w->seen = nullptr;
     fz_free(ctx, w->pageOf);
     w->pageOf = nullptr;
+    if (w->resourceRef)
+      for (int num = 0; num <= w->seenLength; ++num) pdf_drop_obj(ctx, w->resourceRef[num]);
+    fz_free(ctx, w->resourceRef);
+    w->resourceRef = nullptr;
   }
   fz_catch(ctx) {
     fz_strlcpy(problem, fz_caught_message(ctx), size);

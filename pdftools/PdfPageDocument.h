@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,13 @@ extern "C" {
 typedef struct fz_context fz_context;
 typedef struct pdf_document pdf_document;
 }
+
+// Opens the PDF file at `path` (UTF-8) with MuPDF, as pdf_open_document does, from its bytes read
+// whole when it holds at most kPdfReadWhole of them: every seek MuPDF makes in it is then no call to
+// the system (a split into single pages opens and reads back thousands of small files). For a
+// document read through and closed, not one kept open while the user works. Throws MuPDF errors.
+inline constexpr int64_t kPdfReadWhole = 64 << 20;
+pdf_document* OpenPdfFile(fz_context* ctx, const char* path);
 
 // Results of CPdfPageDocument::Open.
 inline constexpr int kPdfOpenOk = 0;

@@ -2,15 +2,18 @@
 // one resource dictionary for all pages (as a Writer document has it), one inherited from the page
 // tree's node, or one per page naming what every page draws; and whatever draws it: an image, a
 // form (with resources of its own or without), a tiling pattern, a shading, a Type 3 font, a soft
-// mask, an annotation's appearance. Rearrange (page 2 left out), split (pages 1 and 3, and every
-// page into files of its own) and combine (pages 1 and 3) each write files in which qpdf finds
-// nothing of a page left out, and the pages kept render as they did (MuPDF's renderer, pixel for
-// pixel). The tagged case: the structure elements of a page left out go with their alternate texts,
+// mask, an annotation's appearance, a colour space; and names spelled as MuPDF reads them in the
+// dictionary and the content alike (cut at 127 bytes, # escapes that are none). Rearrange (page 2
+// left out), split (pages 1 and 3, and every page into files of its own) and combine (pages 1 and
+// 3) each write files in which qpdf finds nothing of a page left out, and the pages kept render as
+// they did (MuPDF's renderer, pixel for pixel), as do those of a combine of every page. A name in
+// the content that no key matches keeps every entry of its kind. The tagged case: the structure elements of a page left out go with their alternate texts,
 // the parent tree's entries and the forms they name, and the rest keep their order. A Writer
 // document made by LibreOffice, with a picture on each page, gives single pages about the size qpdf
 // makes of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +30,7 @@
 #include "Common/ImageCodec/ImageCodec.h"
 #include "pdftools/BriskPDFLib.h"
 #include "pdftools/RearrangePDFImp.h"
+#include "reader/PageImageRenderer.h"
 #include "support/HostilePdfs.h"
 #include "support/TestDirs.h"
 
@@ -81,13 +85,28 @@ std::string Stream(const std::string& dict, const std::string& data) {
 }
 
 enum class Sharing { AllPages, Inherited, PerPage };
-enum class Drawn { Image, InlineImage, Form, FormWithoutResources, Pattern, Shading, Type3, SoftMask, Appearance };
+enum class Drawn { Image, InlineImage, Form, FormWithoutResources, Pattern, Shading, Type3, SoftMask, Appearance, ColorSpace };
+// How the dictionary and the content both spell the names of the pages' images: as MuPDF reads
+// them, a name is cut at 127 bytes and a # not followed by two hex digits (or by 00) stays a #.
+enum class Naming { Plain, Long, EscapeNotHex, EscapeNul, EscapeCut };
 
 struct ResourceCase {
   const char* name;
   Sharing sharing;
   Drawn drawn;
+  Naming naming = Naming::Plain;
 };
+
+// The name of page k's image, after its slash (followed by a blank wherever it is written).
+std::string ImageName(Naming naming, const std::string& k) {
+  switch (naming) {
+    case Naming::Long: return "Im" + k + std::string(140, 'x');
+    case Naming::EscapeNotHex: return "Im" + k + "#4G";
+    case Naming::EscapeNul: return "Im" + k + "#00x";
+    case Naming::EscapeCut: return "Im" + k + "#2";
+    default: return "Im" + k;
+  }
+}
 
 // Three pages; page k shows "PAGEkTEXT" and draws, as the case says, a 4 x 1 image whose samples
 // spell "PAGEkIMAGE.." and what the case adds (a form, pattern, glyph, mask or appearance holding
@@ -100,14 +119,14 @@ std::string ResourcesPdf(const ResourceCase& c) {
   o[1] = std::string("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3") +
          (c.sharing == Sharing::Inherited ? " /Resources 19 0 R" : "") + " >>";
   o[8] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
-  std::string xobjects, patterns, shadings, fonts = "/F1 9 0 R", states;
+  std::string xobjects, patterns, shadings, fonts = "/F1 9 0 R", states, spaces;
   for (int k = 1; k <= 3; ++k) {
-    const std::string K = std::to_string(k), page = "PAGE" + K;
+    const std::string K = std::to_string(k), page = "PAGE" + K, im = ImageName(c.naming, K);
     const std::string extra = std::to_string(12 + k), second = std::to_string(15 + k);
-    const std::string image = "q 100 0 0 50 0 0 cm /Im" + K + " Do Q\n";
+    const std::string image = "q 100 0 0 50 0 0 cm /" + im + " Do Q\n";
     o[9 + k - 1] = Stream("/Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
                           page + "IMAGE..");
-    xobjects += " /Im" + K + " " + std::to_string(9 + k) + " 0 R";
+    xobjects += " /" + im + " " + std::to_string(9 + k) + " 0 R";
     std::string content = "BT /F1 18 Tf 72 700 Td (" + page + "TEXT) Tj ET\n";
     std::string annots;
     switch (c.drawn) {
@@ -135,7 +154,7 @@ std::string ResourcesPdf(const ResourceCase& c) {
       case Drawn::Pattern:
         o[12 + k - 1] = Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
                                "/Resources 19 0 R",
-                               "% " + page + "PATTERN\nq 20 0 0 10 0 0 cm /Im" + K + " Do Q\n");
+                               "% " + page + "PATTERN\nq 20 0 0 10 0 0 cm /" + im + " Do Q\n");
         o[15 + k - 1] = "null";
         patterns += " /P" + K + " " + extra + " 0 R";
         content += "/Pattern cs /P" + K + " scn 72 300 200 100 re f\n";
@@ -151,7 +170,7 @@ std::string ResourcesPdf(const ResourceCase& c) {
         o[12 + k - 1] = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 10 10] /FontMatrix [0.1 0 0 0.1 0 0] "
                         "/CharProcs << /a " + second + " 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
                         "/FirstChar 97 /LastChar 97 /Widths [10] /Resources 19 0 R >>";
-        o[15 + k - 1] = Stream("", "% " + page + "GLYPH\n10 0 d0 q 10 0 0 5 0 0 cm /Im" + K + " Do Q\n");
+        o[15 + k - 1] = Stream("", "% " + page + "GLYPH\n10 0 d0 q 10 0 0 5 0 0 cm /" + im + " Do Q\n");
         fonts += " /T" + K + " " + extra + " 0 R";
         content += "BT /T" + K + " 40 Tf 72 300 Td (aa) Tj ET\n";
         break;
@@ -159,7 +178,7 @@ std::string ResourcesPdf(const ResourceCase& c) {
         o[12 + k - 1] = "<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G " + second + " 0 R >> >>";
         o[15 + k - 1] = Stream("/Type /XObject /Subtype /Form /Group << /S /Transparency /CS /DeviceRGB >> "
                                "/BBox [0 0 612 792] /Resources 19 0 R",
-                               "% " + page + "MASK\nq 200 0 0 100 72 300 cm /Im" + K + " Do Q\n");
+                               "% " + page + "MASK\nq 200 0 0 100 72 300 cm /" + im + " Do Q\n");
         states += " /GS" + K + " " + extra + " 0 R";
         content += "q /GS" + K + " gs 0 0 1 rg 72 300 200 100 re f Q\n";
         break;
@@ -169,6 +188,14 @@ std::string ResourcesPdf(const ResourceCase& c) {
         o[15 + k - 1] = Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources 19 0 R",
                                "% " + page + "APPEARANCE\nq 2 0 0 2 0 0 cm " + image + "Q\n");
         annots = " /Annots [" + extra + " 0 R]";
+        break;
+      case Drawn::ColorSpace:
+        // The lookup table's two colours spell the page's marker; the family names are none of
+        // the dictionary's.
+        o[12 + k - 1] = "[/Indexed /DeviceRGB 1 (" + page + "C)]";
+        o[15 + k - 1] = "null";
+        spaces += " /CS" + K + " " + extra + " 0 R";
+        content += "/DeviceRGB cs 0 0 1 sc 72 250 100 40 re f /CS" + K + " cs 1 sc 72 300 200 100 re f\n";
         break;
     }
     o[5 + k - 1] = Stream("", content);
@@ -182,6 +209,7 @@ std::string ResourcesPdf(const ResourceCase& c) {
   if (!patterns.empty()) all += " /Pattern << " + patterns + " >>";
   if (!shadings.empty()) all += " /Shading << " + shadings + " >>";
   if (!states.empty()) all += " /ExtGState << " + states + " >>";
+  if (!spaces.empty()) all += " /ColorSpace << " + spaces + " >>";
   all += " >>";
   o[18] = all;
   for (int k = 1; k <= 3; ++k) o[19 + k - 1] = all;  // each page's own, naming everything
@@ -201,6 +229,12 @@ std::vector<ResourceCase> ResourceCases() {
       {"Type 3 fonts", Sharing::AllPages, Drawn::Type3},
       {"soft masks of graphics states", Sharing::AllPages, Drawn::SoftMask},
       {"annotation appearances", Sharing::AllPages, Drawn::Appearance},
+      {"colour spaces, beside colour space families", Sharing::AllPages, Drawn::ColorSpace},
+      {"images named with more than 127 bytes", Sharing::AllPages, Drawn::Image, Naming::Long},
+      {"forms drawing images named with more than 127 bytes", Sharing::AllPages, Drawn::Form, Naming::Long},
+      {"image names with a # before no hex pair (#4G)", Sharing::AllPages, Drawn::Image, Naming::EscapeNotHex},
+      {"image names with the escape #00", Sharing::AllPages, Drawn::Image, Naming::EscapeNul},
+      {"image names ending in # and one hex digit", Sharing::AllPages, Drawn::Image, Naming::EscapeCut},
   };
 }
 
@@ -240,10 +274,15 @@ TEST_F(LeftOutResources, NothingThePagesLeftOutDrawStaysAndThePagesKeptDrawAsBef
     ASSERT_EQ(MarkersIn(source, script, markers), "PAGE1 PAGE2 PAGE3");
 
     const fs::path rearranged = dir / ("rearranged" + tag + ".pdf"), split = dir / ("split" + tag + ".pdf"),
-                   combined = dir / ("combined" + tag + ".pdf"), every = dir / ("every" + tag);
+                   combined = dir / ("combined" + tag + ".pdf"), every = dir / ("every" + tag),
+                   whole = dir / ("whole" + tag + ".pdf");
     ASSERT_TRUE(Rearrange(source, rearranged, {3, 1}));
     ASSERT_TRUE(SplitFile(W(source), W(split), "", kSplitListedPages, 1, "1,3")) << BriskPDFLastError();
     ASSERT_TRUE(StartMergeFile() && AddPDFFile(W(source), "1,3") && EndMergeFile(W(combined))) << BriskPDFLastError();
+    // Nothing left out: the pages keep the dictionary they share.
+    ASSERT_TRUE(StartMergeFile() && AddPDFFile(W(source), "") && EndMergeFile(W(whole))) << BriskPDFLastError();
+    EXPECT_TRUE(QpdfCheck(whole));
+    ExpectRendersOf(source, whole, {1, 2, 3});
     fs::create_directories(every);
     ASSERT_TRUE(SplitFile(W(source), W(every), "", kSplitEveryPage, 1, "")) << BriskPDFLastError();
     for (const fs::path& out : {rearranged, split, combined}) {
@@ -259,6 +298,56 @@ TEST_F(LeftOutResources, NothingThePagesLeftOutDrawStaysAndThePagesKeptDrawAsBef
       EXPECT_EQ(MarkersIn(single, script, markers), markers[k - 1]);
       ExpectRendersOf(source, single, {k});
     }
+  }
+}
+
+// Three pages sharing one dictionary of images (page k's holding "PAGEk") and a form without
+// resources of its own that shows text in a font only it names ("FONTTWO"). Page 1 names its image
+// /Im1#2, which MuPDF reads as written, while the dictionary's key is /Im1#02 (byte 2), as a reader
+// that decodes the lone hex digit would read the content; page 2 names /Im2; page 3 names /Im3 and
+// /Im9, which the dictionary lacks.
+std::string UnmatchedNamesPdf() {
+  std::vector<std::string> o = {
+      /* 1 */ "<< /Type /Catalog /Pages 2 0 R >>",
+      /* 2 */ "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+      /* 3 */ "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 15 0 R /Contents 6 0 R >>",
+      /* 4 */ "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 15 0 R /Contents 7 0 R >>",
+      /* 5 */ "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 15 0 R /Contents 8 0 R >>",
+      /* 6 */ Stream("", "BT /F1 18 Tf 72 700 Td (One) Tj ET q 100 0 0 50 72 500 cm /Im1#2 Do Q"),
+      /* 7 */ Stream("", "BT /F1 18 Tf 72 700 Td (Two) Tj ET q 100 0 0 50 72 500 cm /Im2 Do Q"),
+      /* 8 */ Stream("", "BT /F1 18 Tf 72 700 Td (Three) Tj ET q 100 0 0 50 72 500 cm /Im3 Do Q /Im9 Do"),
+      /* 9 */ "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      /* 10 */ Stream("/Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                      "PAGE1IMAGE.."),
+      /* 11 */ Stream("/Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                      "PAGE2IMAGE.."),
+      /* 12 */ Stream("/Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                      "PAGE3IMAGE.."),
+      /* 13 */ Stream("/Type /XObject /Subtype /Form /BBox [0 0 300 100]", "BT /F2 12 Tf 10 10 Td (Shared form) Tj ET"),
+      /* 14 */ "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding /BriskMarker (FONTTWO) >>",
+      /* 15 */ "<< /Font << /F1 9 0 R /F2 14 0 R >> /XObject << /Im1#02 10 0 R /Im2 11 0 R /Im3 12 0 R /Fm0 13 0 R >> >>",
+  };
+  return brisktest::AssemblePdf(o);
+}
+
+// A name of the content that no key matches keeps every entry of its kind (and what they draw, in
+// turn, with the page's resources: here the form's font); a page that names only what the
+// dictionary holds keeps only that.
+TEST_F(LeftOutResources, ANameNoKeyMatchesKeepsEveryEntryOfItsKind) {
+  const fs::path source = dir / "unmatched.pdf", every = dir / "unmatched-every";
+  const std::string pdf = UnmatchedNamesPdf();
+  ASSERT_TRUE(WriteBytesFile(source.string(), pdf.data(), pdf.size()));
+  const std::vector<std::string> markers = {"PAGE1", "PAGE2", "PAGE3", "FONTTWO"};
+  ASSERT_EQ(MarkersIn(source, script, markers), "PAGE1 PAGE2 PAGE3 FONTTWO");
+  fs::create_directories(every);
+  ASSERT_TRUE(SplitFile(W(source), W(every), "", kSplitEveryPage, 1, "")) << BriskPDFLastError();
+  const char* const expected[] = {"PAGE1 PAGE2 PAGE3 FONTTWO", "PAGE2", "PAGE1 PAGE2 PAGE3 FONTTWO"};
+  for (int k = 1; k <= 3; ++k) {
+    const fs::path single = every / ("unmatched-" + std::to_string(k) + ".pdf");
+    SCOPED_TRACE(single.filename().string());
+    EXPECT_TRUE(QpdfCheck(single));
+    EXPECT_EQ(MarkersIn(single, script, markers), expected[k - 1]);
+    ExpectRendersOf(source, single, {k});
   }
 }
 
@@ -545,6 +634,66 @@ TEST_F(LeftOutResources, WriterDocumentWithAPictureOnEachPage) {
     ExpectRendersOf(source, out, rest);
   }
   EXPECT_EQ(MarkersIn(rearranged, script, markers), markersBut(1));
+
+  // The odd pages combined: their pictures, each drawn as on its page.
+  const fs::path combined = dir / "combined.pdf";
+  ASSERT_TRUE(StartMergeFile() && AddPDFFile(W(source), "1,3,5,7,9") && EndMergeFile(W(combined))) << BriskPDFLastError();
+  EXPECT_TRUE(QpdfCheck(combined));
+  const std::vector<std::string> kept = ImageDigests(combined);
+  EXPECT_EQ(std::set<std::string>(kept.begin(), kept.end()),
+            std::set<std::string>({photos[0], photos[2], photos[4], photos[6], photos[8]}));
+  ExpectRendersOf(source, combined, {1, 3, 5, 7, 9});
+}
+
+// ---- The corpus ----------------------------------------------------------------------------------
+
+// MuPDF's rendering of page `page` (from 1) of `pdf` at 36 dpi, by a renderer of its own (what
+// MuPDF drew before on other pages of a document can change how it draws a broken colour space).
+bool RenderAlone(const fs::path& pdf, int page, CPageBitmap& out) {
+  CPageImageRenderer renderer(pdf.string(), "");
+  return renderer.RenderPage(page, 36, out);
+}
+
+bool SameBitmap(const CPageBitmap& a, const CPageBitmap& b) {
+  return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight && a.m_vecPixels == b.m_vecPixels;
+}
+
+// Every page of the corpus's files (those of at most 100 pages that open without a password), split
+// into files of their own, and the odd pages combined, draws as its source page (MuPDF's renderer
+// at 36 dpi, pixel for pixel).
+TEST(LeftOutCorpus, EveryKeptPageDrawsAsItsSourcePage) {
+  const fs::path corpus = brisktest::CorpusDir();
+  if (corpus.empty() || !fs::exists(corpus)) GTEST_SKIP() << "no corpus";
+  brisktest::TempDir dir;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(corpus))
+    if (e.path().extension() == ".pdf") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  int compared = 0;
+  for (const fs::path& file : files) {
+    CPageImageRenderer source(file.string(), "");
+    const int pages = source.GetPageCount();
+    if (pages <= 0 || pages > 100) continue;
+    SCOPED_TRACE(file.string());
+    const fs::path every = dir / "every", combined = dir / "combined.pdf";
+    fs::remove_all(every);
+    fs::remove(combined);
+    fs::create_directories(every);
+    std::string odd;
+    for (int k = 1; k <= pages; k += 2) odd += (odd.empty() ? "" : ",") + std::to_string(k);
+    EXPECT_TRUE(SplitFile(W(file), W(every), "", kSplitEveryPage, 1, "")) << BriskPDFLastError();
+    EXPECT_TRUE(StartMergeFile() && AddPDFFile(W(file), odd) && EndMergeFile(W(combined))) << BriskPDFLastError();
+    for (int k = 1; k <= pages; ++k) {
+      CPageBitmap before, alone, joined;
+      if (!RenderAlone(file, k, before)) continue;  // the source page itself does not render
+      const fs::path single = every / (file.stem().string() + "-" + std::to_string(k) + ".pdf");
+      EXPECT_TRUE(RenderAlone(single, 1, alone) && SameBitmap(before, alone)) << "page " << k << " split alone";
+      if (k % 2 == 1)
+        EXPECT_TRUE(RenderAlone(combined, (k + 1) / 2, joined) && SameBitmap(before, joined)) << "page " << k << " combined";
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100);
 }
 
 }  // namespace

@@ -759,6 +759,38 @@ bool WriteManyPagesPdf(int pages, const std::filesystem::path& path) {
   return WriteFileBytes(path, AssemblePdf(objs));
 }
 
+bool WriteSharedEntriesPdf(int pages, const std::filesystem::path& path) {
+  if (pages < 1) return false;
+  // Catalog 1, pages 2, the shared dictionary 3, then for page k (from 0) its page, content, image
+  // and form at 4 + 4k ... 7 + 4k.
+  const size_t n = static_cast<size_t>(pages);
+  std::vector<std::string> objs(3 + 4 * n);
+  objs[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+  std::string kids, images, forms;
+  for (int k = 0; k < pages; ++k) {
+    const std::string at = std::to_string(4 + 4 * k), name = std::to_string(k + 1);
+    kids += at + " 0 R ";
+    images += "/Im" + name + " " + std::to_string(6 + 4 * k) + " 0 R ";
+    forms += "/Fm" + name + " " + std::to_string(7 + 4 * k) + " 0 R ";
+  }
+  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  objs[2] = "<< /XObject << " + images + forms + ">> >>";
+  for (int k = 0; k < pages; ++k) {
+    const size_t at = 3 + 4 * static_cast<size_t>(k);
+    const std::string name = std::to_string(k + 1);
+    objs[at] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 3 0 R /Contents " +
+               std::to_string(5 + 4 * k) + " 0 R >>";
+    objs[at + 1] = Stream("", "q 100 0 0 50 20 120 cm /Im" + name + " Do Q q 1 0 0 1 20 20 cm /Fm" + name + " Do Q");
+    const unsigned char samples[6] = {static_cast<unsigned char>(k), static_cast<unsigned char>(k >> 8),
+                                      static_cast<unsigned char>(k >> 16), 200, static_cast<unsigned char>(k * 7), 90};
+    objs[at + 2] = Stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                          std::string(reinterpret_cast<const char*>(samples), sizeof samples));
+    objs[at + 3] = Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources 3 0 R",
+                          "q 50 0 0 25 0 0 cm /Im" + name + " Do Q");
+  }
+  return WriteFileBytes(path, AssemblePdf(objs));
+}
+
 bool WriteImagePagesPdf(int pages, const std::filesystem::path& path, const std::string& password) {
   if (pages < 1) return false;
   PdfFixture pdf;

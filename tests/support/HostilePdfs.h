@@ -118,6 +118,12 @@ bool WriteMarkPilePdf(int pages, int marks, const std::filesystem::path& path);
 // it cannot be written.
 bool WriteManyPagesPdf(int pages, const std::filesystem::path& path);
 
+// Writes a document of `pages` pages that all name one resource dictionary of `pages` images and
+// `pages` forms, as some producers write long documents: page k draws its image /Imk and its form
+// /Fmk, whose resources are that same dictionary and which draws the image again, smaller (each
+// image 2 x 1 RGB samples of its own); false when it cannot be written.
+bool WriteSharedEntriesPdf(int pages, const std::filesystem::path& path);
+
 // Writes a document of `pages` pages, each with a line of text and an image of its own (64 x 48 RGB
 // samples stored uncompressed, different on every page: about 9 KB a page), protected with
 // `password` as user and owner password when it is not empty; false when it cannot be written.
