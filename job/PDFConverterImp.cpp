@@ -401,7 +401,7 @@ bool PDFConverterImp::convertPDF(const std::string& source, std::string& destina
     if (!page || (destType == kDestImages && page->m_strTempImagePath.empty())) {
       // No page model (or no picture of the page) means no faithful output: the file fails whole.
       m_strReason = "page " + std::to_string(p) + " could not be read";
-      if (!page && !reader->PageFailure().empty()) m_strReason += ": " + reader->PageFailure();
+      if (!reader->PageFailure().empty()) m_strReason += ": " + reader->PageFailure();
       failed = true;
       guard.unlock();
       break;

@@ -205,7 +205,7 @@ int MeasureImages(fz_context* ctx, pdf_document* doc, nsMuLimits::CRunBudget* bu
       if (budget->Cancelled()) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
       store.Trim(ctx);
       fz_page* page = fz_load_page(ctx, &doc->super, i);
-      fz_try(ctx) fz_run_page(ctx, page, dev, fz_identity, budget->BeginRun());
+      fz_try(ctx) fz_run_page(ctx, page, dev, fz_identity, budget->BeginRun(ctx));
       fz_always(ctx) {
         budget->EndRun();
         fz_drop_page(ctx, page);

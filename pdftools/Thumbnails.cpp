@@ -24,7 +24,7 @@ constexpr int kPagesBetweenStoreEmptying = 16;
 
 // Renders the first page at a scale that fits `side`; 1 done (an RGB pixmap in `out`), -4 locked,
 // -5 broken. No C++ objects with destructors live across the try.
-int RenderFirstPage(fz_context* ctx, const char* path, int side, fz_cookie* cookie, fz_pixmap** out) {
+int RenderFirstPage(fz_context* ctx, const char* path, int side, nsMuLimits::CRunBudget* budget, fz_pixmap** out) {
   pdf_document* volatile doc = nullptr;
   fz_page* volatile page = nullptr;
   volatile int result = kThumbnailBroken;
@@ -40,7 +40,7 @@ int RenderFirstPage(fz_context* ctx, const char* path, int side, fz_cookie* cook
       const float w = bounds.x1 - bounds.x0, h = bounds.y1 - bounds.y0;
       if (w > 0 && h > 0) {
         const float scale = static_cast<float>(side) / std::max(w, h);
-        *out = nsMuLimits::NewPixmapFromPage(ctx, page, fz_scale(scale, scale), cookie);
+        *out = nsMuLimits::NewPixmapFromPage(ctx, page, fz_scale(scale, scale), budget);
         result = kThumbnailDone;
       }
     }
@@ -58,7 +58,8 @@ int RenderFirstPage(fz_context* ctx, const char* path, int side, fz_cookie* cook
 }
 
 // Draws page `index` as it shows (its rotation applied), scaled to fit `side`. False on failure.
-bool RenderPage(fz_context* ctx, pdf_document* doc, int index, int side, fz_cookie* cookie, fz_pixmap** out) {
+bool RenderPage(fz_context* ctx, pdf_document* doc, int index, int side, nsMuLimits::CRunBudget* budget,
+                fz_pixmap** out) {
   fz_page* volatile page = nullptr;
   *out = nullptr;
   fz_try(ctx) {
@@ -67,7 +68,7 @@ bool RenderPage(fz_context* ctx, pdf_document* doc, int index, int side, fz_cook
     const float w = bounds.x1 - bounds.x0, h = bounds.y1 - bounds.y0;
     if (w > 0 && h > 0) {
       const float scale = static_cast<float>(side) / std::max(w, h);
-      *out = nsMuLimits::NewPixmapFromPage(ctx, page, fz_scale(scale, scale), cookie);
+      *out = nsMuLimits::NewPixmapFromPage(ctx, page, fz_scale(scale, scale), budget);
     }
   }
   fz_always(ctx) fz_drop_page(ctx, page);
@@ -107,8 +108,7 @@ int MakePdfThumbnail(const std::string& path, int side, CRgbImage& out) {
   fz_set_error_callback(ctx, QuietMessage, nullptr);
   fz_pixmap* pix = nullptr;
   nsMuLimits::CRunBudget budget;
-  int result = RenderFirstPage(ctx, path.c_str(), side, budget.BeginRun(), &pix);
-  budget.EndRun();
+  int result = RenderFirstPage(ctx, path.c_str(), side, &budget, &pix);
   if (result == kThumbnailDone && !CopyPixmap(ctx, pix, out)) result = kThumbnailBroken;
   fz_drop_pixmap(ctx, pix);
   fz_drop_context(ctx);
@@ -140,9 +140,8 @@ int MakePdfPageThumbnails(const std::string& path, int side,
     fz_pixmap* pix = nullptr;
     CRgbImage image;
     nsMuLimits::CRunBudget budget;
-    const bool drawn = rotation >= 0 && RenderPage(ctx, doc.Document(), i, side, budget.BeginRun(), &pix) &&
+    const bool drawn = rotation >= 0 && RenderPage(ctx, doc.Document(), i, side, &budget, &pix) &&
                        CopyPixmap(ctx, pix, image);
-    budget.EndRun();
     fz_drop_pixmap(ctx, pix);
     if (!drawn) return kThumbnailBroken;
     each(i + 1, n, image, rotation);
@@ -178,9 +177,7 @@ bool CPdfThumbnailSource::Draw(int page, int side, CRgbImage& out) {
   fz_context* ctx = m_doc->Context();
   fz_pixmap* pix = nullptr;
   nsMuLimits::CRunBudget budget;
-  const bool drawn = RenderPage(ctx, m_doc->Document(), page - 1, side, budget.BeginRun(), &pix) &&
-                     CopyPixmap(ctx, pix, out);
-  budget.EndRun();
+  const bool drawn = RenderPage(ctx, m_doc->Document(), page - 1, side, &budget, &pix) && CopyPixmap(ctx, pix, out);
   fz_drop_pixmap(ctx, pix);
   if (++m_drawn % kPagesBetweenStoreEmptying == 0) fz_empty_store(ctx);
   return drawn;

@@ -107,10 +107,12 @@ class CMuInterface {
   // analysed for the destination; null when MuPDF cannot load or run the page. The reader owns the
   // result until the next page (or Close, when previous pages are kept).
   nsPDFData::CTextPage* ConvertPage(int pageNumber, bool bTables, bool bBaseOnData, bool bMinimunDivide);
-  // Why the last ConvertPage gave null, when it knows: "the page is too large" (a page beyond the
-  // largest page size whose text cannot all be kept in a page of that size), "the page's content is
-  // damaged" (MuPDF gave up on the content before any of its text), kPageNoMemory (memory ran out
-  // while the page was read or analysed); empty otherwise.
+  // Why the last ConvertPage gave null (or, for page images, a page without its picture), when it
+  // knows: "the page is too large" (a page beyond the largest page size whose text cannot all be
+  // kept in a page of that size), "the page's content is damaged" (MuPDF gave up on the content
+  // before any of its text), kPageNoMemory (memory ran out while the page was read or analysed),
+  // nsMuLimits::StopReason's text (the content nests deeper or raises more errors than MuPDF's
+  // interpreter may on one page); empty otherwise.
   const std::string& PageFailure() const { return m_strPageFailure; }
   static constexpr const char* kPageNoMemory = "there was not enough memory to read the page";
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -26,8 +27,13 @@ namespace {
 
 std::atomic<size_t> g_bytesInUse{0};
 
+// Set while a run on this thread is being stopped (CRunBudget): every allocation is refused.
+thread_local const std::atomic<bool>* t_pRefuse = nullptr;
+
+bool Refused() { return t_pRefuse && t_pRefuse->load(std::memory_order_relaxed); }
+
 bool Fits(size_t more) {
-  if (more > kMaxSingleAllocation) return false;
+  if (Refused() || more > kMaxSingleAllocation) return false;
   return g_bytesInUse.load(std::memory_order_relaxed) + more <= kMaxTotalAllocation;
 }
 
@@ -51,7 +57,7 @@ void* BoundedRealloc(void* user, void* old, size_t size) {
     return nullptr;
   }
   const size_t before = malloc_usable_size(old);
-  if (size > kMaxSingleAllocation || (size > before && !Fits(size - before))) return nullptr;
+  if (Refused() || size > kMaxSingleAllocation || (size > before && !Fits(size - before))) return nullptr;
   void* p = std::realloc(old, size);
   if (!p) return nullptr;  // the old block stays, and stays counted
   g_bytesInUse.fetch_sub(before, std::memory_order_relaxed);
@@ -150,57 +156,85 @@ fz_context* NewBoundedContext(size_t storeLimit) {
 
 namespace {
 
-// The page interpreted into a new display list; what was recorded before MuPDF gave up on the page
-// is kept, and *gaveUp tells so. Throws as MuPDF does when not even the list can be made.
-fz_display_list* RecordPageList(fz_context* ctx, fz_page* page, fz_cookie* cookie, bool* gaveUp) {
-  fz_display_list* list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
+// The page interpreted into a new display list, in a run of its own under budget (or with the
+// cookie own when there is none); what was recorded before MuPDF gave up on the page is kept, and
+// *gaveUp tells so (*noMemory when memory ran out). Throws as MuPDF does when not even the list can
+// be made.
+fz_display_list* RecordPageList(fz_context* ctx, fz_page* page, CRunBudget* budget, fz_cookie* own, bool* gaveUp,
+                                bool* noMemory) {
+  fz_cookie* const cookie = budget ? budget->BeginRun(ctx) : own;
+  fz_display_list* volatile list = nullptr;
   fz_device* volatile listDev = nullptr;
+  volatile bool failed = false;
   const int errorsBefore = cookie->errors;
   *gaveUp = false;
+  *noMemory = false;
   fz_try(ctx) {
+    list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
     listDev = fz_new_list_device(ctx, list);
     fz_try(ctx) fz_run_page(ctx, page, listDev, fz_identity, cookie);
-    fz_catch(ctx) *gaveUp = true;  // keep what was recorded
+    fz_catch(ctx) {
+      *gaveUp = true;  // keep what was recorded
+      *noMemory = fz_caught(ctx) == FZ_ERROR_MEMORY;
+    }
     if (cookie->errors > errorsBefore) *gaveUp = true;
     fz_close_device(ctx, listDev);
   }
   fz_always(ctx) fz_drop_device(ctx, listDev);
   fz_catch(ctx) {
     fz_drop_display_list(ctx, list);
-    fz_rethrow(ctx);
+    failed = true;
   }
+  if (budget) budget->EndRun();
+  if (failed) fz_rethrow(ctx);
   return list;
+}
+
+// Whether the budget's last run was stopped from outside the page (cancelled, out of time, too
+// large), not by what its content nests or raises.
+bool StoppedFromOutside(const CRunBudget* budget, const fz_cookie* own) {
+  if (!budget) return own->abort != 0;
+  return budget->Stopped() != EStop::None && budget->Bounded() == EStop::None;
 }
 
 }  // namespace
 
-void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie) {
+void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matrix ctm, CRunBudget* budget) {
   fz_cookie own{};
-  fz_cookie* const run = cookie ? cookie : &own;
-  bool gaveUp = false;
-  fz_display_list* volatile list = RecordPageList(ctx, page, run, &gaveUp);
+  bool gaveUp = false, noMemory = false;
+  fz_display_list* volatile list = RecordPageList(ctx, page, budget, &own, &gaveUp, &noMemory);
+  volatile bool replaying = false;
   fz_try(ctx) {
-    // MuPDF gave up on the rest of the content at an object it could not read: that object is
-    // left out and the page is read again.
-    if (gaveUp && !run->abort && LeaveOutUnreadableObjects(ctx, page) > 0) {
+    // MuPDF gave up on the rest of the content at an object it could not read (a Type 3 glyph that
+    // shows itself overflows its error stack): that object is left out and the page is read again.
+    if (gaveUp && !StoppedFromOutside(budget, &own) && LeaveOutUnreadableObjects(ctx, page) > 0) {
       fz_drop_display_list(ctx, list);
       list = nullptr;
-      list = RecordPageList(ctx, page, run, &gaveUp);
+      list = RecordPageList(ctx, page, budget, &own, &gaveUp, &noMemory);
     }
+    // Content beyond what the interpreter may nest or raise, or memory that ran out, cut the rest of
+    // the page, not one object: the page is not drawn in part.
+    if (budget && budget->Bounded() != EStop::None) fz_throw(ctx, FZ_ERROR_GENERIC, "%s", StopReason(budget->Bounded()));
+    if (noMemory) fz_throw(ctx, FZ_ERROR_MEMORY, "memory ran out while the page was read");
+    fz_cookie* const cookie = budget ? budget->BeginRun() : &own;
+    replaying = true;
     fz_run_display_list(ctx, list, dev, ctm, fz_infinite_rect, cookie);
   }
-  fz_always(ctx) fz_drop_display_list(ctx, list);
+  fz_always(ctx) {
+    if (replaying && budget) budget->EndRun();
+    fz_drop_display_list(ctx, list);
+  }
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
-fz_pixmap* NewPixmapFromPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_cookie* cookie) {
+fz_pixmap* NewPixmapFromPage(fz_context* ctx, fz_page* page, fz_matrix ctm, CRunBudget* budget) {
   const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), ctm));
   fz_pixmap* pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
   fz_device* volatile dev = nullptr;
   fz_try(ctx) {
     fz_clear_pixmap_with_value(ctx, pix, 255);
     dev = fz_new_draw_device(ctx, ctm, pix);
-    RunPageThroughList(ctx, page, dev, fz_identity, cookie);
+    RunPageThroughList(ctx, page, dev, fz_identity, budget);
     fz_close_device(ctx, dev);
   }
   fz_always(ctx) fz_drop_device(ctx, dev);
@@ -777,14 +811,70 @@ float PageUserUnit(fz_context* ctx, fz_page* page) {
   return unit > 0 && std::isfinite(unit) ? unit : 1.0f;
 }
 
+const char* StopReason(EStop why) {
+  switch (why) {
+    case EStop::TooDeep:
+      return "the page's content nests deeper than it can be read (a pattern, form or Type 3 glyph that draws "
+             "itself)";
+    case EStop::TooManyErrors:
+      return "the page's content raised too many errors to be read";
+    default:
+      return "";
+  }
+}
+
 CRunBudget::CRunBudget(const std::atomic<bool>* cancel, double seconds, int operations)
     : m_pCancel(cancel), m_limit(seconds), m_nOperations(operations) {
   Watchdog().Add(this);
 }
 
-CRunBudget::~CRunBudget() { Watchdog().Remove(this); }
+CRunBudget::~CRunBudget() {
+  ReleaseContext();  // a run left by a C++ exception
+  Watchdog().Remove(this);
+}
 
-fz_cookie* CRunBudget::BeginRun() {
+// MuPDF calls it for every error it raises (not for aborts), and when its error stack would
+// overflow, in the thread that runs: it counts, and passes the message on.
+void CRunBudget::OnError(void* user, const char* message) {
+  auto* b = static_cast<CRunBudget*>(user);
+  // fz_push_try's message when a try would go beyond the error stack: from here on MuPDF reads the
+  // rest of every content stream it opens as ended and goes on with the next operation.
+  if (std::strcmp(message, "exception stack overflow!") == 0)
+    b->Bound(EStop::TooDeep);
+  else if (++b->m_nErrors >= kRunErrors)
+    b->Bound(EStop::TooManyErrors);
+  if (b->m_pfnPrevError) b->m_pfnPrevError(b->m_pPrevErrorUser, message);
+}
+
+void CRunBudget::Bound(EStop why) {
+  int none = 0;
+  m_bound.compare_exchange_strong(none, static_cast<int>(why));
+  none = 0;
+  m_stop.compare_exchange_strong(none, static_cast<int>(why));
+  m_bRefuse.store(true);
+  __atomic_store_n(&m_cookie.abort, 1, __ATOMIC_RELAXED);
+}
+
+void CRunBudget::ReleaseContext() {
+  if (!m_pCtx) return;
+  fz_set_error_callback(m_pCtx, m_pfnPrevError, m_pPrevErrorUser);
+  m_pCtx = nullptr;
+  t_pRefuse = m_pPrevRefuse;
+  m_pPrevRefuse = nullptr;
+  m_bRefuse.store(false);
+}
+
+fz_cookie* CRunBudget::BeginRun(fz_context* ctx) {
+  ReleaseContext();  // a run begun again without its end
+  if (ctx) {
+    m_pCtx = ctx;
+    m_pfnPrevError = fz_error_callback(ctx, &m_pPrevErrorUser);
+    fz_set_error_callback(ctx, OnError, this);
+    m_nErrors = 0;
+    m_bound.store(0);
+    m_pPrevRefuse = t_pRefuse;
+    t_pRefuse = &m_bRefuse;
+  }
   std::lock_guard<std::mutex> lock(Watchdog().Mutex());
   const auto now = std::chrono::steady_clock::now();
   const auto deadline = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(m_limit);
@@ -802,6 +892,7 @@ fz_cookie* CRunBudget::BeginRun() {
 }
 
 EStop CRunBudget::EndRun() {
+  ReleaseContext();
   std::lock_guard<std::mutex> lock(Watchdog().Mutex());
   m_bRunning = false;
   return Stopped();

@@ -10,6 +10,15 @@
 //   replay of a display list). A watchdog thread sets the cookie's abort when the owner's cancel
 //   flag is raised, the run's time is up, or the run has gone through too many operations, so that
 //   MuPDF stops at its next operation.
+// - A run of page content that is given the context (BeginRun(ctx)) is also bounded in what MuPDF's
+//   interpreter nests and raises, by counts that do not depend on time: the run stops at the
+//   first overflow of MuPDF's error stack and when it has raised kRunErrors errors, and the page
+//   fails with the reason (StopReason). MuPDF's cookie does not reach there: MuPDF runs a tiling
+//   pattern's content and a Type 3 font's glyphs without it, and near the top of its error stack
+//   it reads the rest of each content stream as ended, so a page whose pattern paints with itself
+//   beside a self-drawing form and a Type 3 glyph that shows itself raises errors for minutes.
+//   Such a run is stopped by refusing MuPDF's allocations on the running thread until the run
+//   ends: every operation then fails at once, wherever MuPDF is.
 #pragma once
 
 #include <atomic>
@@ -32,6 +41,9 @@ inline constexpr int kMaxPages = 1'000'000;
 // Budget of one run of page content.
 inline constexpr double kRunSeconds = 10.0;
 inline constexpr int kRunOperations = 1'000'000;
+// The most errors MuPDF may raise in one run of page content (a content stream gives up after 100
+// syntax errors of its own).
+inline constexpr int kRunErrors = 10'000;
 // The largest page side a PDF can express: 200 inches, times the page's /UserUnit.
 inline constexpr float kMaxPageSidePts = 14400.0f;
 
@@ -128,19 +140,30 @@ bool PageContentShowsText(fz_context* ctx, fz_page* page);
 // The page's /UserUnit (1 when it has none or it is not a positive number).
 float PageUserUnit(fz_context* ctx, fz_page* page);
 
-// Runs the page into dev under ctm through a display list, with cookie (which may be null): an
-// object that cannot be drawn (an image too large to decode) is left out and the rest is drawn;
-// when MuPDF gave up on the page's content at an object it could not read, that object is left out
-// (LeaveOutUnreadableObjects) and the page is read again. Throws as MuPDF does when not
-// even the list can be made; for use inside fz_try.
-void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie);
+class CRunBudget;
 
-// The page drawn on white into a new RGB pixmap under ctm, running with cookie (which may be null):
-// fz_new_pixmap_from_page with a cookie. Throws as MuPDF does; for use inside fz_try.
-fz_pixmap* NewPixmapFromPage(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_cookie* cookie);
+// Runs the page into dev under ctm through a display list, each reading of the page and the drawing
+// a run of the budget (which may be null): an object that cannot be drawn (an image too large to
+// decode) is left out and the rest is drawn; when MuPDF gave up on the page's content at an object
+// it could not read, that object is left out (LeaveOutUnreadableObjects) and the page is read again.
+// Throws as MuPDF does when not even the list can be made, and draws nothing when memory ran out
+// part way through the page (a memory error) or its content went beyond what the interpreter may
+// nest or raise (an error with StopReason's text; budget->Bounded() says which); for use inside
+// fz_try.
+void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matrix ctm, CRunBudget* budget);
 
-// Why a run stopped early.
-enum class EStop : int { None = 0, Cancelled = 1, OutOfTime = 2, TooLarge = 3 };
+// The page drawn on white into a new RGB pixmap under ctm, with RunPageThroughList: as
+// fz_new_pixmap_from_page with a budget. Throws as MuPDF does; for use inside fz_try.
+fz_pixmap* NewPixmapFromPage(fz_context* ctx, fz_page* page, fz_matrix ctm, CRunBudget* budget);
+
+// Why a run stopped early. TooDeep: MuPDF's error stack overflowed (content nested deeper than
+// MuPDF can run it: a pattern, form or Type 3 glyph that draws itself); TooManyErrors: MuPDF raised
+// kRunErrors errors.
+enum class EStop : int { None = 0, Cancelled = 1, OutOfTime = 2, TooLarge = 3, TooDeep = 4, TooManyErrors = 5 };
+
+// What fails a page whose content stopped for `why`, for the user; empty for None and for the stops
+// that do not fail the page by themselves.
+const char* StopReason(EStop why);
 
 class CRunBudget {
  public:
@@ -153,19 +176,29 @@ class CRunBudget {
   CRunBudget& operator=(const CRunBudget&) = delete;
 
   // Starts a run: fresh progress and deadline; the cookie to hand to MuPDF. A budget that was
-  // cancelled stays aborted.
-  fz_cookie* BeginRun();
+  // cancelled stays aborted. A run that interprets page content (a page run, a Type 3 font loaded)
+  // passes the context it runs in: until EndRun, the errors MuPDF raises in it are counted and
+  // bound the run as above (the context's error callback is still called).
+  fz_cookie* BeginRun(fz_context* ctx = nullptr);
   // Ends the run; why it was stopped (None when it ran to its end).
   EStop EndRun();
   fz_cookie* Cookie() { return &m_cookie; }
   // Why the last run was stopped (None when it ran to its end).
   EStop Stopped() const { return static_cast<EStop>(m_stop.load()); }
   bool Cancelled() const { return Stopped() == EStop::Cancelled || (m_pCancel && m_pCancel->load()); }
+  // Why the last run given a context (the last that interpreted page content) went beyond what
+  // MuPDF's interpreter may nest or raise (TooDeep, TooManyErrors); None when it did not. Runs
+  // without a context (replays of a display list) leave it as it is.
+  EStop Bounded() const { return static_cast<EStop>(m_bound.load()); }
 
   // Called by the watchdog, under its lock: aborts the run when its owner cancelled or its bounds are passed.
   void Check(std::chrono::steady_clock::time_point now);
 
  private:
+  static void OnError(void* user, const char* message);
+  void Bound(EStop why);
+  void ReleaseContext();
+
   fz_cookie m_cookie{};
   const std::atomic<bool>* m_pCancel;
   std::chrono::duration<double> m_limit;
@@ -173,6 +206,15 @@ class CRunBudget {
   std::atomic<int64_t> m_deadline{0};  // steady-clock ticks
   std::atomic<int> m_stop{0};
   bool m_bRunning = false;  // guarded by the watchdog's lock
+  // The run's context while its errors are counted, and the error callback it had before.
+  fz_context* m_pCtx = nullptr;
+  fz_error_cb* m_pfnPrevError = nullptr;
+  void* m_pPrevErrorUser = nullptr;
+  int m_nErrors = 0;
+  std::atomic<int> m_bound{0};
+  // MuPDF's allocations on the running thread are refused while this is true (see above).
+  std::atomic<bool> m_bRefuse{false};
+  const std::atomic<bool>* m_pPrevRefuse = nullptr;
 };
 
 }  // namespace nsMuLimits

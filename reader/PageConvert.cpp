@@ -85,6 +85,7 @@ CTextPage* CMuInterface::ConvertPageModel(int pageNumber, bool bTables, bool bBa
       m_pImageOutputDev->SetCancelFlag(m_pCancel);
       int w = 0, h = 0;
       std::string tiff = m_pImageOutputDev->RenderPageToTiff(pageNumber, m_nImageDpi, w, h);
+      if (tiff.empty()) m_strPageFailure = m_pImageOutputDev->RenderFailure();
       if (!tiff.empty()) {
         std::wstring wide;
         LocaleMbsToWString(tiff, wide);
@@ -112,12 +113,17 @@ CTextPage* CMuInterface::ConvertPageModel(int pageNumber, bool bTables, bool bBa
   // Every run of the page's content is bounded in time and size and stops on cancel.
   CPageBudgetScope budget(cc, m_pCancel);
   CPageRecording rec;
-  // A pass that ran out of memory says so.
-  const auto failed = [this, &fail](int rc) {
-    if (rc == kCaptureNoMemory) m_strPageFailure = kPageNoMemory;
+  // A pass that ran out of memory says so, and so does a page whose content went beyond what MuPDF's
+  // interpreter may nest or raise.
+  const auto failed = [this, &fail, &budget](int rc) {
+    if (budget.Bounded() != nsMuLimits::EStop::None)
+      m_strPageFailure = nsMuLimits::StopReason(budget.Bounded());
+    else if (rc == kCaptureNoMemory)
+      m_strPageFailure = kPageNoMemory;
     return fail();
   };
-  if (const int rc = RecordPage(lock, m_pContext, loaded.page(), cc, rec); rc != kCaptureOk || budget.Cancelled())
+  if (const int rc = RecordPage(lock, m_pContext, loaded.page(), cc, rec);
+      rc != kCaptureOk || budget.Cancelled() || budget.Bounded() != nsMuLimits::EStop::None)
     return failed(rc);
   // A page larger than any page whose text cannot all be kept is not converted in part.
   if (rec.m_bCropped) {

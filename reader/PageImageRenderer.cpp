@@ -9,6 +9,7 @@
 #include <new>
 
 #include "Common/WorkDir.h"
+#include "reader/MuInterface.h"
 #include "reader/MuLimits.h"
 
 extern "C" {
@@ -58,18 +59,20 @@ fz_page* LoadPdfPage(fz_context* ctx, fz_document* doc, int index, fz_rect* boun
 }
 
 // Paints the page on white into `samples` (width x height RGB pixels, rows width x 3 bytes apart),
-// with the page's top-left corner at pixel (0, 0) and `scale` pixels per point.
+// with the page's top-left corner at pixel (0, 0) and `scale` pixels per point. *noMemory tells that
+// it failed because memory ran out.
 bool RunPdfPage(fz_context* ctx, fz_page* page, fz_rect bounds, float scale, int width, int height,
-                unsigned char* samples, fz_cookie* cookie) {
+                unsigned char* samples, nsMuLimits::CRunBudget* budget, bool* noMemory) {
   fz_pixmap* volatile pixmap = nullptr;
   fz_device* volatile device = nullptr;
   volatile bool ok = false;
+  *noMemory = false;
   fz_try(ctx) {
     pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 0, width * 3, samples);
     fz_clear_pixmap_with_value(ctx, pixmap, 255);
     device = fz_new_draw_device(ctx, fz_identity, pixmap);
     fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(scale, scale));
-    nsMuLimits::RunPageThroughList(ctx, page, device, ctm, cookie);
+    nsMuLimits::RunPageThroughList(ctx, page, device, ctm, budget);
     fz_close_device(ctx, device);
     ok = true;
   }
@@ -77,7 +80,10 @@ bool RunPdfPage(fz_context* ctx, fz_page* page, fz_rect bounds, float scale, int
     fz_drop_device(ctx, device);
     fz_drop_pixmap(ctx, pixmap);
   }
-  fz_catch(ctx) ok = false;
+  fz_catch(ctx) {
+    ok = false;
+    *noMemory = fz_caught(ctx) == FZ_ERROR_MEMORY;
+  }
   return ok;
 }
 
@@ -202,10 +208,13 @@ bool CPageImageRenderer::Unlock() {
 namespace {
 
 // Renders with either a fixed resolution (dpi > 0) or the thumbnail resolution (dpi == 0).
-// The render runs under a budget: a cancel fails it, a page that takes too long keeps what was drawn.
+// The render runs under a budget: a cancel fails it, a page that takes too long keeps what was drawn,
+// a page whose content goes beyond what MuPDF's interpreter may nest or raise, or on which memory
+// runs out, fails with the reason in *failure.
 bool RenderInto(fz_context* ctx, fz_document* doc, int pageCount, int pageNumber, float dpi,
-                const std::atomic<bool>* cancel, CPageBitmap& out) {
+                const std::atomic<bool>* cancel, CPageBitmap& out, std::string* failure) {
   out = CPageBitmap();
+  failure->clear();
   if (!ctx || !doc || pageNumber < 1 || pageNumber > pageCount) return false;
   if (!(dpi >= 0) || !std::isfinite(dpi)) return false;
   fz_rect bounds;
@@ -224,10 +233,16 @@ bool RenderInto(fz_context* ctx, fz_document* doc, int pageCount, int pageNumber
     }
   }
   nsMuLimits::CRunBudget budget(cancel);
-  fz_cookie* cookie = budget.BeginRun();
+  bool noMemory = false;
   ok = ok && RunPdfPage(ctx, page, bounds, size.m_fDpi / 72.0f, size.m_nWidth, size.m_nHeight,
-                        out.m_vecPixels.data(), cookie);
-  ok = budget.EndRun() != nsMuLimits::EStop::Cancelled && ok;
+                        out.m_vecPixels.data(), &budget, &noMemory);
+  ok = !budget.Cancelled() && ok;
+  if (budget.Bounded() != nsMuLimits::EStop::None) {
+    *failure = nsMuLimits::StopReason(budget.Bounded());
+    ok = false;
+  } else if (!ok && noMemory) {
+    *failure = CMuInterface::kPageNoMemory;
+  }
   fz_drop_page(ctx, page);
   if (!ok) {
     out = CPageBitmap();
@@ -397,7 +412,7 @@ bool CPageImageRenderer::RenderPage(int pageNumber, float dpi, CPageBitmap& out)
     return false;
   }
   m_storeTrim.Trim(m_pContext);
-  return RenderInto(m_pContext, m_pDocument, m_nStatus, pageNumber, dpi, m_pCancel, out);
+  return RenderInto(m_pContext, m_pDocument, m_nStatus, pageNumber, dpi, m_pCancel, out, &m_strRenderFailure);
 }
 
 std::string CPageImageRenderer::RenderToTiffIn(const std::string& folder, int pageNumber, float dpi, bool thumbnail,
@@ -405,7 +420,9 @@ std::string CPageImageRenderer::RenderToTiffIn(const std::string& folder, int pa
   CPageBitmap bitmap;
   if (!thumbnail && !(dpi > 0)) return {};
   m_storeTrim.Trim(m_pContext);
-  if (!RenderInto(m_pContext, m_pDocument, m_nStatus, pageNumber, thumbnail ? 0.0f : dpi, m_pCancel, bitmap)) return {};
+  if (!RenderInto(m_pContext, m_pDocument, m_nStatus, pageNumber, thumbnail ? 0.0f : dpi, m_pCancel, bitmap,
+                  &m_strRenderFailure))
+    return {};
   width = bitmap.m_nWidth;
   height = bitmap.m_nHeight;
   int fd = -1;

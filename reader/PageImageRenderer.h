@@ -102,6 +102,11 @@ class CPageImageRenderer {
   // 256 pixels, into a new file of the private work folder. The size outputs are 0 on failure.
   std::string RenderPageToTempTiff(int pageNumber, int& width, int& height);
 
+  // Why the last render failed when the page's own content failed it (its content nests deeper or
+  // raises more errors than MuPDF's interpreter may on one page, or memory ran out while it was
+  // read); empty otherwise.
+  const std::string& RenderFailure() const { return m_strRenderFailure; }
+
  private:
   std::string RenderToTiffIn(const std::string& folder, int pageNumber, float dpi, bool thumbnail, int& width,
                              int& height);
@@ -114,6 +119,7 @@ class CPageImageRenderer {
   std::string m_strDocPassword;
   int m_nStatus = -1;
   std::string m_strPageTreeNote;
+  std::string m_strRenderFailure;
 };
 
 // Writes packed RGB rows (3 bytes per pixel) as an 8-bit RGB TIFF (contiguous samples, LZW) with

@@ -47,7 +47,9 @@ CTextPage* CaptureForTables(CMuInterface& reader, const CCaptureLock& lock, int 
   if (!loaded.page()) return fail();
   CPageBudgetScope budget(cc, reader.m_pCancel);
   CPageRecording rec;
-  if (RecordPage(lock, reader.m_pContext, loaded.page(), cc, rec) != kCaptureOk) return fail();
+  if (RecordPage(lock, reader.m_pContext, loaded.page(), cc, rec) != kCaptureOk ||
+      budget.Bounded() != nsMuLimits::EStop::None)
+    return fail();
   CCapturedTextPage text;
   if (RunTextPass(lock, reader.m_pContext, rec, cc, text) != kCaptureOk) return fail();
   cc.m_fCaptureDpi = kAnalysisDpi;

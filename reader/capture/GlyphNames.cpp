@@ -10,6 +10,7 @@
 #include FT_FREETYPE_H
 
 #include "Common/TextHelper.h"
+#include "reader/MuLimits.h"
 
 namespace nsPDFCapture {
 
@@ -1126,7 +1127,10 @@ void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CP
   for (int i = 0; i < walk->nfonts; ++i) {
     const bool composite = walk->composite[i];
     if (!composite) DropWidthsThatAreNoArray(ctx, walk->fonts[i]);
+    // Loading a Type 3 font runs its glyphs' content: under the page's budget, as the page's runs.
+    if (cc.m_pBudget) cc.m_pBudget->BeginRun(ctx);
     pdf_font_desc* desc = LoadFont(ctx, pdfPage->doc, walk->rdbs[i], walk->fonts[i]);
+    if (cc.m_pBudget) cc.m_pBudget->EndRun();
     if (!desc) continue;
     fix.m_vecKept.push_back(desc);
     pdf_obj* toUnicode = desc->to_unicode ? ToUnicodeStream(ctx, walk->fonts[i]) : nullptr;

@@ -407,8 +407,9 @@ bool CloseAfterError(fz_context* ctx, fz_device* recorder, fz_device* listDev) {
 
 // Runs one window of the page into the recorder: clipped to its slot, through a window device that
 // passes on what falls into the slot, under the window's matrix. False when MuPDF gave up part way
-// (what was recorded stays, and the window's clip is closed).
-bool RunWindow(fz_context* ctx, fz_page* page, fz_device* recorder, const CPageWindow* w, fz_cookie* cookie) {
+// (what was recorded stays, and the window's clip is closed); *noMemory tells that memory ran out.
+bool RunWindow(fz_context* ctx, fz_page* page, fz_device* recorder, const CPageWindow* w, fz_cookie* cookie,
+               bool* noMemory) {
   fz_path* volatile path = nullptr;
   fz_device* volatile dev = nullptr;
   volatile bool clipped = false;
@@ -426,7 +427,10 @@ bool RunWindow(fz_context* ctx, fz_page* page, fz_device* recorder, const CPageW
     fz_drop_device(ctx, dev);
     fz_drop_path(ctx, path);
   }
-  fz_catch(ctx) ok = false;
+  fz_catch(ctx) {
+    ok = false;
+    if (fz_caught(ctx) == FZ_ERROR_MEMORY) *noMemory = true;
+  }
   if (clipped) {
     fz_try(ctx) fz_pop_clip(ctx, recorder);
     fz_catch(ctx) ok = false;
@@ -437,9 +441,10 @@ bool RunWindow(fz_context* ctx, fz_page* page, fz_device* recorder, const CPageW
 // Runs the page through the recorder into a new display list, the list bounded by `bounds`: once
 // under ctm, or, when windows is not null, once per window (see RunWindow). On success *listOut
 // owns the list. When MuPDF fails part way (an object it cannot read, a run stopped by its budget)
-// the list keeps what was recorded before, as MuPDF's own viewers keep it; *partial tells so.
+// the list keeps what was recorded before, as MuPDF's own viewers keep it; *partial tells so, and
+// *noMemory when memory ran out (the rest of the page is lost, not one object).
 int RunPageIntoList(fz_context* ctx, fz_page* page, CRecorderState* st, fz_cookie* cookie, fz_matrix ctm, fz_rect bounds,
-                    const std::vector<CPageWindow>* windows, fz_display_list** listOut, bool* partial) {
+                    const std::vector<CPageWindow>* windows, fz_display_list** listOut, bool* partial, bool* noMemory) {
   fz_display_list* volatile list = nullptr;
   fz_device* volatile listDev = nullptr;
   fz_device* volatile recorder = nullptr;
@@ -456,13 +461,14 @@ int RunPageIntoList(fz_context* ctx, fz_page* page, CRecorderState* st, fz_cooki
       fz_run_page(ctx, page, recorder, ctm, cookie);
     } else {
       for (size_t i = 0; i < windows->size() && !(cookie && cookie->abort); ++i)
-        if (!RunWindow(ctx, page, recorder, &(*windows)[i], cookie)) windowFailed = true;
+        if (!RunWindow(ctx, page, recorder, &(*windows)[i], cookie, noMemory)) windowFailed = true;
     }
     running = false;
     fz_close_device(ctx, recorder);
     fz_close_device(ctx, listDev);
   }
   fz_catch(ctx) {
+    if (fz_caught(ctx) == FZ_ERROR_MEMORY) *noMemory = true;
     if (running && CloseAfterError(ctx, recorder, listDev)) {
       *partial = true;
     } else {
@@ -516,18 +522,21 @@ bool WindowSpan(float a0, float a1, float c0, float c1, float side, float* start
   return true;
 }
 
-// One run of the page into out (once per window when windows is not null), its budget's run around it.
+// One run of the page into out (once per window when windows is not null), its budget's run around
+// it. *aborted tells that the run was stopped from outside the page (cancelled, out of time, too
+// large), *noMemory that memory ran out part way (see RunPageIntoList).
 int RecordOnce(fz_context* ctx, fz_page* page, CCaptureContext& cc, fz_matrix ctm, fz_rect bounds, CPageRecording& out,
-               fz_display_list** list, bool* aborted, const std::vector<CPageWindow>* windows = nullptr) {
+               fz_display_list** list, bool* aborted, bool* noMemory, const std::vector<CPageWindow>* windows = nullptr) {
   out.m_vecNodes.clear();
   CRecorderState st;
   st.cc = &cc;
   st.nodes = &out.m_vecNodes;
-  fz_cookie* cookie = cc.m_pBudget ? cc.m_pBudget->BeginRun() : nullptr;
+  fz_cookie* cookie = cc.m_pBudget ? cc.m_pBudget->BeginRun(ctx) : nullptr;
   bool partial = false;
-  int rc = RunPageIntoList(ctx, page, &st, cookie, ctm, bounds, windows, list, &partial);
-  *aborted = cookie && cookie->abort;
+  *noMemory = false;
+  int rc = RunPageIntoList(ctx, page, &st, cookie, ctm, bounds, windows, list, &partial, noMemory);
   if (cc.m_pBudget) cc.m_pBudget->EndRun();
+  *aborted = cookie && cookie->abort && !(cc.m_pBudget && cc.m_pBudget->Bounded() != nsMuLimits::EStop::None);
   out.m_bPartial = partial;
   out.m_bMarkedContent = st.layers > 0;
   if (rc == kCaptureOk && st.failed) {
@@ -549,14 +558,23 @@ int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureCont
   CPageFontFix fonts(ctx);
   ApplyPageGlyphNames(ctx, page, cc, fonts);
   fz_display_list* list = nullptr;
-  bool aborted = false;
-  int rc = RecordOnce(ctx, page, cc, fz_identity, bounds, out, &list, &aborted);
+  bool aborted = false, noMemory = false;
+  int rc = RecordOnce(ctx, page, cc, fz_identity, bounds, out, &list, &aborted, &noMemory);
   // MuPDF gave up on the rest of the content at an object it could not read (an image that does
-  // not decode, a glyph that draws itself): that object is left out and the page is read again.
+  // not decode, a glyph that draws itself until MuPDF's error stack overflows): that object is left
+  // out and the page is read again.
   if (rc == kCaptureOk && out.m_bPartial && !aborted && nsMuLimits::LeaveOutUnreadableObjects(ctx, page) > 0) {
     fz_drop_display_list(ctx, list);
     list = nullptr;
-    rc = RecordOnce(ctx, page, cc, fz_identity, bounds, out, &list, &aborted);
+    rc = RecordOnce(ctx, page, cc, fz_identity, bounds, out, &list, &aborted, &noMemory);
+  }
+  // Content that went beyond what MuPDF's interpreter may nest or raise (the budget says which) is
+  // not read in part.
+  const auto bounded = [&cc] { return cc.m_pBudget && cc.m_pBudget->Bounded() != nsMuLimits::EStop::None; };
+  if (rc == kCaptureOk && bounded()) {
+    fz_drop_display_list(ctx, list);
+    list = nullptr;
+    rc = kCaptureMuPdfError;
   }
   // A page larger than a PDF page can be is read in a window of at most the largest size that holds
   // what it draws, or else its text; or, when its text spreads further, in windows over its text
@@ -593,21 +611,28 @@ int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureCont
     if ((noText && fits(drawn)) || (plain && (fits(fz_union_rect(drawn, textArea)) || fits(textArea)))) {
       bounds = fz_rect{0, 0, window.x1 - window.x0, window.y1 - window.y0};
       runCtm = fz_translate(-window.x0, -window.y0);
-      rc = RecordOnce(ctx, page, cc, runCtm, bounds, out, &list, &aborted);
+      rc = RecordOnce(ctx, page, cc, runCtm, bounds, out, &list, &aborted, &noMemory);
     } else if (measured && PlanPageWindows(text, bounds, side, &plan) &&
                static_cast<int64_t>(plan.m_vecWindows.size()) * std::max<int64_t>(operations, 1) <=
                    nsMuLimits::kRunOperations) {
       bounds = plan.m_rcBounds;
       windowed = true;
-      rc = RecordOnce(ctx, page, cc, fz_identity, bounds, out, &list, &aborted, &plan.m_vecWindows);
+      rc = RecordOnce(ctx, page, cc, fz_identity, bounds, out, &list, &aborted, &noMemory, &plan.m_vecWindows);
     } else {
       // What is kept of the page is its top left corner of the largest size.
       cropped = true;
       const fz_matrix corner = fz_translate(-bounds.x0, -bounds.y0);
       runCtm = corner;
       bounds = fz_rect{0, 0, std::min(bounds.x1 - bounds.x0, side), std::min(bounds.y1 - bounds.y0, side)};
-      rc = RecordOnce(ctx, page, cc, corner, bounds, out, &list, &aborted);
+      rc = RecordOnce(ctx, page, cc, corner, bounds, out, &list, &aborted, &noMemory);
     }
+  }
+  // Memory that ran out part way cut the rest of the page, not one object: the page is not read
+  // in part.
+  if (rc == kCaptureOk && (noMemory || bounded())) {
+    fz_drop_display_list(ctx, list);
+    list = nullptr;
+    rc = bounded() ? kCaptureMuPdfError : kCaptureNoMemory;
   }
   if (rc != kCaptureOk) {
     out.m_vecNodes.clear();

@@ -132,7 +132,9 @@ class CPageRecording {
 // windows over its text drawn next to each other (PageWindows.h; m_rcBounds holds them all). When
 // not all of its text can be kept so, the window is the page's top left corner of the largest size
 // (m_bCropped). Returns kCaptureOk (objects MuPDF cannot read are left out, see m_bPartial and
-// m_bUnreadable), or kCaptureMuPdfError when MuPDF cannot run the page at all (out is then empty).
+// m_bUnreadable), kCaptureNoMemory when memory ran out part way through the page's content, or
+// kCaptureMuPdfError when MuPDF cannot run the page at all or its content goes beyond what the
+// interpreter may nest or raise (cc.m_pBudget->Bounded() says which); out is then empty.
 int RecordPage(const CCaptureLock& lock, fz_context* ctx, fz_page* page, CCaptureContext& cc, CPageRecording& out);
 
 }  // namespace nsPDFCapture

@@ -413,7 +413,7 @@ bool CollectActualText(fz_context* ctx, fz_page* page, fz_matrix ctm, CCaptureCo
   auto r = std::make_unique<CMarkedRun>();
   r->out = &out;
   r->rec = &rec;
-  fz_cookie* cookie = cc.m_pBudget ? cc.m_pBudget->BeginRun() : nullptr;
+  fz_cookie* cookie = cc.m_pBudget ? cc.m_pBudget->BeginRun(ctx) : nullptr;
   const bool ran = RunContent(ctx, pdfPage, ctm, r.get(), cookie);
   const bool aborted = cookie && (cookie->abort || cookie->errors > 0);
   if (cc.m_pBudget) cc.m_pBudget->EndRun();

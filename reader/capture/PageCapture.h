@@ -41,6 +41,8 @@ class CPageBudgetScope {
   CPageBudgetScope(const CPageBudgetScope&) = delete;
   CPageBudgetScope& operator=(const CPageBudgetScope&) = delete;
   bool Cancelled() const { return m_budget.Cancelled(); }
+  // Why a run of the page went beyond what MuPDF's interpreter may nest or raise (None: none did).
+  nsMuLimits::EStop Bounded() const { return m_budget.Bounded(); }
 
  private:
   CCaptureContext& m_cc;

@@ -21,6 +21,7 @@
 
 #include "job/ImageCheck.h"
 #include "job/JobHarness.h"
+#include "reader/MuLimits.h"
 #include "support/HostilePdfs.h"
 
 namespace fs = std::filesystem;
@@ -408,6 +409,68 @@ TEST(HostileJobText, StandInFontsKeepTheWordsTheirWidthsMake) {
     EXPECT_EQ(words, SortedWords("Plain line in Helvetica Annual Health Survey title line Closing line"));
   }
 }
+
+namespace {
+
+class InterpreterBoundJob : public ::testing::TestWithParam<brisktest::InterpreterCase> {};
+
+// The reason a case's page fails with; empty when its text is read.
+std::string PageFailureReason(brisktest::EPageFailure failure) {
+  switch (failure) {
+    case brisktest::EPageFailure::Nesting:
+      return nsMuLimits::StopReason(nsMuLimits::EStop::TooDeep);
+    case brisktest::EPageFailure::Errors:
+      return nsMuLimits::StopReason(nsMuLimits::EStop::TooManyErrors);
+    case brisktest::EPageFailure::Memory:
+      return CMuInterface::kPageNoMemory;
+    case brisktest::EPageFailure::None:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+// A page whose content nests deeper than MuPDF's interpreter can run it (a tiling pattern that
+// paints with itself, beside a form and a Type 3 glyph that draw themselves: MuPDF went on raising
+// errors for minutes), raises errors beyond any real page, or on which memory runs out part way
+// (the text after the inline image was lost and the file reported done) fails in every target,
+// Excel by both methods, with the reason and the page, and the file ends; the same cycles without
+// the pattern, which MuPDF stops itself, keep the page's text.
+TEST_P(InterpreterBoundJob, EveryTargetFailsThePageWithTheReasonOrKeepsItsText) {
+  const brisktest::InterpreterCase c = GetParam();
+  brisktest::TempDir in;
+  const fs::path pdf = in / (std::string(c.name) + ".pdf");
+  ASSERT_TRUE(brisktest::WriteHostilePdf(c.kind, pdf));
+  jobtest::CJobHarness h;
+  for (int target : kAllTargets) h.AddTarget(pdf, target, target == kDestXlsx ? 1 : 0);
+  h.AddTarget(pdf, kDestXlsx, 2);
+  h.Run(std::chrono::seconds(600));
+  ASSERT_TRUE(h.m_delegate.m_bEnded) << c.name << " did not end";
+
+  const std::string reason = PageFailureReason(c.failure);
+  for (const auto& rec : h.m_records) {
+    SCOPED_TRACE(std::to_string(rec->destType()) + " method " + std::to_string(rec->excelOption().m_detectMethod));
+    if (reason.empty()) {
+      EXPECT_EQ(rec->stateIndex(), kStateDone) << rec->failReason();
+      continue;
+    }
+    EXPECT_EQ(rec->stateIndex(), kStateFailed);
+    EXPECT_EQ(rec->failReason(), "page 1 could not be read: " + reason);
+    EXPECT_FALSE(fs::exists(rec->destFilePathName()));
+  }
+  if (!reason.empty()) {
+    EXPECT_TRUE(h.OutputNames().empty());  // nothing half-written is left behind
+    return;
+  }
+  const std::string text = WordText(h.m_records[0]->destFilePathName());
+  EXPECT_NE(text.find("Survivor"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, InterpreterBoundJob, ::testing::ValuesIn(brisktest::InterpreterCases()),
+                         [](const ::testing::TestParamInfo<brisktest::InterpreterCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Unreadable, HostileJob,
                          ::testing::Values(brisktest::HostileCase{EHostile::Jbig2OwnGlobals, "Jbig2OwnGlobals"}),

@@ -119,6 +119,19 @@ INSTANTIATE_TEST_SUITE_P(Crafted, HostileTools, ::testing::ValuesIn(brisktest::H
                            return std::string(info.param.name);
                          });
 
+// Pages whose content nests deeper or raises more errors than MuPDF's interpreter may on one page,
+// or on which memory runs out: compress, which runs every page to measure its images, ends too.
+std::vector<brisktest::HostileCase> InterpreterHostileCases() {
+  std::vector<brisktest::HostileCase> cases;
+  for (const brisktest::InterpreterCase& c : brisktest::InterpreterCases()) cases.push_back({c.kind, c.name});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(InterpreterBound, HostileTools, ::testing::ValuesIn(InterpreterHostileCases()),
+                         [](const ::testing::TestParamInfo<brisktest::HostileCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST(HostileToolsCancel, StopEndsCompressOnTheFormFanOutUnderWay) {
   brisktest::TempDir dir;
   const fs::path pdf = dir / "fanout.pdf";

@@ -57,6 +57,39 @@ TEST(ThumbnailsTest, WhatCannotBeReadIsLeftOutAndTheTextAfterItDrawn) {
   }
 }
 
+// Dark pixels of "Survivor" or "Plain" (24 points at (72, 700)) in a 256-pixel picture of a letter page.
+int DarkTextPixels(const CRgbImage& img) {
+  int dark = 0;
+  for (int y = 20; y < 32; ++y)
+    for (int x = 20; x < 62; ++x) dark += img.m_vecPixels[(static_cast<size_t>(y) * img.m_nWidth + x) * 3] < 128;
+  return dark;
+}
+
+// A page whose content nests deeper or raises more errors than MuPDF's interpreter may on one page,
+// or on which memory runs out part way, has no picture, in the screens' first-page thumbnails and in the rearrange screen's pages, and the
+// page after it is drawn from the same document; the same cycles without a pattern are drawn.
+TEST(ThumbnailsTest, PagesBeyondTheInterpreterFailAndTheNextPageIsDrawn) {
+  for (const brisktest::InterpreterCase& c : brisktest::InterpreterCases()) {
+    SCOPED_TRACE(c.name);
+    brisktest::TempDir dir;
+    const std::string pdf = (dir / "h.pdf").string();
+    ASSERT_TRUE(brisktest::WriteHostilePdf(c.kind, pdf, true));
+    const bool drawn = c.failure == brisktest::EPageFailure::None;
+    CRgbImage img;
+    EXPECT_EQ(MakePdfThumbnail(pdf, 256, img), drawn ? kThumbnailDone : kThumbnailBroken);
+    if (drawn) EXPECT_GT(DarkTextPixels(img), 20);
+    int pages = 0;
+    EXPECT_EQ(MakePdfPageThumbnails(pdf, 256, [&](int, int, const CRgbImage&, int) { ++pages; }),
+              drawn ? kThumbnailDone : kThumbnailBroken);
+    EXPECT_EQ(pages, drawn ? 2 : 0);
+    CPdfThumbnailSource source;
+    ASSERT_EQ(source.Open(pdf), kThumbnailDone);
+    EXPECT_EQ(source.Draw(1, 256, img), drawn);
+    ASSERT_TRUE(source.Draw(2, 256, img));
+    EXPECT_GT(DarkTextPixels(img), 20);
+  }
+}
+
 TEST(ThumbnailsTest, ImagesAreShrunkNeverEnlarged) {
   brisktest::TempDir dir;
   ASSERT_TRUE(WriteImageFile((dir / "big.png").string(), TwoColourImage(400, 100), kImagePng, 100));

@@ -15,6 +15,8 @@ extern "C" {
 #include "fonts/TextMeasure.h"
 #include "layout/PageWords.h"
 #include "reader/MuInterface.h"
+#include "reader/MuLimits.h"
+#include "reader/PageImageRenderer.h"
 #include "support/FakeMeasure.h"
 #include "support/HostilePdfs.h"
 #include "support/PdfFixture.h"
@@ -260,6 +262,59 @@ TEST(PageConvertHostile, WhatCannotBeReadIsLeftOutAndTheTextAfterItKept) {
     const float baselineGap = (second->m_layout.pos.y + second->m_layout.siz.sy) -
                               (survivor->m_layout.pos.y + survivor->m_layout.siz.sy);
     EXPECT_NEAR(baselineGap, 300, 8);
+  }
+}
+
+// The words of the page's flows, one after another.
+std::string Joined(const CTextPage* page) {
+  std::string text;
+  for (const std::string& w : TextOf(FlowWords(page))) text += w;
+  return text;
+}
+
+// A page whose content nests deeper than MuPDF's interpreter can run it (MuPDF's error stack
+// overflows: it then reads the rest of each content stream as ended, and a pattern that paints with
+// itself beside a Type 3 glyph that shows itself went on for minutes), that raises 10,000 errors,
+// or on which memory runs out part way (the text after it was lost) fails with the reason, the same
+// each time, in the page conversion and the page pictures; the page after it, in the same document
+// and context, is read and drawn. The same cycles without the pattern, which MuPDF stops itself,
+// keep the page.
+TEST(PageConvertHostile, ContentBeyondTheInterpreterFailsThePageWithTheReason) {
+  for (const brisktest::InterpreterCase& c : brisktest::InterpreterCases()) {
+    SCOPED_TRACE(c.name);
+    brisktest::TempDir dir;
+    const auto file = dir / "h.pdf";
+    ASSERT_TRUE(brisktest::WriteHostilePdf(c.kind, file, true));
+    const std::string reason = c.failure == brisktest::EPageFailure::Nesting
+                                   ? nsMuLimits::StopReason(nsMuLimits::EStop::TooDeep)
+                               : c.failure == brisktest::EPageFailure::Errors
+                                   ? nsMuLimits::StopReason(nsMuLimits::EStop::TooManyErrors)
+                               : c.failure == brisktest::EPageFailure::Memory ? CMuInterface::kPageNoMemory
+                                                                              : "";
+    CMuInterface reader;
+    Prepare(reader, kDestDocx);
+    ASSERT_EQ(reader.Open(W(file), "", ""), 2);
+    for (int pass = 0; pass < 2; ++pass) {
+      const CTextPage* page = reader.ConvertPage(1, true, false, false);
+      EXPECT_EQ(reader.PageFailure(), reason);
+      if (!reason.empty()) {
+        EXPECT_EQ(page, nullptr);
+        continue;
+      }
+      ASSERT_NE(page, nullptr);
+      EXPECT_NE(Joined(page).find("Survivor"), std::string::npos) << Joined(page);
+    }
+    const CTextPage* next = reader.ConvertPage(2, true, false, false);
+    ASSERT_NE(next, nullptr) << reader.PageFailure();
+    EXPECT_EQ(Joined(next), "Plain");
+
+    CPageImageRenderer renderer(file.string(), "");
+    ASSERT_EQ(renderer.GetPageCount(), 2);
+    CPageBitmap bitmap;
+    EXPECT_EQ(renderer.RenderPage(1, 72, bitmap), reason.empty());
+    EXPECT_EQ(renderer.RenderFailure(), reason);
+    ASSERT_TRUE(renderer.RenderPage(2, 72, bitmap));
+    EXPECT_EQ(renderer.RenderFailure(), "");
   }
 }
 

@@ -168,6 +168,60 @@ const std::vector<HostileCase>& HostileCases() {
   return cases;
 }
 
+const std::vector<InterpreterCase>& InterpreterCases() {
+  static const std::vector<InterpreterCase> cases = {
+      {EHostile::SelfDrawingResources, "SelfDrawingResources", EPageFailure::Nesting},
+      {EHostile::PatternAndGlyphDrawThemselves, "PatternAndGlyphDrawThemselves", EPageFailure::Nesting},
+      {EHostile::PatternPaintsItself, "PatternPaintsItself", EPageFailure::Nesting},
+      {EHostile::FormAndGlyphDrawThemselves, "FormAndGlyphDrawThemselves", EPageFailure::None},
+      {EHostile::ErrorFlood, "ErrorFlood", EPageFailure::Errors},
+      {EHostile::InlineImageBeyondMemory, "InlineImageBeyondMemory", EPageFailure::Memory},
+  };
+  return cases;
+}
+
+namespace {
+
+// Objects 6 and up of the cases whose content goes beyond what MuPDF's interpreter may nest or
+// raise; the page (3) names resources 10 and draws `content`. Pattern 6, form 7, Type 3 font 8 with
+// its glyph 9 and the shared resources 10 for the cycles; the erring form 6 for ErrorFlood.
+std::string InterpreterObjects(EHostile kind, std::vector<std::string>* objs) {
+  if (kind == EHostile::ErrorFlood) {
+    std::string errors, draws;
+    for (int i = 0; i < 99; ++i) errors += "] ";
+    for (int i = 0; i < 120; ++i) draws += "q /E Do Q\n";
+    objs->push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", errors));
+    objs->resize(9, "null");
+    objs->push_back("<< /Font << /F1 4 0 R >> /XObject << /E 6 0 R >> >>");
+    return draws;
+  }
+  const bool pattern = kind != EHostile::FormAndGlyphDrawThemselves;
+  const bool form = kind == EHostile::SelfDrawingResources || kind == EHostile::FormAndGlyphDrawThemselves;
+  const bool glyph = kind != EHostile::PatternPaintsItself;
+  std::string body, resources = "/Font << /F1 4 0 R" + std::string(glyph ? " /T 8 0 R" : "") + " >>";
+  if (pattern) {
+    body += "/Pattern cs /P scn 0 0 50 50 re f ";
+    resources += " /Pattern << /P 6 0 R >>";
+  }
+  if (form) {
+    body += "/X Do ";
+    resources += " /XObject << /X 7 0 R >>";
+  }
+  if (glyph) body += "BT /T 12 Tf 10 10 Td (a) Tj ET ";
+  objs->push_back(Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
+                         "/YStep 10 /Resources 10 0 R",
+                         body));
+  objs->push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources 10 0 R", body));
+  objs->push_back("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << /a 9 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+                  "/LastChar 97 /Widths [1000] /Resources 10 0 R >>");
+  objs->push_back(Stream("", "1000 0 d0 " + body));
+  objs->push_back("<< " + resources + " >>");
+  return "q " + body + "Q\n";
+}
+
+}  // namespace
+
 namespace {
 
 void PutBe(std::string& out, uint64_t value, int bytes) {
@@ -304,10 +358,26 @@ std::string AssemblePdf(const std::vector<std::string>& bodies) {
   return out;
 }
 
-bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
+bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path, bool plainPageAfter) {
   const std::string media = "/MediaBox [0 0 612 792]";
   std::vector<std::string> objs;
   switch (kind) {
+    case EHostile::SelfDrawingResources:
+    case EHostile::PatternAndGlyphDrawThemselves:
+    case EHostile::PatternPaintsItself:
+    case EHostile::FormAndGlyphDrawThemselves:
+    case EHostile::ErrorFlood: {
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "", kText, {});
+      objs[4] = Stream("", InterpreterObjects(kind, &objs) + kText);
+      objs[2] = "<< /Type /Page /Parent 2 0 R " + media + " /Resources 10 0 R /Contents 5 0 R >>";
+      break;
+    }
+    case EHostile::InlineImageBeyondMemory:
+      objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", media, "",
+                     "BT /F1 24 Tf 72 600 Td (Before) Tj ET q 100 0 0 100 72 300 cm BI /W 20000 /H 20000 /BPC 8 /CS /RGB /F /AHx ID\n808080>\nEI Q\n" +
+                         std::string(kText),
+                     {});
+      break;
     case EHostile::HugeCount:
       objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>", media, "", kText, {});
       break;
@@ -492,6 +562,13 @@ bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path) {
       objs = OnePage("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 99999999 99999999]", "",
                      std::string(kText) + "BT /F1 12 Tf 72 400 Td (Second line) Tj ET\n", {});
       break;
+  }
+  if (plainPageAfter) {
+    const std::string page = std::to_string(objs.size() + 1);
+    objs[1] = "<< /Type /Pages /Kids [3 0 R " + page + " 0 R] /Count 2 >>";
+    objs.push_back("<< /Type /Page /Parent 2 0 R " + media + " /Resources << /Font << /F1 4 0 R >> >> /Contents " +
+                   std::to_string(objs.size() + 2) + " 0 R >>");
+    objs.push_back(Stream("", "BT /F1 24 Tf 72 700 Td (Plain) Tj ET\n"));
   }
   return WriteFileBytes(path, AssemblePdf(objs));
 }

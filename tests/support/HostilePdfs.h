@@ -46,6 +46,25 @@
 //   TwoFailures an image MuPDF cannot load (BrokenJpx), a line of text ("Between"), then the
 //               BadShading shading, before the text
 //
+// and pages whose content goes beyond what MuPDF's interpreter may nest or raise (InterpreterCases),
+// before the text:
+//   SelfDrawingResources
+//               the page, a tiling pattern, a form and a Type 3 font share one resource dictionary,
+//               and the pattern's cell, the form and the font's glyph each fill a square with the
+//               pattern, draw the form and show the glyph, as the page does (a file of 2 KB)
+//   PatternAndGlyphDrawThemselves
+//               the same without the form
+//   PatternPaintsItself
+//               the same with the pattern alone
+//   FormAndGlyphDrawThemselves
+//               the same with the form and the font, no pattern (MuPDF stops both cycles itself)
+//   ErrorFlood  a form whose content is 99 syntax errors, drawn 120 times
+// and a page on which memory runs out part way through its content:
+//   InlineImageBeyondMemory
+//               "Before", then an inline image declaring 20000 x 20000 RGB samples (1.2 GB, which
+//               MuPDF decodes as it reads the content, beyond the largest allocation) of a few
+//               hex-coded bytes
+//
 // Every page carries the text "Survivor" so that a reader that keeps the rest of a page shows it.
 #pragma once
 
@@ -84,6 +103,12 @@ enum class EHostile {
   BadShading,
   BadShadingPattern,
   TwoFailures,
+  SelfDrawingResources,
+  PatternAndGlyphDrawThemselves,
+  PatternPaintsItself,
+  FormAndGlyphDrawThemselves,
+  ErrorFlood,
+  InlineImageBeyondMemory,
 };
 
 struct HostileCase {
@@ -100,8 +125,23 @@ bool WriteLongActualTextPdf(size_t chars, const std::filesystem::path& path);
 // loading its images and refuse the file for that image.
 const std::vector<HostileCase>& HostileCases();
 
-// Writes the case's file; false when it cannot be written.
-bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path);
+// Writes the case's file; false when it cannot be written. With plainPageAfter, a second page
+// follows that shows "Plain" in Helvetica and has resources of its own.
+bool WriteHostilePdf(EHostile kind, const std::filesystem::path& path, bool plainPageAfter = false);
+
+// What reading a case's page comes to: its text is read (None), or the page fails because its
+// content nests deeper than MuPDF's interpreter can run it (its error stack overflows), raises
+// errors beyond any real page (10,000 and more), or because memory ran out part way.
+enum class EPageFailure { None, Nesting, Errors, Memory };
+
+struct InterpreterCase {
+  EHostile kind;
+  const char* name;
+  EPageFailure failure;
+};
+
+// SelfDrawingResources to InlineImageBeyondMemory above, in that order, with what each comes to.
+const std::vector<InterpreterCase>& InterpreterCases();
 
 // Writes one page with the ruled grid of RulingGrid, `cells` by `cells`, and a number in every cell
 // (cells * cells short lines of text); false when it cannot be written.
