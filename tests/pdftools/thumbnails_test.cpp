@@ -77,7 +77,9 @@ TEST(ThumbnailsTest, PagesBeyondTheInterpreterFailAndTheNextPageIsDrawn) {
     const bool drawn = c.failure == brisktest::EPageFailure::None;
     CRgbImage img;
     EXPECT_EQ(MakePdfThumbnail(pdf, 256, img), drawn ? kThumbnailDone : kThumbnailBroken);
-    if (drawn) EXPECT_GT(DarkTextPixels(img), 20);
+    if (drawn) {
+      EXPECT_GT(DarkTextPixels(img), 20);
+    }
     int pages = 0;
     EXPECT_EQ(MakePdfPageThumbnails(pdf, 256, [&](int, int, const CRgbImage&, int) { ++pages; }),
               drawn ? kThumbnailDone : kThumbnailBroken);
