@@ -54,9 +54,17 @@ bool XlsxStackedWords(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord&
 float XlsxGapAlongLine(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord& b, bool vertical);
 // The words of a line (its word children, in order).
 std::vector<const nsPDFData::CTextWord*> XlsxLineWords(const nsPDFData::CTextLine& line);
+// A run of a figure that is smaller than the one beside it by more than this ratio of font sizes,
+// or whose baseline stands off the other's by more than kXlsxMarkShiftEm of the smaller font size,
+// is a mark set apart from the figure (a footnote call, an exponent), not a digit of it.
+inline constexpr float kXlsxMarkSizeRatio = 0.85f;
+inline constexpr float kXlsxMarkShiftEm = 0.15f;
+
 // The number a cell's words show: their text where each word touches the one before it on the page
 // (a figure drawn in pieces: a right-to-left producer lays "-4.3" out as "4.3" and a sign on its
-// right, and draws brackets apart), read as a number.
+// right, and draws brackets apart), read as a number. A piece set apart as a mark (see above) makes
+// the cell text; a gap wide enough to be a blank in the cell's text is a blank of the figure
+// (digit groups set apart by blanks are a number only as thousands groups).
 bool XlsxWordsNumber(const std::vector<const nsPDFData::CTextWord*>& words, const CNumberNotation& notation,
                      CCellNumber& number);
 // Where a line's words are cut into cells: the positions (from 0, never 0 itself) of the words
