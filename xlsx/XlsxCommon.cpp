@@ -184,6 +184,28 @@ bool SetApartMark(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord& b) 
 
 }  // namespace
 
+int XlsxMarkAfterFigure(const nsPDFData::CTextWord& previous, const nsPDFData::CTextWord& word) {
+  const std::wstring& figure = previous.m_strText;
+  if (figure.empty() || figure.back() < L'0' || figure.back() > L'9' || word.m_strText.empty() ||
+      word.m_strText.size() > 3 || !(word.m_fFontSize < previous.m_fFontSize) || !SetApartMark(previous, word))
+    return 0;
+  // Touching the figure (a mark set after it with a word space is a word of its own).
+  const float gap = XlsxGapAlongLine(previous, word, false);
+  if (!(gap < kXlsxWordGapEm * previous.m_fFontSize)) return 0;
+  const float bottom = previous.m_layout.pos.y + previous.m_layout.siz.sy;
+  const float markBottom = word.m_layout.pos.y + word.m_layout.siz.sy;
+  const float markTop = word.m_layout.pos.y;
+  // Raised: its bottom stands above the figure's; lowered: its top stands below the figure's middle.
+  if (markBottom < bottom - kXlsxMarkShiftEm * word.m_fFontSize) return 1;
+  if (markTop > previous.m_layout.pos.y + 0.5f * previous.m_layout.siz.sy) return -1;
+  return 0;
+}
+
+std::wstring XlsxMarkRunProperty(int mark) {
+  if (mark == 0) return std::wstring();
+  return mark > 0 ? L"<vertAlign val=\"superscript\"/>" : L"<vertAlign val=\"subscript\"/>";
+}
+
 bool XlsxWordsNumber(const std::vector<const nsPDFData::CTextWord*>& words, const CNumberNotation& notation,
                      CCellNumber& number) {
   if (words.empty()) return false;

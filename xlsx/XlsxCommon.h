@@ -67,6 +67,13 @@ inline constexpr float kXlsxMarkShiftEm = 0.15f;
 // (digit groups set apart by blanks are a number only as thousands groups).
 bool XlsxWordsNumber(const std::vector<const nsPDFData::CTextWord*>& words, const CNumberNotation& notation,
                      CCellNumber& number);
+// A short mark set smaller than the figure it touches and raised (1) or lowered (-1) off the figure's
+// line, as a footnote call or an exponent after a figure; 0 for any other word. The cell's text keeps
+// it in a run of its own, shown raised or lowered (XlsxMarkRunProperty), so that the cell reads as the
+// page does and not as a figure with one more digit.
+int XlsxMarkAfterFigure(const nsPDFData::CTextWord& previous, const nsPDFData::CTextWord& word);
+// The run property that raises (mark 1) or lowers (-1) a run; empty for 0.
+std::wstring XlsxMarkRunProperty(int mark);
 // Where a line's words are cut into cells: the positions (from 0, never 0 itself) of the words
 // whose gap to the previous word is wider than kXlsxCellGapEm times their font size, measured up
 // and down the page for `vertical` text.
