@@ -900,6 +900,9 @@ fz_cookie* CRunBudget::BeginRun(fz_context* ctx) {
 EStop CRunBudget::EndRun() {
   ReleaseContext();
   std::lock_guard<std::mutex> lock(Watchdog().Mutex());
+  // A run that went past its operations or its time is cut whether or not the watchdog came by
+  // before it ended: which runs are cut does not depend on when the watchdog looks.
+  if (m_bRunning) Check(std::chrono::steady_clock::now());
   m_bRunning = false;
   return Stopped();
 }

@@ -183,7 +183,8 @@ class CRunBudget {
   // passes the context it runs in: until EndRun, the errors MuPDF raises in it are counted and
   // bound the run as above (the context's error callback is still called).
   fz_cookie* BeginRun(fz_context* ctx = nullptr);
-  // Ends the run; why it was stopped (None when it ran to its end).
+  // Ends the run; why it was stopped (None when it ran to its end within its bounds; a run that went
+  // past them is stopped at its end if the watchdog has not stopped it before).
   EStop EndRun();
   fz_cookie* Cookie() { return &m_cookie; }
   // Why the last run was stopped (None when it ran to its end).

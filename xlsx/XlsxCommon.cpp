@@ -227,6 +227,15 @@ bool XlsxWordsNumber(const std::vector<const nsPDFData::CTextWord*>& words, cons
   }
   for (wchar_t& c : text)
     if (c == 0x2212) c = L'-';
+  // In right-to-left text a full stop after a figure ("2027.", a list's "1.") stands on the figure's
+  // left, where a leading decimal mark would: such a figure is not read as a fraction.
+  const bool rightToLeft = std::any_of(words.begin(), words.end(), [](const nsPDFData::CTextWord* w) {
+    return w->m_nBidiLevel > 0;
+  });
+  if (rightToLeft) {
+    const size_t first = text.find_first_not_of(L" -+");
+    if (first != std::wstring::npos && text[first] == notation.m_decimalMark) return false;
+  }
   return ParseCellNumber(text, notation, number);
 }
 

@@ -64,7 +64,9 @@ inline constexpr float kXlsxMarkShiftEm = 0.15f;
 // (a figure drawn in pieces: a right-to-left producer lays "-4.3" out as "4.3" and a sign on its
 // right, and draws brackets apart), read as a number. A piece set apart as a mark (see above) makes
 // the cell text; a gap wide enough to be a blank in the cell's text is a blank of the figure
-// (digit groups set apart by blanks are a number only as thousands groups).
+// (digit groups set apart by blanks are a number only as thousands groups). In right-to-left text
+// (a word of a bidi level above 0) a figure that starts with the decimal mark is text: there the
+// full stop after a figure ("2027.", a list's "1.") stands where a leading decimal mark would.
 bool XlsxWordsNumber(const std::vector<const nsPDFData::CTextWord*>& words, const CNumberNotation& notation,
                      CCellNumber& number);
 // A short mark set smaller than the figure it touches and raised (1) or lowered (-1) off the figure's

@@ -17,7 +17,8 @@ a bearing) are three figures, not 1501110.
 
 Every number cell (a cell without a type or of type "n", with a value) is matched to a figure of the
 same value that no other cell has taken (a cell shown as a percentage matches its value times 100 too).
-A sheet is matched against the pages of the PDF that it comes from when it names one ("Page 3"), else
+A page with its typed text beside it (NAME.json, as compare_words.py reads it) has the typed
+figures too. A sheet is matched against the pages of the PDF that it comes from when it names one ("Page 3"), else
 against the whole file. A cell left without a figure is wrong: the file's output lists it with its
 sheet and reference. Exit status 0 when no cell is wrong, 1 when some is, 2 for a usage error.
 
@@ -25,6 +26,8 @@ Also used as a module by compare_words.py --numbers (check_file).
 """
 import argparse
 import html
+import json
+import os
 import re
 import subprocess
 import sys
@@ -37,6 +40,9 @@ NS = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
       "r": "http://schemas.openxmlformats.org/officeDocument/2006/relationships"}
 REL_NS = "{http://schemas.openxmlformats.org/package/2006/relationships}"
 
+# Bidi controls that pdftotext writes around runs of another direction, and control codes (a glyph
+# whose font maps it to one): no text of the word.
+_BIDI = re.compile("[\x00-\x08\x0b-\x1f\u200e\u200f\u061c\u202a-\u202e\u2066-\u2069]")
 SIGNS = {"-", "\u2212", "\u2013", "+"}
 EDGE = "()[]{}%$\u20ac\u00a3\u00a5*:;,.!?\"'\u2018\u2019\u201c\u201d\u00b0"
 
@@ -49,6 +55,10 @@ def figure_values(word):
     if core[:1] in SIGNS:
         neg = core[0] != "+"
         core = core[1:]
+    elif core[-1:] in SIGNS:
+        # A sign after the figure: a right-to-left line's sign, or a charge after an index ("HCO3-").
+        values = figure_values(core[:-1])
+        return values | {-v for v in values} if core[-1] != "+" else values
     values = set()
     for dec, grp in ((".", ","), (",", ".")):
         m = re.fullmatch(r"(\d{1,3}(?:%s\d{3})+|\d*)(?:%s(\d+))?" % (re.escape(grp), re.escape(dec)), core)
@@ -116,8 +126,43 @@ def pdf_pages(pdf, password=""):
                 pages[-1].append([])
         elif pages and pages[-1]:
             x0, y0, x1, y1 = (float(m.group(i)) for i in range(1, 5))
-            pages[-1][-1].append((html.unescape(m.group(5)), x0, x1, y1 - y0))
+            word = _BIDI.sub("", html.unescape(m.group(5)))
+            if word:
+                pages[-1][-1].append((word, x0, x1, y1 - y0))
     return pages
+
+
+def typed_lines(pdf):
+    """The lines of the typed text that stands beside a page (NAME.json next to NAME.pdf: the right-to-left
+    pages), as pdf_pages gives lines: every string it holds, its words a blank apart. Empty without one."""
+    path = os.path.splitext(pdf)[0] + ".json"
+    if not os.path.exists(path):
+        return []
+    try:
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return []
+    texts = []
+
+    def walk(v):
+        if isinstance(v, str):
+            texts.append(v)
+        elif isinstance(v, list):
+            for x in v:
+                walk(x)
+        elif isinstance(v, dict):
+            for x in v.values():
+                walk(x)
+    walk(data)
+    lines = []
+    for text in texts:
+        words, x = [], 0.0
+        for w in _BIDI.sub("", text).replace("|", " ").split():
+            words.append((w, x, x + 10.0, 10.0))
+            x += 12.0
+        lines.append(words)
+    return lines
 
 
 def page_figures(lines):
@@ -205,7 +250,13 @@ def check_file(xlsx, pdf, password="", pages=None):
         return 0, []
     if pages is None:
         pages = pdf_pages(pdf, password)
-    return len(cells), match_cells(cells, [page_figures(p) for p in pages])
+    figures = [page_figures(p) for p in pages]
+    # A page with its typed text: the typed figures are the page's too (pdftotext may glue a figure of a
+    # right-to-left line to the word beside it).
+    typed = typed_lines(pdf)
+    if typed and len(figures) == 1:
+        figures[0] += page_figures(typed)
+    return len(cells), match_cells(cells, figures)
 
 
 def self_test():
@@ -214,7 +265,7 @@ def self_test():
         # word, values
         ("24.91", {d("24.91")}), ("1,250.75", {d("1250.75")}), ("1,250", {d(1250), d("1.25")}), ("(12)", {d(12)}),
         ("25%", {d(25)}), ("\u22120.5", {d("-0.5")}), ("abc", set()), ("12a", set()), ("1.2.3", set()),
-        ("\ufffd0.9393", set()),
+        ("\ufffd0.9393", set()), ("3\u2013", {d(3), d(-3)}), ("8.5%+", {d("8.5")}),
     ]
     bad = 0
     for word, want in cases:
