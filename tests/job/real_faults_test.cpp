@@ -200,10 +200,11 @@ TEST(RealFaults, ExcelNumberCellsArePrintedFigures) {
                                             Quote(files[i].string()) + " 2>&1");
       EXPECT_NE(report.find(", 0 wrong"), std::string::npos) << files[i].filename() << " [" << t.name << "]\n" << report;
       cells += std::atoi(report.c_str());
-      if (files[i].filename() == "superscript.pdf" && t.method == 2)
+      if (files[i].filename() == "superscript.pdf" && t.method == 2) {
         EXPECT_NE(RunCommand("unzip -p " + Quote(outputs[i]) + " xl/sharedStrings.xml")
                       .find("<vertAlign val=\"superscript\"/>"),
                   std::string::npos);
+      }
     }
     EXPECT_GT(cells, 100) << t.name << ": the pages' tables hold figures";
   }

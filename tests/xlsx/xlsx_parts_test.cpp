@@ -107,8 +107,12 @@ TEST(XlsxCommon, TouchingPiecesOfAFigureAreANumber) {
     CCellNumber number;
     const bool read = XlsxWordsNumber(words, CNumberNotation{L'.', L','}, number);
     EXPECT_EQ(read, c.number) << c.name;
-    if (read && c.number) EXPECT_EQ(number.m_strValue, c.value) << c.name;
-    if (words.size() > 1) EXPECT_EQ(XlsxMarkAfterFigure(*words[words.size() - 2], *words.back()), c.mark) << c.name;
+    if (read && c.number) {
+      EXPECT_EQ(number.m_strValue, c.value) << c.name;
+    }
+    if (words.size() > 1) {
+      EXPECT_EQ(XlsxMarkAfterFigure(*words[words.size() - 2], *words.back()), c.mark) << c.name;
+    }
   }
   EXPECT_EQ(XlsxMarkRunProperty(1), L"<vertAlign val=\"superscript\"/>");
   EXPECT_EQ(XlsxMarkRunProperty(-1), L"<vertAlign val=\"subscript\"/>");
