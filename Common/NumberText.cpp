@@ -1,14 +1,21 @@
 #include "Common/NumberText.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t kMaxSignificantDigits = 15;
 // The general format shows whole numbers of more digits than this in exponent form.
 constexpr size_t kGeneralFormatDigits = 11;
 
+// Stands for the blanks between thousands groups while a whole part is read.
+constexpr wchar_t kBlankGroupMark = 0x1;
+
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == 0x00A0 || c == 0x2007 || c == 0x202F; }
+bool IsBlank(wchar_t c) {
+  return c == L' ' || c == L'\t' || c == 0x00A0 || c == 0x2007 || c == 0x2009 || c == 0x202F;
+}
 
 std::wstring Trimmed(const std::wstring& text) {
   size_t begin = 0, end = text.size();
@@ -95,9 +102,26 @@ bool ParseCellNumber(const std::wstring& text, const CNumberNotation& notation, 
   }
   std::wstring digits;
   bool grouped = false;
+  // Digit groups set apart by blanks are one number only where they are thousands groups ("4 686");
+  // other groups ("150 11 10", a bearing) are several figures.
+  const bool blankGroups = std::any_of(whole.begin(), whole.end(), IsBlank);
+  if (blankGroups) {
+    if (whole.find(notation.m_groupMark) != std::wstring::npos) return false;
+    std::wstring marked;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      if (!IsBlank(whole[i])) {
+        marked += whole[i];
+      } else if (i + 1 < whole.size() && !IsBlank(whole[i + 1])) {
+        marked += kBlankGroupMark;  // a run of blanks is one mark
+      } else if (i + 1 >= whole.size()) {
+        return false;
+      }
+    }
+    whole = marked;
+  }
   if (whole.empty() && hasMark) {
     digits = L"0";
-  } else if (!WholeDigits(whole, notation.m_groupMark, digits, grouped)) {
+  } else if (!WholeDigits(whole, blankGroups ? kBlankGroupMark : notation.m_groupMark, digits, grouped)) {
     return false;
   }
   // A code such as "0094" or "007" keeps its zeros only as text.

@@ -31,7 +31,9 @@ CNumberNotation GuessNumberNotation(const std::vector<std::wstring>& texts);
 
 // True when the whole text (blanks around it aside) is a number in the notation: an optional "-" or
 // "+", a whole part of plain digits or of digit groups of three behind a first group of one to three,
-// and optionally the decimal mark and digits (a leading mark stands for "0"). A whole part of more
+// and optionally the decimal mark and digits (a leading mark stands for "0"). Blanks may set the
+// groups of three apart in place of the group mark ("4 686"); other groups set apart by blanks
+// ("150 11 10") are several figures, and so text. A whole part of more
 // than one digit that starts with "0", more than 15 significant digits, a mark without digits after
 // it, or any other character makes it text. On success `number` holds the value and the look.
 bool ParseCellNumber(const std::wstring& text, const CNumberNotation& notation, CCellNumber& number);

@@ -15,6 +15,7 @@
 #include "Common/BaseData/BaseData.h"
 #include "Common/BaseData/TableData.h"
 #include "Common/MeasureFuncs.h"
+#include "reader/MuLimits.h"
 #include "reader/PageImageExport.h"
 #include "reader/StoreTrim.h"
 #include "reader/capture/CaptureContext.h"
@@ -112,7 +113,8 @@ class CMuInterface {
   // kept in a page of that size), "the page's content is damaged" (MuPDF gave up on the content
   // before any of its text), kPageNoMemory (memory ran out while the page was read or analysed),
   // nsMuLimits::StopReason's text (the content nests deeper or raises more errors than MuPDF's
-  // interpreter may on one page); empty otherwise.
+  // interpreter may on one page, or a run of it took longer or more operations than m_runLimits
+  // allow); empty otherwise.
   const std::string& PageFailure() const { return m_strPageFailure; }
   static constexpr const char* kPageNoMemory = "there was not enough memory to read the page";
 
@@ -172,6 +174,11 @@ class CMuInterface {
   // Capture state of the open document (node numbers, registries, glyph-name decision).
   nsPDFCapture::CCaptureContext m_captureContext;
   const std::atomic<bool>* m_pCancel = nullptr;
+  // The bounds of each run of a page's content (tests make them small).
+  struct CRunLimits {
+    double m_dSeconds = nsMuLimits::kRunSeconds;
+    int m_nOperations = nsMuLimits::kRunOperations;
+  } m_runLimits;
   std::string m_strPageFailure;
   std::string m_strPageTreeNote;
   // Grids that table detection made for the current page: owned here until the next page or Close.

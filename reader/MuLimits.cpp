@@ -214,11 +214,13 @@ void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matri
     }
     // Content beyond what the interpreter may nest or raise, or memory that ran out, cut the rest of
     // the page, not one object: the page is not drawn in part.
-    if (budget && budget->Bounded() != EStop::None) fz_throw(ctx, FZ_ERROR_GENERIC, "%s", StopReason(budget->Bounded()));
+    if (budget && budget->Failure() != EStop::None) fz_throw(ctx, FZ_ERROR_GENERIC, "%s", StopReason(budget->Failure()));
     if (noMemory) fz_throw(ctx, FZ_ERROR_MEMORY, "memory ran out while the page was read");
     fz_cookie* const cookie = budget ? budget->BeginRun() : &own;
     replaying = true;
     fz_run_display_list(ctx, list, dev, ctm, fz_infinite_rect, cookie);
+    // A drawing cut by its time or operations is not a drawing of the page.
+    if (budget && budget->Failure() != EStop::None) fz_throw(ctx, FZ_ERROR_GENERIC, "%s", StopReason(budget->Failure()));
   }
   fz_always(ctx) {
     if (replaying && budget) budget->EndRun();
@@ -818,6 +820,10 @@ const char* StopReason(EStop why) {
              "itself)";
     case EStop::TooManyErrors:
       return "the page's content raised too many errors to be read";
+    case EStop::OutOfTime:
+      return "the page took longer to read than a page may";
+    case EStop::TooLarge:
+      return "the page's content has more operations than a page may";
     default:
       return "";
   }
@@ -894,6 +900,9 @@ fz_cookie* CRunBudget::BeginRun(fz_context* ctx) {
 EStop CRunBudget::EndRun() {
   ReleaseContext();
   std::lock_guard<std::mutex> lock(Watchdog().Mutex());
+  // A run that went past its operations or its time is cut whether or not the watchdog came by
+  // before it ended: which runs are cut does not depend on when the watchdog looks.
+  if (m_bRunning) Check(std::chrono::steady_clock::now());
   m_bRunning = false;
   return Stopped();
 }
@@ -910,6 +919,10 @@ void CRunBudget::Check(std::chrono::steady_clock::time_point now) {
   if (why == EStop::None) return;
   int none = 0;
   m_stop.compare_exchange_strong(none, static_cast<int>(why));
+  if (why != EStop::Cancelled) {
+    none = 0;
+    m_cut.compare_exchange_strong(none, static_cast<int>(why));
+  }
   if (why == EStop::Cancelled) m_stop.store(static_cast<int>(EStop::Cancelled));
   __atomic_store_n(&m_cookie.abort, 1, __ATOMIC_RELAXED);
 }

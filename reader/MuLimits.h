@@ -9,7 +9,10 @@
 // - CRunBudget carries MuPDF's cookie into every run of page content (interpretation and every
 //   replay of a display list). A watchdog thread sets the cookie's abort when the owner's cancel
 //   flag is raised, the run's time is up, or the run has gone through too many operations, so that
-//   MuPDF stops at its next operation.
+//   MuPDF stops at its next operation. A run cut short by its time or operations has read part of
+//   the page only: the page fails with the reason (Failure), never converted in part. The count of
+//   operations is the bound that holds run after run; the time is a safety net set well above what
+//   a real page takes on a busy machine.
 // - A run of page content that is given the context (BeginRun(ctx)) is also bounded in what MuPDF's
 //   interpreter nests and raises, by counts that do not depend on time: the run stops at the
 //   first overflow of MuPDF's error stack and when it has raised kRunErrors errors, and the page
@@ -39,7 +42,7 @@ inline constexpr size_t kMaxTotalAllocation = size_t{1536} << 20;
 // The most pages a document is taken to have; the page-tree walk stops there.
 inline constexpr int kMaxPages = 1'000'000;
 // Budget of one run of page content.
-inline constexpr double kRunSeconds = 10.0;
+inline constexpr double kRunSeconds = 60.0;
 inline constexpr int kRunOperations = 1'000'000;
 // The most errors MuPDF may raise in one run of page content (a content stream gives up after 100
 // syntax errors of its own).
@@ -156,13 +159,13 @@ void RunPageThroughList(fz_context* ctx, fz_page* page, fz_device* dev, fz_matri
 // fz_new_pixmap_from_page with a budget. Throws as MuPDF does; for use inside fz_try.
 fz_pixmap* NewPixmapFromPage(fz_context* ctx, fz_page* page, fz_matrix ctm, CRunBudget* budget);
 
-// Why a run stopped early. TooDeep: MuPDF's error stack overflowed (content nested deeper than
+// Why a run stopped early. OutOfTime: the run's time was up; TooLarge: it went through more
+// operations than a run may; TooDeep: MuPDF's error stack overflowed (content nested deeper than
 // MuPDF can run it: a pattern, form or Type 3 glyph that draws itself); TooManyErrors: MuPDF raised
 // kRunErrors errors.
 enum class EStop : int { None = 0, Cancelled = 1, OutOfTime = 2, TooLarge = 3, TooDeep = 4, TooManyErrors = 5 };
 
-// What fails a page whose content stopped for `why`, for the user; empty for None and for the stops
-// that do not fail the page by themselves.
+// What fails a page whose content stopped for `why`, for the user; empty for None and Cancelled.
 const char* StopReason(EStop why);
 
 class CRunBudget {
@@ -180,7 +183,8 @@ class CRunBudget {
   // passes the context it runs in: until EndRun, the errors MuPDF raises in it are counted and
   // bound the run as above (the context's error callback is still called).
   fz_cookie* BeginRun(fz_context* ctx = nullptr);
-  // Ends the run; why it was stopped (None when it ran to its end).
+  // Ends the run; why it was stopped (None when it ran to its end within its bounds; a run that went
+  // past them is stopped at its end if the watchdog has not stopped it before).
   EStop EndRun();
   fz_cookie* Cookie() { return &m_cookie; }
   // Why the last run was stopped (None when it ran to its end).
@@ -190,6 +194,13 @@ class CRunBudget {
   // MuPDF's interpreter may nest or raise (TooDeep, TooManyErrors); None when it did not. Runs
   // without a context (replays of a display list) leave it as it is.
   EStop Bounded() const { return static_cast<EStop>(m_bound.load()); }
+  // Why a run of this budget read only part of what it ran, for as long as the budget lives: the
+  // first run cut by its time or operations (OutOfTime, TooLarge), else the last bound above; None
+  // when every run went to its end or was cancelled. What it names fails the page (StopReason).
+  EStop Failure() const {
+    const EStop bound = Bounded();
+    return bound != EStop::None ? bound : static_cast<EStop>(m_cut.load());
+  }
 
   // Called by the watchdog, under its lock: aborts the run when its owner cancelled or its bounds are passed.
   void Check(std::chrono::steady_clock::time_point now);
@@ -212,6 +223,7 @@ class CRunBudget {
   void* m_pPrevErrorUser = nullptr;
   int m_nErrors = 0;
   std::atomic<int> m_bound{0};
+  std::atomic<int> m_cut{0};  // the first run cut by its time or operations; kept
   // MuPDF's allocations on the running thread are refused while this is true (see above).
   std::atomic<bool> m_bRefuse{false};
   const std::atomic<bool>* m_pPrevRefuse = nullptr;

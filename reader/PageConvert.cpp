@@ -110,20 +110,21 @@ CTextPage* CMuInterface::ConvertPageModel(int pageNumber, bool bTables, bool bBa
   CLoadedPage loaded(m_pContext, m_pDocument, pageNumber - 1);
   if (!loaded.page()) return fail();
 
-  // Every run of the page's content is bounded in time and size and stops on cancel.
-  CPageBudgetScope budget(cc, m_pCancel);
+  // Every run of the page's content is bounded in operations and time and stops on cancel; a run
+  // cut short fails the page, so that a page is converted whole or not at all.
+  CPageBudgetScope budget(cc, m_pCancel, m_runLimits.m_dSeconds, m_runLimits.m_nOperations);
+  const auto cut = [&budget] { return budget.Cancelled() || budget.Failure() != nsMuLimits::EStop::None; };
   CPageRecording rec;
   // A pass that ran out of memory says so, and so does a page whose content went beyond what MuPDF's
-  // interpreter may nest or raise.
+  // interpreter may nest or raise or whose run was cut by its time or operations.
   const auto failed = [this, &fail, &budget](int rc) {
-    if (budget.Bounded() != nsMuLimits::EStop::None)
-      m_strPageFailure = nsMuLimits::StopReason(budget.Bounded());
+    if (budget.Failure() != nsMuLimits::EStop::None)
+      m_strPageFailure = nsMuLimits::StopReason(budget.Failure());
     else if (rc == kCaptureNoMemory)
       m_strPageFailure = kPageNoMemory;
     return fail();
   };
-  if (const int rc = RecordPage(lock, m_pContext, loaded.page(), cc, rec);
-      rc != kCaptureOk || budget.Cancelled() || budget.Bounded() != nsMuLimits::EStop::None)
+  if (const int rc = RecordPage(lock, m_pContext, loaded.page(), cc, rec); rc != kCaptureOk || cut())
     return failed(rc);
   // A page larger than any page whose text cannot all be kept is not converted in part.
   if (rec.m_bCropped) {
@@ -136,14 +137,13 @@ CTextPage* CMuInterface::ConvertPageModel(int pageNumber, bool bTables, bool bBa
                      ClampPageSide(rec.m_rcBounds.y1 - rec.m_rcBounds.y0, userUnit)}};
 
   CCapturedTextPage text;
-  if (const int rc = RunTextPass(lock, m_pContext, rec, cc, text); rc != kCaptureOk || budget.Cancelled())
-    return failed(rc);
+  if (const int rc = RunTextPass(lock, m_pContext, rec, cc, text); rc != kCaptureOk || cut()) return failed(rc);
 
   cc.m_nPaintMode = 0;
   cc.ClearPassRegistries();
   CCaptureRecords records;
   CCapturePixmap pixmap;
-  if (const int rc = RunCapturePass(lock, m_pContext, rec, cc, &records, pixmap); rc != kCaptureOk || budget.Cancelled())
+  if (const int rc = RunCapturePass(lock, m_pContext, rec, cc, &records, pixmap); rc != kCaptureOk || cut())
     return failed(rc);
 
   ImportPaths(records, page);
@@ -203,7 +203,8 @@ CTextPage* CMuInterface::ConvertPageModel(int pageNumber, bool bTables, bool bBa
   }
 
   cc.m_lstSkipNodes.clear();
-  if (budget.Cancelled()) return fail();
+  // The renders of the page's pictures run under the budget too.
+  if (cut()) return failed(kCaptureOk);
   return page;
 }
 

@@ -237,8 +237,8 @@ bool RenderInto(fz_context* ctx, fz_document* doc, int pageCount, int pageNumber
   ok = ok && RunPdfPage(ctx, page, bounds, size.m_fDpi / 72.0f, size.m_nWidth, size.m_nHeight,
                         out.m_vecPixels.data(), &budget, &noMemory);
   ok = !budget.Cancelled() && ok;
-  if (budget.Bounded() != nsMuLimits::EStop::None) {
-    *failure = nsMuLimits::StopReason(budget.Bounded());
+  if (budget.Failure() != nsMuLimits::EStop::None) {
+    *failure = nsMuLimits::StopReason(budget.Failure());
     ok = false;
   } else if (!ok && noMemory) {
     *failure = CMuInterface::kPageNoMemory;

@@ -48,7 +48,7 @@ CTextPage* CaptureForTables(CMuInterface& reader, const CCaptureLock& lock, int 
   CPageBudgetScope budget(cc, reader.m_pCancel);
   CPageRecording rec;
   if (RecordPage(lock, reader.m_pContext, loaded.page(), cc, rec) != kCaptureOk ||
-      budget.Bounded() != nsMuLimits::EStop::None)
+      budget.Failure() != nsMuLimits::EStop::None)
     return fail();
   CCapturedTextPage text;
   if (RunTextPass(lock, reader.m_pContext, rec, cc, text) != kCaptureOk) return fail();

@@ -112,13 +112,13 @@ std::wstring BuildLineRuns(const CTextLine& line, float startX, bool leadingBlan
     // measured one ("Forster, Mark", "11 111111111").
     if (spaces == 0 && (first ? leadingBlank : gap >= kXlsxWordGapEm * word.m_fFontSize)) spaces = 1;
     first = false;
-    runs += BuildWordRun(word, spaces);
+    runs += BuildWordRun(word, spaces, previousWord != nullptr ? XlsxMarkAfterFigure(*previousWord, word) : 0);
     reference = word.m_layout.pos.x + word.m_layout.siz.sx;
   }
   return runs;
 }
 
-std::wstring BuildWordRun(const CTextWord& word, int spaces) {
+std::wstring BuildWordRun(const CTextWord& word, int spaces, int mark) {
   const std::wstring text = std::wstring(static_cast<size_t>(std::max(0, spaces)), L' ') + Escaped(word.m_strText);
   const std::wstring font = XlsxAttr(word.m_fontNames.m_strName);
   std::wstring properties;
@@ -133,9 +133,9 @@ std::wstring BuildWordRun(const CTextWord& word, int spaces) {
                                              TruncateToInt(static_cast<float>(word.m_dGreen * 255.0)),
                                              TruncateToInt(static_cast<float>(word.m_dBlue * 255.0)));
     properties += At(4) + L"<color rgb=\"FF" + rgb + L"\"/><rFont val=\"" + font + L"\"/>";
-    properties = At(3) + L"<rPr>" + properties + At(3) + L"</rPr>";
+    properties = At(3) + L"<rPr>" + properties + XlsxMarkRunProperty(mark) + At(3) + L"</rPr>";
   } else {
-    properties = At(3) + L"<rPr><rFont val=\"" + font + L"\"/>" + At(3) + L"</rPr>";
+    properties = At(3) + L"<rPr><rFont val=\"" + font + L"\"/>" + XlsxMarkRunProperty(mark) + At(3) + L"</rPr>";
   }
   return At(2) + L"<r>" + properties + At(3) + L"<t xml:space=\"preserve\">" + text + L"</t>" + At(2) + L"</r>";
 }

@@ -21,7 +21,8 @@ std::wstring BuildMultiLineItem(int64_t& count, const nsPDFData::CTextLine& node
 // (a line that follows another in the same paragraph of a cell) the first word has at least one
 // blank before it, so that the lines' words do not run together.
 std::wstring BuildLineRuns(const nsPDFData::CTextLine& line, float startX, bool leadingBlank = false);
-// The run of a word after `spaces` blanks.
-std::wstring BuildWordRun(const nsPDFData::CTextWord& word, int spaces);
+// The run of a word after `spaces` blanks; raised or lowered as a mark after a figure (see
+// XlsxMarkAfterFigure) when mark is 1 or -1.
+std::wstring BuildWordRun(const nsPDFData::CTextWord& word, int spaces, int mark = 0);
 // A run of `lineFeeds` line feeds in the font of the line's first word.
 std::wstring BuildLineBreakRun(int lineFeeds, const nsPDFData::CTextLine& line);

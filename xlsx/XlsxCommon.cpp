@@ -165,20 +165,77 @@ std::vector<const nsPDFData::CTextWord*> XlsxLineWords(const nsPDFData::CTextLin
   return words;
 }
 
+namespace {
+
+// Whether `b`, read after `a` in a figure, is a mark set apart from it: smaller, or raised or lowered
+// off its line (a footnote call or an exponent after a figure is no digit of it).
+bool SetApartMark(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord& b) {
+  const float sa = a.m_fFontSize, sb = b.m_fFontSize;
+  if (!(sa > 0) || !(sb > 0)) return false;
+  if (std::min(sa, sb) < kXlsxMarkSizeRatio * std::max(sa, sb)) return true;
+  // Digits stand on the baseline, so the bottoms of two runs of digits show a shift of it (a sign's
+  // box need not reach down to it).
+  const auto digit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+  if (a.m_strText.empty() || b.m_strText.empty() || !digit(a.m_strText.back()) || !digit(b.m_strText.front()))
+    return false;
+  const float bottomA = a.m_layout.pos.y + a.m_layout.siz.sy, bottomB = b.m_layout.pos.y + b.m_layout.siz.sy;
+  return std::fabs(bottomA - bottomB) > kXlsxMarkShiftEm * std::min(sa, sb);
+}
+
+}  // namespace
+
+int XlsxMarkAfterFigure(const nsPDFData::CTextWord& previous, const nsPDFData::CTextWord& word) {
+  const std::wstring& figure = previous.m_strText;
+  if (figure.empty() || figure.back() < L'0' || figure.back() > L'9' || word.m_strText.empty() ||
+      word.m_strText.size() > 3 || !(word.m_fFontSize < previous.m_fFontSize) || !SetApartMark(previous, word))
+    return 0;
+  // Touching the figure (a mark set after it with a word space is a word of its own).
+  const float gap = XlsxGapAlongLine(previous, word, false);
+  if (!(gap < kXlsxWordGapEm * previous.m_fFontSize)) return 0;
+  const float bottom = previous.m_layout.pos.y + previous.m_layout.siz.sy;
+  const float markBottom = word.m_layout.pos.y + word.m_layout.siz.sy;
+  const float markTop = word.m_layout.pos.y;
+  // Raised: its bottom stands above the figure's; lowered: its top stands below the figure's middle.
+  if (markBottom < bottom - kXlsxMarkShiftEm * word.m_fFontSize) return 1;
+  if (markTop > previous.m_layout.pos.y + 0.5f * previous.m_layout.siz.sy) return -1;
+  return 0;
+}
+
+std::wstring XlsxMarkRunProperty(int mark) {
+  if (mark == 0) return std::wstring();
+  return mark > 0 ? L"<vertAlign val=\"superscript\"/>" : L"<vertAlign val=\"subscript\"/>";
+}
+
 bool XlsxWordsNumber(const std::vector<const nsPDFData::CTextWord*>& words, const CNumberNotation& notation,
                      CCellNumber& number) {
   if (words.empty()) return false;
   std::wstring text = words.front()->m_strText;
   for (size_t i = 1; i < words.size(); ++i) {
     // Each piece touches the one before it on the page, on either side.
-    const nsPDFData::CLayout& a = words[i - 1]->m_layout;
-    const nsPDFData::CLayout& b = words[i]->m_layout;
-    const float gap = std::max(b.pos.x - (a.pos.x + a.siz.sx), a.pos.x - (b.pos.x + b.siz.sx));
-    if (!(gap < 0.15f * std::min(words[i - 1]->m_fFontSize, words[i]->m_fFontSize))) return false;
-    text += words[i]->m_strText;
+    const nsPDFData::CTextWord& a = *words[i - 1];
+    const nsPDFData::CTextWord& b = *words[i];
+    const float gap = std::max(b.m_layout.pos.x - (a.m_layout.pos.x + a.m_layout.siz.sx),
+                               a.m_layout.pos.x - (b.m_layout.pos.x + b.m_layout.siz.sx));
+    const float size = std::min(a.m_fFontSize, b.m_fFontSize);
+    // Runs that overlap are not side by side on one line (a slanted bearing's "256", "30" and "40"
+    // overlap across the page).
+    if (!(gap < 0.15f * size) || gap < -0.15f * size || SetApartMark(a, b)) return false;
+    // A gap that the cell's text shows as a blank stays one: digit groups set apart by it are one
+    // number only as thousands groups.
+    if (gap >= kXlsxWordGapEm * b.m_fFontSize) text += L' ';
+    text += b.m_strText;
   }
   for (wchar_t& c : text)
     if (c == 0x2212) c = L'-';
+  // In right-to-left text a full stop after a figure ("2027.", a list's "1.") stands on the figure's
+  // left, where a leading decimal mark would: such a figure is not read as a fraction.
+  const bool rightToLeft = std::any_of(words.begin(), words.end(), [](const nsPDFData::CTextWord* w) {
+    return w->m_nBidiLevel > 0;
+  });
+  if (rightToLeft) {
+    const size_t first = text.find_first_not_of(L" -+");
+    if (first != std::wstring::npos && text[first] == notation.m_decimalMark) return false;
+  }
   return ParseCellNumber(text, notation, number);
 }
 

@@ -54,11 +54,28 @@ bool XlsxStackedWords(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord&
 float XlsxGapAlongLine(const nsPDFData::CTextWord& a, const nsPDFData::CTextWord& b, bool vertical);
 // The words of a line (its word children, in order).
 std::vector<const nsPDFData::CTextWord*> XlsxLineWords(const nsPDFData::CTextLine& line);
+// A run of a figure that is smaller than the one beside it by more than this ratio of font sizes,
+// or whose baseline stands off the other's by more than kXlsxMarkShiftEm of the smaller font size,
+// is a mark set apart from the figure (a footnote call, an exponent), not a digit of it.
+inline constexpr float kXlsxMarkSizeRatio = 0.85f;
+inline constexpr float kXlsxMarkShiftEm = 0.15f;
+
 // The number a cell's words show: their text where each word touches the one before it on the page
 // (a figure drawn in pieces: a right-to-left producer lays "-4.3" out as "4.3" and a sign on its
-// right, and draws brackets apart), read as a number.
+// right, and draws brackets apart), read as a number. A piece set apart as a mark (see above) makes
+// the cell text; a gap wide enough to be a blank in the cell's text is a blank of the figure
+// (digit groups set apart by blanks are a number only as thousands groups). In right-to-left text
+// (a word of a bidi level above 0) a figure that starts with the decimal mark is text: there the
+// full stop after a figure ("2027.", a list's "1.") stands where a leading decimal mark would.
 bool XlsxWordsNumber(const std::vector<const nsPDFData::CTextWord*>& words, const CNumberNotation& notation,
                      CCellNumber& number);
+// A short mark set smaller than the figure it touches and raised (1) or lowered (-1) off the figure's
+// line, as a footnote call or an exponent after a figure; 0 for any other word. The cell's text keeps
+// it in a run of its own, shown raised or lowered (XlsxMarkRunProperty), so that the cell reads as the
+// page does and not as a figure with one more digit.
+int XlsxMarkAfterFigure(const nsPDFData::CTextWord& previous, const nsPDFData::CTextWord& word);
+// The run property that raises (mark 1) or lowers (-1) a run; empty for 0.
+std::wstring XlsxMarkRunProperty(int mark);
 // Where a line's words are cut into cells: the positions (from 0, never 0 itself) of the words
 // whose gap to the previous word is wider than kXlsxCellGapEm times their font size, measured up
 // and down the page for `vertical` text.

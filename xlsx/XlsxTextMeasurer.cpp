@@ -40,7 +40,7 @@ std::wstring CXlsxTextMeasurer::MakeRun(const nsPDFData::CTextWord& word, const 
   return MakeRunXml(word.m_fontNames.m_strName, word.m_bBold, word.m_bItalic, word.m_bUnderline, word.m_fFontSize,
                     static_cast<float>(word.m_dRed), static_cast<float>(word.m_dGreen),
                     static_cast<float>(word.m_dBlue), word.m_iUnderlineType, word.m_bStrikeOut, text, retainAttr,
-                    lineBreak, isLast);
+                    lineBreak, isLast, &previous == &word ? 0 : XlsxMarkAfterFigure(previous, word));
 }
 
 std::wstring CXlsxTextMeasurer::GapToSpaces(float& gap, float x, float previousRight, float spaceWidth) const {
@@ -59,7 +59,7 @@ std::wstring CXlsxTextMeasurer::GapToSpaces(float& gap, float x, float previousR
 std::wstring CXlsxTextMeasurer::MakeRunXml(const std::wstring& fontName, bool bold, bool italic, bool underline,
                                            float size, float red, float green, float blue, int underlineType,
                                            bool strike, const std::wstring& text, bool retainAttr, bool lineBreak,
-                                           bool isLast) const {
+                                           bool isLast, int mark) const {
   std::wstring properties;
   if (retainAttr && bold) properties += m_pBuilder->MakeEmptyElement(L"b");
   if (retainAttr && italic) properties += m_pBuilder->MakeEmptyElement(L"i");
@@ -75,6 +75,7 @@ std::wstring CXlsxTextMeasurer::MakeRunXml(const std::wstring& fontName, bool bo
       true, L"color", L"rgb",
       retainAttr ? L"FF" + m_pBuilder->RgbToHex(red * 255.0f, green * 255.0f, blue * 255.0f) : std::wstring(L"FF000000"));
   properties += m_pBuilder->MakeElement1(true, L"rFont", L"val", XlsxAttr(fontName));
+  properties += XlsxMarkRunProperty(mark);
 
   std::wstring content = text;
   if (lineBreak && m_bLineBreak && isLast) content += L"\r\n";

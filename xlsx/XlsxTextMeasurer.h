@@ -40,10 +40,11 @@ class CXlsxTextMeasurer {
   // Blanks for the gap x - previousRight (stored in `gap`): gap / spaceWidth of them (at most
   // kXlsxMaxGapBlanks), at least one; none for a blank width of 0 unless the gap is negative.
   std::wstring GapToSpaces(float& gap, float x, float previousRight, float spaceWidth) const;
-  // The "r" element of a run.
+  // The "r" element of a run; raised or lowered as a mark after a figure when mark is 1 or -1 (see
+  // XlsxMarkAfterFigure).
   std::wstring MakeRunXml(const std::wstring& fontName, bool bold, bool italic, bool underline, float size, float red,
                           float green, float blue, int underlineType, bool strike, const std::wstring& text,
-                          bool retainAttr, bool lineBreak, bool isLast) const;
+                          bool retainAttr, bool lineBreak, bool isLast, int mark = 0) const;
   bool HasHyperlink(const std::wstring& reference, const std::vector<CXlsxHyperlink>& links) const;
 
  private:

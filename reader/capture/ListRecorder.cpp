@@ -568,9 +568,9 @@ int RecordPage(const CCaptureLock&, fz_context* ctx, fz_page* page, CCaptureCont
     list = nullptr;
     rc = RecordOnce(ctx, page, cc, fz_identity, bounds, out, &list, &aborted, &noMemory);
   }
-  // Content that went beyond what MuPDF's interpreter may nest or raise (the budget says which) is
-  // not read in part.
-  const auto bounded = [&cc] { return cc.m_pBudget && cc.m_pBudget->Bounded() != nsMuLimits::EStop::None; };
+  // Content that went beyond what MuPDF's interpreter may nest or raise, or a run cut by its time
+  // or operations (the budget says which), is not read in part.
+  const auto bounded = [&cc] { return cc.m_pBudget && cc.m_pBudget->Failure() != nsMuLimits::EStop::None; };
   if (rc == kCaptureOk && bounded()) {
     fz_drop_display_list(ctx, list);
     list = nullptr;

@@ -34,15 +34,18 @@ namespace nsPDFCapture {
 // page then runs with its cookie, bounded in time and size and stopped by the cancel flag.
 class CPageBudgetScope {
  public:
-  CPageBudgetScope(CCaptureContext& cc, const std::atomic<bool>* cancel) : m_cc(cc), m_budget(cancel) {
+  CPageBudgetScope(CCaptureContext& cc, const std::atomic<bool>* cancel, double seconds = nsMuLimits::kRunSeconds,
+                   int operations = nsMuLimits::kRunOperations)
+      : m_cc(cc), m_budget(cancel, seconds, operations) {
     m_cc.m_pBudget = &m_budget;
   }
   ~CPageBudgetScope() { m_cc.m_pBudget = nullptr; }
   CPageBudgetScope(const CPageBudgetScope&) = delete;
   CPageBudgetScope& operator=(const CPageBudgetScope&) = delete;
   bool Cancelled() const { return m_budget.Cancelled(); }
-  // Why a run of the page went beyond what MuPDF's interpreter may nest or raise (None: none did).
-  nsMuLimits::EStop Bounded() const { return m_budget.Bounded(); }
+  // Why a run of the page read only part of it (see CRunBudget::Failure; None: none did): the page
+  // then fails with StopReason's text.
+  nsMuLimits::EStop Failure() const { return m_budget.Failure(); }
 
  private:
   CCaptureContext& m_cc;

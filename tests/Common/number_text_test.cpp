@@ -56,6 +56,45 @@ TEST(CellNumber, CodesLongNumbersAndMixedTextStayText) {
   }
 }
 
+// Digit groups set apart by blanks are one number only as thousands groups; a bearing's degrees,
+// minutes and seconds, or a character that nothing gives a text (a sign read as U+FFFD), keep the
+// cell text.
+TEST(CellNumber, BlankGroupsAreANumberOnlyAsThousandsGroups) {
+  const CNumberNotation point, comma{L',', L'.'};
+  struct BlankCase {
+    const wchar_t* text;
+    const CNumberNotation* notation;
+    const wchar_t* value;  // null: text
+  };
+  const BlankCase cases[] = {
+      {L"4 686", &point, L"4686"},
+      {L"1 617 000", &point, L"1617000"},
+      {L"-1 617", &point, L"-1617"},
+      {L"4\u00A0686.25", &point, L"4686.25"},
+      {L"4\u202F686,5", &comma, L"4686.5"},
+      {L"12  345", &point, L"12345"},
+      {L"150 11 10", &point, nullptr},
+      {L"320 25 00", &point, nullptr},
+      {L"4 68", &point, nullptr},
+      {L"4686 123", &point, nullptr},
+      {L"1,234 567", &point, nullptr},
+      {L"0 123", &point, nullptr},
+      {L"4 686 .5", &point, nullptr},
+      {L"\uFFFD 0.9393", &point, nullptr},
+      {L"\uFFFD0.9393", &point, nullptr},
+      {L"0.9393\uFFFD", &point, nullptr},
+  };
+  for (const BlankCase& c : cases) {
+    CCellNumber number;
+    const bool read = ParseCellNumber(c.text, *c.notation, number);
+    EXPECT_EQ(read, c.value != nullptr) << N(c.text);
+    if (read && c.value) {
+      EXPECT_EQ(number.m_strValue, c.value) << N(c.text);
+      EXPECT_TRUE(number.m_bGrouped) << N(c.text);
+    }
+  }
+}
+
 TEST(CellNumber, CommaNotationReadsTheOtherWay) {
   const CNumberNotation comma{L',', L'.'};
   CCellNumber number;

@@ -5,6 +5,8 @@
 // wrong, and on a listed one that now reads it right (so the list is kept true).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -64,8 +66,10 @@ const CFaultRow kRows[] = {
   {"TAMReview_p9_p19.pdf", {"CHART-MASTER", "Man-Machine"}, {"CHARTMASTER", "ManMachine"}, "docx xlsx1 xlsx2 epub",
    "docx xlsx1 xlsx2 epub"},
   {"indictb1h_14.pdf", {"2014", "2013", "2012", "2011", "2010", "2009"}, {}, "docx xlsx1 xlsx2 epub", "docx"},
-  {"superscript.pdf", {"24.91"}, {"24.912"}, "xlsx2", "xlsx2"},
-  {"issue14497.pdf", {}, {"1501110", "3202500"}, "xlsx1 xlsx2", "xlsx1 xlsx2"},
+  // The footnote mark after 24.91 is a run of its own, raised, in a text cell (its text reads "24.912" to a
+  // client that joins the runs; ExcelNumberCellsArePrintedFigures checks that no number 24.912 is stored).
+  {"superscript.pdf", {"24.91"}, {}, "xlsx2"},
+  {"issue14497.pdf", {"150 11 10"}, {"1501110", "3202500"}, "xlsx1 xlsx2"},
   {"repro/fault1_shy_actualtext_cid.pdf", {"Lakeview 70042.", "5,000/"}, {"Lakeview -70042", "5,000/-"}},
   {"repro/fault1_shy_actualtext_helv.pdf", {"Lakeview 70042.", "5,000/"}, {"Lakeview -70042", "5,000/-"}},
   {"repro/fault2_feff_actualtext_tt.pdf", {}, {"\uFEFF"}},
@@ -169,5 +173,39 @@ TEST(RealFaults, EveryPageReadsAsItShows) {
       else
         EXPECT_TRUE(right) << row.file << " [" << t.name << "]\n" << report.substr(0, 3000);
     }
+  }
+}
+
+// Every number cell of every page converted to Excel by both table methods holds a figure the page
+// prints, with its value (tests/tools/number_cells.py against pdftotext's words): a footnote mark, the
+// next group of a bearing or a lost sign never enters a number. The superscript page's mark stands in a
+// raised run of its own.
+TEST(RealFaults, ExcelNumberCellsArePrintedFigures) {
+  const fs::path faults = brisktest::SharedDir("faults");
+  if (faults.empty()) GTEST_SKIP() << "../shared/faults is absent";
+  if (RunCommand("pdftotext -v 2>&1").find("pdftotext") == std::string::npos) GTEST_SKIP() << "pdftotext is missing";
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(faults))
+    if (e.path().extension() == ".pdf") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  const std::string check = Quote(std::string(BRISK_SOURCE_DIR) + "/tests/tools/number_cells.py");
+  brisktest::TempDir work;
+  for (const CTarget& t : kTargets) {
+    if (t.dest != kDestXlsx) continue;
+    const std::vector<std::string> outputs = Convert(files, t, work.path());
+    int cells = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (outputs[i].empty()) continue;
+      const std::string report = RunCommand("/usr/bin/python3 " + check + " " + Quote(outputs[i]) + " " +
+                                            Quote(files[i].string()) + " 2>&1");
+      EXPECT_NE(report.find(", 0 wrong"), std::string::npos) << files[i].filename() << " [" << t.name << "]\n" << report;
+      cells += std::atoi(report.c_str());
+      if (files[i].filename() == "superscript.pdf" && t.method == 2) {
+        EXPECT_NE(RunCommand("unzip -p " + Quote(outputs[i]) + " xl/sharedStrings.xml")
+                      .find("<vertAlign val=\"superscript\"/>"),
+                  std::string::npos);
+      }
+    }
+    EXPECT_GT(cells, 100) << t.name << ": the pages' tables hold figures";
   }
 }

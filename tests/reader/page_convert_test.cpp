@@ -459,3 +459,57 @@ TEST(PageConvertCorpus, EveryDestinationKeepsTheWords) {
 }
 
 }  // namespace
+
+// A run of a page's content cut by the operations or the time it may take fails the page with the
+// reason, in every destination, and the reader goes on with the next page: never a page converted in
+// part (an empty sheet reported done). Which runs are cut does not depend on when the watchdog looks,
+// so a bound of operations gives the same outcome every time.
+TEST(PageConvertBudget, APageCutByItsBudgetFailsWithItsReason) {
+  brisktest::TempDir dir;
+  brisktest::PdfFixture pdf;
+  std::string content;
+  for (int i = 0; i < 40; ++i)
+    content += "BT /F1 10 Tf 72 " + std::to_string(760 - 16 * i) + " Td (Row " + std::to_string(i) + " value " +
+               std::to_string(1000 + i) + ") Tj ET\n";
+  pdf.page(content);
+  pdf.page("BT /F1 12 Tf 72 720 Td (Plain) Tj ET");
+  ASSERT_TRUE(pdf.save(dir / "rows.pdf"));
+  struct CBound {
+    const char* name;
+    double seconds;
+    int operations;
+    nsMuLimits::EStop stop;
+  };
+  const CBound bounds[] = {
+      {"operations", nsMuLimits::kRunSeconds, 20, nsMuLimits::EStop::TooLarge},
+      {"time", 0.0, nsMuLimits::kRunOperations, nsMuLimits::EStop::OutOfTime},
+  };
+  for (int dest : {kDestDocx, kDestXlsx, kDestPptx, kDestEpub}) {
+    CMuInterface whole;
+    Prepare(whole, dest);
+    ASSERT_EQ(whole.Open(W(dir / "rows.pdf"), "", ""), 2);
+    const CTextPage* full = whole.ConvertPage(1, true, false, false);
+    ASSERT_NE(full, nullptr) << whole.PageFailure();
+    const std::string text = Joined(full);
+    EXPECT_NE(text.find("Row39value1039"), std::string::npos) << text;
+    for (const CBound& b : bounds) {
+      SCOPED_TRACE(std::string(b.name) + " in destination " + std::to_string(dest));
+      CMuInterface reader;
+      Prepare(reader, dest);
+      reader.m_runLimits.m_dSeconds = b.seconds;
+      reader.m_runLimits.m_nOperations = b.operations;
+      ASSERT_EQ(reader.Open(W(dir / "rows.pdf"), "", ""), 2);
+      for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(reader.ConvertPage(1, true, false, false), nullptr);
+        EXPECT_EQ(reader.PageFailure(), nsMuLimits::StopReason(b.stop));
+      }
+      if (b.stop == nsMuLimits::EStop::TooLarge) {
+        // The short page stays within the bound it has.
+        reader.m_runLimits.m_nOperations = 200;
+        const CTextPage* next = reader.ConvertPage(2, true, false, false);
+        ASSERT_NE(next, nullptr) << reader.PageFailure();
+        EXPECT_EQ(Joined(next), "Plain");
+      }
+    }
+  }
+}

@@ -5,7 +5,7 @@ shows every word it loses or gains.
 
 usage: compare_words.py --base BUILD_A/tests/convertjob --new BUILD_B/tests/convertjob
                         [--targets docx,xlsx1,xlsx2,epub] [--jobs N] [--work DIR] [--password PW]
-                        [--max-pages N] [--words N] [--timeout S] [--rerun] PDF_OR_FOLDER...
+                        [--max-pages N] [--words N] [--timeout S] [--rerun] [--numbers] PDF_OR_FOLDER...
 
 Targets: docx (Word), xlsx1 (Excel, tables detected by their borders: --detect-method 1), xlsx2 (Excel,
 tables detected by their data, that is by text position: --detect-method 2), epub. A folder is searched
@@ -58,7 +58,13 @@ expected "a | b" is cells a and b side by side, in that order), and in Word the 
 whose direction (w:bidi) is the typed one ("dir" rtl or ltr, or for "auto" that of its first strong
 letter; a paragraph without a strong letter, a figure, reads alike either way). A typed page on which the new build finds fewer of any of these than the base is listed.
 
-Exit status: 0 when no file lost words against the base, 1 when some file did (or a typed page read worse),
+Number cells (--numbers): every number cell of each Excel output of both builds is checked against the
+figures the PDF prints (tests/tools/number_cells.py: a cell must hold the value of a figure of its page as
+pdftotext reads it, a footnote mark or another figure's digits never taken into it). The report lists the
+new build's files with wrong number cells and, per target and build, the number cells and the wrong ones;
+a wrong number cell in the new build makes the exit status 1.
+
+Exit status: 0 when no file lost words against the base (and with --numbers, no number cell is wrong), 1 when some file did (or a typed page read worse),
 2 for a usage error.
 
 The shared fixtures are made once into a folder and passed like any other, e.g.
@@ -911,6 +917,55 @@ def describe(ref, change, cap):
     return lines
 
 
+def report_numbers(gate, args, pdfs, keys, targets, results, base_build, new_build):
+    """Checks the number cells of every Excel output of both builds (number_cells.py); prints the new
+    build's files with wrong cells and the totals; returns the new build's wrong cells."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import number_cells
+    xlsx_targets = [t for t in targets if TARGETS[t][0] == "xlsx"]
+    if not xlsx_targets:
+        return 0
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        pages = dict(zip([p for _, p in pdfs], pool.map(lambda p: number_cells.pdf_pages(p[1], args.password), pdfs)))
+
+        def check(item):
+            build, t, name, path = item
+            r = results[(build, t, path)]
+            if r["status"] != "done" or not r.get("output"):
+                return item, None
+            out = os.path.join(gate.work, "out", build, t, keys[path], r["output"])
+            try:
+                return item, number_cells.check_file(out, path, args.password, pages[path])
+            except (zipfile.BadZipFile, ET.ParseError, KeyError, OSError):
+                return item, None
+
+        items = [(b, t, name, path) for name, path in pdfs for t in xlsx_targets for b in (base_build, new_build)]
+        checked = list(pool.map(check, items))
+    totals = defaultdict(Counter)
+    listing = []
+    for (build, t, name, path), res in checked:
+        if res is None:
+            continue
+        side = "new" if build == new_build else "base"
+        count, wrong = res
+        totals[(t, side)]["cells"] += count
+        totals[(t, side)]["wrong"] += len(wrong)
+        totals[(t, side)]["files"] += 1 if wrong else 0
+        if side == "new" and wrong:
+            listing.append("  %s [%s] %d of %d: %s" % (name, t, len(wrong), count, _listing(
+                ["%s!%s=%s" % w for w in wrong], args.words)))
+    print("\nNumber cells checked against the PDF's figures (number_cells.py):")
+    print("%-6s %-4s %9s %7s %6s" % ("target", "side", "cells", "wrong", "files"))
+    for t in xlsx_targets:
+        for side in ("base", "new"):
+            tt = totals[(t, side)]
+            print("%-6s %-4s %9d %7d %6d" % (t, side, tt["cells"], tt["wrong"], tt["files"]))
+    if listing:
+        print("New build's files with wrong number cells:")
+        print("\n".join(listing))
+    return sum(totals[(t, "new")]["wrong"] for t in xlsx_targets)
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(
         description="Converts PDFs with two builds and compares each output's words with pdftotext's.",
@@ -926,6 +981,8 @@ def main(argv=None):
     parser.add_argument("--words", type=int, default=12, help="words listed per kind of change (counts are whole)")
     parser.add_argument("--timeout", type=float, default=1800, help="seconds one conversion may take")
     parser.add_argument("--rerun", action="store_true", help="convert with both builds again, not from the cache")
+    parser.add_argument("--numbers", action="store_true",
+                        help="check every Excel number cell against the PDF's figures (number_cells.py)")
     parser.add_argument("inputs", nargs="+", metavar="PDF_OR_FOLDER")
     args = parser.parse_args(argv)
     targets = [t for t in args.targets.split(",") if t]
@@ -1109,7 +1166,8 @@ def main(argv=None):
                         tt["pages_missing_lines"], tt["missing_lines"]))
         if typed_worse:
             print("\nTyped pages the new build reads worse:\n  " + "\n  ".join(typed_worse))
-    if any(lost_files.values()) or typed_worse:
+    numbers_wrong = report_numbers(gate, args, pdfs, keys, targets, results, base_build, new_build) if args.numbers else 0
+    if any(lost_files.values()) or typed_worse or numbers_wrong:
         if any(lost_files.values()):
             print("\nFiles that lost words:")
         for t in targets:

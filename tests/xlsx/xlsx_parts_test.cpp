@@ -51,24 +51,44 @@ TEST(XlsxCommon, ColumnLetters) {
 }
 
 // A figure drawn in pieces that touch (a sign apart from its figure, on either side) is the number;
-// pieces set apart by a blank, or with letters, are not.
+// pieces set apart by a blank (unless as thousands groups), with letters, overlapping one another, or
+// a smaller or raised mark after the figure (a footnote call) are not, and the mark is written raised.
 TEST(XlsxCommon, TouchingPiecesOfAFigureAreANumber) {
   struct CPiece {
     const wchar_t* text;
     float x, width;
+    float size = 12, top = 100, height = 12;
+    int level = 0;  // bidi level
   };
   struct CCase {
+    const char* name;
     std::vector<CPiece> pieces;
     bool number;
     const wchar_t* value;  // as the file holds it
+    int mark = 0;          // of the last piece after the one before it
   };
   const CCase cases[] = {
-      {{{L"4.3", 100, 20}}, true, L"4.3"},
-      {{{L"-", 120.2f, 4}, {L"4.3", 100, 20}}, true, L"-4.3"},  // laid out right to left: the sign on the right
-      {{{L"\u2212", 96, 4}, {L"12", 100, 12}}, true, L"-12"},
-      {{{L"-", 124, 4}, {L"4.3", 100, 20}}, false, L""},  // a blank between
-      {{{L"4", 100, 6}, {L"686", 110, 18}}, false, L""},
-      {{{L"12", 100, 12}, {L"kg", 112, 12}}, false, L""},
+      {"one run", {{L"4.3", 100, 20}}, true, L"4.3"},
+      {"sign on the right", {{L"-", 120.2f, 4}, {L"4.3", 100, 20}}, true, L"-4.3"},
+      {"minus sign", {{L"\u2212", 96, 4}, {L"12", 100, 12}}, true, L"-12"},
+      {"sign a blank apart", {{L"-", 124, 4}, {L"4.3", 100, 20}}, false, L""},
+      {"thousands a wide blank apart", {{L"4", 100, 6}, {L"686", 110, 18}}, false, L""},
+      {"letters", {{L"12", 100, 12}, {L"kg", 112, 12}}, false, L""},
+      // A narrow blank (between a tenth and 0.15 of the size) stays a blank of the figure.
+      {"thousands a narrow blank apart", {{L"4", 100, 6}, {L"686", 107.5f, 18}}, true, L"4686"},
+      {"bearing a narrow blank apart", {{L"150", 100, 18}, {L"11", 119.5f, 12}, {L"10", 133, 12}}, false, L""},
+      {"raised smaller call",
+       {{L"24.91", 100, 22, 10, 100, 10}, {L"2", 122.05f, 3, 5.5f, 99.5f, 6}}, false, L"", 1},
+      {"lowered smaller index", {{L"12", 100, 12, 10, 100, 10}, {L"3", 112, 3, 6, 106, 6}}, false, L"", -1},
+      {"raised same size digit", {{L"24.91", 100, 22, 10, 100, 10}, {L"2", 122, 5, 10, 96, 10}}, false, L"", 0},
+      {"smaller on the baseline", {{L"24.91", 100, 22, 10, 100, 10}, {L"2", 122, 3, 7, 103, 7}}, false, L"", 0},
+      {"overlapping slanted runs", {{L"256", 100, 19, 5.5f}, {L"30", 109.2f, 16, 5.5f}}, false, L""},
+      {"unreadable sign", {{L"\uFFFD", 96, 4}, {L"0.9393", 100, 25}}, false, L""},
+      {"leading decimal mark", {{L".5", 100, 8}}, true, L"0.5"},
+      {"right-to-left figure", {{L"4.3", 100, 20, 12, 100, 12, 2}}, true, L"4.3"},
+      {"full stop left of a right-to-left year",
+       {{L".", 252.3f, 3.2f, 12, 100, 12, 2}, {L"2027", 255.5f, 27.5f, 12, 100, 12, 2}}, false, L""},
+      {"right-to-left list number", {{L".1", 100, 8, 12, 100, 12, 1}}, false, L""},
   };
   for (const CCase& c : cases) {
     std::vector<std::unique_ptr<nsPDFData::CTextWord>> owned;
@@ -76,17 +96,27 @@ TEST(XlsxCommon, TouchingPiecesOfAFigureAreANumber) {
     for (const CPiece& p : c.pieces) {
       owned.emplace_back(new nsPDFData::CTextWord());
       owned.back()->m_strText = p.text;
-      owned.back()->m_fFontSize = 12;
+      owned.back()->m_fFontSize = p.size;
       owned.back()->m_layout.pos.x = p.x;
+      owned.back()->m_layout.pos.y = p.top;
       owned.back()->m_layout.siz.sx = p.width;
-      owned.back()->m_layout.siz.sy = 12;
+      owned.back()->m_layout.siz.sy = p.height;
+      owned.back()->m_nBidiLevel = p.level;
       words.push_back(owned.back().get());
     }
     CCellNumber number;
     const bool read = XlsxWordsNumber(words, CNumberNotation{L'.', L','}, number);
-    EXPECT_EQ(read, c.number) << Narrow(c.pieces.front().text) << " ...";
-    if (read && c.number) EXPECT_EQ(number.m_strValue, c.value);
+    EXPECT_EQ(read, c.number) << c.name;
+    if (read && c.number) {
+      EXPECT_EQ(number.m_strValue, c.value) << c.name;
+    }
+    if (words.size() > 1) {
+      EXPECT_EQ(XlsxMarkAfterFigure(*words[words.size() - 2], *words.back()), c.mark) << c.name;
+    }
   }
+  EXPECT_EQ(XlsxMarkRunProperty(1), L"<vertAlign val=\"superscript\"/>");
+  EXPECT_EQ(XlsxMarkRunProperty(-1), L"<vertAlign val=\"subscript\"/>");
+  EXPECT_EQ(XlsxMarkRunProperty(0), L"");
 }
 
 TEST(XlsxCommon, NumberFormatIds) {
