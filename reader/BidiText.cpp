@@ -220,6 +220,16 @@ bool IsSignCluster(const CCluster& c) {
   return ch == '-' || ch == '+' || ch == 0x2212;
 }
 
+// Whether the glyph of `mark` is set as a footnote call beside the figure glyph `figure`: in type at
+// most four fifths of the figure's, standing above the figure's baseline by a sixth of its size.
+bool IsCallOf(const CCluster& mark, const CCluster& figure) {
+  const float size = figure.word->m_fFontSize;
+  if (!(mark.word->m_fFontSize <= 0.8f * size)) return false;
+  const CLayout& a = HasCharBoxes(mark.word) ? ClusterBox(mark) : mark.word->m_layout;
+  const CLayout& b = HasCharBoxes(figure.word) ? ClusterBox(figure) : figure.word->m_layout;
+  return a.pos.y + a.siz.sy < b.pos.y + b.siz.sy - size / 6;
+}
+
 // Figures a right-to-left line shows left to right as one figure, where reading them as typed in the
 // line's direction would turn them round (the page shows them as printed from a no-break space or a
 // left-to-right isolate): groups of digits set apart by a blank, the first of one to three digits and
@@ -256,6 +266,23 @@ std::vector<FriBidiChar> FigureJoins(const std::vector<CCluster>& clusters) {
   for (size_t i = 0; i + 1 < m; ++i)
     if (IsSignCluster(clusters[i]) && IsDigitCluster(clusters[i + 1]) && (i == 0 || !clusters[i - 1].word))
       joins[i] = '#';
+  // A footnote call after a figure (digits set smaller and raised, touching the figure or the full
+  // stop after it) is no digit of that figure: taken as a mark that belongs to neither, it stays
+  // after the figure in the line's direction ("1488.²" is not "2.1488").
+  for (size_t i = 0; i < m; ++i)
+    if (IsDigitCluster(clusters[i]))
+      for (const int side : {-1, 1})
+        for (size_t step = 1; step <= 2; ++step) {
+          const auto j = static_cast<std::ptrdiff_t>(i) + side * static_cast<std::ptrdiff_t>(step);
+          if (j < 0 || j >= static_cast<std::ptrdiff_t>(m)) break;
+          const CCluster& n = clusters[static_cast<size_t>(j)];
+          if (!n.word) break;  // a blank: the call touches what it follows
+          if (IsDigitCluster(n) && n.word != clusters[i].word && IsCallOf(clusters[i], n)) {
+            joins[i] = '*';
+            break;
+          }
+          if (HoldsDigit(n) || StrongType(n) != 0) break;  // only a full stop or a comma between
+        }
   return joins;
 }
 
@@ -1165,8 +1192,17 @@ void CPageReading::AddUnit(CTextLine* holder, std::vector<CTextLine*> lines, con
   u.startEdge = startEdge;
   u.scope = scope;
   for (const CTextLine* line : u.lines)
-    for (const CTextBase* n : line->m_lstWords)
-      if (const CTextWord* w = AsWord(n)) CountStrong(w->m_strText, u.rtl, u.ltr);
+    for (CTextBase* n : line->m_lstWords)
+      if (CTextWord* w = AsWord(n)) {
+        CountStrong(w->m_strText, u.rtl, u.ltr);
+        // The words of a line are read by their places: a piece the line fitting split off a word
+        // (to spread its spacing) without a box of its own stands where its characters do, not at
+        // the page's corner (a figure's head would stand apart from its other digits and go after them).
+        if (HasCharBoxes(w) && !w->m_vecCharRects.empty() && !(w->m_layout.siz.sx > 0) && !(w->m_layout.siz.sy > 0)) {
+          bool have = false;
+          for (const CLayout& box : w->m_vecCharRects) Extend(w->m_layout, have, box);
+        }
+      }
   m_units.push_back(std::move(u));
 }
 
