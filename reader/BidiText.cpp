@@ -266,23 +266,21 @@ std::vector<FriBidiChar> FigureJoins(const std::vector<CCluster>& clusters) {
   for (size_t i = 0; i + 1 < m; ++i)
     if (IsSignCluster(clusters[i]) && IsDigitCluster(clusters[i + 1]) && (i == 0 || !clusters[i - 1].word))
       joins[i] = '#';
-  // A footnote call after a figure (digits set smaller and raised, touching the figure or the full
-  // stop after it) is no digit of that figure: taken as a mark that belongs to neither, it stays
-  // after the figure in the line's direction ("1488.²" is not "2.1488").
+  // A footnote call after a figure (digits set smaller and raised on the figure's left, touching it
+  // or the full stop after it) is no digit of that figure: taken as a mark that belongs to neither,
+  // it stays after the figure in the line's direction ("1488.²" is not "2.1488"). A raised figure on
+  // the right of one (a power of ten) is left as it reads.
   for (size_t i = 0; i < m; ++i)
     if (IsDigitCluster(clusters[i]))
-      for (const int side : {-1, 1})
-        for (size_t step = 1; step <= 2; ++step) {
-          const auto j = static_cast<std::ptrdiff_t>(i) + side * static_cast<std::ptrdiff_t>(step);
-          if (j < 0 || j >= static_cast<std::ptrdiff_t>(m)) break;
-          const CCluster& n = clusters[static_cast<size_t>(j)];
-          if (!n.word) break;  // a blank: the call touches what it follows
-          if (IsDigitCluster(n) && n.word != clusters[i].word && IsCallOf(clusters[i], n)) {
-            joins[i] = '*';
-            break;
-          }
-          if (HoldsDigit(n) || StrongType(n) != 0) break;  // only a full stop or a comma between
+      for (size_t j = i + 1; j < m && j <= i + 2; ++j) {
+        const CCluster& n = clusters[j];
+        if (!n.word) break;  // a blank: the call touches what it follows
+        if (IsDigitCluster(n) && n.word != clusters[i].word && IsCallOf(clusters[i], n)) {
+          joins[i] = '*';
+          break;
         }
+        if (HoldsDigit(n) || StrongType(n) != 0) break;  // only a full stop or a comma between
+      }
   return joins;
 }
 

@@ -186,7 +186,8 @@ def pango_cases():
         "pango_fa_report": ((fa_report, "Noto Naskh Arabic 12", True, True), {"paras": fa_report, "rtl": fa_report,
                                                                               "order": fa_report}),
         "pango_ar_fig_phone": (([FIG_AR_PHONE[0][1]], "Noto Naskh Arabic 12", True, True),
-                               {"paras": [FIG_AR_PHONE[0][1]], "rtl": [FIG_AR_PHONE[0][1]], "shown": ["06-4637700"]}),
+                               {"paras": [FIG_AR_PHONE[0][1]], "rtl": [FIG_AR_PHONE[0][1]], "shown": ["06-4637700"],
+                                "figures": ["06-4637700"]}),
     }
 
 
@@ -915,6 +916,14 @@ def epub_paras(path):
     return out
 
 
+def epub_alts(path):
+    """The alternative texts of an EPUB's pictures (a table written as a picture carries its cells' text there)."""
+    import html
+    z = zipfile.ZipFile(path)
+    return [norm(html.unescape(a)) for n in z.namelist() if n.endswith((".xhtml", ".html"))
+            for a in re.findall(r'<img[^>]*\balt="([^"]*)"', z.read(n).decode("utf-8"))]
+
+
 def sheet_values(path):
     import openpyxl, warnings
     warnings.filterwarnings("ignore")
@@ -1106,7 +1115,7 @@ def check(outdir):
             found += table_faults("PowerPoint", pptx_tables(p(".pptx")), want)
         if os.path.exists(p(".epub")):
             found += para_faults("EPUB", epub_paras(p(".epub")), want)
-            found += figure_faults("EPUB", [t for t, _ in epub_paras(p(".epub"))], want)
+            found += figure_faults("EPUB", [t for t, _ in epub_paras(p(".epub"))] + epub_alts(p(".epub")), want)
         for ext, kind in ((".xlsx", "Excel by data"), (".m1.xlsx", "Excel by borders")):
             if os.path.exists(p(ext)):
                 values = sheet_values(p(ext))
@@ -1114,7 +1123,8 @@ def check(outdir):
                     if not in_sheet(c, values):
                         found.append(f"{kind}: misses {c!r}")
                         break
-                for f in want.get("figures", []):
+                # A sheet's cell holds a line of text: each word of a figure's that holds a digit.
+                for f in [w for f in want.get("figures", []) for w in norm(f).split() if any(c.isdigit() for c in w)]:
                     if not in_sheet(f, values):
                         found.append(f"{kind} figure: {f!r} not read as typed")
                         break
