@@ -82,6 +82,28 @@ Producers and what each case varies (one property at a time from its neighbour i
     lo_he_columns_note   lo_he_footnote in two columns
     lo_ar_table, lo_ar_lists   the table and the lists set by Writer (bullets as letters, "•")
 
+  Figures of every kind in right-to-left pages (`figure_cases`, `pango_table_cases`), each case one property
+  away from its neighbour; every figure must read whole, as typed, in every target ("figures"):
+    pango_ar_fig_table   a table typed as tab-separated rows, Noto Naskh Arabic 12, its cells set against
+                         right-aligned tab stops: grouped, signed, dated and timed figures
+    pango_ar_fig_table_left, pango_ar_fig_table_amiri   the same with left-aligned tab stops; in Amiri
+    pango_ar_fig_phone   a justified Arabic paragraph with a phone number (typed 06-4637700, printed turned)
+    qt_he_fig_table      a Qt table in Noto Serif Hebrew, a date spanning two rows; times, grouped and
+                         signed figures
+    qt_he_fig_table_flat, qt_he_fig_table_sans   the same without the spanning cell; in Noto Sans Hebrew
+    wk_he_fig_table, lo_he_fig_table   the spanning table set by wkhtmltopdf and by Writer
+    lo_he_fig_notes      Writer, David CLM: footnote calls after a word, after a year's full stop
+                         ("בשנת 1488." with call 2) and right after a figure
+    lo_he_fig_notes_ragged, lo_he_fig_notes_serif   the same not justified; in Noto Serif Hebrew
+    lo_ar_fig_columns    Writer, Arabic in two columns, a paragraph starting with "25%", percentages inside
+    lo_ar_fig_percent    the same in one column
+    wk_he_fig_heading, qt_he_fig_heading   a Hebrew heading holding a Latin run and a year
+                         ("כנס Open Data 2025 בתל אביב") by wkhtmltopdf and Qt
+    qt_ar_fig_phone, qt_ar_fig_phone_ragged, wk_ar_fig_phone   the phone paragraph by Qt (justified, ragged)
+                         and wkhtmltopdf
+    wk_en_fig_persian, qt_en_fig_persian   an English paragraph quoting a Persian phrase with Persian digits
+                         ("hours as ۹ تا ۱۷ on weekdays") by wkhtmltopdf and Qt
+
 usage: rtl_producers.py OUTDIR                 -> OUTDIR/NAME.pdf, OUTDIR/NAME.json (pango, LibreOffice, Qt and
                                                   wkhtmltopdf cases, and the committed XeLaTeX PDFs copied in)
        rtl_producers.py --xelatex OUTDIR       -> makes the XeLaTeX PDFs again from their sources
@@ -97,6 +119,8 @@ Expectations (NAME.json), text compared NFKC-normalised, whitespace collapsed, b
   cells    every value stands in both Excel sheets (by borders and by data) as text or as the number it shows
   shown    figures as the page shows them, left to right: LibreOffice's print of the Word and RTF files
            (NAME.print.txt, NAME.rtfprint.txt: pdftotext -raw) shows each the same way, not turned round
+  figures  each stands whole, as typed (with the words typed beside it, where given), in the text of Word,
+           PowerPoint, EPUB (its pictures' texts too) and in both sheets (each of its words holding a digit)
   tables   each table's rows in reading order (a right-to-left row from its right): Word, PowerPoint and both
            sheets hold them so, the table (sheet) marked right to left where `rtl_tables` is true
 and for every case: LibreOffice's print of the Word file (NAME.print.pdf) draws no letter cut off.
@@ -185,9 +209,11 @@ def pango_cases():
                                                                              "order": he_report}),
         "pango_fa_report": ((fa_report, "Noto Naskh Arabic 12", True, True), {"paras": fa_report, "rtl": fa_report,
                                                                               "order": fa_report}),
+        # pango prints the typed "06-4637700" turned round, "4637700-06" (Qt and WebKit print it as typed):
+        # each target reads the figure as the page prints it.
         "pango_ar_fig_phone": (([FIG_AR_PHONE[0][1]], "Noto Naskh Arabic 12", True, True),
-                               {"paras": [FIG_AR_PHONE[0][1]], "rtl": [FIG_AR_PHONE[0][1]], "shown": ["06-4637700"],
-                                "figures": ["06-4637700"]}),
+                               {"paras": [FIG_AR_PHONE[0][1].replace("06-4637700", "4637700-06")],
+                                "rtl": [FIG_AR_PHONE[0][1]], "shown": ["4637700-06"], "figures": ["4637700-06"]}),
     }
 
 
@@ -707,6 +733,9 @@ FIG_AR_COLUMNS = [("h", "تقرير السكان والإسكان"),
                   ("p", "وتشير البيانات إلى أن 62% من المساكن الجديدة بنيت في الأحياء الشمالية، وأن الطلب على "
                         "الشقق الصغيرة يتزايد بين الشباب والأسر الجديدة."),
                   ("p", "وستنشر النتائج التفصيلية للمسح في تقرير خاص مطلع العام المقبل.")]
+# A percentage after Arabic letters is an Arabic number, its sign set on its left ("%3.5" as the page shows
+# it); one that starts a paragraph is a European number, its sign on its right ("25%"). Each reads as typed.
+FIG_AR_PERCENT = ["25% من", "بمقدار 3.5% منذ", "أن 62% من"]
 FIG_HE_HEADING = [("h", "כנס Open Data 2025 בתל אביב"),
                   ("p", "הכנס יתקיים במרכז הכנסים העירוני ויעסוק בשימוש במידע פתוח בשירותים הציבוריים."),
                   ("p", "ההרשמה פתוחה לכל המעוניינים עד סוף החודש.")]
@@ -733,10 +762,8 @@ def figure_cases():
         "lo_he_fig_notes_ragged": ("writer", FIG_HE_NOTES, "David CLM", 12, True, False, (1, 14), FIG_HE_NOTES_READ),
         "lo_he_fig_notes_serif": ("writer", FIG_HE_NOTES, "Noto Serif Hebrew", 12, True, True, (1, 14),
                                   FIG_HE_NOTES_READ),
-        "lo_ar_fig_columns": ("writer", FIG_AR_COLUMNS, "Noto Naskh Arabic", 12, True, True, (2, 16),
-                              ["25%", "3.5%", "62%"]),
-        "lo_ar_fig_percent": ("writer", FIG_AR_COLUMNS, "Noto Naskh Arabic", 12, True, True, (1, 16),
-                              ["25%", "3.5%", "62%"]),
+        "lo_ar_fig_columns": ("writer", FIG_AR_COLUMNS, "Noto Naskh Arabic", 12, True, True, (2, 16), FIG_AR_PERCENT),
+        "lo_ar_fig_percent": ("writer", FIG_AR_COLUMNS, "Noto Naskh Arabic", 12, True, True, (1, 16), FIG_AR_PERCENT),
         "wk_he_fig_heading": ("wk", FIG_HE_HEADING, "Noto Sans Hebrew", 12, True, True, 150, [FIG_HE_HEADING[0][1]]),
         "qt_he_fig_heading": ("qt", FIG_HE_HEADING, "Noto Sans Hebrew", 12, True, True, 150, [FIG_HE_HEADING[0][1]]),
         "qt_ar_fig_phone": ("qt", FIG_AR_PHONE, "Noto Sans Arabic", 12, True, True, 120, ["06-4637700"]),
@@ -748,10 +775,12 @@ def figure_cases():
 
 
 def figure_wants(figures):
-    """The expectations of a case's figures: each read whole in every target, those without letters shown."""
+    """The expectations of a case's figures: each read whole in every target, those without letters or a sign
+    shown as typed (the producers here print a signed figure in a right-to-left cell with its sign on the
+    right, as their own reading of the cell sets it)."""
     if not figures:
         return {}
-    shown = [f for f in figures if not any(unicodedata.category(c).startswith("L") for c in f)]
+    shown = [f for f in figures if not any(unicodedata.category(c).startswith("L") for c in f) and f[0] not in "-+"]
     return {"figures": figures} | ({"shown": shown} if shown else {})
 
 
