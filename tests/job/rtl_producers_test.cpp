@@ -4,10 +4,10 @@
 // RTF, read back with each target's client by tests/job/rtl_producers.py: every paragraph one paragraph
 // with its direction, in order, the sheets' values, tables in the page's column order, the figures as
 // LibreOffice prints the Word and RTF files shown as the page shows them, and no letter of that print
-// drawn cut off, and figures of every kind (in table cells, after footnote calls, percentages, phone numbers,
-// beside Latin runs, Persian digits in English text) whole, as typed. The pango, LibreOffice, Qt and wkhtmltopdf pages are made in the test where their
-// producer is installed (the Qt pages by the test tool qt_text_pdf); the XeLaTeX and LuaLaTeX pages are
-// committed with their sources.
+// drawn cut off, and figures of every kind (in table cells, after footnote calls, percentages, phone
+// numbers, beside Latin runs, Persian digits in English text) whole, as typed. The pango, LibreOffice, Qt
+// and wkhtmltopdf pages are made in the test where their producer is installed (the Qt pages by the test
+// tool qt_text_pdf); the XeLaTeX and LuaLaTeX pages are committed with their sources.
 #include <gtest/gtest.h>
 
 #include <algorithm>
