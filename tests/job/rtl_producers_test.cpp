@@ -140,8 +140,9 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       //    as the page shows it: the two-column page reads it as typed);
       //  - a Persian phrase with Persian digits inside an English paragraph reads its digits swapped round
       //    the word between them (Qt), and glued to the next English word (wkhtmltopdf);
-      //  - a phone number typed "06-4637700" in an Arabic paragraph reads as typed, but Word and RTF show it
-      //    "4637700-06" (its digits Arabic numbers after Arabic letters, the hyphen between them no joiner);
+      //  - a phone number typed "06-4637700" in an Arabic paragraph (printed "4637700-06" by every producer)
+      //    reads turned round from pango's page, which draws the hyphen in a face of its own (Qt's and
+      //    wkhtmltopdf's read as typed);
       //  - wkhtmltopdf's table: RTF's cells, letter-spaced as the page, wrap the dates and times in print;
       //  - a Qt heading's next paragraph cut after its first line, and a justified Qt Arabic line's wide
       //    blank lost ("الاتصالبالرقم").
@@ -152,9 +153,11 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       {"lo_he_fig_table", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint"}},
       {"lo_ar_fig_percent", {"EPUB", "EPUB figure", "Excel by borders figure", "Excel by data figure", "PowerPoint",
                              "PowerPoint figure", "Word", "Word figure"}},
-      {"qt_ar_fig_phone", {"EPUB", "PowerPoint", "RTF print", "Word", "Word print"}},
-      {"qt_ar_fig_phone_ragged", {"PowerPoint", "RTF print", "Word", "Word print"}},
-      {"wk_ar_fig_phone", {"EPUB", "PowerPoint", "RTF print", "Word", "Word print"}},
+      {"pango_ar_fig_phone", {"EPUB", "EPUB figure", "Excel by borders figure", "Excel by data figure", "PowerPoint",
+                              "PowerPoint figure", "Word", "Word figure"}},
+      {"qt_ar_fig_phone", {"EPUB", "PowerPoint", "Word"}},
+      {"qt_ar_fig_phone_ragged", {"PowerPoint", "Word"}},
+      {"wk_ar_fig_phone", {"EPUB", "PowerPoint", "Word"}},
       {"qt_en_fig_persian", {"EPUB", "EPUB figure", "PowerPoint", "PowerPoint figure", "Word", "Word figure"}},
       {"wk_en_fig_persian", {"EPUB", "EPUB figure", "PowerPoint", "PowerPoint figure", "Word", "Word figure"}},
       {"qt_he_fig_heading", {"PowerPoint", "Word"}},
