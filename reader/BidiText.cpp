@@ -230,6 +230,20 @@ bool IsCallOf(const CCluster& mark, const CCluster& figure) {
   return a.pos.y + a.siz.sy < b.pos.y + b.siz.sy - size / 6;
 }
 
+// Whether cluster i (in page order) is a footnote call after a figure in right-to-left text: digits set
+// as a call on the figure's left, touching it or the full stop after it. A raised figure on the right
+// of one (a power of ten) is none.
+bool IsCallAfterFigure(const std::vector<CCluster>& clusters, size_t i) {
+  if (!IsDigitCluster(clusters[i])) return false;
+  for (size_t j = i + 1; j < clusters.size() && j <= i + 2; ++j) {
+    const CCluster& n = clusters[j];
+    if (!n.word) return false;  // a blank: the call touches what it follows
+    if (IsDigitCluster(n) && n.word != clusters[i].word) return IsCallOf(clusters[i], n);
+    if (HoldsDigit(n) || StrongType(n) != 0) return false;  // only a full stop or a comma between
+  }
+  return false;
+}
+
 // Figures a right-to-left line shows left to right as one figure, where reading them as typed in the
 // line's direction would turn them round (the page shows them as printed from a no-break space or a
 // left-to-right isolate): groups of digits set apart by a blank, the first of one to three digits and
@@ -266,21 +280,10 @@ std::vector<FriBidiChar> FigureJoins(const std::vector<CCluster>& clusters) {
   for (size_t i = 0; i + 1 < m; ++i)
     if (IsSignCluster(clusters[i]) && IsDigitCluster(clusters[i + 1]) && (i == 0 || !clusters[i - 1].word))
       joins[i] = '#';
-  // A footnote call after a figure (digits set smaller and raised on the figure's left, touching it
-  // or the full stop after it) is no digit of that figure: taken as a mark that belongs to neither,
-  // it stays after the figure in the line's direction ("1488.²" is not "2.1488"). A raised figure on
-  // the right of one (a power of ten) is left as it reads.
+  // A footnote call after a figure is no digit of it: taken as a mark that belongs to neither, it
+  // stays after the figure in the line's direction ("1488.²" is not "2.1488").
   for (size_t i = 0; i < m; ++i)
-    if (IsDigitCluster(clusters[i]))
-      for (size_t j = i + 1; j < m && j <= i + 2; ++j) {
-        const CCluster& n = clusters[j];
-        if (!n.word) break;  // a blank: the call touches what it follows
-        if (IsDigitCluster(n) && n.word != clusters[i].word && IsCallOf(clusters[i], n)) {
-          joins[i] = '*';
-          break;
-        }
-        if (HoldsDigit(n) || StrongType(n) != 0) break;  // only a full stop or a comma between
-      }
+    if (IsCallAfterFigure(clusters, i)) joins[i] = '*';
   return joins;
 }
 
@@ -592,9 +595,13 @@ bool MalformedFigure(const std::wstring& text) {
 // text, reads right to left: a figure keeps the order it is printed in, unless only the reading
 // right to left makes it a figure one writes (a producer that lays the figure out in the
 // surrounding right-to-left text puts its minus sign on the right, and its brackets the other way
-// round).
+// round), or a footnote call stands on its left (a figure and its call set apart from the words
+// before them by a wide blank).
 bool FigureReadsRightToLeft(const std::vector<CTextWord*>& visual) {
   const std::vector<CCluster> clusters = VisualClusters(visual);
+  // A footnote call on a figure's left follows it in right-to-left text.
+  for (size_t i = 0; i < clusters.size(); ++i)
+    if (IsCallAfterFigure(clusters, i)) return true;
   return MalformedFigure(ReadText(clusters, false)) && !MalformedFigure(ReadText(clusters, true));
 }
 

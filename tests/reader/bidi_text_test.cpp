@@ -273,6 +273,12 @@ TEST(BidiReadingOrder, FiguresKeepTheirPiecesAndCallsInPlace) {
         {L"12,500", 0, {165.0f, 169.9f, 174.8f, 177.4f, 182.3f, 187.2f}, 4.9f, 12, 100, 1},
         {L"בעיר", 1, {214, 208, 202, 196}, 6, 12, 100, 0}},
        L"בעיר 12,5003 תושבים"},
+      {"call after a figure, wide gap",
+       {{L"תושבים", 1, {150, 144, 138, 132, 126, 120}, 6, 12, 100, 1},
+        {L"3", 0, {162.0f}, 2.9f, 7, 96, 0},
+        {L"12,500", 0, {165.0f, 169.9f, 174.8f, 177.4f, 182.3f, 187.2f}, 4.9f, 12, 100, 1},
+        {L"בעיר", 1, {222, 216, 210, 204}, 6, 12, 100, 0}},
+       L"בעיר 12,5003 תושבים"},
       // A raised figure on the right of a figure (a power of ten) is no call: it stays inside.
       {"power of ten",
        {{L"עד", 1, {150, 144}, 6, 12, 100, 1},
