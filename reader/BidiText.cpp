@@ -220,6 +220,30 @@ bool IsSignCluster(const CCluster& c) {
   return ch == '-' || ch == '+' || ch == 0x2212;
 }
 
+// Whether the glyph of `mark` is set as a footnote call beside the figure glyph `figure`: in type at
+// most four fifths of the figure's, standing above the figure's baseline by a sixth of its size.
+bool IsCallOf(const CCluster& mark, const CCluster& figure) {
+  const float size = figure.word->m_fFontSize;
+  if (!(mark.word->m_fFontSize <= 0.8f * size)) return false;
+  const CLayout& a = HasCharBoxes(mark.word) ? ClusterBox(mark) : mark.word->m_layout;
+  const CLayout& b = HasCharBoxes(figure.word) ? ClusterBox(figure) : figure.word->m_layout;
+  return a.pos.y + a.siz.sy < b.pos.y + b.siz.sy - size / 6;
+}
+
+// Whether cluster i (in page order) is a footnote call after a figure in right-to-left text: digits set
+// as a call on the figure's left, touching it or the full stop after it. A raised figure on the right
+// of one (a power of ten) is none.
+bool IsCallAfterFigure(const std::vector<CCluster>& clusters, size_t i) {
+  if (!IsDigitCluster(clusters[i])) return false;
+  for (size_t j = i + 1; j < clusters.size() && j <= i + 2; ++j) {
+    const CCluster& n = clusters[j];
+    if (!n.word) return false;  // a blank: the call touches what it follows
+    if (IsDigitCluster(n) && n.word != clusters[i].word) return IsCallOf(clusters[i], n);
+    if (HoldsDigit(n) || StrongType(n) != 0) return false;  // only a full stop or a comma between
+  }
+  return false;
+}
+
 // Figures a right-to-left line shows left to right as one figure, where reading them as typed in the
 // line's direction would turn them round (the page shows them as printed from a no-break space or a
 // left-to-right isolate): groups of digits set apart by a blank, the first of one to three digits and
@@ -256,6 +280,10 @@ std::vector<FriBidiChar> FigureJoins(const std::vector<CCluster>& clusters) {
   for (size_t i = 0; i + 1 < m; ++i)
     if (IsSignCluster(clusters[i]) && IsDigitCluster(clusters[i + 1]) && (i == 0 || !clusters[i - 1].word))
       joins[i] = '#';
+  // A footnote call after a figure is no digit of it: taken as a mark that belongs to neither, it
+  // stays after the figure in the line's direction ("1488.²" is not "2.1488").
+  for (size_t i = 0; i < m; ++i)
+    if (IsCallAfterFigure(clusters, i)) joins[i] = '*';
   return joins;
 }
 
@@ -567,9 +595,13 @@ bool MalformedFigure(const std::wstring& text) {
 // text, reads right to left: a figure keeps the order it is printed in, unless only the reading
 // right to left makes it a figure one writes (a producer that lays the figure out in the
 // surrounding right-to-left text puts its minus sign on the right, and its brackets the other way
-// round).
+// round), or a footnote call stands on its left (a figure and its call set apart from the words
+// before them by a wide blank).
 bool FigureReadsRightToLeft(const std::vector<CTextWord*>& visual) {
   const std::vector<CCluster> clusters = VisualClusters(visual);
+  // A footnote call on a figure's left follows it in right-to-left text.
+  for (size_t i = 0; i < clusters.size(); ++i)
+    if (IsCallAfterFigure(clusters, i)) return true;
   return MalformedFigure(ReadText(clusters, false)) && !MalformedFigure(ReadText(clusters, true));
 }
 
@@ -1165,8 +1197,17 @@ void CPageReading::AddUnit(CTextLine* holder, std::vector<CTextLine*> lines, con
   u.startEdge = startEdge;
   u.scope = scope;
   for (const CTextLine* line : u.lines)
-    for (const CTextBase* n : line->m_lstWords)
-      if (const CTextWord* w = AsWord(n)) CountStrong(w->m_strText, u.rtl, u.ltr);
+    for (CTextBase* n : line->m_lstWords)
+      if (CTextWord* w = AsWord(n)) {
+        CountStrong(w->m_strText, u.rtl, u.ltr);
+        // The words of a line are read by their places: a piece the line fitting split off a word
+        // (to spread its spacing) without a box of its own stands where its characters do, not at
+        // the page's corner (a figure's head would stand apart from its other digits and go after them).
+        if (HasCharBoxes(w) && !w->m_vecCharRects.empty() && !(w->m_layout.siz.sx > 0) && !(w->m_layout.siz.sy > 0)) {
+          bool have = false;
+          for (const CLayout& box : w->m_vecCharRects) Extend(w->m_layout, have, box);
+        }
+      }
   m_units.push_back(std::move(u));
 }
 

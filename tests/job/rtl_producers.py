@@ -82,6 +82,28 @@ Producers and what each case varies (one property at a time from its neighbour i
     lo_he_columns_note   lo_he_footnote in two columns
     lo_ar_table, lo_ar_lists   the table and the lists set by Writer (bullets as letters, "•")
 
+  Figures of every kind in right-to-left pages (`figure_cases`, `pango_table_cases`), each case one property
+  away from its neighbour; every figure must read whole, as typed, in every target ("figures"):
+    pango_ar_fig_table   a table typed as tab-separated rows, Noto Naskh Arabic 12, its cells set against
+                         right-aligned tab stops: grouped, signed, dated and timed figures
+    pango_ar_fig_table_left, pango_ar_fig_table_amiri   the same with left-aligned tab stops; in Amiri
+    pango_ar_fig_phone   a justified Arabic paragraph with a phone number (typed 06-4637700)
+    qt_he_fig_table      a Qt table in Noto Serif Hebrew, a date spanning two rows; times, grouped and
+                         signed figures
+    qt_he_fig_table_flat, qt_he_fig_table_sans   the same without the spanning cell; in Noto Sans Hebrew
+    wk_he_fig_table, lo_he_fig_table   the spanning table set by wkhtmltopdf and by Writer
+    lo_he_fig_notes      Writer, David CLM: footnote calls after a word, after a year's full stop
+                         ("בשנת 1488." with call 2) and right after a figure
+    lo_he_fig_notes_ragged, lo_he_fig_notes_serif   the same not justified; in Noto Serif Hebrew
+    lo_ar_fig_columns    Writer, Arabic in two columns, a paragraph starting with "25%", percentages inside
+    lo_ar_fig_percent    the same in one column
+    wk_he_fig_heading, qt_he_fig_heading   a Hebrew heading holding a Latin run and a year
+                         ("כנס Open Data 2025 בתל אביב") by wkhtmltopdf and Qt
+    qt_ar_fig_phone, qt_ar_fig_phone_ragged, wk_ar_fig_phone   the phone paragraph by Qt (justified, ragged)
+                         and wkhtmltopdf
+    wk_en_fig_persian, qt_en_fig_persian   an English paragraph quoting a Persian phrase with Persian digits
+                         ("hours as ۹ تا ۱۷ on weekdays") by wkhtmltopdf and Qt
+
 usage: rtl_producers.py OUTDIR                 -> OUTDIR/NAME.pdf, OUTDIR/NAME.json (pango, LibreOffice, Qt and
                                                   wkhtmltopdf cases, and the committed XeLaTeX PDFs copied in)
        rtl_producers.py --xelatex OUTDIR       -> makes the XeLaTeX PDFs again from their sources
@@ -97,6 +119,8 @@ Expectations (NAME.json), text compared NFKC-normalised, whitespace collapsed, b
   cells    every value stands in both Excel sheets (by borders and by data) as text or as the number it shows
   shown    figures as the page shows them, left to right: LibreOffice's print of the Word and RTF files
            (NAME.print.txt, NAME.rtfprint.txt: pdftotext -raw) shows each the same way, not turned round
+  figures  each stands whole, as typed (with the words typed beside it, where given), in the text of Word,
+           PowerPoint, EPUB (its pictures' texts too) and in both sheets (each of its words holding a digit)
   tables   each table's rows in reading order (a right-to-left row from its right): Word, PowerPoint and both
            sheets hold them so, the table (sheet) marked right to left where `rtl_tables` is true
 and for every case: LibreOffice's print of the Word file (NAME.print.pdf) draws no letter cut off.
@@ -185,7 +209,44 @@ def pango_cases():
                                                                              "order": he_report}),
         "pango_fa_report": ((fa_report, "Noto Naskh Arabic 12", True, True), {"paras": fa_report, "rtl": fa_report,
                                                                               "order": fa_report}),
+        # The typed "06-4637700" after Arabic letters is two Arabic numbers and a hyphen: every producer here
+        # prints it "4637700-06", left to right, as the bidirectional algorithm shows it.
+        "pango_ar_fig_phone": (([FIG_AR_PHONE[0][1]], "Noto Naskh Arabic 12", True, True),
+                               {"paras": [FIG_AR_PHONE[0][1]], "rtl": [FIG_AR_PHONE[0][1]], "figures": ["06-4637700"]}),
     }
+
+
+# A table typed as rows of tab-separated cells, each figure cell set against a tab stop (pango-view lays out a
+# serialised layout, which is how it takes tab stops and their alignment).
+PANGO_AR_TABLE = [["البند", "المبلغ", "العدد", "التاريخ", "الوقت"],
+                  ["رواتب الموظفين", "2,350,000", "1,240", "28/10/2024", "09:00"],
+                  ["مصاريف التشغيل", "980,500", "-75", "14/01/2026", "16:45"],
+                  ["الصيانة", "12,750", "860", "03/02/2025", "11:30"]]
+PANGO_AR_TABLE_SHOWN = ["2,350,000", "1,240", "28/10/2024", "14/01/2026", "09:00", "980,500", "-75"]
+
+
+def pango_table(rows, out, font, align="right", stops=(170, 250, 330, 410)):
+    """`rows` (reading order, a row's first cell at the right) set by pango-view as a right-to-left layout whose
+    cells part at tab stops of `align`ment (in points from the layout's start)."""
+    layout = {"context": {"font": font, "base-dir": "rtl", "round-glyph-positions": True},
+              "text": "\n".join("\t".join(r) for r in rows), "font": font, "alignment": "right",
+              "tabs": {"positions-in-pixels": False,
+                       "positions": [{"position": x * 1024, "alignment": align} for x in stops]}}
+    with tempfile.NamedTemporaryFile("w", suffix=".json", encoding="utf-8", delete=False) as f:
+        json.dump(layout, f, ensure_ascii=False, indent=1)
+    try:
+        # pango-view reads the serialised layout from the file it is given as its text.
+        subprocess.run(["pango-view", "--no-display", "--output=" + out, "--margin=40", "--serialized=" + f.name,
+                        f.name], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    finally:
+        os.unlink(f.name)
+
+
+def pango_table_cases():
+    """NAME: (font, tab stops' alignment)."""
+    return {"pango_ar_fig_table": ("Noto Naskh Arabic 12", "right"),
+            "pango_ar_fig_table_left": ("Noto Naskh Arabic 12", "left"),
+            "pango_ar_fig_table_amiri": ("Amiri 12", "right")}
 
 
 def calc_case(tmp):
@@ -402,6 +463,13 @@ def xml(s):
     return s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
 
 
+def block_notes(b):
+    """The texts of a paragraph's footnotes, one for each NOTE in it: the block's third item, a text or a list."""
+    if len(b) < 3:
+        return []
+    return [b[2]] if isinstance(b[2], str) else list(b[2])
+
+
 def cell_parts(c):
     return (c, 1, 1) if isinstance(c, str) else c
 
@@ -473,15 +541,16 @@ def fodt(blocks, font, size=12, rtl=True, justify=True, columns=1, width_cm=16):
     first at the right on a right-to-left page."""
     wm = "rl-tb" if rtl else "lr-tb"
     align = "justify" if justify else "end"
-    body = []
+    body, notes = [], 0
     for b in blocks:
         kind = b[0]
         if kind in ("h", "p"):
             text = xml(b[1])
-            if NOTE in text:
-                text = text.replace(NOTE, '<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1'
-                                          '</text:note-citation><text:note-body><text:p text:style-name="Note">'
-                                          + xml(b[2]) + "</text:p></text:note-body></text:note>")
+            for note in block_notes(b):
+                notes += 1
+                text = text.replace(NOTE, f'<text:note text:id="n{notes}" text:note-class="footnote"><text:note-citation>'
+                                          f'{notes}</text:note-citation><text:note-body><text:p text:style-name="Note">'
+                                          + xml(note) + "</text:p></text:note-body></text:note>", 1)
             body.append(f'<text:p text:style-name="{"H" if kind == "h" else "J"}">{text}</text:p>')
         elif kind in ("ul", "ol"):
             body.append(f'<text:list text:style-name="{"Bullets" if kind == "ul" else "Numbers"}">' + "".join(
@@ -566,9 +635,13 @@ def page_wants(blocks, rtl=True, producer=""):
     paras, notes, cells, tables = [], [], [], []
     for b in blocks:
         if b[0] in ("h", "p"):
-            paras.append(b[1].replace(NOTE, "1" if producer == "writer" else ""))
-            if NOTE in b[1] and producer == "writer":
-                notes.append("1 " + b[2])
+            text = b[1]
+            for note in block_notes(b):
+                call = str(len(notes) + 1) if producer == "writer" else ""
+                text = text.replace(NOTE, call, 1)
+                if producer == "writer":
+                    notes.append(call + " " + note)
+            paras.append(text)
         elif b[0] == "ul":
             paras += [("• " if producer == "writer" else "") + t for t in b[1]]
         elif b[0] == "ol":
@@ -627,6 +700,90 @@ AR_TABLE = [("p", "يبين الجدول التالي الشركات التي أ
             ("p", "وتخضع هذه البيانات للتدقيق من قبل هيئة الأوراق المالية قبل نشرها.")]
 
 
+# Figures of every kind where a right-to-left page sets them: in table cells (grouped, dated, timed, signed),
+# after a footnote call, at a line's start (a percentage), in a heading beside a Latin run, in a phone number,
+# and Persian digits inside an English paragraph. Each case names the figures LibreOffice's print of the Word
+# file must show as the page does ("shown").
+FIG_HE_TABLE = [("p", "לוח הזמנים של הכנס השנתי:"),
+                ("table", [["מושב", "תאריך", "שעה", "משתתפים", "שינוי"],
+                           ["פתיחה", ("14/01/2026", 2, 1), "09:00", "1,240", "-12.5"],
+                           ["הרצאות", "11:30", "2,350,000", "4.3"],
+                           ["סיכום", "15/01/2026", "16:45", "860", "-0.75"]]),
+                ("p", "ההרשמה לכנס תיסגר בסוף החודש.")]
+FIG_HE_TABLE_FLAT = [FIG_HE_TABLE[0], ("table", [FIG_HE_TABLE[1][1][0], FIG_HE_TABLE[1][1][1],
+                                                 ["הרצאות", "14/01/2026", "11:30", "2,350,000", "4.3"],
+                                                 FIG_HE_TABLE[1][1][3]]), FIG_HE_TABLE[2]]
+FIG_HE_TABLE_SHOWN = ["14/01/2026", "15/01/2026", "09:00", "16:45", "1,240", "2,350,000", "-12.5", "-0.75"]
+# Footnote calls: one after a word, one after a year's full stop, one right after a figure.
+FIG_HE_NOTES = [("h", "תולדות העיר העתיקה"),
+                ("p", "העיר נוסדה לפי המסורת בידי סוחרים שהגיעו מן הדרום[*] ובנו בה שוק גדול ליד הנמל. החומה הראשונה "
+                      "הוקמה סביב העיר העתיקה בשנת 1488.[*] היא חודשה ונבנתה מחדש במאה השמונה עשרה.",
+                 ["לפי כתב יד שנמצא בארכיון העירוני.", "ראו את רשימת המבנים בנספח."]),
+                ("p", "במפקד הראשון נמנו בעיר 12,500[*] תושבים, רובם סוחרים ובעלי מלאכה.",
+                 "המפקד נערך בידי השלטונות."),
+                ("p", "כיום העיר היא מרכז תיירות פעיל ומוקד לחוקרים מרחבי העולם.")]
+# The calls as Writer numbers them: after a word, after a year's full stop, right after a figure.
+FIG_HE_NOTES_READ = ["הדרום1 ובנו", "בשנת 1488.2 היא", "בעיר 12,5003 תושבים"]
+FIG_AR_COLUMNS = [("h", "تقرير السكان والإسكان"),
+                  ("p", "أظهرت نتائج المسح الوطني للسكان أن عدد الأسر في المدينة ارتفع خلال السنوات الخمس الماضية، "
+                        "وأن متوسط حجم الأسرة انخفض إلى أربعة أفراد."),
+                  ("p", "25% من الأسر تسكن في شقق مستأجرة، بينما تملك بقية الأسر مساكنها، وقد ارتفعت نسبة الملكية "
+                        "بمقدار 3.5% منذ المسح السابق."),
+                  ("p", "وتشير البيانات إلى أن 62% من المساكن الجديدة بنيت في الأحياء الشمالية، وأن الطلب على "
+                        "الشقق الصغيرة يتزايد بين الشباب والأسر الجديدة."),
+                  ("p", "وستنشر النتائج التفصيلية للمسح في تقرير خاص مطلع العام المقبل.")]
+# A percentage after Arabic letters is an Arabic number, its sign set on its left ("%3.5" as the page shows
+# it); one that starts a paragraph is a European number, its sign on its right ("25%"). Each reads as typed.
+FIG_AR_PERCENT = ["25% من", "بمقدار 3.5% منذ", "أن 62% من"]
+FIG_HE_HEADING = [("h", "כנס Open Data 2025 בתל אביב"),
+                  ("p", "הכנס יתקיים במרכז הכנסים העירוני ויעסוק בשימוש במידע פתוח בשירותים הציבוריים."),
+                  ("p", "ההרשמה פתוחה לכל המעוניינים עד סוף החודש.")]
+FIG_AR_PHONE = [("p", "للاستفسار عن مواعيد الحملة وأماكن المراكز الصحية يرجى الاتصال بالرقم 06-4637700 خلال ساعات "
+                      "الدوام الرسمي من الأحد إلى الخميس، أو زيارة أقرب مركز صحي في المحافظة."),
+                ("p", "وتستقبل المراكز المراجعين دون موعد مسبق في أيام الحملة.")]
+FIG_EN_PERSIAN = [("p", "The office in Tehran lists its opening hours as ۹ تا ۱۷ on weekdays, and visitors are asked to "
+                        "book an appointment by telephone at least one day ahead."),
+                  ("p", "The branch is closed on public holidays.")]
+
+
+def figure_cases():
+    """NAME: (producer, blocks, font, size, rtl, justify, width (mm; cm for Writer, with its columns), figures
+    read: each stands whole, as typed, in every target, and those without letters are shown as printed in
+    LibreOffice's print of the Word file). One property varies at a time: producer, font, alignment, spanning
+    cells, figure kind."""
+    return {
+        "qt_he_fig_table": ("qt", FIG_HE_TABLE, "Noto Serif Hebrew", 12, True, True, 150, FIG_HE_TABLE_SHOWN),
+        "qt_he_fig_table_flat": ("qt", FIG_HE_TABLE_FLAT, "Noto Serif Hebrew", 12, True, True, 150, FIG_HE_TABLE_SHOWN),
+        "qt_he_fig_table_sans": ("qt", FIG_HE_TABLE, "Noto Sans Hebrew", 12, True, True, 150, FIG_HE_TABLE_SHOWN),
+        "wk_he_fig_table": ("wk", FIG_HE_TABLE, "Noto Serif Hebrew", 12, True, True, 150, FIG_HE_TABLE_SHOWN),
+        "lo_he_fig_table": ("writer", FIG_HE_TABLE, "Noto Serif Hebrew", 12, True, True, (1, 16), FIG_HE_TABLE_SHOWN),
+        "lo_he_fig_notes": ("writer", FIG_HE_NOTES, "David CLM", 12, True, True, (1, 14), FIG_HE_NOTES_READ),
+        "lo_he_fig_notes_ragged": ("writer", FIG_HE_NOTES, "David CLM", 12, True, False, (1, 14), FIG_HE_NOTES_READ),
+        "lo_he_fig_notes_serif": ("writer", FIG_HE_NOTES, "Noto Serif Hebrew", 12, True, True, (1, 14),
+                                  FIG_HE_NOTES_READ),
+        "lo_ar_fig_columns": ("writer", FIG_AR_COLUMNS, "Noto Naskh Arabic", 12, True, True, (2, 16), FIG_AR_PERCENT),
+        "lo_ar_fig_percent": ("writer", FIG_AR_COLUMNS, "Noto Naskh Arabic", 12, True, True, (1, 16), FIG_AR_PERCENT),
+        "wk_he_fig_heading": ("wk", FIG_HE_HEADING, "Noto Sans Hebrew", 12, True, True, 150, [FIG_HE_HEADING[0][1]]),
+        "qt_he_fig_heading": ("qt", FIG_HE_HEADING, "Noto Sans Hebrew", 12, True, True, 150, [FIG_HE_HEADING[0][1]]),
+        "qt_ar_fig_phone": ("qt", FIG_AR_PHONE, "Noto Sans Arabic", 12, True, True, 120, ["06-4637700"]),
+        "qt_ar_fig_phone_ragged": ("qt", FIG_AR_PHONE, "Noto Sans Arabic", 12, True, False, 120, ["06-4637700"]),
+        "wk_ar_fig_phone": ("wk", FIG_AR_PHONE, "Noto Naskh Arabic", 12, True, True, 150, ["06-4637700"]),
+        "wk_en_fig_persian": ("wk", FIG_EN_PERSIAN, "Noto Sans", 12, False, False, 150, ["hours as ۹ تا ۱۷ on weekdays"]),
+        "qt_en_fig_persian": ("qt", FIG_EN_PERSIAN, "Noto Sans", 12, False, False, 150, ["hours as ۹ تا ۱۷ on weekdays"]),
+    }
+
+
+def figure_wants(figures):
+    """The expectations of a case's figures: each read whole in every target, those without letters or a sign
+    shown as typed (the producers here print a signed figure in a right-to-left cell with its sign on the
+    right, as their own reading of the cell sets it, and the phone number turned round: see pango_ar_fig_phone)."""
+    if not figures:
+        return {}
+    shown = [f for f in figures if not any(unicodedata.category(c).startswith("L") for c in f) and f[0] not in "-+"
+             and f != "06-4637700"]
+    return {"figures": figures} | ({"shown": shown} if shown else {})
+
+
 def qt_cases():
     """NAME: (blocks, font, size, rtl, justify, width in mm). Qt justifies an Arabic line by widening the
     blanks between a Latin and an Arabic word only: at 102 mm the line of "Sehhaty" holds one blank of 22.6 pt
@@ -670,10 +827,12 @@ def libreoffice(tmp, outdir, soffice):
     """Writes the Writer cases' documents beside the Calc and Impress ones in `tmp` and converts them all to
     PDF in one LibreOffice run; returns the Writer cases' expectations."""
     out = {}
-    for name, (blocks, font, size, rtl, justify, columns, width) in writer_cases().items():
+    cases = {name: (c, []) for name, c in writer_cases().items()}
+    cases |= {name: ((*c[1:6], *c[6]), c[7]) for name, c in figure_cases().items() if c[0] == "writer"}
+    for name, ((blocks, font, size, rtl, justify, columns, width), shown) in cases.items():
         with open(os.path.join(tmp, name + ".fodt"), "w", encoding="utf-8") as f:
             f.write(fodt(blocks, font, size, rtl, justify, columns, width))
-        out[name] = page_wants(blocks, rtl, "writer")
+        out[name] = page_wants(blocks, rtl, "writer") | figure_wants(shown)
     sources = sorted(os.path.join(tmp, x) for x in os.listdir(tmp) if x.endswith((".fodt", ".fods", ".fodp")))
     subprocess.run([soffice, f"-env:UserInstallation=file://{tmp}/profile", "--headless", "--convert-to", "pdf",
                     "--outdir", outdir] + sources, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -687,17 +846,25 @@ def main(outdir):
         for name, ((text, font, rtl, justify, *spacing), want) in pango_cases().items():
             pango(text, os.path.join(outdir, name + ".pdf"), font, rtl, justify, *spacing)
             json.dump(want, open(os.path.join(outdir, name + ".json"), "w", encoding="utf-8"), ensure_ascii=False)
+        for name, (font, align) in pango_table_cases().items():
+            pango_table(PANGO_AR_TABLE, os.path.join(outdir, name + ".pdf"), font, align)
+            want = {"cells": [c for r in PANGO_AR_TABLE for c in r], "rtl": [r[0] for r in PANGO_AR_TABLE]}
+            want |= figure_wants(PANGO_AR_TABLE_SHOWN)
+            json.dump(want, open(os.path.join(outdir, name + ".json"), "w", encoding="utf-8"), ensure_ascii=False)
+    figures = lambda producer: {name: (c[1:-1], c[-1]) for name, c in figure_cases().items() if c[0] == producer}
     tool = os.environ.get("BRISK_QT_TEXT_PDF")
     if tool and os.access(tool, os.X_OK):
-        for name, (blocks, font, size, rtl, justify, width) in qt_cases().items():
+        cases = {name: (c, []) for name, c in qt_cases().items()} | figures("qt")
+        for name, ((blocks, font, size, rtl, justify, width), shown) in cases.items():
             qt(blocks, os.path.join(outdir, name + ".pdf"), font, size, rtl, justify, width, tool)
-            json.dump(page_wants(blocks, rtl), open(os.path.join(outdir, name + ".json"), "w", encoding="utf-8"),
-                      ensure_ascii=False)
+            json.dump(page_wants(blocks, rtl) | figure_wants(shown),
+                      open(os.path.join(outdir, name + ".json"), "w", encoding="utf-8"), ensure_ascii=False)
     if shutil.which("wkhtmltopdf"):
-        for name, (blocks, font, size, rtl, justify, width) in wk_cases().items():
+        cases = {name: (c, []) for name, c in wk_cases().items()} | figures("wk")
+        for name, ((blocks, font, size, rtl, justify, width), shown) in cases.items():
             wkhtml(blocks, os.path.join(outdir, name + ".pdf"), font, size, rtl, justify, width)
-            json.dump(page_wants(blocks, rtl), open(os.path.join(outdir, name + ".json"), "w", encoding="utf-8"),
-                      ensure_ascii=False)
+            json.dump(page_wants(blocks, rtl) | figure_wants(shown),
+                      open(os.path.join(outdir, name + ".json"), "w", encoding="utf-8"), ensure_ascii=False)
     for name, (_, want) in list(xelatex_sources().items()) + list(lualatex_sources().items()):
         pdf = os.path.join(DATA, name + ".pdf")
         if os.path.exists(pdf):
@@ -778,6 +945,14 @@ def epub_paras(path):
     return out
 
 
+def epub_alts(path):
+    """The alternative texts of an EPUB's pictures (a table written as a picture carries its cells' text there)."""
+    import html
+    z = zipfile.ZipFile(path)
+    return [norm(html.unescape(a)) for n in z.namelist() if n.endswith((".xhtml", ".html"))
+            for a in re.findall(r'<img[^>]*\balt="([^"]*)"', z.read(n).decode("utf-8"))]
+
+
 def sheet_values(path):
     import openpyxl, warnings
     warnings.filterwarnings("ignore")
@@ -790,7 +965,7 @@ def in_sheet(want, values):
     if norm(want) in text.split() or norm(want) in text:
         return True
     try:
-        x = float(want)
+        x = float(want.replace(",", "")) if re.fullmatch(r"[-+]?\d{1,3}(,\d{3})+(\.\d+)?", want) else float(want)
     except ValueError:
         return False
     return any(isinstance(v, (int, float)) and abs(v - x) < 1e-9 for v in values)
@@ -818,6 +993,15 @@ def para_faults(kind, paras, want):
             break
         pos = i + len(s)
     return out
+
+
+def figure_faults(kind, texts, want):
+    """Each figure (with the words typed beside it, where given) stands whole in the target's text, as typed."""
+    whole = " " + " ".join(texts) + " "
+    for f in map(norm, want.get("figures", [])):
+        if not re.search(r"(?<![\w.,/:%-])" + re.escape(f) + r"(?![\w/:%]|[.,-]\d)", whole):
+            return [f"{kind} figure: {f!r} not read as typed"]
+    return []
 
 
 def shown_faults(kind, path, want):
@@ -952,18 +1136,26 @@ def check(outdir):
         found = []
         if os.path.exists(p(".docx")):
             found += para_faults("Word", docx_paras(p(".docx")), want)
+            found += figure_faults("Word", [t for t, _ in docx_paras(p(".docx"))], want)
             found += table_faults("Word", docx_tables(p(".docx")), want)
         if os.path.exists(p(".pptx")):
             found += para_faults("PowerPoint", pptx_paras(p(".pptx")), {k: v for k, v in want.items() if k != "order"})
+            found += figure_faults("PowerPoint", [t for t, _ in pptx_paras(p(".pptx"))], want)
             found += table_faults("PowerPoint", pptx_tables(p(".pptx")), want)
         if os.path.exists(p(".epub")):
             found += para_faults("EPUB", epub_paras(p(".epub")), want)
+            found += figure_faults("EPUB", [t for t, _ in epub_paras(p(".epub"))] + epub_alts(p(".epub")), want)
         for ext, kind in ((".xlsx", "Excel by data"), (".m1.xlsx", "Excel by borders")):
             if os.path.exists(p(ext)):
                 values = sheet_values(p(ext))
                 for c in want.get("cells", []):
                     if not in_sheet(c, values):
                         found.append(f"{kind}: misses {c!r}")
+                        break
+                # A sheet's cell holds a line of text: each word of a figure's that holds a digit.
+                for f in [w for f in want.get("figures", []) for w in norm(f).split() if any(c.isdigit() for c in w)]:
+                    if not in_sheet(f, values):
+                        found.append(f"{kind} figure: {f!r} not read as typed")
                         break
                 found += table_faults(kind, xlsx_tables(p(ext)), want)
         for ext, kind in ((".print.txt", "Word print"), (".rtfprint.txt", "RTF print")):

@@ -4,9 +4,10 @@
 // RTF, read back with each target's client by tests/job/rtl_producers.py: every paragraph one paragraph
 // with its direction, in order, the sheets' values, tables in the page's column order, the figures as
 // LibreOffice prints the Word and RTF files shown as the page shows them, and no letter of that print
-// drawn cut off. The pango, LibreOffice, Qt and wkhtmltopdf pages are made in the test where their
-// producer is installed (the Qt pages by the test tool qt_text_pdf); the XeLaTeX and LuaLaTeX pages are
-// committed with their sources.
+// drawn cut off, and figures of every kind (in table cells, after footnote calls, percentages, phone
+// numbers, beside Latin runs, Persian digits in English text) whole, as typed. The pango, LibreOffice, Qt
+// and wkhtmltopdf pages are made in the test where their producer is installed (the Qt pages by the test
+// tool qt_text_pdf); the XeLaTeX and LuaLaTeX pages are committed with their sources.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,14 +50,16 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
   ASSERT_GE(names.size(), 3u) << "the fixture made too few pages";
   const bool pango = !RunCommand("command -v pango-view").empty();
   if (pango) {
-    for (const char* name : {"pango_he_justified", "pango_he_figures", "pango_en_quoting"}) {
+    for (const char* name : {"pango_he_justified", "pango_he_figures", "pango_en_quoting", "pango_ar_fig_table"}) {
       EXPECT_TRUE(std::filesystem::exists(pages / (std::string(name) + ".pdf"))) << name;
     }
   }
   // Each producer that is present made its pages.
   const std::vector<std::pair<bool, const char*>> made = {
-      {!tools.empty(), "qt_ar_article"}, {!RunCommand("command -v wkhtmltopdf").empty(), "wk_he_report"},
-      {true, "lo_he_footnote"}, {true, "calc_he_sheet"}};
+      {!tools.empty(), "qt_ar_article"}, {!tools.empty(), "qt_he_fig_table"},
+      {!RunCommand("command -v wkhtmltopdf").empty(), "wk_he_report"},
+      {!RunCommand("command -v wkhtmltopdf").empty(), "wk_en_fig_persian"},
+      {true, "lo_he_footnote"}, {true, "lo_he_fig_notes"}, {true, "calc_he_sheet"}};
   for (const auto& [present, name] : made)
     if (present) EXPECT_TRUE(std::filesystem::exists(pages / (std::string(name) + ".pdf"))) << name;
 
@@ -128,6 +131,40 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       {"qt_fa_report", {"EPUB", "PowerPoint", "Word"}},
       {"qt_he_report", {"PowerPoint", "Word"}},
       {"wk_ar_table", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint", "Word", "Word print"}},
+      // Figures. Every figure of the tables reads whole in every target, and the footnote calls stay after
+      // the figure or word they follow; what stays open on those pages are the faults above (the tables'
+      // direction and order, paragraphs cut after a footnote call). Besides those:
+      //  - a call at the end of a line set in Noto Serif Hebrew becomes a paragraph of its own, so it no
+      //    longer follows its word ("Word figure" and the others);
+      //  - a percentage after Arabic letters in a one-column Writer page reads with its sign first ("%3.5",
+      //    as the page shows it: the two-column page reads it as typed);
+      //  - a Persian phrase with Persian digits inside an English paragraph reads its digits swapped round
+      //    the word between them (Qt), and glued to the next English word (wkhtmltopdf);
+      //  - a phone number typed "06-4637700" in an Arabic paragraph (printed "4637700-06" by every producer)
+      //    reads turned round from pango's page, which draws the hyphen in a face of its own (Qt's and
+      //    wkhtmltopdf's read as typed);
+      //  - wkhtmltopdf's table: RTF's cells, letter-spaced as the page, wrap the dates and times in print;
+      //  - a Qt heading's next paragraph cut after its first line, and a justified Qt Arabic line's wide
+      //    blank lost ("الاتصالبالرقم").
+      {"lo_he_fig_notes", {"PowerPoint", "Word"}},
+      {"lo_he_fig_notes_ragged", {"PowerPoint", "Word"}},
+      {"lo_he_fig_notes_serif", {"EPUB", "EPUB figure", "Excel by borders figure", "Excel by data figure", "PowerPoint",
+                                 "PowerPoint figure", "Word", "Word figure"}},
+      {"lo_he_fig_table", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint"}},
+      {"lo_ar_fig_percent", {"EPUB", "EPUB figure", "Excel by borders figure", "Excel by data figure", "PowerPoint",
+                             "PowerPoint figure", "Word", "Word figure"}},
+      {"pango_ar_fig_phone", {"EPUB", "EPUB figure", "Excel by borders figure", "Excel by data figure", "PowerPoint",
+                              "PowerPoint figure", "Word", "Word figure"}},
+      {"qt_ar_fig_phone", {"EPUB", "PowerPoint", "Word"}},
+      {"qt_ar_fig_phone_ragged", {"PowerPoint", "Word"}},
+      {"wk_ar_fig_phone", {"EPUB", "PowerPoint", "Word"}},
+      {"qt_en_fig_persian", {"EPUB", "EPUB figure", "PowerPoint", "PowerPoint figure", "Word", "Word figure"}},
+      {"wk_en_fig_persian", {"EPUB", "EPUB figure", "PowerPoint", "PowerPoint figure", "Word", "Word figure"}},
+      {"qt_he_fig_heading", {"PowerPoint", "Word"}},
+      {"qt_he_fig_table", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint", "Word"}},
+      {"qt_he_fig_table_flat", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint", "Word"}},
+      {"qt_he_fig_table_sans", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint", "Word"}},
+      {"wk_he_fig_table", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint", "RTF print", "Word"}},
   };
   // Each fault names its target before its first colon ("Word", "Excel by data", "Word print", ...). A case's
   // line lists its faults after "WRONG: ", parted by " | ". A fault not listed above fails, and so does a

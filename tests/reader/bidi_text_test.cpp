@@ -192,3 +192,103 @@ TEST(BidiReadingOrder, DirectionFollowsThePunctuationAsTyped) {
   EXPECT_EQ(bracket[0].first, L"לאישור המשרד).");
   EXPECT_TRUE(bracket[0].second);
 }
+
+namespace {
+
+// A word with a box for each of its characters, as the import leaves it: text in logical order, the
+// characters' left edges on the page (in the text's order) and one width for all, its type size and
+// where its boxes' top stands. `box` false leaves the word without a box of its own (a piece the
+// line fitting split off a word).
+struct CCharPiece {
+  const wchar_t* text;
+  int level;
+  std::vector<float> xs;
+  float width, size, top;
+  int spaces;
+  bool box = true;
+};
+
+std::wstring ReadCharPieces(const std::vector<CCharPiece>& pieces) {
+  CTextPage page;
+  auto* line = new CTextLine(emLine);
+  page.m_lstObjects.push_back(line);
+  for (const CCharPiece& p : pieces) {
+    auto* w = new CTextWord;
+    w->m_strText = p.text;
+    w->m_nBidiLevel = p.level;
+    w->m_fFontSize = p.size;
+    w->m_nSpaceCount = p.spaces;
+    for (float x : p.xs) w->m_vecCharRects.push_back({{x, p.top}, {p.width, p.size * 1.1f}});
+    if (p.box) {
+      const auto [lo, hi] = std::minmax_element(p.xs.begin(), p.xs.end());
+      w->m_layout = {{*lo, p.top}, {*hi + p.width - *lo, p.size * 1.1f}};
+    }
+    line->m_lstWords.push_back(w);
+  }
+  PutWordsInReadingOrder(&page, true);
+  std::wstring text;
+  for (CTextBase* n : line->m_lstWords) {
+    const auto* w = static_cast<const CTextWord*>(n);
+    text += w->m_strText + std::wstring(static_cast<size_t>(std::max(w->m_nSpaceCount, 0)), L' ');
+  }
+  while (!text.empty() && text.back() == L' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+// Figures in right-to-left lines read as typed where the line fitting split a piece off them and where a
+// footnote call follows them.
+TEST(BidiReadingOrder, FiguresKeepTheirPiecesAndCallsInPlace) {
+  struct CCase {
+    const char* name;
+    std::vector<CCharPiece> pieces;  // in page order, left to right
+    std::wstring reading;
+  };
+  const CCase cases[] = {
+      // A date in a right-to-left table row, its head "14/01/2" split off without a box of its own (the
+      // rest keeps the whole figure's box): it read "026 14/01/2".
+      {"figure's head without a box",
+       {{L"14/01/2", 0, {396.9f, 403.7f, 410.6f, 415.0f, 421.9f, 428.8f, 433.2f}, 6.9f, 12, 100, 0, false},
+        {L"026", 0, {440.1f, 447.0f, 453.8f}, 6.9f, 12, 100, 1},
+        {L"פתיחה", 1, {520, 512, 505, 498, 490}, 7, 12, 100, 0}},
+       L"פתיחה 14/01/2026"},
+      // The same with the box the layout leaves on the rest: the whole figure's.
+      {"time's head without a box",
+       {{L"0", 0, {358.7f}, 6.9f, 12, 100, 0, false},
+        {L"9:00", 0, {365.6f, 372.5f, 375.7f, 382.5f}, 6.9f, 12, 100, 1},
+        {L"פתיחה", 1, {460, 452, 445, 438, 430}, 7, 12, 100, 0}},
+       L"פתיחה 09:00"},
+      // "בשנת 1488." and a footnote call 2, set at 7 points and raised, touching the full stop on its left.
+      {"call after a year's full stop",
+       {{L"היא", 1, {180, 174, 168}, 6, 12, 100, 1},
+        {L"2", 0, {193.9f}, 2.9f, 7, 96, 0},
+        {L"1488.", 0, {199.3f, 204.1f, 209.6f, 215.0f, 196.6f}, 4.8f, 12, 100, 1},
+        {L"בשנת", 1, {246, 240, 234, 228}, 6, 12, 100, 0}},
+       L"בשנת 1488.2 היא"},
+      // A call right after a figure.
+      {"call after a figure",
+       {{L"תושבים", 1, {150, 144, 138, 132, 126, 120}, 6, 12, 100, 1},
+        {L"3", 0, {162.0f}, 2.9f, 7, 96, 0},
+        {L"12,500", 0, {165.0f, 169.9f, 174.8f, 177.4f, 182.3f, 187.2f}, 4.9f, 12, 100, 1},
+        {L"בעיר", 1, {214, 208, 202, 196}, 6, 12, 100, 0}},
+       L"בעיר 12,5003 תושבים"},
+      {"call after a figure, wide gap",
+       {{L"תושבים", 1, {150, 144, 138, 132, 126, 120}, 6, 12, 100, 1},
+        {L"3", 0, {162.0f}, 2.9f, 7, 96, 0},
+        {L"12,500", 0, {165.0f, 169.9f, 174.8f, 177.4f, 182.3f, 187.2f}, 4.9f, 12, 100, 1},
+        {L"בעיר", 1, {222, 216, 210, 204}, 6, 12, 100, 0}},
+       L"בעיר 12,5003 תושבים"},
+      // A raised figure on the right of a figure (a power of ten) is no call: it stays inside.
+      {"power of ten",
+       {{L"עד", 1, {150, 144}, 6, 12, 100, 1},
+        {L"10", 0, {162.0f, 166.9f}, 4.9f, 12, 100, 0},
+        {L"6", 0, {171.8f}, 2.9f, 7, 96, 1},
+        {L"בערך", 1, {206, 200, 194, 188}, 6, 12, 100, 0}},
+       L"בערך 106 עד"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadCharPieces(c.pieces), c.reading);
+  }
+}
