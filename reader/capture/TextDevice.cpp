@@ -205,6 +205,10 @@ struct CTextState {
   // Arabic, overlapped by the next one or by the letter after it; a non-joiner drawn as a space in
   // place); 0 after other glyphs.
   float backReach = 0;
+  // The glyph before went on with its line at the pen of a glyph with an advance: the line is drawn
+  // rightwards, so a glyph far to its left starts the next line (see PlaceGlyph).
+  bool wentOnRightwards = false;
+  fz_point lineOrigin{0, 0};  // where the line's first glyph starts
   int wmode = 0;
   int lastCode = 0;
   bool lineHasJoiner = false;  // the line holds a zero-width non-joiner
@@ -486,9 +490,9 @@ void EndLine(CTextState* st) {
   st->narrowGaps.clear();
   st->moreGaps.clear();
   st->lineChars = 0;
+  if (st->lineCascades && !st->lineDrawsBlanks) st->line.m_bBlanksFromGaps = true;
   st->lineDrawsBlanks = false;
   st->lineHasWordGaps = false;
-  if (st->lineCascades && !st->lineDrawsBlanks) st->line.m_bBlanksFromGaps = true;
   st->lineCascades = false;
   if (st->lineHasJoiner) PlaceJoinerControls(st->line);
   st->lineHasJoiner = false;
@@ -643,16 +647,24 @@ bool IsArabicLetter(int code) {
 
 // A glyph of Nastaliq stepped up or down from the one before (up to kCascadeEm), starting where the
 // Arabic letter drawn before it ends (no gap along the line, or for glyphs drawn leftwards a gap
-// narrower than kSpaceMaxDist), goes on with its line (PlaceGlyph).
+// narrower than kSpaceMaxDist), goes on with its line (PlaceGlyph); so does a drawn blank at the
+// pen of such a letter (a line drawn rightwards sets its blanks on the baseline, below or above the
+// end of the word before). Glyphs drawn leftwards go on so only on a line drawn leftwards: after a
+// glyph that went on rightwards at the pen, a glyph far to the left is the start of the line above or
+// below (short lines set solid, their baselines an em apart).
 void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size, fz_matrix trm, float adv, float asc,
-                float desc, int style, bool joinsArabic, bool* spaceDue, CRectF* spaceBox) {
+                float desc, int style, bool joinsArabic, bool blank, bool* spaceDue, CRectF* spaceBox) {
   *spaceDue = false;
+  const bool wasRightwards = st->wentOnRightwards;
+  st->wentOnRightwards = false;
   if (!st->havePen) {
     EndBlock(st);
+    st->lineOrigin = p;
     return;
   }
   if (wmode != st->wmode || std::fabs(dir.x * st->dir.y - dir.y * st->dir.x) > 0.05f || dir.x * st->dir.x + dir.y * st->dir.y < 0) {
     EndBlock(st);
+    st->lineOrigin = p;
     return;
   }
   const float dx = p.x - st->pen.x, dy = p.y - st->pen.y;
@@ -663,17 +675,27 @@ void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size,
   const fz_point end = fz_make_point(p.x + dir.x * adv * size, p.y + dir.y * adv * size);
   const float back = (st->origin.x - end.x) * dir.x + (st->origin.y - end.y) * dir.y;
   const bool leftwards = along < 0 && -along >= st->backReach + kSpaceDist * size;
-  const bool cascade = joinsArabic && IsArabicLetter(st->lastCode) && std::fabs(across) <= kCascadeEm * size &&
-                       (std::fabs(along) < kSpaceDist * size || (leftwards && std::fabs(back) < kSpaceMaxDist * size));
-  if (std::fabs(across) > 0.1f * size && !cascade) {
+  const bool atPen = std::fabs(along) < kSpaceDist * size;
+  const float moved = (st->pen.x - st->origin.x) * dir.x + (st->pen.y - st->origin.y) * dir.y;
+  const bool cascade = (joinsArabic || (blank && atPen)) && IsArabicLetter(st->lastCode) &&
+                       std::fabs(across) <= kCascadeEm * size &&
+                       (atPen || (leftwards && !wasRightwards && std::fabs(back) < kSpaceMaxDist * size));
+  // A glyph on the baseline of the line's first glyph is on the line, however far the glyph before
+  // stepped up or down (the next cell of a row after a word of Nastaliq, the line drawn again from
+  // its start as a stroked twin).
+  const float acrossLine = dir.x * (p.y - st->lineOrigin.y) - dir.y * (p.x - st->lineOrigin.x);
+  const bool onLine = std::fabs(acrossLine) <= 0.1f * size;
+  if (std::fabs(across) > 0.1f * size && !cascade && !onLine) {
     if (std::fabs(across) > 2 * size)
       EndBlock(st);
     else
       EndLine(st);
+    st->lineOrigin = p;
     return;
   }
   if (std::fabs(across) > 0.1f * size) st->lineCascades = true;
-  if (std::fabs(along) < kSpaceDist * size) {
+  if (atPen) {
+    st->wentOnRightwards = moved > kNoAdvance * size;
     NoteGap(st, along / size, trm, st->pen, wmode, asc, desc);
     return;
   }
@@ -1034,7 +1056,17 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       const bool joinsArabic = !chars.empty() ? IsArabicLetter(chars[0].code)
                                : runText ? !runText->empty() && IsArabicLetter(static_cast<int>(runText->front()))
                                          : !marked;
-      PlaceGlyph(st, p, dir, wmode, size, trm, adv, asc, desc, style, joinsArabic, &spaceDue, &spaceBox);
+      const bool blank = chars.size() == 1 && MapTextChar(chars[0].code) == 32;
+      // A sequence whose first glyph has no advance (a dot drawn before the body of its letter, which
+      // may stand a word space away from it) starts where its first glyph with an advance does.
+      fz_point at = p;
+      fz_matrix atTrm = trm;
+      if (run && run->hasLead && !(std::fabs(adv) >= kNoAdvance)) {
+        at = run->lead;
+        atTrm.e = at.x;
+        atTrm.f = at.y;
+      }
+      PlaceGlyph(st, at, dir, wmode, size, atTrm, adv, asc, desc, style, joinsArabic, blank, &spaceDue, &spaceBox);
       // A zero-width non-joiner stands inside a word: no space goes before it (nor after it, PlaceGlyph).
       const bool joiner = !chars.empty() && std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) {
         return c.code == kZeroWidthNonJoiner;
@@ -1075,8 +1107,8 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
         }
       }
       const fz_point step = fz_transform_vector(wmode ? fz_make_point(0, -adv) : fz_make_point(adv, 0), trmBase);
-      st->pen = fz_make_point(p.x + step.x, p.y + step.y);
-      st->origin = p;
+      st->pen = fz_make_point(at.x + step.x, at.y + step.y);
+      st->origin = at;
       st->backReach = std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) { return c.code == kZeroWidthNonJoiner; })
                           ? std::hypot(step.x, step.y)
                           : 0;
