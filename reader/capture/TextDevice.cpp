@@ -223,6 +223,18 @@ struct CTextState {
   std::vector<CNarrowGap> moreGaps;
   size_t lineChars = 0;
   bool lineDrawsBlanks = false;
+  // The blank glyph drawn last, while nothing has been drawn after it, with what the state was
+  // before it: a blank that the next letter covers is drawn in place inside a word (a non-joiner
+  // that a font draws as a blank), which moves no pen and makes no blank of the line.
+  struct {
+    bool valid = false;
+    CRectF box;
+    fz_point pen{0, 0}, origin{0, 0};
+    int lastCode = 0;
+    float backReach = 0;
+    bool lineDrawsBlanks = false;
+    bool wentOnRightwards = false;
+  } blankInPlace;
   bool lineHasWordGaps = false;  // a gap as wide as a word space made a blank on the line
   bool lineCascades = false;     // a glyph of the line stepped up or down from the one before (Nastaliq)
   bool failed = false;
@@ -477,8 +489,100 @@ void PlaceJoinerControls(CCapturedTextLine& line) {
   }
 }
 
+// How an Arabic letter in a presentation form is shown: joined to the letter before it (in reading
+// order) and after it, and whether the letter may join them at all.
+struct CShownForm {
+  bool joinsBefore = false, joinsAfter = false;
+  bool mayJoinBefore = false, mayJoinAfter = false;
+};
+
+// The presentation forms (U+FB50..U+FDFF, U+FE70..U+FEFF) of the Arabic letters, as FriBidi shapes
+// them.
+const std::unordered_map<int, CShownForm>& PresentationForms() {
+  static const std::unordered_map<int, CShownForm> table = [] {
+    std::unordered_map<int, CShownForm> t;
+    for (FriBidiChar c = 0x0620; c <= 0x06FF; ++c) {
+      const FriBidiJoiningType type = fribidi_get_joining_type(c);
+      const bool before = FRIBIDI_JOINS_RIGHT(type), after = FRIBIDI_JOINS_LEFT(type);
+      if (!before && !after) continue;
+      // Isolated, final, initial, medial: the first form found for a code is the one it shows.
+      for (int shape = 0; shape < 4; ++shape) {
+        FriBidiArabicProp prop = FRIBIDI_MASK_ARAB_SHAPES | ((shape & 1) ? FRIBIDI_MASK_JOINS_RIGHT : 0) |
+                                 ((shape & 2) ? FRIBIDI_MASK_JOINS_LEFT : 0);
+        FriBidiChar shaped = c;
+        FriBidiLevel level = 1;
+        fribidi_shape_arabic(FRIBIDI_FLAG_SHAPE_ARAB_PRES, &level, 1, &prop, &shaped);
+        if (shaped != c)
+          t.emplace(static_cast<int>(shaped), CShownForm{(shape & 1) != 0, (shape & 2) != 0, before, after});
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Whether two letters, `first` then `next` in reading order, one of them or both in presentation
+// forms, are shown apart though both could join there: the first in a form that ends its group of
+// joined letters, or the next in one that starts a group. Written side by side they would join; a zero-width non-joiner keeps them
+// apart, as the page shows them.
+bool ShownApart(int first, int next) {
+  const auto& forms = PresentationForms();
+  const auto a = forms.find(first), b = forms.find(next);
+  if (a == forms.end() && b == forms.end()) return false;
+  // A letter given as itself may join as its joining type says.
+  const auto may = [](int code, bool before) {
+    const FriBidiJoiningType type = fribidi_get_joining_type(static_cast<FriBidiChar>(code));
+    return before ? FRIBIDI_JOINS_RIGHT(type) : FRIBIDI_JOINS_LEFT(type);
+  };
+  if (a != forms.end() && a->second.mayJoinAfter && !a->second.joinsAfter)
+    return b != forms.end() ? b->second.mayJoinBefore : IsArabicLetter(next) && may(next, true);
+  if (b != forms.end() && b->second.mayJoinBefore && !b->second.joinsBefore)
+    return a == forms.end() && IsArabicLetter(first) && may(first, false);
+  return false;
+}
+
+// Puts a zero-width non-joiner between two letters of the line drawn one after the other with no blank
+// between them that are shown apart (ShownApart; the one on the right comes first in reading order):
+// the page's text had one there, which the font drew as no glyph, or as a blank taken back.
+void PutShownNonJoiners(CTextState* st) {
+  std::vector<CCapturedTextSpan>& spans = st->line.m_vecSpans;
+  CCapturedTextChar* prev = nullptr;  // the character drawn before, with its span and place
+  size_t prevSpan = 0, prevAt = 0;
+  std::vector<std::pair<size_t, size_t>> places;  // (span, index) after which a non-joiner goes
+  for (size_t i = 0; i < spans.size(); ++i) {
+    for (size_t k = 0; k < spans[i].m_vecChars.size(); ++k) {
+      CCapturedTextChar& c = spans[i].m_vecChars[k];
+      if (c.m_nCode == 32 || c.m_nCode == kZeroWidthNonJoiner) {
+        prev = nullptr;
+        continue;
+      }
+      if (prev) {
+        const bool prevRight = prev->m_rcBox.x0 + prev->m_rcBox.x1 > c.m_rcBox.x0 + c.m_rcBox.x1;
+        const CCapturedTextChar& right = prevRight ? *prev : c;
+        const CCapturedTextChar& left = prevRight ? c : *prev;
+        const float size = st->page->m_vecStyles[static_cast<size_t>(spans[i].m_nStyle)].m_fSize;
+        const bool touching = std::fabs(right.m_rcBox.x0 - left.m_rcBox.x1) < kWordSpaceEm * size;
+        if (touching && ShownApart(right.m_nCode, left.m_nCode)) places.emplace_back(prevSpan, prevAt);
+      }
+      prev = &c;
+      prevSpan = i;
+      prevAt = k;
+    }
+  }
+  // From the last place back, so that the earlier places stay where they are.
+  for (auto it = places.rbegin(); it != places.rend(); ++it) {
+    std::vector<CCapturedTextChar>& chars = spans[it->first].m_vecChars;
+    const CCapturedTextChar& after = chars[it->second];
+    CCapturedTextChar z = after;
+    z.m_nCode = kZeroWidthNonJoiner;
+    chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(it->second) + 1, z);
+    st->lineHasJoiner = true;
+  }
+}
+
 void EndLine(CTextState* st) {
   FlushSpan(st);
+  st->blankInPlace.valid = false;
   if (st->lineCascades && !st->lineDrawsBlanks && (!st->narrowGaps.empty() || !st->moreGaps.empty())) {
     std::vector<CNarrowGap>& gaps = st->narrowGaps;
     gaps.insert(gaps.end(), st->moreGaps.begin(), st->moreGaps.end());
@@ -494,6 +598,7 @@ void EndLine(CTextState* st) {
   st->lineDrawsBlanks = false;
   st->lineHasWordGaps = false;
   st->lineCascades = false;
+  PutShownNonJoiners(st);
   if (st->lineHasJoiner) PlaceJoinerControls(st->line);
   st->lineHasJoiner = false;
   if (!st->line.m_vecSpans.empty()) {
@@ -1066,6 +1171,28 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
         atTrm.e = at.x;
         atTrm.f = at.y;
       }
+      // A blank glyph between two Arabic letters that this one covers was drawn in place inside the
+      // word: it stands for a zero-width non-joiner (a font that draws the non-joiner with the glyph
+      // of a no-break space, which the page's map gives), and moves no pen.
+      if (st->blankInPlace.valid && joinsArabic && !blank && upright && !cc.m_bCurNodeDuplicate &&
+          IsArabicLetter(st->blankInPlace.lastCode)) {
+        const CRectF cell = GlyphBox(atTrm, wmode, adv, asc, desc);
+        const CRectF& b = st->blankInPlace.box;
+        const float tol = kNoAdvance * size;
+        if (cell.x0 <= b.x0 + tol && cell.x1 >= b.x1 - tol && st->span.m_vecChars.size() == 1 &&
+            st->span.m_vecChars[0].m_nCode == 32) {
+          st->span.m_vecChars[0].m_nCode = kZeroWidthNonJoiner;
+          st->lineHasJoiner = true;
+          st->pen = st->blankInPlace.pen;
+          st->origin = st->blankInPlace.origin;
+          st->lastCode = st->blankInPlace.lastCode;
+          st->backReach = st->blankInPlace.backReach;
+          st->lineDrawsBlanks = st->blankInPlace.lineDrawsBlanks;
+          st->wentOnRightwards = st->blankInPlace.wentOnRightwards;
+        }
+      }
+      st->blankInPlace.valid = false;
+      const bool wentOnRightwards = st->wentOnRightwards;
       PlaceGlyph(st, at, dir, wmode, size, atTrm, adv, asc, desc, style, joinsArabic, blank, &spaceDue, &spaceBox);
       // A zero-width non-joiner stands inside a word: no space goes before it (nor after it, PlaceGlyph).
       const bool joiner = !chars.empty() && std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) {
@@ -1085,6 +1212,16 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
         const float half = std::max(0.025f * size, 0.1f);
         lastBox.x0 = p.x - half;
         lastBox.x1 = p.x + half;
+      }
+      if (blank && upright && !spaceDue) {
+        st->blankInPlace.valid = true;
+        st->blankInPlace.box = lastBox;
+        st->blankInPlace.pen = st->pen;
+        st->blankInPlace.origin = st->origin;
+        st->blankInPlace.lastCode = st->lastCode;
+        st->blankInPlace.backReach = st->backReach;
+        st->blankInPlace.lineDrawsBlanks = st->lineDrawsBlanks;
+        st->blankInPlace.wentOnRightwards = wentOnRightwards;
       }
       for (const CGlyphChar& c : chars) {
         if (MapTextChar(c.code) == 32) st->lineDrawsBlanks = true;
