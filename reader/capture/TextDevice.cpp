@@ -546,29 +546,41 @@ bool ShownApart(int first, int next) {
 // the page's text had one there, which the font drew as no glyph, or as a blank taken back.
 void PutShownNonJoiners(CTextState* st) {
   std::vector<CCapturedTextSpan>& spans = st->line.m_vecSpans;
-  CCapturedTextChar* prev = nullptr;  // the character drawn before, with its span and place
-  size_t prevSpan = 0, prevAt = 0;
+  // The line's characters in drawing order (span, index); a blank or a non-joiner parts them.
+  struct CAt {
+    size_t span, index;
+  };
+  std::vector<CAt> run;
   std::vector<std::pair<size_t, size_t>> places;  // (span, index) after which a non-joiner goes
-  for (size_t i = 0; i < spans.size(); ++i) {
-    for (size_t k = 0; k < spans[i].m_vecChars.size(); ++k) {
-      CCapturedTextChar& c = spans[i].m_vecChars[k];
-      if (c.m_nCode == 32 || c.m_nCode == kZeroWidthNonJoiner) {
-        prev = nullptr;
+  const auto same = [](const CRectF& a, const CRectF& b) {
+    return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1;
+  };
+  const auto check = [&]() {
+    const auto box = [&](size_t i) -> const CRectF& { return spans[run[i].span].m_vecChars[run[i].index].m_rcBox; };
+    for (size_t i = 0; i + 1 < run.size(); ++i) {
+      // Letters of one glyph (a ligature) stand for themselves: only glyphs of one letter each count.
+      if (same(box(i), box(i + 1)) || (i > 0 && same(box(i - 1), box(i))) || (i + 2 < run.size() && same(box(i + 1), box(i + 2))))
         continue;
-      }
-      if (prev) {
-        const bool prevRight = prev->m_rcBox.x0 + prev->m_rcBox.x1 > c.m_rcBox.x0 + c.m_rcBox.x1;
-        const CCapturedTextChar& right = prevRight ? *prev : c;
-        const CCapturedTextChar& left = prevRight ? c : *prev;
-        const float size = st->page->m_vecStyles[static_cast<size_t>(spans[i].m_nStyle)].m_fSize;
-        const bool touching = std::fabs(right.m_rcBox.x0 - left.m_rcBox.x1) < kWordSpaceEm * size;
-        if (touching && ShownApart(right.m_nCode, left.m_nCode)) places.emplace_back(prevSpan, prevAt);
-      }
-      prev = &c;
-      prevSpan = i;
-      prevAt = k;
+      const CCapturedTextChar& a = spans[run[i].span].m_vecChars[run[i].index];
+      const CCapturedTextChar& b = spans[run[i + 1].span].m_vecChars[run[i + 1].index];
+      const bool aRight = a.m_rcBox.x0 + a.m_rcBox.x1 > b.m_rcBox.x0 + b.m_rcBox.x1;
+      const CCapturedTextChar& right = aRight ? a : b;
+      const CCapturedTextChar& left = aRight ? b : a;
+      const float size = st->page->m_vecStyles[static_cast<size_t>(spans[run[i + 1].span].m_nStyle)].m_fSize;
+      const bool touching = std::fabs(right.m_rcBox.x0 - left.m_rcBox.x1) < kWordSpaceEm * size;
+      if (touching && ShownApart(right.m_nCode, left.m_nCode)) places.emplace_back(run[i].span, run[i].index);
     }
-  }
+    run.clear();
+  };
+  for (size_t i = 0; i < spans.size(); ++i)
+    for (size_t k = 0; k < spans[i].m_vecChars.size(); ++k) {
+      const int code = spans[i].m_vecChars[k].m_nCode;
+      if (code == 32 || code == kZeroWidthNonJoiner)
+        check();
+      else
+        run.push_back(CAt{i, k});
+    }
+  check();
   // From the last place back, so that the earlier places stay where they are.
   for (auto it = places.rbegin(); it != places.rend(); ++it) {
     std::vector<CCapturedTextChar>& chars = spans[it->first].m_vecChars;

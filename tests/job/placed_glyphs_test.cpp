@@ -152,6 +152,11 @@ TEST(PlacedGlyphs, ArabicLinesReadAsTyped) {
       {"letters shown apart by their forms",
        Leftwards(3000, {{"ﺩ", 414}, {"ﺍ", 238}, {"ﺷ", 658}, {"ﺘ", 360}, {"ﻪ", 452}, {"ﺍ", 238}, {"ﻧ", 275}, {"ﺪ", 474}}, 0),
        {"داشته\u200cاند"}, {}},
+      // A lam-alef drawn as one glyph whose map gives its two letters in visual order, before a letter in
+      // its initial form: the ligature's letters join one another, and nothing parts them from the next.
+      {"ligature glyph beside an initial form",
+       Leftwards(3000, {{"ﺍ", 238}, {"ال", 600}, {"ﺳ", 658}, {"ﺖ", 817}}, 0),
+       {"الاست"}, {"\u200c"}},
   };
   brisktest::TempDir src;
   std::vector<std::filesystem::path> files;
