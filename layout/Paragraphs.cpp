@@ -484,7 +484,10 @@ void FitParagraphLines(CTextLine* paragraph, const CMismatchFontList& list, GetW
     bool nextNonCjk = false;
     if (!isLast) {
       const CTextWord* w = FirstWord(lines[i + 1]);
-      nextNonCjk = w && !w->m_strText.empty() && !IsCjkChar(w->m_strText.front());
+      // Arabic and Hebrew letters in their presentation forms (U+FB1D..U+FDFF, U+FE70..U+FEFF) are
+      // letters of words set apart by blanks, not CJK.
+      const wchar_t c = w && !w->m_strText.empty() ? w->m_strText.front() : 0;
+      nextNonCjk = c != 0 && (!IsCjkChar(c) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF));
     }
     const float right = Right(L);
     float adjust = 0;

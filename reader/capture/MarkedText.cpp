@@ -67,7 +67,7 @@ bool Overlap(float a0, float a1, float b0, float b1) {
 }  // namespace
 
 void CActualText::AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_point origin, fz_rect cell, int ownText,
-                           bool upright) {
+                           bool upright, bool advances) {
   CRun& r = m_vecRuns[static_cast<size_t>(run)];
   const bool blank = ownText < 0 || MapTextChar(ownText) == 32;
   if (ownText == '-' || ownText == 0x00AD || ownText == 0x2010 || ownText == 0x2011) r.drawsHyphen = true;
@@ -80,6 +80,10 @@ void CActualText::AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_
   const bool sameLine = r.upright ? Overlap(cell.y0, cell.y1, r.firstCell.y0, r.firstCell.y1)
                                   : Overlap(cell.x0, cell.x1, r.firstCell.x0, r.firstCell.x1);
   if (!sameLine) return;
+  if (advances && !r.hasLead) {
+    r.lead = origin;
+    r.hasLead = true;
+  }
   r.allBox = fz_union_rect(r.allBox, cell);
   if (!blank) r.inkBox = fz_union_rect(r.inkBox, cell);
 }
@@ -257,7 +261,7 @@ void NoteGlyphs(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix 
         trm.f = p.y;
         const float adv = SpanGlyphAdvance(ctx, span, k, pdfWidths, missing, given);
         r->out->AddGlyph(ctx, r->active, span->font, it.gid, p, GlyphCell(trm, span->wmode, adv, asc, desc), it.ucs,
-                         upright);
+                         upright, std::fabs(adv) >= 0.01f);
       }
     }
   } catch (const std::bad_alloc&) {

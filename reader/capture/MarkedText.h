@@ -50,6 +50,10 @@ class CActualText {
     fz_rect inkBox = fz_empty_rect;
     fz_rect allBox = fz_empty_rect;
     fz_rect firstCell = fz_empty_rect;
+    // The origin of its first glyph with an advance on the first one's line (a letter's body, where
+    // a dot or mark of no advance is drawn before it), when it has one.
+    fz_point lead{0, 0};
+    bool hasLead = false;
     bool upright = true;  // the first glyph's baseline runs more across the page than down it
     bool drawsHyphen = false;  // a glyph of the sequence is a hyphen by its own text
     int glyphs = 0;
@@ -72,9 +76,9 @@ class CActualText {
 
   // Building (the collecting run).
   int AddRun(std::u32string text);
-  // ownText: the glyph's own value (MuPDF's), -1 for none.
+  // ownText: the glyph's own value (MuPDF's), -1 for none; advances: the glyph moves the pen.
   void AddGlyph(fz_context* ctx, int run, fz_font* font, int gid, fz_point origin, fz_rect cell, int ownText,
-                bool upright);
+                bool upright, bool advances);
 
  private:
   struct CKey {

@@ -205,6 +205,10 @@ struct CTextState {
   // Arabic, overlapped by the next one or by the letter after it; a non-joiner drawn as a space in
   // place); 0 after other glyphs.
   float backReach = 0;
+  // The glyph before went on with its line at the pen of a glyph with an advance: the line is drawn
+  // rightwards, so a glyph far to its left starts the next line (see PlaceGlyph).
+  bool wentOnRightwards = false;
+  fz_point lineOrigin{0, 0};  // where the line's first glyph starts
   int wmode = 0;
   int lastCode = 0;
   bool lineHasJoiner = false;  // the line holds a zero-width non-joiner
@@ -219,6 +223,18 @@ struct CTextState {
   std::vector<CNarrowGap> moreGaps;
   size_t lineChars = 0;
   bool lineDrawsBlanks = false;
+  // The blank glyph drawn last, while nothing has been drawn after it, with what the state was
+  // before it: a blank that the next letter covers is drawn in place inside a word (a non-joiner
+  // that a font draws as a blank), which moves no pen and makes no blank of the line.
+  struct {
+    bool valid = false;
+    CRectF box;
+    fz_point pen{0, 0}, origin{0, 0};
+    int lastCode = 0;
+    float backReach = 0;
+    bool lineDrawsBlanks = false;
+    bool wentOnRightwards = false;
+  } blankInPlace;
   bool lineHasWordGaps = false;  // a gap as wide as a word space made a blank on the line
   bool lineCascades = false;     // a glyph of the line stepped up or down from the one before (Nastaliq)
   bool failed = false;
@@ -473,8 +489,112 @@ void PlaceJoinerControls(CCapturedTextLine& line) {
   }
 }
 
+// How an Arabic letter in a presentation form is shown: joined to the letter before it (in reading
+// order) and after it, and whether the letter may join them at all.
+struct CShownForm {
+  bool joinsBefore = false, joinsAfter = false;
+  bool mayJoinBefore = false, mayJoinAfter = false;
+};
+
+// The presentation forms (U+FB50..U+FDFF, U+FE70..U+FEFF) of the Arabic letters, as FriBidi shapes
+// them.
+const std::unordered_map<int, CShownForm>& PresentationForms() {
+  static const std::unordered_map<int, CShownForm> table = [] {
+    std::unordered_map<int, CShownForm> t;
+    for (FriBidiChar c = 0x0620; c <= 0x06FF; ++c) {
+      const FriBidiJoiningType type = fribidi_get_joining_type(c);
+      const bool before = FRIBIDI_JOINS_RIGHT(type), after = FRIBIDI_JOINS_LEFT(type);
+      if (!before && !after) continue;
+      // Isolated, final, initial, medial: the first form found for a code is the one it shows.
+      for (int shape = 0; shape < 4; ++shape) {
+        FriBidiArabicProp prop = FRIBIDI_MASK_ARAB_SHAPES | ((shape & 1) ? FRIBIDI_MASK_JOINS_RIGHT : 0) |
+                                 ((shape & 2) ? FRIBIDI_MASK_JOINS_LEFT : 0);
+        FriBidiChar shaped = c;
+        FriBidiLevel level = 1;
+        fribidi_shape_arabic(FRIBIDI_FLAG_SHAPE_ARAB_PRES, &level, 1, &prop, &shaped);
+        if (shaped != c)
+          t.emplace(static_cast<int>(shaped), CShownForm{(shape & 1) != 0, (shape & 2) != 0, before, after});
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Whether two letters, `first` then `next` in reading order, one of them or both in presentation
+// forms, are shown apart though both could join there: the first in a form that ends its group of
+// joined letters, or the next in one that starts a group. Written side by side they would join; a zero-width non-joiner keeps them
+// apart, as the page shows them.
+bool ShownApart(int first, int next) {
+  const auto& forms = PresentationForms();
+  const auto a = forms.find(first), b = forms.find(next);
+  if (a == forms.end() && b == forms.end()) return false;
+  // A letter given as itself may join as its joining type says.
+  const auto may = [](int code, bool before) {
+    const FriBidiJoiningType type = fribidi_get_joining_type(static_cast<FriBidiChar>(code));
+    return before ? FRIBIDI_JOINS_RIGHT(type) : FRIBIDI_JOINS_LEFT(type);
+  };
+  if (a != forms.end() && a->second.mayJoinAfter && !a->second.joinsAfter)
+    return b != forms.end() ? b->second.mayJoinBefore : IsArabicLetter(next) && may(next, true);
+  if (b != forms.end() && b->second.mayJoinBefore && !b->second.joinsBefore)
+    return a == forms.end() && IsArabicLetter(first) && may(first, false);
+  return false;
+}
+
+// Puts a zero-width non-joiner between two letters of the line drawn one after the other with no blank
+// between them that are shown apart (ShownApart; the one on the right comes first in reading order):
+// the page's text had one there, which the font drew as no glyph, or as a blank taken back.
+void PutShownNonJoiners(CTextState* st) {
+  std::vector<CCapturedTextSpan>& spans = st->line.m_vecSpans;
+  // The line's characters in drawing order (span, index); a blank or a non-joiner parts them.
+  struct CAt {
+    size_t span, index;
+  };
+  std::vector<CAt> run;
+  std::vector<std::pair<size_t, size_t>> places;  // (span, index) after which a non-joiner goes
+  const auto same = [](const CRectF& a, const CRectF& b) {
+    return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1;
+  };
+  const auto check = [&]() {
+    const auto box = [&](size_t i) -> const CRectF& { return spans[run[i].span].m_vecChars[run[i].index].m_rcBox; };
+    for (size_t i = 0; i + 1 < run.size(); ++i) {
+      // Letters of one glyph (a ligature) stand for themselves: only glyphs of one letter each count.
+      if (same(box(i), box(i + 1)) || (i > 0 && same(box(i - 1), box(i))) || (i + 2 < run.size() && same(box(i + 1), box(i + 2))))
+        continue;
+      const CCapturedTextChar& a = spans[run[i].span].m_vecChars[run[i].index];
+      const CCapturedTextChar& b = spans[run[i + 1].span].m_vecChars[run[i + 1].index];
+      const bool aRight = a.m_rcBox.x0 + a.m_rcBox.x1 > b.m_rcBox.x0 + b.m_rcBox.x1;
+      const CCapturedTextChar& right = aRight ? a : b;
+      const CCapturedTextChar& left = aRight ? b : a;
+      const float size = st->page->m_vecStyles[static_cast<size_t>(spans[run[i + 1].span].m_nStyle)].m_fSize;
+      const bool touching = std::fabs(right.m_rcBox.x0 - left.m_rcBox.x1) < kWordSpaceEm * size;
+      if (touching && ShownApart(right.m_nCode, left.m_nCode)) places.emplace_back(run[i].span, run[i].index);
+    }
+    run.clear();
+  };
+  for (size_t i = 0; i < spans.size(); ++i)
+    for (size_t k = 0; k < spans[i].m_vecChars.size(); ++k) {
+      const int code = spans[i].m_vecChars[k].m_nCode;
+      if (code == 32 || code == kZeroWidthNonJoiner)
+        check();
+      else
+        run.push_back(CAt{i, k});
+    }
+  check();
+  // From the last place back, so that the earlier places stay where they are.
+  for (auto it = places.rbegin(); it != places.rend(); ++it) {
+    std::vector<CCapturedTextChar>& chars = spans[it->first].m_vecChars;
+    const CCapturedTextChar& after = chars[it->second];
+    CCapturedTextChar z = after;
+    z.m_nCode = kZeroWidthNonJoiner;
+    chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(it->second) + 1, z);
+    st->lineHasJoiner = true;
+  }
+}
+
 void EndLine(CTextState* st) {
   FlushSpan(st);
+  st->blankInPlace.valid = false;
   if (st->lineCascades && !st->lineDrawsBlanks && (!st->narrowGaps.empty() || !st->moreGaps.empty())) {
     std::vector<CNarrowGap>& gaps = st->narrowGaps;
     gaps.insert(gaps.end(), st->moreGaps.begin(), st->moreGaps.end());
@@ -486,10 +606,11 @@ void EndLine(CTextState* st) {
   st->narrowGaps.clear();
   st->moreGaps.clear();
   st->lineChars = 0;
+  if (st->lineCascades && !st->lineDrawsBlanks) st->line.m_bBlanksFromGaps = true;
   st->lineDrawsBlanks = false;
   st->lineHasWordGaps = false;
-  if (st->lineCascades && !st->lineDrawsBlanks) st->line.m_bBlanksFromGaps = true;
   st->lineCascades = false;
+  PutShownNonJoiners(st);
   if (st->lineHasJoiner) PlaceJoinerControls(st->line);
   st->lineHasJoiner = false;
   if (!st->line.m_vecSpans.empty()) {
@@ -643,16 +764,24 @@ bool IsArabicLetter(int code) {
 
 // A glyph of Nastaliq stepped up or down from the one before (up to kCascadeEm), starting where the
 // Arabic letter drawn before it ends (no gap along the line, or for glyphs drawn leftwards a gap
-// narrower than kSpaceMaxDist), goes on with its line (PlaceGlyph).
+// narrower than kSpaceMaxDist), goes on with its line (PlaceGlyph); so does a drawn blank at the
+// pen of such a letter (a line drawn rightwards sets its blanks on the baseline, below or above the
+// end of the word before). Glyphs drawn leftwards go on so only on a line drawn leftwards: after a
+// glyph that went on rightwards at the pen, a glyph far to the left is the start of the line above or
+// below (short lines set solid, their baselines an em apart).
 void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size, fz_matrix trm, float adv, float asc,
-                float desc, int style, bool joinsArabic, bool* spaceDue, CRectF* spaceBox) {
+                float desc, int style, bool joinsArabic, bool blank, bool* spaceDue, CRectF* spaceBox) {
   *spaceDue = false;
+  const bool wasRightwards = st->wentOnRightwards;
+  st->wentOnRightwards = false;
   if (!st->havePen) {
     EndBlock(st);
+    st->lineOrigin = p;
     return;
   }
   if (wmode != st->wmode || std::fabs(dir.x * st->dir.y - dir.y * st->dir.x) > 0.05f || dir.x * st->dir.x + dir.y * st->dir.y < 0) {
     EndBlock(st);
+    st->lineOrigin = p;
     return;
   }
   const float dx = p.x - st->pen.x, dy = p.y - st->pen.y;
@@ -663,17 +792,27 @@ void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size,
   const fz_point end = fz_make_point(p.x + dir.x * adv * size, p.y + dir.y * adv * size);
   const float back = (st->origin.x - end.x) * dir.x + (st->origin.y - end.y) * dir.y;
   const bool leftwards = along < 0 && -along >= st->backReach + kSpaceDist * size;
-  const bool cascade = joinsArabic && IsArabicLetter(st->lastCode) && std::fabs(across) <= kCascadeEm * size &&
-                       (std::fabs(along) < kSpaceDist * size || (leftwards && std::fabs(back) < kSpaceMaxDist * size));
-  if (std::fabs(across) > 0.1f * size && !cascade) {
+  const bool atPen = std::fabs(along) < kSpaceDist * size;
+  const float moved = (st->pen.x - st->origin.x) * dir.x + (st->pen.y - st->origin.y) * dir.y;
+  const bool cascade = (joinsArabic || (blank && atPen)) && IsArabicLetter(st->lastCode) &&
+                       std::fabs(across) <= kCascadeEm * size &&
+                       (atPen || (leftwards && !wasRightwards && std::fabs(back) < kSpaceMaxDist * size));
+  // A glyph on the baseline of the line's first glyph is on the line, however far the glyph before
+  // stepped up or down (the next cell of a row after a word of Nastaliq, the line drawn again from
+  // its start as a stroked twin).
+  const float acrossLine = dir.x * (p.y - st->lineOrigin.y) - dir.y * (p.x - st->lineOrigin.x);
+  const bool onLine = std::fabs(acrossLine) <= 0.1f * size;
+  if (std::fabs(across) > 0.1f * size && !cascade && !onLine) {
     if (std::fabs(across) > 2 * size)
       EndBlock(st);
     else
       EndLine(st);
+    st->lineOrigin = p;
     return;
   }
   if (std::fabs(across) > 0.1f * size) st->lineCascades = true;
-  if (std::fabs(along) < kSpaceDist * size) {
+  if (atPen) {
+    st->wentOnRightwards = moved > kNoAdvance * size;
     NoteGap(st, along / size, trm, st->pen, wmode, asc, desc);
     return;
   }
@@ -1034,7 +1173,39 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       const bool joinsArabic = !chars.empty() ? IsArabicLetter(chars[0].code)
                                : runText ? !runText->empty() && IsArabicLetter(static_cast<int>(runText->front()))
                                          : !marked;
-      PlaceGlyph(st, p, dir, wmode, size, trm, adv, asc, desc, style, joinsArabic, &spaceDue, &spaceBox);
+      const bool blank = chars.size() == 1 && MapTextChar(chars[0].code) == 32;
+      // A sequence whose first glyph has no advance (a dot drawn before the body of its letter, which
+      // may stand a word space away from it) starts where its first glyph with an advance does.
+      fz_point at = p;
+      fz_matrix atTrm = trm;
+      if (run && run->hasLead && !(std::fabs(adv) >= kNoAdvance)) {
+        at = run->lead;
+        atTrm.e = at.x;
+        atTrm.f = at.y;
+      }
+      // A blank glyph between two Arabic letters that this one covers was drawn in place inside the
+      // word: it stands for a zero-width non-joiner (a font that draws the non-joiner with the glyph
+      // of a no-break space, which the page's map gives), and moves no pen.
+      if (st->blankInPlace.valid && joinsArabic && !blank && upright && !cc.m_bCurNodeDuplicate &&
+          IsArabicLetter(st->blankInPlace.lastCode)) {
+        const CRectF cell = GlyphBox(atTrm, wmode, adv, asc, desc);
+        const CRectF& b = st->blankInPlace.box;
+        const float tol = kNoAdvance * size;
+        if (cell.x0 <= b.x0 + tol && cell.x1 >= b.x1 - tol && st->span.m_vecChars.size() == 1 &&
+            st->span.m_vecChars[0].m_nCode == 32) {
+          st->span.m_vecChars[0].m_nCode = kZeroWidthNonJoiner;
+          st->lineHasJoiner = true;
+          st->pen = st->blankInPlace.pen;
+          st->origin = st->blankInPlace.origin;
+          st->lastCode = st->blankInPlace.lastCode;
+          st->backReach = st->blankInPlace.backReach;
+          st->lineDrawsBlanks = st->blankInPlace.lineDrawsBlanks;
+          st->wentOnRightwards = st->blankInPlace.wentOnRightwards;
+        }
+      }
+      st->blankInPlace.valid = false;
+      const bool wentOnRightwards = st->wentOnRightwards;
+      PlaceGlyph(st, at, dir, wmode, size, atTrm, adv, asc, desc, style, joinsArabic, blank, &spaceDue, &spaceBox);
       // A zero-width non-joiner stands inside a word: no space goes before it (nor after it, PlaceGlyph).
       const bool joiner = !chars.empty() && std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) {
         return c.code == kZeroWidthNonJoiner;
@@ -1053,6 +1224,16 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
         const float half = std::max(0.025f * size, 0.1f);
         lastBox.x0 = p.x - half;
         lastBox.x1 = p.x + half;
+      }
+      if (blank && upright && !spaceDue) {
+        st->blankInPlace.valid = true;
+        st->blankInPlace.box = lastBox;
+        st->blankInPlace.pen = st->pen;
+        st->blankInPlace.origin = st->origin;
+        st->blankInPlace.lastCode = st->lastCode;
+        st->blankInPlace.backReach = st->backReach;
+        st->blankInPlace.lineDrawsBlanks = st->lineDrawsBlanks;
+        st->blankInPlace.wentOnRightwards = wentOnRightwards;
       }
       for (const CGlyphChar& c : chars) {
         if (MapTextChar(c.code) == 32) st->lineDrawsBlanks = true;
@@ -1075,8 +1256,8 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
         }
       }
       const fz_point step = fz_transform_vector(wmode ? fz_make_point(0, -adv) : fz_make_point(adv, 0), trmBase);
-      st->pen = fz_make_point(p.x + step.x, p.y + step.y);
-      st->origin = p;
+      st->pen = fz_make_point(at.x + step.x, at.y + step.y);
+      st->origin = at;
       st->backReach = std::all_of(chars.begin(), chars.end(), [](const CGlyphChar& c) { return c.code == kZeroWidthNonJoiner; })
                           ? std::hypot(step.x, step.y)
                           : 0;

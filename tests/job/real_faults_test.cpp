@@ -51,7 +51,7 @@ const CFaultRow kRows[] = {
    "docx xlsx1 xlsx2 epub"},
   {"fixture_slanted_line.pdf", {"Rural-Third Repeat Survey 2011-12"}, {"ThirdRepeat"}, "docx xlsx1 xlsx2 epub",
    "docx xlsx1 xlsx2 epub"},
-  {"issue5677.pdf", {"عذراً.", "إشترى", "ماذا؟", "السّيّدة"}, {}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+  {"issue5677.pdf", {"عذراً.", "إشترى", "ماذا؟", "السّيّدة"}, {"إشترىماذا", "ىماذا"}},
   {"issue20504.pdf", {"Hello World", "مرحبا بالعالم"}, {}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
   {"issue5874.pdf", {}, {"\uFFFD"}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
   {"hello-world.pdf", {"Chinese (traditional):", "你好世界"}, {"(traditional):你好世界"}, "docx xlsx1 xlsx2 epub",
