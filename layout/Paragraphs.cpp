@@ -159,16 +159,22 @@ class ParagraphGrouper {
       rtlWords += (words.back()->m_nBidiLevel & 1) != 0;
     }
     if (2 * rtlWords <= words.size()) return false;
+    // Pieces of one word touch: no blank parts them ("ב-" and "6.3%" of "ב-6.3%"). A right-to-left
+    // word's blanks before the word on its left are counted by that word.
+    const auto piecesOfOneWord = [&](size_t k, float gap) {
+      return words[k]->m_nSpaceCount == 0 && std::fabs(gap) < 0.5f;
+    };
     float least = std::numeric_limits<float>::max();
     for (size_t k = 0; k + 1 < words.size(); ++k) {
       if (words[k]->m_strText.empty() || words[k + 1]->m_strText.empty()) return false;
       const float gap = words[k + 1]->m_layout.pos.x - Right(words[k]->m_layout);
+      if (piecesOfOneWord(k, gap)) continue;
       if (!(gap > 0)) return false;
       least = std::min(least, gap);
     }
     for (size_t k = 0; k + 1 < words.size(); ++k) {
       const float gap = words[k + 1]->m_layout.pos.x - Right(words[k]->m_layout);
-      if (gap <= 1.25f * least) continue;
+      if (piecesOfOneWord(k, gap) || gap <= 1.25f * least) continue;
       // Words stand in page order: the word before a gap in reading order is the one on its right.
       const wchar_t end = LastChar(words[k + 1]);
       const bool sentenceEnd = end == L'.' || end == L'!' || end == L'?' || end == L':' || end == L';';
@@ -202,7 +208,7 @@ class ParagraphGrouper {
       // In a ragged block that spaces its paragraphs apart the words show where each line starts:
       // some lines' boxes reach a little past their words.
       const bool wordsStartLevel = rtl_ && raggedPitch_ > 0 && std::fabs(WordsRight(prev) - WordsRight(L)) <= 3;
-      if (std::fabs(StartEdge(R(prev)) - StartEdge(R(L))) > 3 && !wordsStartLevel) {
+      if (std::fabs(StartEdge(R(prev)) - StartEdge(R(L))) > StartTolerance(prev, L) && !wordsStartLevel) {
         // Lines at the end edge go on only where the one before had no room for the next's first word.
         if (EndAligned(prev, L) ? !EndAlignedContinues(prev, L) : prev != K) break;
       }
@@ -231,6 +237,13 @@ class ParagraphGrouper {
     return end;
   }
 
+  // How far apart two lines of one paragraph may start. A right-to-left justified line may keep its
+  // closing blank at its start (Qt sets it at the right, a blank's width in from the paragraph's other
+  // lines): up to a third of the line's height apart.
+  float StartTolerance(size_t a, size_t b) const {
+    return rtl_ ? std::max(3.0f, 0.3f * std::min(heights_[a], heights_[b])) : 3.0f;
+  }
+
   float SpaceWidthOf(CTextWord* w) const {
     float width = 0, height = 0;
     GetWordSpaceSize(w, width, height, measure_);
@@ -253,7 +266,8 @@ class ParagraphGrouper {
         return;
       }
       const wchar_t p = LastChar(P), q = FirstChar(Q);
-      if (p == 0x201C || p == L'$' || p == L'%' || p == L'&' || p == 0x00B7 || q == L'$' || q == L'%' ||
+      // A percentage ends a right-to-left line as any word does ("ב-6.3%").
+      if (p == 0x201C || p == L'$' || (p == L'%' && !rtl_) || p == L'&' || p == 0x00B7 || q == L'$' || q == L'%' ||
           q == 0x00B7 || q == 0x2026 || q == 0xFF1A || q == 0xFF1B) {
         end = j;
         return;
@@ -332,16 +346,19 @@ class ParagraphGrouper {
     const float h0 = heights_[K];
     if (std::fabs(heights_[K] - heights_[K + 1]) > 1 && R(K + 1).pos.y - R(K).pos.y > 1.3f * h0) end = K;
     const size_t idx = R(end).pos.y - Bottom(R(K)) > 2.5f * h0 ? K : end;
-    const float t1 = SafeDiv(R(idx).pos.y - Bottom(R(K)), h0);
+    // Right-to-left lines are measured by their main face: letters without ascenders (a Hebrew line
+    // without a lamed) give a line a lower box than its neighbours', and a wider gap above it.
+    const auto box = [&](size_t i) { return rtl_ && !IsTableAt(i) ? MainFaceBox(Line(i)) : R(i); };
+    const float t1 = SafeDiv(box(idx).pos.y - Bottom(box(K)), h0);
     float t0;
     if (idx + 1 < n_) {
-      t0 = SafeDiv(R(idx + 1).pos.y - Bottom(R(idx)), heights_[idx]);
+      t0 = SafeDiv(box(idx + 1).pos.y - Bottom(box(idx)), heights_[idx]);
     } else {
       if (nextTop_ < 0) {
         end = K;
         return;
       }
-      t0 = SafeDiv(nextTop_ - Bottom(R(idx)), heights_[idx]);
+      t0 = SafeDiv(nextTop_ - Bottom(box(idx)), heights_[idx]);
     }
     // Right-to-left lines set without leading touch: their gaps differ by rounding alone.
     if (t1 > t0 + (rtl_ ? 0.02f : 0.0f)) {
@@ -354,11 +371,11 @@ class ParagraphGrouper {
       return;
     }
     const float xK = StartEdge(R(K)), xK1 = StartEdge(R(K + 1));
-    if (std::fabs(xK - xK1) > 3 && EndAligned(K, K + 1)) {
+    if (std::fabs(xK - xK1) > StartTolerance(K, K + 1) && EndAligned(K, K + 1)) {
       end = EndAlignedContinues(K, K + 1) ? idx : K;
       return;
     }
-    if (std::fabs(xK - xK1) <= 3) {
+    if (std::fabs(xK - xK1) <= StartTolerance(K, K + 1)) {
       end = idx;
       return;
     }
