@@ -23,6 +23,15 @@ bool FontIs(const CTextWord* w, const wchar_t* font) { return w && w->m_fontName
 wchar_t FirstChar(const CTextWord* w) { return w && !w->m_strText.empty() ? w->m_strText.front() : 0; }
 wchar_t LastChar(const CTextWord* w) { return w && !w->m_strText.empty() ? w->m_strText.back() : 0; }
 
+bool EndsSentence(const std::wstring& text) {
+  std::wstring::size_type end = text.size();
+  // Closing brackets and quotation marks after the sentence's end.
+  while (end > 0 && std::wstring(L")]}\"'\u00BB\u201D\u2019").find(text[end - 1]) != std::wstring::npos) --end;
+  if (end == 0) return false;
+  const wchar_t c = text[end - 1];
+  return c == L'.' || c == L'!' || c == L'?' || c == L':' || c == L';' || c == 0x2026 || c == 0x061F || c == 0x06D4;
+}
+
 // Characters that mark the start of a list item or another new paragraph.
 bool IsBulletStart(wchar_t c) {
   return c == L'&' || c == L'-' || c == L'.' || c == L'<' || c == L'>' || c == 0x2022;
@@ -172,12 +181,20 @@ class ParagraphGrouper {
       if (!(gap > 0)) return false;
       least = std::min(least, gap);
     }
+    bool wideBlankSeen = false;
     for (size_t k = 0; k + 1 < words.size(); ++k) {
       const float gap = words[k + 1]->m_layout.pos.x - Right(words[k]->m_layout);
       if (piecesOfOneWord(k, gap) || gap <= 1.25f * least) continue;
       // Words stand in page order: the word before a gap in reading order is the one on its right.
       const wchar_t end = LastChar(words[k + 1]);
       const bool sentenceEnd = end == L'.' || end == L'!' || end == L'?' || end == L':' || end == L';';
+      // Qt justifies a line by widening the blanks between a left-to-right and a right-to-left word
+      // alone: one such blank may take all the line's slack.
+      const bool directionChange = (words[k]->m_nBidiLevel & 1) != (words[k + 1]->m_nBidiLevel & 1);
+      if (directionChange && !wideBlankSeen && gap <= 3 * heights_[i]) {
+        wideBlankSeen = true;
+        continue;
+      }
       if (!sentenceEnd || gap > 3 * least) return false;
     }
     for (CTextWord* w : words)
@@ -204,7 +221,10 @@ class ParagraphGrouper {
       const size_t prev = L - 1;
       const float gap = R(L).pos.y - Bottom(R(prev));
       if (gap > 2.1f * std::max(heights_[prev], heights_[L])) return K;
-      if (Rtl(L) != rtl_) break;
+      if (Rtl(L) != rtl_) {
+        if (LatinLastLine(prev, L)) end = L;
+        break;
+      }
       // In a ragged block that spaces its paragraphs apart the words show where each line starts:
       // some lines' boxes reach a little past their words.
       const bool wordsStartLevel = rtl_ && raggedPitch_ > 0 && std::fabs(WordsRight(prev) - WordsRight(L)) <= 3;
@@ -215,7 +235,7 @@ class ParagraphGrouper {
       // A bullet starts a line in reading order (a right-to-left line's rightmost word).
       if (IsBulletStart(FirstChar(Lead(L)))) break;
       if (FontIs(Lead(L), L"Wingdings") || FontIs(Lead(L), L"Symbol")) break;
-      if (L + 1 < n_) {
+      if (L + 1 < n_ && !LatinLastLine(L, L + 1)) {
         const size_t next = L + 1;
         if (prev == K && std::fabs(heights_[prev] - heights_[L]) > 1 && std::fabs(heights_[L] - heights_[next]) < 1 &&
             std::fabs(R(L).siz.sy - R(next).siz.sy) > 1)
@@ -235,6 +255,23 @@ class ParagraphGrouper {
       end = L;
     }
     return end;
+  }
+
+  // Whether line L, holding no right-to-left word (an address, a name), is the last line of the
+  // right-to-left paragraph of line `prev`: it starts at the start edge of `prev` (the right), which
+  // fills the block's lines to the left edge and ends no sentence.
+  bool LatinLastLine(size_t prev, size_t L) const {
+    if (!rtl_ || IsTableAt(prev) || IsTableAt(L) || !Rtl(prev)) return false;
+    for (const CTextBase* n : Line(L)->m_lstWords)
+      if ((static_cast<const CTextWord*>(n)->m_nBidiLevel & 1) != 0) return false;
+    const float tol = std::max(3.0f, 0.4f * heights_[prev]);
+    if (std::fabs(Right(R(prev)) - Right(R(L))) > StartTolerance(prev, L) ||
+        std::fabs(R(prev).pos.x - linesLeft_) > tol)
+      return false;
+    const float gap = R(L).pos.y - Bottom(R(prev));
+    if (gap > std::max(heights_[prev], heights_[L])) return false;
+    const CTextWord* tail = Tail(prev);
+    return tail && !EndsSentence(tail->m_strText);
   }
 
   // How far apart two lines of one paragraph may start. A right-to-left justified line may keep its
@@ -540,14 +577,6 @@ bool BlockLineEdges(const CTextLine* block, float& left, float& right) {
   return left < right;
 }
 
-bool EndsSentence(const std::wstring& text) {
-  std::wstring::size_type end = text.size();
-  // Closing brackets and quotation marks after the sentence's end.
-  while (end > 0 && std::wstring(L")]}\"'\u00BB\u201D\u2019").find(text[end - 1]) != std::wstring::npos) --end;
-  if (end == 0) return false;
-  const wchar_t c = text[end - 1];
-  return c == L'.' || c == L'!' || c == L'?' || c == L':' || c == L';' || c == 0x2026 || c == 0x061F || c == 0x06D4;
-}
 
 // Whether a block's lines are ragged (fewer than half reach both edges, `left` and `right`, of its
 // lines) and their paragraphs set apart by spacing (ParagraphSpacedPitch).
