@@ -897,13 +897,13 @@ bool HoldsFigureReadRightToLeft(const CTextLine* line) {
   return false;
 }
 
-// Whether a piece is the number of a list item: one to three digits and a full stop or a closing
+// Whether a piece is the number of a list item: one or two digits and a full stop or a closing
 // bracket ("1.", "12)"). At the start of a right-to-left line (its right end) it reads in the line's
 // direction, the mark on the digits' left ".1"; read as printed it would be a decimal fraction.
 bool ListNumber(const std::vector<CTextWord*>& words) {
   std::wstring text;
   for (const CTextWord* w : words) text += w->m_strText;
-  if (text.size() < 2 || text.size() > 4) return false;
+  if (text.size() < 2 || text.size() > 3) return false;
   const auto mark = [](wchar_t c) { return c == L'.' || c == L')'; };
   const bool before = mark(text.front()), after = mark(text.back());
   if (before == after) return false;
@@ -943,6 +943,7 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
   bool spread = false;
   std::vector<size_t> starts = PieceStarts(visual, spread);
   starts.push_back(n);
+  const bool lineLettered = HasStrongLetters(visual);
 
   struct CPiece {
     size_t first, end;  // places in page order
@@ -956,7 +957,7 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
     std::vector<int> own(spaces.begin() + static_cast<std::ptrdiff_t>(b), spaces.begin() + static_cast<std::ptrdiff_t>(e));
     bool base = rtl;
     if (!HasStrongLetters(words))
-      base = FigureReadsRightToLeft(words) || (rtl && k > 0 && e == n && ListNumber(words));
+      base = FigureReadsRightToLeft(words) || (rtl && k > 0 && e == n && lineLettered && ListNumber(words));
     std::vector<CCluster> read;
     bool byText = ReadPieceText(words, base, true, &read) && std::all_of(words.begin(), words.end(), HasCharBoxes);
     if (byText && mayAddWords && SplitWordsReadApart(words, own, read))
