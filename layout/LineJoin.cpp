@@ -57,14 +57,7 @@ void SetFlowRect(CTextBase* flow, const CLayout& r) {
   flow->m_layout = r;
 }
 
-// A line of right-to-left text drawn in fragments (a justified line drawn word by word from its right
-// end leftwards, or a line whose runs of one script are each drawn from their right end while the
-// runs follow each other rightwards, as cairo draws them): the flows drawn one after the other on one
-// text row, either of them holding right-to-left text, become one line where together they stand
-// side by side without a gap of 20 points or more. The drawing order follows the first words of the
-// flows: a flow and the next one in that order were drawn one after the other (the pieces of a word
-// that the import joined keep the number of their first piece, so the numbers of two such flows
-// need not follow each other). The walk has joined the fragments drawn rightwards first.
+// The largest type size of a line's words.
 float LargestFontSize(const CTextLine* line) {
   float size = 0;
   for (const CTextBase* n : line->m_lstWords)
@@ -89,6 +82,14 @@ bool SpansNearbyLine(const NodeList& flows, const std::vector<NodeIt>& row, size
   return false;
 }
 
+// A line of right-to-left text drawn in fragments (a justified line drawn word by word from its right
+// end leftwards, or a line whose runs of one script are each drawn from their right end while the
+// runs follow each other rightwards, as cairo draws them): the flows drawn one after the other on one
+// text row, either of them holding right-to-left text, become one line where together they stand
+// side by side without a gap of 20 points or more. The drawing order follows the first words of the
+// flows: a flow and the next one in that order were drawn one after the other (the pieces of a word
+// that the import joined keep the number of their first piece, so the numbers of two such flows
+// need not follow each other). The walk has joined the fragments drawn rightwards first.
 void JoinLeftwardFragments(NodeList& flows) {
   if (flows.size() < 2) return;
   constexpr float kJoinGap = 20;
