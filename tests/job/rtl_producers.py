@@ -863,9 +863,11 @@ def pptx_tables(path):
     for n in sorted(x for x in z.namelist() if re.fullmatch(r"ppt/slides/slide\d+\.xml", x)):
         for t in re.findall(r"<a:tbl>.*?</a:tbl>", z.read(n).decode("utf-8"), re.S):
             rtl = bool(re.search(r'<a:tblPr[^>]*\brtl="1"', t))
-            rows = [[norm(html.unescape(" ".join(re.findall(r"<a:t>(.*?)</a:t>", tc, re.S))))
+            # A cell's runs make its paragraphs' text (a blank is a run of its own), its paragraphs one text.
+            rows = [[norm(html.unescape(" ".join("".join(re.findall(r"<a:t>(.*?)</a:t>", p, re.S))
+                                                 for p in re.findall(r"<a:p\b.*?</a:p>", tc, re.S))))
                      for tc in re.findall(r"<a:tc\b.*?</a:tc>", tr, re.S)]
-                    for tr in re.findall(r"<a:tr\b.*?</a:tr>", t, re.S)]
+                    for tr in re.findall(r"<a:tr\b.*?</a:tr\s*>", t, re.S)]
             out.append((rtl, rows))
     return out
 
