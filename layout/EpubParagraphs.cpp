@@ -19,6 +19,15 @@ namespace {
 // A line that the three-line rules can look at: a line (not a table) holding words.
 bool Usable(const CTextLine* l) { return l && l->m_type == emLine && !l->m_lstWords.empty(); }
 
+// Whether a line opens a list item: the import marked it so, or it starts with a bullet.
+bool OpensListItem(const CTextLine* l) {
+  if (!Usable(l)) return false;
+  if (l->m_bListItem) return true;
+  const CTextWord* w = FirstWord(l);
+  const wchar_t c = w && !w->m_strText.empty() ? w->m_strText.front() : 0;
+  return c == 0x2022 || c == 0x25CF || c == 0x25E6 || c == 0x25AA || c == 0x2023;
+}
+
 const CTextWord* SecondWord(const CTextLine* l) {
   return l->m_lstWords.size() >= 2 ? static_cast<const CTextWord*>(*std::next(l->m_lstWords.begin())) : nullptr;
 }
@@ -136,6 +145,9 @@ bool CanContinueHtmlParagraph(const CTextLine* A, const CTextLine* B, const CTex
 
 bool CanJoinHtmlPair(const CTextLine* A, const CTextLine* B, float blockRight) {
   if (!Usable(A) || !Usable(B) || IsShort(A)) return false;
+  // Lines further apart than two and a half lines' height (a table between them, drawn as a picture)
+  // are no pair.
+  if (B->m_layout.pos.y - Bottom(A->m_layout) > 2.5f * std::max(A->m_layout.siz.sy, B->m_layout.siz.sy)) return false;
   if (BreaksAfter(A, B, Right(B->m_layout))) return false;
   return blockRight <= Right(A->m_layout) + 60 && !HasLeaderRun(A) && !HasLeaderRun(B);
 }
@@ -255,6 +267,13 @@ void BuildHtmlParagraphs(CTextPage* page) {
                       std::fabs(LastWord(upper)->m_fFontSize - FirstWord(lower)->m_fFontSize) <= 0.6f;
         }
       }
+      // A line that opens a list item starts a paragraph (the words of a mirrored line are in the
+      // mirror's page order: its first word is the line's first in reading order).
+      for (size_t k = 0; k + 1 < nodes.size(); ++k)
+        if (OpensListItem(line(k + 1))) {
+          endsHere[k] = true;
+          goesOn[k] = false;
+        }
       size_t i = 0;
       while (i < nodes.size()) {
         size_t end = i + 1;  // one past the group's last line

@@ -1,5 +1,7 @@
 #include "layout/FlowTree.h"
 
+#include <algorithm>
+
 namespace nsPDFData {
 namespace nsFlowTree {
 
@@ -45,6 +47,10 @@ bool ReadsRightToLeft(const CTextLine* line) {
   bool odd = false;
   for (const CTextBase* n : line->m_lstWords) {
     const CTextWord* w = Word(n);
+    // A figure alone (a footnote call set apart from the word it follows) leans no way.
+    if (w && w->m_nBidiLevel == 0 && !w->m_strText.empty() &&
+        std::all_of(w->m_strText.begin(), w->m_strText.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+      continue;
     if (!w || w->m_nBidiLevel <= 0) return false;
     odd = odd || (w->m_nBidiLevel & 1) != 0;
   }

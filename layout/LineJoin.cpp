@@ -1,6 +1,8 @@
 #include "layout/LineJoin.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <list>
 
@@ -55,6 +57,31 @@ void SetFlowRect(CTextBase* flow, const CLayout& r) {
   flow->m_layout = r;
 }
 
+// The largest type size of a line's words.
+float LargestFontSize(const CTextLine* line) {
+  float size = 0;
+  for (const CTextBase* n : line->m_lstWords)
+    if (const auto* w = dynamic_cast<const CTextWord*>(n)) size = std::max(size, w->m_fFontSize);
+  return size;
+}
+
+// Whether a flow of one line other than the first `n` of `row` stands within six type sizes above or
+// below `all` and reaches from its left to its right edge, in the same type size.
+bool SpansNearbyLine(const NodeList& flows, const std::vector<NodeIt>& row, size_t n, const CLayout& all, float size) {
+  const float tol = std::max(3.0f, 0.25f * size);
+  for (auto it = flows.begin(); it != flows.end(); ++it) {
+    if (std::find(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n), it) != row.begin() + static_cast<std::ptrdiff_t>(n))
+      continue;
+    CTextLine* line = FirstLine(*it);
+    if (!line || line->m_lstWords.empty()) continue;
+    const CLayout& r = (*it)->m_layout;
+    if (std::fabs(r.pos.x - all.pos.x) > tol || std::fabs(Right(r) - Right(all)) > tol) continue;
+    if (std::fabs(r.pos.y - all.pos.y) > 6 * size || std::fabs(LargestFontSize(line) - size) > 0.6f) continue;
+    return true;
+  }
+  return false;
+}
+
 // A line of right-to-left text drawn in fragments (a justified line drawn word by word from its right
 // end leftwards, or a line whose runs of one script are each drawn from their right end while the
 // runs follow each other rightwards, as cairo draws them): the flows drawn one after the other on one
@@ -94,18 +121,28 @@ void JoinLeftwardFragments(NodeList& flows) {
       GetFlowSeqRange(*b, bMin, aMax);
     }
     if (!rtl) continue;
-    // The longest run of them from A that stands side by side without a wide gap.
+    // The longest run of them from A that stands side by side without a wide gap. One blank up to
+    // three times the type size passes where the run then spans a line of its own nearby, edge to
+    // edge: a justified line whose producer spread one blank alone (Qt widens only the blank between
+    // a Latin and an Arabic word).
     size_t take = 1;
+    const float size = LargestFontSize(FirstLine(*a));
     for (size_t n = row.size(); n >= 2 && take == 1; --n) {
       std::vector<CLayout> boxes;
       for (size_t k = 0; k < n; ++k) boxes.push_back((*row[k])->m_layout);
       std::sort(boxes.begin(), boxes.end(), [](const CLayout& x, const CLayout& y) { return x.pos.x < y.pos.x; });
       bool close = true;
+      int wide = 0;
       float right = Right(boxes.front());
+      CLayout all = boxes.front();
       for (size_t k = 1; k < boxes.size() && close; ++k) {
-        close = boxes[k].pos.x - right < kJoinGap;
+        const float gap = boxes[k].pos.x - right;
+        wide += gap >= kJoinGap;
+        close = gap < kJoinGap || (wide == 1 && gap < 3 * size);
         right = std::max(right, Right(boxes[k]));
+        all = UnionRect(all, boxes[k]);
       }
+      if (close && wide > 0) close = SpansNearbyLine(flows, row, n, all, size);
       if (close) take = n;
     }
     if (take < 2) continue;

@@ -23,6 +23,15 @@ bool FontIs(const CTextWord* w, const wchar_t* font) { return w && w->m_fontName
 wchar_t FirstChar(const CTextWord* w) { return w && !w->m_strText.empty() ? w->m_strText.front() : 0; }
 wchar_t LastChar(const CTextWord* w) { return w && !w->m_strText.empty() ? w->m_strText.back() : 0; }
 
+bool EndsSentence(const std::wstring& text) {
+  std::wstring::size_type end = text.size();
+  // Closing brackets and quotation marks after the sentence's end.
+  while (end > 0 && std::wstring(L")]}\"'\u00BB\u201D\u2019").find(text[end - 1]) != std::wstring::npos) --end;
+  if (end == 0) return false;
+  const wchar_t c = text[end - 1];
+  return c == L'.' || c == L'!' || c == L'?' || c == L':' || c == L';' || c == 0x2026 || c == 0x061F || c == 0x06D4;
+}
+
 // Characters that mark the start of a list item or another new paragraph.
 bool IsBulletStart(wchar_t c) {
   return c == L'&' || c == L'-' || c == L'.' || c == L'<' || c == L'>' || c == 0x2022;
@@ -159,19 +168,33 @@ class ParagraphGrouper {
       rtlWords += (words.back()->m_nBidiLevel & 1) != 0;
     }
     if (2 * rtlWords <= words.size()) return false;
+    // Pieces of one word touch: no blank parts them ("ב-" and "6.3%" of "ב-6.3%"). A right-to-left
+    // word's blanks before the word on its left are counted by that word.
+    const auto piecesOfOneWord = [&](size_t k, float gap) {
+      return words[k]->m_nSpaceCount == 0 && std::fabs(gap) < 0.5f;
+    };
     float least = std::numeric_limits<float>::max();
     for (size_t k = 0; k + 1 < words.size(); ++k) {
       if (words[k]->m_strText.empty() || words[k + 1]->m_strText.empty()) return false;
       const float gap = words[k + 1]->m_layout.pos.x - Right(words[k]->m_layout);
+      if (piecesOfOneWord(k, gap)) continue;
       if (!(gap > 0)) return false;
       least = std::min(least, gap);
     }
+    bool wideBlankSeen = false;
     for (size_t k = 0; k + 1 < words.size(); ++k) {
       const float gap = words[k + 1]->m_layout.pos.x - Right(words[k]->m_layout);
-      if (gap <= 1.25f * least) continue;
+      if (piecesOfOneWord(k, gap) || gap <= 1.25f * least) continue;
       // Words stand in page order: the word before a gap in reading order is the one on its right.
       const wchar_t end = LastChar(words[k + 1]);
       const bool sentenceEnd = end == L'.' || end == L'!' || end == L'?' || end == L':' || end == L';';
+      // Qt justifies a line by widening the blanks between a left-to-right and a right-to-left word
+      // alone: one such blank may take all the line's slack.
+      const bool directionChange = (words[k]->m_nBidiLevel & 1) != (words[k + 1]->m_nBidiLevel & 1);
+      if (directionChange && !wideBlankSeen && gap <= 3 * heights_[i]) {
+        wideBlankSeen = true;
+        continue;
+      }
       if (!sentenceEnd || gap > 3 * least) return false;
     }
     for (CTextWord* w : words)
@@ -198,18 +221,21 @@ class ParagraphGrouper {
       const size_t prev = L - 1;
       const float gap = R(L).pos.y - Bottom(R(prev));
       if (gap > 2.1f * std::max(heights_[prev], heights_[L])) return K;
-      if (Rtl(L) != rtl_) break;
+      if (Rtl(L) != rtl_) {
+        if (LatinLastLine(prev, L)) end = L;
+        break;
+      }
       // In a ragged block that spaces its paragraphs apart the words show where each line starts:
       // some lines' boxes reach a little past their words.
       const bool wordsStartLevel = rtl_ && raggedPitch_ > 0 && std::fabs(WordsRight(prev) - WordsRight(L)) <= 3;
-      if (std::fabs(StartEdge(R(prev)) - StartEdge(R(L))) > 3 && !wordsStartLevel) {
+      if (std::fabs(StartEdge(R(prev)) - StartEdge(R(L))) > StartTolerance(prev, L) && !wordsStartLevel) {
         // Lines at the end edge go on only where the one before had no room for the next's first word.
         if (EndAligned(prev, L) ? !EndAlignedContinues(prev, L) : prev != K) break;
       }
       // A bullet starts a line in reading order (a right-to-left line's rightmost word).
       if (IsBulletStart(FirstChar(Lead(L)))) break;
       if (FontIs(Lead(L), L"Wingdings") || FontIs(Lead(L), L"Symbol")) break;
-      if (L + 1 < n_) {
+      if (L + 1 < n_ && !LatinLastLine(L, L + 1)) {
         const size_t next = L + 1;
         if (prev == K && std::fabs(heights_[prev] - heights_[L]) > 1 && std::fabs(heights_[L] - heights_[next]) < 1 &&
             std::fabs(R(L).siz.sy - R(next).siz.sy) > 1)
@@ -229,6 +255,30 @@ class ParagraphGrouper {
       end = L;
     }
     return end;
+  }
+
+  // Whether line L, holding no right-to-left word (an address, a name), is the last line of the
+  // right-to-left paragraph of line `prev`: it starts at the start edge of `prev` (the right), which
+  // fills the block's lines to the left edge and ends no sentence.
+  bool LatinLastLine(size_t prev, size_t L) const {
+    if (!rtl_ || IsTableAt(prev) || IsTableAt(L) || !Rtl(prev)) return false;
+    for (const CTextBase* n : Line(L)->m_lstWords)
+      if ((static_cast<const CTextWord*>(n)->m_nBidiLevel & 1) != 0) return false;
+    const float tol = std::max(3.0f, 0.4f * heights_[prev]);
+    if (std::fabs(Right(R(prev)) - Right(R(L))) > StartTolerance(prev, L) ||
+        std::fabs(R(prev).pos.x - linesLeft_) > tol)
+      return false;
+    const float gap = R(L).pos.y - Bottom(R(prev));
+    if (gap > std::max(heights_[prev], heights_[L])) return false;
+    const CTextWord* tail = Tail(prev);
+    return tail && !EndsSentence(tail->m_strText);
+  }
+
+  // How far apart two lines of one paragraph may start. A right-to-left justified line may keep its
+  // closing blank at its start (Qt sets it at the right, a blank's width in from the paragraph's other
+  // lines): up to a third of the line's height apart.
+  float StartTolerance(size_t a, size_t b) const {
+    return rtl_ ? std::max(3.0f, 0.3f * std::min(heights_[a], heights_[b])) : 3.0f;
   }
 
   float SpaceWidthOf(CTextWord* w) const {
@@ -253,7 +303,8 @@ class ParagraphGrouper {
         return;
       }
       const wchar_t p = LastChar(P), q = FirstChar(Q);
-      if (p == 0x201C || p == L'$' || p == L'%' || p == L'&' || p == 0x00B7 || q == L'$' || q == L'%' ||
+      // A percentage ends a right-to-left line as any word does ("ב-6.3%").
+      if (p == 0x201C || p == L'$' || (p == L'%' && !rtl_) || p == L'&' || p == 0x00B7 || q == L'$' || q == L'%' ||
           q == 0x00B7 || q == 0x2026 || q == 0xFF1A || q == 0xFF1B) {
         end = j;
         return;
@@ -332,16 +383,19 @@ class ParagraphGrouper {
     const float h0 = heights_[K];
     if (std::fabs(heights_[K] - heights_[K + 1]) > 1 && R(K + 1).pos.y - R(K).pos.y > 1.3f * h0) end = K;
     const size_t idx = R(end).pos.y - Bottom(R(K)) > 2.5f * h0 ? K : end;
-    const float t1 = SafeDiv(R(idx).pos.y - Bottom(R(K)), h0);
+    // Right-to-left lines are measured by their main face: letters without ascenders (a Hebrew line
+    // without a lamed) give a line a lower box than its neighbours', and a wider gap above it.
+    const auto box = [&](size_t i) { return rtl_ && !IsTableAt(i) ? MainFaceBox(Line(i)) : R(i); };
+    const float t1 = SafeDiv(box(idx).pos.y - Bottom(box(K)), h0);
     float t0;
     if (idx + 1 < n_) {
-      t0 = SafeDiv(R(idx + 1).pos.y - Bottom(R(idx)), heights_[idx]);
+      t0 = SafeDiv(box(idx + 1).pos.y - Bottom(box(idx)), heights_[idx]);
     } else {
       if (nextTop_ < 0) {
         end = K;
         return;
       }
-      t0 = SafeDiv(nextTop_ - Bottom(R(idx)), heights_[idx]);
+      t0 = SafeDiv(nextTop_ - Bottom(box(idx)), heights_[idx]);
     }
     // Right-to-left lines set without leading touch: their gaps differ by rounding alone.
     if (t1 > t0 + (rtl_ ? 0.02f : 0.0f)) {
@@ -354,11 +408,11 @@ class ParagraphGrouper {
       return;
     }
     const float xK = StartEdge(R(K)), xK1 = StartEdge(R(K + 1));
-    if (std::fabs(xK - xK1) > 3 && EndAligned(K, K + 1)) {
+    if (std::fabs(xK - xK1) > StartTolerance(K, K + 1) && EndAligned(K, K + 1)) {
       end = EndAlignedContinues(K, K + 1) ? idx : K;
       return;
     }
-    if (std::fabs(xK - xK1) <= 3) {
+    if (std::fabs(xK - xK1) <= StartTolerance(K, K + 1)) {
       end = idx;
       return;
     }
@@ -526,14 +580,6 @@ bool BlockLineEdges(const CTextLine* block, float& left, float& right) {
   return left < right;
 }
 
-bool EndsSentence(const std::wstring& text) {
-  std::wstring::size_type end = text.size();
-  // Closing brackets and quotation marks after the sentence's end.
-  while (end > 0 && std::wstring(L")]}\"'\u00BB\u201D\u2019").find(text[end - 1]) != std::wstring::npos) --end;
-  if (end == 0) return false;
-  const wchar_t c = text[end - 1];
-  return c == L'.' || c == L'!' || c == L'?' || c == L':' || c == L';' || c == 0x2026 || c == 0x061F || c == 0x06D4;
-}
 
 // Whether a block's lines are ragged (fewer than half reach both edges, `left` and `right`, of its
 // lines) and their paragraphs set apart by spacing (ParagraphSpacedPitch).

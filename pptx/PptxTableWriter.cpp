@@ -96,6 +96,13 @@ bool CPptxTableWriter::AddCell(const CLogicUnitCell& cell, const std::wstring& t
   // A cell outside the grid, or reversed, has no place in it.
   if (r1 < 1 || r1 > r2 || r2 > m_nRows || c1 < 1 || c1 > c2 || c2 > m_nColumns) return false;
   if (columns != static_cast<unsigned>(m_nColumns)) return false;
+  // The columns in the order they are written: from the page's right in a right-to-left table.
+  if (m_bRightToLeft) return AddCellAt(cell, text, rowPos, r1, r2, m_nColumns + 1 - c2, m_nColumns + 1 - c1);
+  return AddCellAt(cell, text, rowPos, r1, r2, c1, c2);
+}
+
+bool CPptxTableWriter::AddCellAt(const CLogicUnitCell& cell, const std::wstring& text, const std::vector<float>& rowPos,
+                                 int r1, int r2, int c1, int c2) {
   bool rowSpan = false, colSpan = false;
   if (r1 == 1 && r2 > r1 && cell.m_pContent != nullptr) m_bLeadRow = true;
   m_pXmlHelper->GetCellSpanFlags(rowSpan, colSpan, r1, r2, c1, c2);
@@ -122,7 +129,8 @@ bool CPptxTableWriter::AddCell(const CLogicUnitCell& cell, const std::wstring& t
 
 std::wstring CPptxTableWriter::WriteTableProperties() const {
   std::wstring properties = m_pXmlHelper->MakeElement(L"a:tblPr");
-  m_pXmlHelper->InsertBefore(properties, L" firstRow=\"1\" bandRow=\"1\"", L">");
+  m_pXmlHelper->InsertBefore(properties, std::wstring(m_bRightToLeft ? L" rtl=\"1\"" : L"") + L" firstRow=\"1\" bandRow=\"1\"",
+                             L">");
   std::wstring style = m_pXmlHelper->MakeElement(L"a:tableStyleId");
   m_pXmlHelper->InsertBefore(style, kTableStyleId, L"</");
   m_pXmlHelper->InsertBefore(properties, style, L"</");
@@ -131,8 +139,10 @@ std::wstring CPptxTableWriter::WriteTableProperties() const {
 
 std::wstring CPptxTableWriter::WriteGrid(const std::vector<float>& colPos) const {
   std::wstring columns;
-  for (size_t i = 1; i < colPos.size(); ++i)
-    columns += L"<a:gridCol " + m_pXmlHelper->MakeAttribute(L"w", Decimal(TableEmu(colPos[i] - colPos[i - 1]))) + L" />";
+  for (size_t i = 1; i < colPos.size(); ++i) {
+    const size_t k = m_bRightToLeft ? colPos.size() - i : i;
+    columns += L"<a:gridCol " + m_pXmlHelper->MakeAttribute(L"w", Decimal(TableEmu(colPos[k] - colPos[k - 1]))) + L" />";
+  }
   std::wstring grid = m_pXmlHelper->MakeElement(L"a:tblGrid");
   m_pXmlHelper->InsertBefore(grid, columns, L"</");
   return grid;

@@ -84,6 +84,8 @@ std::wstring CPptxWriter::WriteTextBox(const CLayout& box, const CTextBase* bloc
     // A table without a row or a column has no grid to write.
     if (rows < 1 || columns < 1) return std::wstring();
     CPptxTableWriter writer(rows, columns);
+    // The slide places the table by its frame: a right-to-left table reads from its right wherever it stands.
+    writer.m_bRightToLeft = table->m_bRightToLeft;
     for (const nsPDFData::CLogicUnitCell* cell : table->m_vecLogicCells) {
       if (cell == nullptr) continue;
       // The row keeps the page's height: text that would not fit it shrinks.

@@ -196,6 +196,9 @@ class CPptxTableWriter {
   // with text starts in the first row and runs over several rows, an empty lead row of
   // `kLeadRowHeight` points goes first (see m_bLeadRow); the frame then starts that much higher.
   std::wstring WriteTable(const std::vector<float>& colPos, const std::vector<float>& rowPos) const;
+  // AddCell at the written rows r1..r2 and columns c1..c2.
+  bool AddCellAt(const nsPDFData::CLogicUnitCell& cell, const std::wstring& text, const std::vector<float>& rowPos,
+                 int r1, int r2, int c1, int c2);
 
   std::wstring WriteTableProperties() const;
   std::wstring WriteGrid(const std::vector<float>& colPos) const;
@@ -209,6 +212,9 @@ class CPptxTableWriter {
 
   int m_nRows = 0;
   int m_nColumns = 0;
+  // A right-to-left table (a:tblPr rtl): its columns written from the page's right, its cells in
+  // reading order. Set before the cells are added.
+  bool m_bRightToLeft = false;
   // Whether a cell with text starts in the first row and spans more rows. LibreOffice sizes the
   // last row of such a cell to hold all of its text (the rows above it are not counted when the
   // cell starts in the table's first row), so that row grows and the table runs off the slide;

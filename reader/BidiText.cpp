@@ -929,6 +929,20 @@ bool HoldsFigureReadRightToLeft(const CTextLine* line) {
   return false;
 }
 
+// Whether a piece is the number of a list item: one or two digits and a full stop or a closing
+// bracket ("1.", "12)"). At the start of a right-to-left line (its right end) it reads in the line's
+// direction, the mark on the digits' left ".1"; read as printed it would be a decimal fraction.
+bool ListNumber(const std::vector<CTextWord*>& words) {
+  std::wstring text;
+  for (const CTextWord* w : words) text += w->m_strText;
+  if (text.size() < 2 || text.size() > 3) return false;
+  const auto mark = [](wchar_t c) { return c == L'.' || c == L')'; };
+  const bool before = mark(text.front()), after = mark(text.back());
+  if (before == after) return false;
+  return std::all_of(text.begin() + (before ? 1 : 0), text.end() - (after ? 1 : 0),
+                     [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
 float RightEdge(const std::vector<CTextWord*>& words) {
   float right = words.front()->m_layout.pos.x + words.front()->m_layout.siz.sx;
   for (const CTextWord* w : words) right = std::max(right, w->m_layout.pos.x + w->m_layout.siz.sx);
@@ -961,6 +975,7 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
   bool spread = false;
   std::vector<size_t> starts = PieceStarts(visual, spread);
   starts.push_back(n);
+  const bool lineLettered = HasStrongLetters(visual);
 
   struct CPiece {
     size_t first, end;  // places in page order
@@ -973,7 +988,8 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
                                   visual.begin() + static_cast<std::ptrdiff_t>(e));
     std::vector<int> own(spaces.begin() + static_cast<std::ptrdiff_t>(b), spaces.begin() + static_cast<std::ptrdiff_t>(e));
     bool base = rtl;
-    if (!HasStrongLetters(words)) base = FigureReadsRightToLeft(words);
+    if (!HasStrongLetters(words))
+      base = FigureReadsRightToLeft(words) || (rtl && k > 0 && e == n && lineLettered && ListNumber(words));
     std::vector<CCluster> read;
     bool byText = ReadPieceText(words, base, true, &read) && std::all_of(words.begin(), words.end(), HasCharBoxes);
     if (byText && mayAddWords && SplitWordsReadApart(words, own, read))

@@ -12,9 +12,9 @@
 #          a:pPr rtl="1"; not checked for the iWork packages, whose readers print text only)
 #   ltr    every paragraph holding one of these lines is left to right
 #   cells  the table holds these rows in the page's column order: first cell first in a
-#          right-to-left Word table (w:bidiVisual), mirrored in a left-to-right one; each
-#          cell's paragraph marked right-to-left where the cell holds right-to-left letters; an
-#          EPUB's table is a picture whose alternative text holds every cell
+#          right-to-left Word table (w:bidiVisual) or PowerPoint table (a:tblPr rtl), mirrored in a
+#          left-to-right one; each cell's paragraph marked right-to-left where the cell holds
+#          right-to-left letters; an EPUB's table is a picture whose alternative text holds every cell
 import glob
 import html.parser
 import json
@@ -119,12 +119,15 @@ def pptx_document(path):
             paras += [para(p) for p in root.iter(A + "p")]
             for tbl in root.iter(A + "tbl"):
                 rows = []
+                # A right-to-left table (a:tblPr rtl) is turned round, so that it reads as the page shows it.
+                props = tbl.find(A + "tblPr")
+                visual_rtl = props is not None and props.get("rtl") == "1"
                 for tr in tbl.iter(A + "tr"):
                     cells = []
                     for tc in tr.iter(A + "tc"):
                         ps = [para(p) for p in tc.iter(A + "p")]
                         cells.append((" ".join(t for t, _ in ps), all(b for t, b in ps if t.strip())))
-                    rows.append(cells)
+                    rows.append(cells[::-1] if visual_rtl else cells)
                 tables.append(rows)
     return paras, tables, ""
 

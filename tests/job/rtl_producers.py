@@ -70,7 +70,9 @@ Producers and what each case varies (one property at a time from its neighbour i
     qt_ar_article_116, qt_ar_article_124   the same 116 and 124 mm wide (the wide blank before the line's
                          last two and last three words)
     qt_ar_ragged         qt_ar_article not justified
-    qt_he_report, qt_fa_report   the Hebrew and Persian reports, justified
+    qt_he_report, qt_fa_report   the Hebrew and Persian reports, justified (Qt keeps a justified right-to-left
+                         line's closing blank at its right end: the paragraph's last line starts a blank further right)
+    qt_he_report_140     qt_he_report 140 mm wide (other lines, other line ends)
     qt_ar_lists          an Arabic paragraph, a bulleted list (Qt draws each bullet as a disc), a paragraph, a
                          numbered list, a paragraph
     qt_ar_table          a paragraph, a right-to-left table (its first column at the right, a cell spanning
@@ -81,6 +83,7 @@ Producers and what each case varies (one property at a time from its neighbour i
                          on from one into the other
     lo_he_columns_note   lo_he_footnote in two columns
     lo_ar_table, lo_ar_lists   the table and the lists set by Writer (bullets as letters, "•")
+    lo_ar_lists_bracket  lo_ar_lists with the numbers ending in a bracket ("1)")
 
   Figures of every kind in right-to-left pages (`figure_cases`, `pango_table_cases`), each case one property
   away from its neighbour; every figure must read whole, as typed, in every target ("figures"):
@@ -452,6 +455,7 @@ def make_xelatex(outdir, engine="xelatex"):
 #   ("p", text)              a paragraph; "[*]" in it marks a footnote call (Writer), whose text follows:
 #   ("p", text, note)
 #   ("ul", [items]), ("ol", [items])   a bulleted list, a numbered list
+#   ("ol", [items], ")")     a numbered list whose numbers end in a bracket (Writer)
 #   ("table", rows)          rows in reading order (a right-to-left row from its right); a cell is a text or
 #                            (text, rows spanned, columns spanned); slots a spanned cell covers are left out
 # What the readers must see is drawn from the same blocks by `page_wants`.
@@ -553,7 +557,8 @@ def fodt(blocks, font, size=12, rtl=True, justify=True, columns=1, width_cm=16):
                                           + xml(note) + "</text:p></text:note-body></text:note>", 1)
             body.append(f'<text:p text:style-name="{"H" if kind == "h" else "J"}">{text}</text:p>')
         elif kind in ("ul", "ol"):
-            body.append(f'<text:list text:style-name="{"Bullets" if kind == "ul" else "Numbers"}">' + "".join(
+            style = "Bullets" if kind == "ul" else "NumbersBracket" if b[2:] == (")",) else "Numbers"
+            body.append(f'<text:list text:style-name="{style}">' + "".join(
                 f'<text:list-item><text:p text:style-name="J">{xml(t)}</text:p></text:list-item>' for t in b[1])
                         + "</text:list>")
         elif kind == "table":
@@ -613,6 +618,7 @@ def fodt(blocks, font, size=12, rtl=True, justify=True, columns=1, width_cm=16):
   fo:border="0.5pt solid #000000"/></style:style>
  <text:list-style style:name="Bullets">{level("bullet", 'text:bullet-char="•"')}</text:list-style>
  <text:list-style style:name="Numbers">{level("number", 'style:num-format="1" style:num-suffix="."')}</text:list-style>
+ <text:list-style style:name="NumbersBracket">{level("number", 'style:num-format="1" style:num-suffix=")"')}</text:list-style>
  <style:page-layout style:name="A4"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm"
   fo:margin-top="2cm" fo:margin-bottom="2cm" fo:margin-left="{margin}cm" fo:margin-right="{margin}cm"
   style:writing-mode="{wm}"/></style:page-layout>
@@ -645,7 +651,7 @@ def page_wants(blocks, rtl=True, producer=""):
         elif b[0] == "ul":
             paras += [("• " if producer == "writer" else "") + t for t in b[1]]
         elif b[0] == "ol":
-            paras += [f"{i}. {t}" for i, t in enumerate(b[1], 1)]
+            paras += [f"{i}{b[2] if len(b) > 2 else '.'} {t}" for i, t in enumerate(b[1], 1)]
         elif b[0] == "table":
             rows = [[cell_parts(c)[0] for c in r] for r in b[1]]
             tables.append(rows)
@@ -797,6 +803,7 @@ def qt_cases():
         "qt_ar_article_124": (AR_ARTICLE, "Noto Sans Arabic", 12, True, True, 124),
         "qt_ar_ragged": (AR_ARTICLE, "Noto Sans Arabic", 12, True, False, 102),
         "qt_he_report": (HE_REPORT, "Noto Sans Hebrew", 12, True, True, 120),
+        "qt_he_report_140": (HE_REPORT, "Noto Sans Hebrew", 12, True, True, 140),
         "qt_fa_report": (FA_REPORT, "Noto Sans Arabic", 12, True, True, 120),
         "qt_ar_lists": (AR_LISTS, "Noto Sans Arabic", 12, True, True, 150),
         "qt_ar_table": (AR_TABLE, "Noto Sans Arabic", 12, True, True, 150),
@@ -820,6 +827,8 @@ def writer_cases():
         "lo_he_columns_note": (HE_NOTE, "David CLM", 12, True, True, 2, 16),
         "lo_ar_table": (AR_TABLE, "Noto Naskh Arabic", 12, True, True, 1, 16),
         "lo_ar_lists": (AR_LISTS, "Noto Naskh Arabic", 12, True, True, 1, 16),
+        "lo_ar_lists_bracket": ([b + (")",) if b[0] == "ol" else b for b in AR_LISTS], "Noto Naskh Arabic", 12, True,
+                                True, 1, 16),
     }
 
 
@@ -1038,9 +1047,11 @@ def pptx_tables(path):
     for n in sorted(x for x in z.namelist() if re.fullmatch(r"ppt/slides/slide\d+\.xml", x)):
         for t in re.findall(r"<a:tbl>.*?</a:tbl>", z.read(n).decode("utf-8"), re.S):
             rtl = bool(re.search(r'<a:tblPr[^>]*\brtl="1"', t))
-            rows = [[norm(html.unescape(" ".join(re.findall(r"<a:t>(.*?)</a:t>", tc, re.S))))
+            # A cell's runs make its paragraphs' text (a blank is a run of its own), its paragraphs one text.
+            rows = [[norm(html.unescape(" ".join("".join(re.findall(r"<a:t>(.*?)</a:t>", p, re.S))
+                                                 for p in re.findall(r"<a:p\b.*?</a:p>", tc, re.S))))
                      for tc in re.findall(r"<a:tc\b.*?</a:tc>", tr, re.S)]
-                    for tr in re.findall(r"<a:tr\b.*?</a:tr>", t, re.S)]
+                    for tr in re.findall(r"<a:tr\b.*?</a:tr\s*>", t, re.S)]
             out.append((rtl, rows))
     return out
 

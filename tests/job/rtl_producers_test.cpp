@@ -111,25 +111,23 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       {"xe_he_ragged_spaced", {"PowerPoint"}},
       {"xe_he_ragged_figures", {"PowerPoint"}},
       {"xe_he_figures", {"PowerPoint"}},
-      // Pages of Qt, wkhtmltopdf, pango and Writer: paragraphs cut after a line (a figure with a percent
-      // sign, a footnote call or a column's end ending it; a justified Qt line with one wide blank), list
-      // items joined in EPUB, right-to-left tables written in reverse of the page or cut off in rows of
-      // exact height, and Persian words read without their zero-width non-joiners.
-      {"lo_ar_lists", {"EPUB", "PowerPoint", "Word"}},
-      {"lo_ar_table", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint"}},
-      {"lo_he_columns", {"PowerPoint", "Word"}},
-      {"lo_he_columns_note", {"PowerPoint", "Word"}},
-      {"lo_he_footnote", {"PowerPoint", "Word"}},
+      // A Writer paragraph that runs on into the next column: the slide's columns, as above.
+      {"lo_he_columns", {"PowerPoint"}},
+      {"lo_he_columns_note", {"PowerPoint"}},
+      // Pages of Qt, wkhtmltopdf, pango and Writer: the pieces of words Qt sets apart on a justified
+      // Arabic line after letters that join none read as words ("ا لصحية"); Persian words read without
+      // their zero-width non-joiners; Qt's lists (bullets drawn as discs, numbers apart from their
+      // items) and ragged Arabic paragraphs without spacing between them joined; the letters of
+      // lam-alef that wkhtmltopdf's Noto Naskh Arabic maps to no character; right-to-left tables in the
+      // sheets in reverse of the page, in Word where they stand flush right, and cut off in Word's rows
+      // of exact height.
+      {"lo_ar_table", {"Excel by borders", "Excel by data"}},
       {"pango_fa_report", {"EPUB", "PowerPoint", "Word"}},
-      {"pango_he_report", {"PowerPoint", "Word"}},
       {"qt_ar_article", {"EPUB", "PowerPoint", "Word"}},
-      {"qt_ar_article_116", {"EPUB", "PowerPoint", "Word"}},
-      {"qt_ar_article_124", {"PowerPoint", "Word"}},
       {"qt_ar_lists", {"EPUB", "PowerPoint", "Word"}},
       {"qt_ar_ragged", {"EPUB", "PowerPoint", "Word"}},
-      {"qt_ar_table", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint", "Word", "Word print"}},
+      {"qt_ar_table", {"Excel by borders", "Excel by data", "Word", "Word print"}},
       {"qt_fa_report", {"EPUB", "PowerPoint", "Word"}},
-      {"qt_he_report", {"PowerPoint", "Word"}},
       {"wk_ar_table", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint", "Word", "Word print"}},
       // Figures. Every figure of the tables reads whole in every target, and the footnote calls stay after
       // the figure or word they follow; what stays open on those pages are the faults above (the tables'
