@@ -110,6 +110,17 @@ void GlyphCellMetrics(fz_context* ctx, fz_font* font, bool namesDecoded, float* 
 }
 
 fz_rect GlyphCell(fz_matrix trm, int wmode, float adv, float asc, float desc) {
+  // A text matrix that slants the glyphs (a synthetic italic, `1 0 0.27 1 x y Tm`) would make each
+  // cell a parallelogram whose box reaches over both neighbours, closing every blank of the line: the
+  // cell stands upright on its stretch of the baseline, as high across it as the slanted one.
+  if (wmode == 0) {
+    const float n2 = trm.a * trm.a + trm.b * trm.b;
+    const float k = n2 > 0 ? (trm.c * trm.a + trm.d * trm.b) / n2 : 0;
+    if (std::isfinite(k)) {
+      trm.c -= k * trm.a;
+      trm.d -= k * trm.b;
+    }
+  }
   const fz_rect cell = wmode ? fz_make_rect(-0.5f, -adv, 0.5f, 0) : fz_make_rect(0, desc, adv, asc);
   return fz_transform_rect(cell, trm);
 }
