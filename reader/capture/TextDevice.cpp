@@ -232,6 +232,9 @@ struct CTextState {
   bool lineDrawsBlanks = false;
   bool lineHasWordGaps = false;  // a gap as wide as a word space made a blank on the line
   bool lineCascades = false;     // a glyph of the line stepped up or down from the one before (Nastaliq)
+  // The characters of the line (their ordinals) that a replacement text gives a blank glyph drawn
+  // alone in its sequence: a symbol drawn beside it may show them already (DropBlankCopies).
+  std::vector<size_t> blankCopies;
   bool failed = false;
   // The letters font programs give their glyphs, read when a glyph needs one.
   CGlyphLetters letters;
@@ -484,8 +487,53 @@ void PlaceJoinerControls(CCapturedTextLine& line) {
   }
 }
 
+// How near (in the height of its cell) a glyph showing the character a blank's replacement text
+// gives must stand to the blank for the two to be one character.
+constexpr float kBlankCopyReach = 0.3f;
+
+// A blank glyph whose replacement text is one character that the glyph drawn just before or after it
+// on the line shows as well, touching it (a producer puts a symbol's text over the blank beside it
+// and draws the symbol with its own text), stands for a blank: the symbol is read once.
+void DropBlankCopies(CTextState* st) {
+  if (st->blankCopies.empty()) return;
+  struct CAt {
+    CCapturedTextSpan* span;
+    size_t k;
+  };
+  std::vector<CAt> all;
+  all.reserve(st->lineChars);
+  for (CCapturedTextSpan& span : st->line.m_vecSpans)
+    for (size_t k = 0; k < span.m_vecChars.size(); ++k) all.push_back(CAt{&span, k});
+  const auto isCopy = [st](size_t o) { return std::binary_search(st->blankCopies.begin(), st->blankCopies.end(), o); };
+  std::sort(st->blankCopies.begin(), st->blankCopies.end());
+  for (size_t o : st->blankCopies) {
+    if (o >= all.size()) continue;
+    CCapturedTextSpan& span = *all[o].span;
+    if (span.m_vecChars.size() != 1 || span.m_nSpanId < 0) continue;
+    CCapturedTextChar& c = span.m_vecChars[0];
+    const CRectF& a = c.m_rcBox;
+    const float reach = kBlankCopyReach * (a.y1 - a.y0);
+    bool shown = false;
+    for (size_t n : {o - 1, o + 1}) {
+      if (n >= all.size() || isCopy(n)) continue;
+      const CCapturedTextChar& d = all[n].span->m_vecChars[all[n].k];
+      const CRectF& b = d.m_rcBox;
+      const float apart = std::max(a.x0 - b.x1, b.x0 - a.x1);
+      const float overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+      if (d.m_nCode == c.m_nCode && apart <= reach && overlap > 0.5f * std::min(a.y1 - a.y0, b.y1 - b.y0)) shown = true;
+    }
+    if (!shown) continue;
+    c.m_nCode = 32;
+    span.m_nSpanId = -1;
+    span.m_nNodeOrdinal = -1;
+    st->lineDrawsBlanks = true;
+  }
+  st->blankCopies.clear();
+}
+
 void EndLine(CTextState* st) {
   FlushSpan(st);
+  DropBlankCopies(st);
   if (st->lineCascades && !st->lineDrawsBlanks && (!st->narrowGaps.empty() || !st->moreGaps.empty())) {
     std::vector<CNarrowGap>& gaps = st->narrowGaps;
     gaps.insert(gaps.end(), st->moreGaps.begin(), st->moreGaps.end());
@@ -1065,6 +1113,9 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
         lastBox.x0 = p.x - half;
         lastBox.x1 = p.x + half;
       }
+      if (run && run->glyphs == 1 && fz_is_empty_rect(run->inkBox) && chars.size() == 1 &&
+          MapTextChar(chars[0].code) != 32 && !IsAttachedMark(chars[0].code))
+        st->blankCopies.push_back(st->lineChars);
       for (const CGlyphChar& c : chars) {
         if (MapTextChar(c.code) == 32) st->lineDrawsBlanks = true;
         cc.m_nGlyphIndex = c.index;
