@@ -238,6 +238,8 @@ struct CTextState {
   bool failed = false;
   // The letters font programs give their glyphs, read when a glyph needs one.
   CGlyphLetters letters;
+  // Whether a glyph whose text nothing gives draws a hyphen (HyphenBar), by font and glyph.
+  std::unordered_map<const fz_font*, std::unordered_map<int, bool>> hyphenBars;
   std::vector<CGlyphChar> chars;  // of the glyph in hand; its storage is reused
   std::vector<CPendingMark> marks;
   // The /ActualText sequences whose text is marks only, with their entry in `marks`.
@@ -846,6 +848,63 @@ int MappedGlyphValue(fz_context* ctx, CTextState* st, const CMappedTextFont& f, 
   return letter == 0xFFFD || IsPrivateUse(letter) ? v : kNoTextCode;
 }
 
+// The outline of a glyph, as far as telling a bar from other shapes needs: its contours, straight
+// segments and curves.
+struct COutlineCount {
+  int contours = 0, lines = 0, curves = 0;
+};
+
+void CountMove(fz_context*, void* arg, float, float) { ++static_cast<COutlineCount*>(arg)->contours; }
+void CountLine(fz_context*, void* arg, float, float) { ++static_cast<COutlineCount*>(arg)->lines; }
+void CountCurve(fz_context*, void* arg, float, float, float, float, float, float) {
+  ++static_cast<COutlineCount*>(arg)->curves;
+}
+
+// The outline of a glyph in em units (y up) and its bounds; false when it has none or MuPDF cannot
+// give it.
+bool OutlineShape(fz_context* ctx, fz_font* font, int gid, COutlineCount* count, fz_rect* bounds) {
+  fz_path* volatile path = nullptr;
+  volatile bool ok = false;
+  fz_var(path);
+  fz_try(ctx) {
+    path = fz_outline_glyph(ctx, font, gid, fz_identity);
+    if (path) {
+      // MuPDF walks quadratic curves and rectangles through these when it has no walker of theirs.
+      static const fz_path_walker kWalker = {CountMove, CountLine, CountCurve, nullptr,
+                                             nullptr,   nullptr,   nullptr,    nullptr};
+      fz_walk_path(ctx, path, &kWalker, count);
+      *bounds = fz_bound_path(ctx, path, nullptr, fz_identity);
+      ok = true;
+    }
+  }
+  fz_always(ctx) fz_drop_path(ctx, path);
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+// A hyphen drawn as a bar: one contour of four to six straight sides (upright or slanted), from a
+// tenth to 0.45 of an em long, less than a third of that high and at most 0.15 em, standing between
+// 0.1 and 0.6 em above the baseline. An underscore lies lower, a dash or a minus sign is longer, a
+// point or a macron has other proportions or heights.
+bool IsHyphenBarShape(const COutlineCount& c, const fz_rect& r) {
+  const float w = r.x1 - r.x0, h = r.y1 - r.y0;
+  return c.contours == 1 && c.curves == 0 && c.lines >= 3 && c.lines <= 6 && w >= 0.1f && w <= 0.45f && h > 0 &&
+         h <= 0.15f && 3 * h < w && r.y0 >= 0.1f && r.y1 <= 0.6f;
+}
+
+// Whether a glyph whose text nothing gives draws a hyphen (IsHyphenBarShape).
+bool HyphenBar(fz_context* ctx, CTextState* st, fz_font* font, int gid) {
+  if (!font || gid < 0) return false;
+  std::unordered_map<int, bool>& known = st->hyphenBars[font];
+  const auto found = known.find(gid);
+  if (found != known.end()) return found->second;
+  COutlineCount count;
+  fz_rect bounds = fz_empty_rect;
+  const bool bar = OutlineShape(ctx, font, gid, &count, &bounds) && IsHyphenBarShape(count, bounds);
+  known.emplace(gid, bar);
+  return bar;
+}
+
 // The characters glyph item k of the span stands for (its own value and those of the items after it
 // that carry no glyph), as the page gives them: MuPDF's values, less the codes that stand for no
 // text and byte order marks; for a font with a ToUnicode map, a glyph MuPDF gives U+FFFD or a
@@ -876,6 +935,9 @@ void GlyphChars(fz_context* ctx, CTextState* st, const fz_text_span* span, int k
     c.code = fromName && IsFallbackLetter(letter) ? letter : 0xFFFD;
   }
   if (out.size() == 2 && IsVisualPair(out[0].code, out[1].code)) std::swap(out[0].code, out[1].code);
+  // A glyph whose text nothing gives that draws a hyphen's bar is a hyphen.
+  if (out.size() == 1 && out[0].code == 0xFFFD && HyphenBar(ctx, st, span->font, span->items[k].gid))
+    out[0].code = '-';
 }
 
 // Makes `l` the last letter drawn.
