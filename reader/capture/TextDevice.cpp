@@ -508,6 +508,11 @@ void DropBlankCopies(CTextState* st) {
     for (size_t k = 0; k < span.m_vecChars.size(); ++k) all.push_back(CAt{&span, k});
   const auto isCopy = [st](size_t o) { return std::binary_search(st->blankCopies.begin(), st->blankCopies.end(), o); };
   std::sort(st->blankCopies.begin(), st->blankCopies.end());
+  // The line's first span id: its spans are numbered again from it when a span becomes a blank.
+  int next = -1;
+  for (const CCapturedTextSpan& span : st->line.m_vecSpans)
+    if (span.m_nSpanId >= 0 && (next < 0 || span.m_nSpanId < next)) next = span.m_nSpanId;
+  bool dropped = false;
   for (size_t o : st->blankCopies) {
     if (o >= all.size()) continue;
     CCapturedTextSpan& span = *all[o].span;
@@ -529,8 +534,13 @@ void DropBlankCopies(CTextState* st) {
     span.m_nSpanId = -1;
     span.m_nNodeOrdinal = -1;
     st->lineDrawsBlanks = true;
+    dropped = true;
   }
   st->blankCopies.clear();
+  if (!dropped) return;
+  for (CCapturedTextSpan& span : st->line.m_vecSpans)
+    if (span.m_nSpanId >= 0) span.m_nSpanId = next++;
+  st->cc->m_nNextSpanId = next;
 }
 
 void EndLine(CTextState* st) {
