@@ -19,6 +19,13 @@ bool InR(wchar_t c) { return c == L')' || c == 0xFF09; }
 bool InP(wchar_t c) { return c == L')' || c == L':' || c == 0x3001 || c == 0xFF1A || c == 0xFF09; }
 bool Wide(wchar_t c) { return static_cast<uint32_t>(c) >= 0x2E80; }
 
+// A word of leader characters only (dots, underscores, ellipses, middle dots).
+bool IsLeaderWord(const CTextWord* w) {
+  return !w->m_strText.empty() && std::all_of(w->m_strText.begin(), w->m_strText.end(), [](wchar_t c) {
+    return c == L'.' || c == L'_' || c == 0x2026 || c == 0xB7 || c == 0x2024;
+  });
+}
+
 }  // namespace
 
 int SpaceCountFor(float m, int roundUpAbove) {
@@ -108,8 +115,10 @@ float AnalyzeLine(CTextLine* line, bool& tabSeen, CMismatchFontList& list, GetWi
   std::vector<CTextWord*> words;
   for (CTextBase* n : line->m_lstWords) words.push_back(static_cast<CTextWord*>(n));
 
-  // 1. Sums and fonts.
-  float measured = 0, placed = 0;
+  // 1. Sums and fonts. The page's scale of the text is taken from the words other than leaders: a
+  // leader drawn with its dots spaced out (or written as one dot over the whole run) is far wider on
+  // the page than its text, and would make every blank of its label look too narrow to be one.
+  float measured = 0, placed = 0, measuredText = 0, placedText = 0;
   bool sameFont = true;
   const CTextWord* first = words.front();
   for (CTextWord* w : words) {
@@ -117,12 +126,16 @@ float AnalyzeLine(CTextLine* line, bool& tabSeen, CMismatchFontList& list, GetWi
     GetWordTextSize(w, width, height, measure);
     measured += width;
     placed += w->m_layout.siz.sx;
+    if (!IsLeaderWord(w)) {
+      measuredText += width;
+      placedText += w->m_layout.siz.sx;
+    }
     if (w->m_fontNames.m_strName != first->m_fontNames.m_strName || w->m_fFontSize != first->m_fFontSize)
       sameFont = false;
     line->m_fMaxFontSize = std::max(line->m_fMaxFontSize, w->m_fFontSize);
   }
   // 2. The page's scale of the text.
-  const float ratio0 = LineTextScale(placed, measured);
+  const float ratio0 = measuredText > 0 ? LineTextScale(placedText, measuredText) : LineTextScale(placed, measured);
 
   // 3. Gaps.
   float spaces = 0, gaps = 0;

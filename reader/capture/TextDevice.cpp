@@ -110,6 +110,17 @@ void GlyphCellMetrics(fz_context* ctx, fz_font* font, bool namesDecoded, float* 
 }
 
 fz_rect GlyphCell(fz_matrix trm, int wmode, float adv, float asc, float desc) {
+  // A text matrix that slants the glyphs (a synthetic italic, `1 0 0.27 1 x y Tm`) would make each
+  // cell a parallelogram whose box reaches over both neighbours, closing every blank of the line: the
+  // cell stands upright on its stretch of the baseline, as high across it as the slanted one.
+  if (wmode == 0) {
+    const float n2 = trm.a * trm.a + trm.b * trm.b;
+    const float k = n2 > 0 ? (trm.c * trm.a + trm.d * trm.b) / n2 : 0;
+    if (std::isfinite(k)) {
+      trm.c -= k * trm.a;
+      trm.d -= k * trm.b;
+    }
+  }
   const fz_rect cell = wmode ? fz_make_rect(-0.5f, -adv, 0.5f, 0) : fz_make_rect(0, desc, adv, asc);
   return fz_transform_rect(cell, trm);
 }
@@ -237,9 +248,14 @@ struct CTextState {
   } blankInPlace;
   bool lineHasWordGaps = false;  // a gap as wide as a word space made a blank on the line
   bool lineCascades = false;     // a glyph of the line stepped up or down from the one before (Nastaliq)
+  // The characters of the line (their ordinals) that a replacement text gives a blank glyph drawn
+  // alone in its sequence: a symbol drawn beside it may show them already (DropBlankCopies).
+  std::vector<size_t> blankCopies;
   bool failed = false;
   // The letters font programs give their glyphs, read when a glyph needs one.
   CGlyphLetters letters;
+  // Whether a glyph whose text nothing gives draws a hyphen (HyphenBar), by font and glyph.
+  std::unordered_map<const fz_font*, std::unordered_map<int, bool>> hyphenBars;
   std::vector<CGlyphChar> chars;  // of the glyph in hand; its storage is reused
   std::vector<CPendingMark> marks;
   // The /ActualText sequences whose text is marks only, with their entry in `marks`.
@@ -592,9 +608,64 @@ void PutShownNonJoiners(CTextState* st) {
   }
 }
 
+// How near (in the height of its cell) a glyph showing the character a blank's replacement text
+// gives must stand to the blank for the two to be one character.
+constexpr float kBlankCopyReach = 0.3f;
+
+// A blank glyph whose replacement text is one character that the glyph drawn just before or after it
+// on the line shows as well, touching it (a producer puts a symbol's text over the blank beside it
+// and draws the symbol with its own text), stands for a blank: the symbol is read once.
+void DropBlankCopies(CTextState* st) {
+  if (st->blankCopies.empty()) return;
+  struct CAt {
+    CCapturedTextSpan* span;
+    size_t k;
+  };
+  std::vector<CAt> all;
+  all.reserve(st->lineChars);
+  for (CCapturedTextSpan& span : st->line.m_vecSpans)
+    for (size_t k = 0; k < span.m_vecChars.size(); ++k) all.push_back(CAt{&span, k});
+  const auto isCopy = [st](size_t o) { return std::binary_search(st->blankCopies.begin(), st->blankCopies.end(), o); };
+  std::sort(st->blankCopies.begin(), st->blankCopies.end());
+  // The line's first span id: its spans are numbered again from it when a span becomes a blank.
+  int next = -1;
+  for (const CCapturedTextSpan& span : st->line.m_vecSpans)
+    if (span.m_nSpanId >= 0 && (next < 0 || span.m_nSpanId < next)) next = span.m_nSpanId;
+  bool dropped = false;
+  for (size_t o : st->blankCopies) {
+    if (o >= all.size()) continue;
+    CCapturedTextSpan& span = *all[o].span;
+    if (span.m_vecChars.size() != 1 || span.m_nSpanId < 0) continue;
+    CCapturedTextChar& c = span.m_vecChars[0];
+    const CRectF& a = c.m_rcBox;
+    const float reach = kBlankCopyReach * (a.y1 - a.y0);
+    bool shown = false;
+    for (size_t n : {o - 1, o + 1}) {
+      if (n >= all.size() || isCopy(n)) continue;
+      const CCapturedTextChar& d = all[n].span->m_vecChars[all[n].k];
+      const CRectF& b = d.m_rcBox;
+      const float apart = std::max(a.x0 - b.x1, b.x0 - a.x1);
+      const float overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+      if (d.m_nCode == c.m_nCode && apart <= reach && overlap > 0.5f * std::min(a.y1 - a.y0, b.y1 - b.y0)) shown = true;
+    }
+    if (!shown) continue;
+    c.m_nCode = 32;
+    span.m_nSpanId = -1;
+    span.m_nNodeOrdinal = -1;
+    st->lineDrawsBlanks = true;
+    dropped = true;
+  }
+  st->blankCopies.clear();
+  if (!dropped) return;
+  for (CCapturedTextSpan& span : st->line.m_vecSpans)
+    if (span.m_nSpanId >= 0) span.m_nSpanId = next++;
+  st->cc->m_nNextSpanId = next;
+}
+
 void EndLine(CTextState* st) {
   FlushSpan(st);
   st->blankInPlace.valid = false;
+  DropBlankCopies(st);
   if (st->lineCascades && !st->lineDrawsBlanks && (!st->narrowGaps.empty() || !st->moreGaps.empty())) {
     std::vector<CNarrowGap>& gaps = st->narrowGaps;
     gaps.insert(gaps.end(), st->moreGaps.begin(), st->moreGaps.end());
@@ -926,6 +997,63 @@ int MappedGlyphValue(fz_context* ctx, CTextState* st, const CMappedTextFont& f, 
   return letter == 0xFFFD || IsPrivateUse(letter) ? v : kNoTextCode;
 }
 
+// The outline of a glyph, as far as telling a bar from other shapes needs: its contours, straight
+// segments and curves.
+struct COutlineCount {
+  int contours = 0, lines = 0, curves = 0;
+};
+
+void CountMove(fz_context*, void* arg, float, float) { ++static_cast<COutlineCount*>(arg)->contours; }
+void CountLine(fz_context*, void* arg, float, float) { ++static_cast<COutlineCount*>(arg)->lines; }
+void CountCurve(fz_context*, void* arg, float, float, float, float, float, float) {
+  ++static_cast<COutlineCount*>(arg)->curves;
+}
+
+// The outline of a glyph in em units (y up) and its bounds; false when it has none or MuPDF cannot
+// give it.
+bool OutlineShape(fz_context* ctx, fz_font* font, int gid, COutlineCount* count, fz_rect* bounds) {
+  fz_path* volatile path = nullptr;
+  volatile bool ok = false;
+  fz_var(path);
+  fz_try(ctx) {
+    path = fz_outline_glyph(ctx, font, gid, fz_identity);
+    if (path) {
+      // MuPDF walks quadratic curves and rectangles through these when it has no walker of theirs.
+      static const fz_path_walker kWalker = {CountMove, CountLine, CountCurve, nullptr,
+                                             nullptr,   nullptr,   nullptr,    nullptr};
+      fz_walk_path(ctx, path, &kWalker, count);
+      *bounds = fz_bound_path(ctx, path, nullptr, fz_identity);
+      ok = true;
+    }
+  }
+  fz_always(ctx) fz_drop_path(ctx, path);
+  fz_catch(ctx) ok = false;
+  return ok;
+}
+
+// A hyphen drawn as a bar: one contour of four to six straight sides (upright or slanted), from a
+// tenth to 0.45 of an em long, less than a third of that high and at most 0.15 em, standing between
+// 0.1 and 0.6 em above the baseline. An underscore lies lower, a dash or a minus sign is longer, a
+// point or a macron has other proportions or heights.
+bool IsHyphenBarShape(const COutlineCount& c, const fz_rect& r) {
+  const float w = r.x1 - r.x0, h = r.y1 - r.y0;
+  return c.contours == 1 && c.curves == 0 && c.lines >= 3 && c.lines <= 6 && w >= 0.1f && w <= 0.45f && h > 0 &&
+         h <= 0.15f && 3 * h < w && r.y0 >= 0.1f && r.y1 <= 0.6f;
+}
+
+// Whether a glyph whose text nothing gives draws a hyphen (IsHyphenBarShape).
+bool HyphenBar(fz_context* ctx, CTextState* st, fz_font* font, int gid) {
+  if (!font || gid < 0) return false;
+  std::unordered_map<int, bool>& known = st->hyphenBars[font];
+  const auto found = known.find(gid);
+  if (found != known.end()) return found->second;
+  COutlineCount count;
+  fz_rect bounds = fz_empty_rect;
+  const bool bar = OutlineShape(ctx, font, gid, &count, &bounds) && IsHyphenBarShape(count, bounds);
+  known.emplace(gid, bar);
+  return bar;
+}
+
 // The characters glyph item k of the span stands for (its own value and those of the items after it
 // that carry no glyph), as the page gives them: MuPDF's values, less the codes that stand for no
 // text and byte order marks; for a font with a ToUnicode map, a glyph MuPDF gives U+FFFD or a
@@ -956,6 +1084,9 @@ void GlyphChars(fz_context* ctx, CTextState* st, const fz_text_span* span, int k
     c.code = fromName && IsFallbackLetter(letter) ? letter : 0xFFFD;
   }
   if (out.size() == 2 && IsVisualPair(out[0].code, out[1].code)) std::swap(out[0].code, out[1].code);
+  // A glyph whose text nothing gives that draws a hyphen's bar is a hyphen.
+  if (out.size() == 1 && out[0].code == 0xFFFD && HyphenBar(ctx, st, span->font, span->items[k].gid))
+    out[0].code = '-';
 }
 
 // Makes `l` the last letter drawn.
@@ -1235,6 +1366,9 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
         st->blankInPlace.lineDrawsBlanks = st->lineDrawsBlanks;
         st->blankInPlace.wentOnRightwards = wentOnRightwards;
       }
+      if (run && run->glyphs == 1 && fz_is_empty_rect(run->inkBox) && chars.size() == 1 &&
+          MapTextChar(chars[0].code) != 32 && !IsAttachedMark(chars[0].code))
+        st->blankCopies.push_back(st->lineChars);
       for (const CGlyphChar& c : chars) {
         if (MapTextChar(c.code) == 32) st->lineDrawsBlanks = true;
         cc.m_nGlyphIndex = c.index;

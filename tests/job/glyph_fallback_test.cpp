@@ -57,6 +57,7 @@ struct CGlyph {
   int gapAfter = 0;       // a further move right after the glyph, in thousandths of an em
   std::string actualText;  // a marked-content sequence with this /ActualText (UTF-8) starts here...
   int covers = 0;          // ...over this many glyphs
+  std::vector<int> outline;  // its outline's box (x0, y0, x1, y1 in font units), else the usual box
 };
 
 struct CCase {
@@ -133,6 +134,7 @@ CBuiltFont BuildFont(const CCase& c) {
       while (c.composite && gid < code) gid = font.glyph(g.advance);
       nextCid = std::max(nextCid, gid + 1);
       if (g.blank) font.blank(gid);
+      if (g.outline.size() == 4) font.outline(gid, g.outline[0], g.outline[1], g.outline[2], g.outline[3]);
       if (!c.composite) font.mapCode(code, gid);
       if (g.unicode) font.mapUnicode(g.unicode, gid);
       if (!g.name.empty()) font.name(gid, g.name);
@@ -602,6 +604,48 @@ TEST(GlyphFallback, GlyphNamesGiveCharactersByTheirRules) {
   c.expected = "\xE2\x9C\x81\xE2\x97\x97";
   cases.push_back(c);
   CheckTargets(cases, "glyph_names.pdf");
+}
+
+// A glyph whose text nothing gives (no map entry, a glyph name such as g486 that no rule reads) keeps
+// U+FFFD, but for a hyphen drawn as a bar: a review's CHART-MASTER lost its hyphen so. Each case changes
+// one property of the hyphen's bar (230 units long, 76 high, 220 above the baseline, as the real font
+// draws it); only a bar of a hyphen's size and height reads as a hyphen.
+TEST(GlyphFallback, AGlyphNothingNamesReadsAsAHyphenWhenItDrawsAHyphensBar) {
+  const char* const kReplacement = "\xEF\xBF\xBD";
+  struct CRow {
+    const char* label;
+    std::vector<int> bar;
+    bool hyphen;  // the line reads CHART-MASTER, else CHART U+FFFD MASTER
+  } rows[] = {
+      {"a hyphen's bar", {50, 220, 280, 296}, true},
+      {"a short hyphen's bar", {40, 250, 200, 300}, true},
+      {"a dash's length", {0, 220, 500, 296}, false},
+      {"an underscore's height", {0, -120, 230, -44}, false},
+      {"a macron's height", {50, 620, 280, 696}, false},
+      {"a square's height", {50, 220, 280, 450}, false},
+      {"a letter's box", {50, 0, 280, 700}, false},
+  };
+  std::vector<CCase> cases;
+  std::list<std::string> texts;  // the cases point into its strings, which must not move
+  for (const CRow& r : rows) {
+    // Each line numbered, so that each case's line is told from the others'.
+    const std::string number = " " + std::to_string(cases.size() + 1);
+    texts.push_back((r.hyphen ? std::string("CHART-MASTER") : std::string("CHART") + kReplacement + "MASTER") + number);
+    CCase c = Case(r.label, Line(("CHART-MASTER" + number).c_str(), [&r](CGlyph& g) {
+                     if (g.shows != U"-") return;
+                     g.code = 3;
+                     g.map = "-";
+                     g.name = "g486";
+                     g.advance = 319;
+                     g.outline = r.bar;
+                   }),
+                   texts.back().c_str());
+    c.encoding = "WinAnsiEncoding";
+    c.differences = {{3, "g486"}};
+    c.codespace = "<26> <90>";
+    cases.push_back(c);
+  }
+  CheckTargets(cases, "hyphen_bars.pdf");
 }
 
 // A control code is no text a page shows, whatever a map gives: the glyph takes the character the

@@ -45,26 +45,25 @@ struct CFaultRow {
 
 // clang-format off
 const CFaultRow kRows[] = {
-  {"12s0324.pdf", {"Forcible rape", "Other assaults", "Liquor laws"}, {"Forciblerape", "Otherassaults", "Liquorlaws"},
-   "docx xlsx1 xlsx2 epub", "docx"},
-  {"column_span_2.pdf", {"Rural-Third Repeat Survey 2011-12"}, {"ThirdRepeat"}, "docx xlsx1 xlsx2 epub",
-   "docx xlsx1 xlsx2 epub"},
-  {"fixture_slanted_line.pdf", {"Rural-Third Repeat Survey 2011-12"}, {"ThirdRepeat"}, "docx xlsx1 xlsx2 epub",
-   "docx xlsx1 xlsx2 epub"},
+  {"12s0324.pdf", {"Forcible rape", "Other assaults", "Liquor laws"}, {"Forciblerape", "Otherassaults", "Liquorlaws"}},
+  {"column_span_2.pdf", {"Rural-Third Repeat Survey 2011-12"}, {"ThirdRepeat"}},
+  {"fixture_slanted_line.pdf", {"Rural-Third Repeat Survey 2011-12"}, {"ThirdRepeat"}},
   {"issue5677.pdf", {"عذراً.", "إشترى", "ماذا؟", "السّيّدة"}, {"إشترىماذا", "ىماذا"}},
   {"issue20504.pdf", {"Hello World", "مرحبا بالعالم"}, {}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
   {"issue5874.pdf", {}, {"\uFFFD"}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
   {"hello-world.pdf", {"Chinese (traditional):", "你好世界"}, {"(traditional):你好世界"}, "docx xlsx1 xlsx2 epub",
    "docx"},
   {"pr-138-example.pdf", {"** To be eligible"}, {"**-"}},
-  {"issue-71-duplicate-chars-2.pdf", {"↓", "↑"}, {"¢¢", "––", "``", "\u0093", "\u0094"}, "docx xlsx1 xlsx2 epub",
+  {"issue-71-duplicate-chars-2.pdf", {"↓", "↑"}, {"\u0093", "\u0094"}, "docx xlsx1 xlsx2 epub",
    "docx xlsx1 xlsx2 epub"},
+  // Each symbol's text is given twice, by the replacement text of the blank beside it and by its own glyph:
+  // it reads once.
+  {"issue-71-duplicate-chars-2.pdf", {}, {"¢¢", "––", "``", "hh Acid", "yy en cas"}},
   // Nothing in the file gives the arrows' characters (their map gives their codes, U+0093 and U+0094): they
   // stand as U+FFFD, never as control codes.
   {"issue-71-duplicate-chars-2.pdf", {}, {"\u0093", "\u0094"}},
   {"ZapfDingbats.pdf", {"◗ a81 [x25D7]", "✁ a1 [x2701]", "➔ a160 [x2794]"}, {"\u0081", "¡"}},
-  {"TAMReview_p9_p19.pdf", {"CHART-MASTER", "Man-Machine"}, {"CHARTMASTER", "ManMachine"}, "docx xlsx1 xlsx2 epub",
-   "docx xlsx1 xlsx2 epub"},
+  {"TAMReview_p9_p19.pdf", {"CHART-MASTER", "Man-Machine"}, {"CHARTMASTER", "ManMachine"}},
   {"indictb1h_14.pdf", {"2014", "2013", "2012", "2011", "2010", "2009"}, {}, "docx xlsx1 xlsx2 epub", "docx"},
   // The footnote mark after 24.91 is a run of its own, raised, in a text cell (its text reads "24.912" to a
   // client that joins the runs; ExcelNumberCellsArePrintedFigures checks that no number 24.912 is stored).
@@ -78,11 +77,9 @@ const CFaultRow kRows[] = {
   {"repro/fault3_zwnj_visible.pdf", {"می\u200cروند", "بچه\u200cها", "کتاب\u200cها", "خوانده\u200cاند"}, {}},
   {"repro/fault3_zwnj_baseletters.pdf", {"می\u200cروند", "بچه\u200cها", "کتاب\u200cها", "خوانده\u200cاند"}, {}},
   {"repro/fault4_slant_justified_tt.pdf", {"- Guest Network: 1x band on", "visitors of 5 GHz | 1x band on",
-   "visitors of 2.4 GHz", "- Access Control: Firewall ACL |", "- Traffic Priority (QoS): QoS"}, {},
-   "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+   "visitors of 2.4 GHz", "- Access Control: Firewall ACL |", "- Traffic Priority (QoS): QoS"}, {}},
   {"repro/fault4_slant_justified_helv.pdf", {"- Guest Network: 1x band on", "visitors of 5 GHz | 1x band on",
-   "visitors of 2.4 GHz", "- Access Control: Firewall ACL |", "- Traffic Priority (QoS): QoS"}, {},
-   "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+   "visitors of 2.4 GHz", "- Access Control: Firewall ACL |", "- Traffic Priority (QoS): QoS"}, {}},
   {"repro/fault4_slant_justified_tt_upright.pdf", {"- Guest Network: 1x band on", "visitors of 5 GHz | 1x band on",
    "visitors of 2.4 GHz", "- Access Control: Firewall ACL |", "- Traffic Priority (QoS): QoS"}, {}},
   // Excel by text position sets the two columns side by side in one row, each line its own cell: there the

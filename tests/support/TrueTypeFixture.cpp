@@ -100,6 +100,11 @@ TrueTypeFont& TrueTypeFont::blank(int gid) {
   return *this;
 }
 
+TrueTypeFont& TrueTypeFont::outline(int gid, int x0, int y0, int x1, int y1) {
+  m_outlines[gid] = {x0, y0, x1, y1};
+  return *this;
+}
+
 TrueTypeFont& TrueTypeFont::mapUnicode(int unicode, int gid) {
   m_unicodes[unicode] = gid;
   return *this;
@@ -141,10 +146,14 @@ std::string TrueTypeFont::build() const {
   for (int gid = 0; gid < n; ++gid) {
     const int adv = m_advances[static_cast<size_t>(gid)];
     U16(hmtx, m_programAdvances[static_cast<size_t>(gid)]);
-    U16(hmtx, adv > 0 ? 50 : -250);
+    const auto box = m_outlines.find(gid);
+    U16(hmtx, box != m_outlines.end() ? box->second[0] : adv > 0 ? 50 : -250);  // the outline's left edge
     U32(loca, static_cast<uint32_t>(glyf.size()));
     if (m_blank[static_cast<size_t>(gid)]) continue;  // an empty entry in 'loca'
-    glyf += adv > 0 ? BoxGlyph(50, 0, std::max(adv - 50, 60), 700) : BoxGlyph(-250, 500, -50, 700);
+    if (box != m_outlines.end())
+      glyf += BoxGlyph(box->second[0], box->second[1], box->second[2], box->second[3]);
+    else
+      glyf += adv > 0 ? BoxGlyph(50, 0, std::max(adv - 50, 60), 700) : BoxGlyph(-250, 500, -50, 700);
   }
   U32(loca, static_cast<uint32_t>(glyf.size()));
 

@@ -8,7 +8,8 @@
 //   std::string bytes = font.build();
 //
 // Glyph 0 is .notdef. Units per em are 1000; every glyph with an advance is a box from the baseline to
-// 700 units; a glyph of advance 0 is a small box left of its origin (a mark); a blank glyph has no outline.
+// 700 units (or the box outline() gives); a glyph of advance 0 is a small box left of its origin (a mark); a
+// blank glyph has no outline.
 #pragma once
 
 #include <map>
@@ -30,6 +31,8 @@ class TrueTypeFont {
   TrueTypeFont& symbolTable();
   // The glyph has no outline: a blank, like a space.
   TrueTypeFont& blank(int gid);
+  // The glyph's outline is this box (font units) in place of the usual one: a bar, say.
+  TrueTypeFont& outline(int gid, int x0, int y0, int x1, int y1);
   // Unicode value to glyph in the Windows Unicode (3, 1) table; the font has the table once one is given.
   TrueTypeFont& mapUnicode(int unicode, int gid);
   // Glyph name (a format 2 'post' table); without any, the font has no glyph names.
@@ -43,6 +46,7 @@ class TrueTypeFont {
   std::vector<int> m_advances;
   std::vector<int> m_programAdvances;
   std::vector<bool> m_blank;
+  std::map<int, std::vector<int>> m_outlines;
   bool m_symbolTable = false;
   std::map<int, int> m_codes;
   std::map<int, int> m_unicodes;
