@@ -64,7 +64,7 @@ const CFaultRow kRows[] = {
   {"issue-71-duplicate-chars-2.pdf", {}, {"\u0093", "\u0094"}},
   {"ZapfDingbats.pdf", {"◗ a81 [x25D7]", "✁ a1 [x2701]", "➔ a160 [x2794]"}, {"\u0081", "¡"}},
   {"TAMReview_p9_p19.pdf", {"CHART-MASTER", "Man-Machine"}, {"CHARTMASTER", "ManMachine"}},
-  {"indictb1h_14.pdf", {"2014", "2013", "2012", "2011", "2010", "2009"}, {}, "docx xlsx1 xlsx2 epub", "docx"},
+  {"indictb1h_14.pdf", {"2014", "2013", "2012", "2011", "2010", "2009"}, {}},
   // The footnote mark after 24.91 is a run of its own, raised, in a text cell (its text reads "24.912" to a
   // client that joins the runs; ExcelNumberCellsArePrintedFigures checks that no number 24.912 is stored).
   {"superscript.pdf", {"24.91"}, {}, "xlsx2"},

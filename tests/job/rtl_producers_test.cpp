@@ -141,28 +141,24 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       //  - a phone number typed "06-4637700" in an Arabic paragraph (printed "4637700-06" by every producer)
       //    reads turned round from pango's page, which draws the hyphen in a face of its own (Qt's and
       //    wkhtmltopdf's read as typed);
-      //  - wkhtmltopdf's table: RTF's cells, letter-spaced as the page, wrap the dates and times in print;
-      //  - a Qt heading's next paragraph cut after its first line, and a justified Qt Arabic line's wide
-      //    blank lost ("الاتصالبالرقم").
-      {"lo_he_fig_notes", {"PowerPoint", "Word"}},
+      //  - wkhtmltopdf's table: RTF's cells, letter-spaced as the page, wrap the dates and times in print.
       {"lo_he_fig_notes_ragged", {"PowerPoint", "Word"}},
       {"lo_he_fig_notes_serif", {"EPUB", "EPUB figure", "Excel by borders figure", "Excel by data figure", "PowerPoint",
                                  "PowerPoint figure", "Word", "Word figure"}},
-      {"lo_he_fig_table", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint"}},
+      {"lo_he_fig_table", {"Excel by borders", "Excel by data"}},
       {"lo_ar_fig_percent", {"EPUB", "EPUB figure", "Excel by borders figure", "Excel by data figure", "PowerPoint",
                              "PowerPoint figure", "Word", "Word figure"}},
       {"pango_ar_fig_phone", {"EPUB", "EPUB figure", "Excel by borders figure", "Excel by data figure", "PowerPoint",
                               "PowerPoint figure", "Word", "Word figure"}},
-      {"qt_ar_fig_phone", {"EPUB", "PowerPoint", "Word"}},
+      {"qt_ar_fig_phone", {"EPUB"}},
       {"qt_ar_fig_phone_ragged", {"PowerPoint", "Word"}},
       {"wk_ar_fig_phone", {"EPUB", "PowerPoint", "Word"}},
       {"qt_en_fig_persian", {"EPUB", "EPUB figure", "PowerPoint", "PowerPoint figure", "Word", "Word figure"}},
       {"wk_en_fig_persian", {"EPUB", "EPUB figure", "PowerPoint", "PowerPoint figure", "Word", "Word figure"}},
-      {"qt_he_fig_heading", {"PowerPoint", "Word"}},
-      {"qt_he_fig_table", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint", "Word"}},
-      {"qt_he_fig_table_flat", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint", "Word"}},
-      {"qt_he_fig_table_sans", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint", "Word"}},
-      {"wk_he_fig_table", {"EPUB", "Excel by borders", "Excel by data", "PowerPoint", "RTF print", "Word"}},
+      {"qt_he_fig_table", {"Excel by borders", "Excel by data", "Word"}},
+      {"qt_he_fig_table_flat", {"Excel by borders", "Excel by data", "Word"}},
+      {"qt_he_fig_table_sans", {"Excel by borders", "Excel by data", "Word"}},
+      {"wk_he_fig_table", {"Excel by borders", "Excel by data", "RTF print", "Word"}},
   };
   // Each fault names its target before its first colon ("Word", "Excel by data", "Word print", ...). A case's
   // line lists its faults after "WRONG: ", parted by " | ". A fault not listed above fails, and so does a
