@@ -58,6 +58,10 @@ std::string PdfText(const fs::path& pdf) {
 }
 
 // The cases whose page holds an object MuPDF cannot read or refuses to decode beside its text.
+// A page that runs past its run budget (a form drawing a form ten times, nine levels deep: 10^8
+// fills) is read in part only: it fails with the reason in every target, never written in part.
+bool CutByItsBudget(EHostile kind) { return kind == EHostile::FormFanOut; }
+
 bool LeavesOutWhatCannotBeRead(EHostile kind) {
   switch (kind) {
     case EHostile::BrokenJpx:
@@ -100,6 +104,17 @@ TEST_P(HostileJob, EveryTargetEndsWithAnOutputOrAReason) {
   EXPECT_LT(seconds, 900) << c.name;
   std::printf("%s: %.1f s for %zu targets\n", c.name, seconds, std::size(kAllTargets));
 
+  if (CutByItsBudget(c.kind)) {
+    for (const auto& rec : h.m_records) {
+      EXPECT_EQ(rec->stateIndex(), kStateFailed) << c.name << " target " << rec->destType();
+      const std::string& why = rec->failReason();
+      EXPECT_TRUE(why.find(nsMuLimits::StopReason(nsMuLimits::EStop::OutOfTime)) != std::string::npos ||
+                  why.find(nsMuLimits::StopReason(nsMuLimits::EStop::TooLarge)) != std::string::npos)
+          << c.name << " target " << rec->destType() << ": " << why;
+      EXPECT_FALSE(fs::exists(rec->destFilePathName())) << c.name << " target " << rec->destType();
+    }
+    return;
+  }
   for (const auto& rec : h.m_records) {
     const int state = rec->stateIndex();
     EXPECT_TRUE(state == kStateDone || state == kStateFailed) << c.name << " target " << rec->destType();
