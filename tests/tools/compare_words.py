@@ -1077,8 +1077,8 @@ def main(argv=None):
                     worse.append("right-to-left words %d -> %d of %d" % (sb.rtl_found, sn.rtl_found, sn.rtl_words))
                 if sn.whole < sb.whole:
                     worse.append("whole %d -> %d of %d" % (sb.whole, sn.whole, sn.items))
-                if sb.dir_right is not None and sn.dir_right < sb.dir_right:
-                    worse.append("directions right %d -> %d of %d" % (sb.dir_right, sn.dir_right, sn.paras))
+                if sb.dir_right is not None and (sn.dir_right or 0) < sb.dir_right:
+                    worse.append("directions right %d -> %d of %d" % (sb.dir_right, sn.dir_right or 0, sn.paras))
                 newly = [m for m in sn.missing_lines if m not in sb.missing_lines]
                 if newly:
                     worse.append("lines no longer whole: " + _listing(newly, args.words))
