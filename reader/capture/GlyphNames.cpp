@@ -764,6 +764,23 @@ const CToUnicodeEntries& EntriesOf(fz_context* ctx, pdf_obj* cmap, CCaptureConte
 }
 
 // The scripts of the letters the entries give.
+// The letters (characters of a script) the map's entries give, ascending, at most kMaxMapLetters.
+constexpr size_t kMaxMapLetters = 4096;
+std::vector<int> EntryLetters(const CToUnicodeEntries& entries) {
+  std::vector<int> out;
+  auto add = [&out](char32_t c) {
+    if (out.size() < kMaxMapLetters && ScriptOf(static_cast<int>(c)) > 0) out.push_back(static_cast<int>(c));
+  };
+  for (const CToUnicodeEntries::CEntry& e : entries.entries) {
+    for (char32_t c : e.first) add(c);
+    for (const std::u32string& v : e.list)
+      for (char32_t c : v) add(c);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 uint64_t EntryScripts(const CToUnicodeEntries& entries) {
   uint64_t scripts = 0;
   for (const CToUnicodeEntries::CEntry& e : entries.entries) {
@@ -1139,8 +1156,13 @@ void ApplyPageGlyphNames(fz_context* ctx, fz_page* page, CCaptureContext& cc, CP
     mappedFont.embedded = desc->is_embedded != 0;
     mappedFont.composite = composite;
     const CToUnicodeEntries* entries = mapped ? &EntriesOf(ctx, toUnicode, cc) : nullptr;
-    if (entries) mappedFont.mapScripts = EntryScripts(*entries);
-    const EStandardFont which = StandardFontOf(BaseFontName(ctx, walk->fonts[i]));
+    if (entries) {
+      mappedFont.mapScripts = EntryScripts(*entries);
+      mappedFont.mapLetters = EntryLetters(*entries);
+    }
+    const char* baseFont = BaseFontName(ctx, walk->fonts[i]);
+    if (baseFont) mappedFont.baseFont = baseFont;
+    const EStandardFont which = StandardFontOf(baseFont);
     if (!composite) {
       if (desc->font && fz_font_ft_face(ctx, desc->font)) fix.m_vecSimple.push_back(fz_keep_font(ctx, desc->font));
       if (desc->font && BuildGlyphNames(ctx, desc, walk->fonts[i], table.get())) {

@@ -132,6 +132,8 @@ struct CMappedTextFont {
   // U+FFFD that nothing names; kNoTextCode for no text.
   std::unordered_map<int, int> byGlyph;
   uint64_t mapScripts = 0;  // the scripts of the letters the map gives (ScriptBit)
+  std::vector<int> mapLetters;  // the letters the map gives (characters of a script), ascending
+  std::string baseFont;         // the font's /BaseFont
 };
 
 // The script of a character for the fallbacks' test (see above): 0 for characters of no script

@@ -1,4 +1,5 @@
 #include "reader/capture/TextDevice.h"
+#include "reader/capture/InstalledGlyphs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -256,6 +257,8 @@ struct CTextState {
   CGlyphLetters letters;
   // Whether a glyph whose text nothing gives draws a hyphen (HyphenBar), by font and glyph.
   std::unordered_map<const fz_font*, std::unordered_map<int, bool>> hyphenBars;
+  // The text of glyphs whose text nothing gives, by the installed font of the page's font name.
+  CInstalledGlyphText installed;
   std::vector<CGlyphChar> chars;  // of the glyph in hand; its storage is reused
   std::vector<CPendingMark> marks;
   // The /ActualText sequences whose text is marks only, with their entry in `marks`.
@@ -1082,6 +1085,23 @@ void GlyphChars(fz_context* ctx, CTextState* st, const fz_text_span* span, int k
     bool fromName = false;
     const int letter = st->letters.Letter(ctx, span->font, span->items[k].gid, &fromName);
     c.code = fromName && IsFallbackLetter(letter) ? letter : 0xFFFD;
+  }
+  // A glyph whose text nothing gives: what the installed font of the font's name says of its outline,
+  // in letters of the scripts the map gives.
+  if (out.size() == 1 && out[0].code == 0xFFFD && st->rec && span->font) {
+    const CMappedTextFont* f = st->rec->MappedTextFont(span->font);
+    static const std::vector<int> kNoLetters;
+    const std::u32string text = st->installed.Text(ctx, span->font, f ? f->baseFont.c_str() : nullptr,
+                                                   span->items[k].gid, f ? f->mapLetters : kNoLetters);
+    const bool allowed = !text.empty() && std::all_of(text.begin(), text.end(), [f](char32_t c) {
+      const uint64_t bit = ScriptBit(static_cast<int>(c));
+      return !f || f->mapScripts == 0 || bit == 0 || (f->mapScripts & bit) != 0;
+    });
+    if (allowed) {
+      const int index0 = out[0].index;
+      out.clear();
+      for (char32_t c : text) out.push_back({static_cast<int>(c), index0});
+    }
   }
   if (out.size() == 2 && IsVisualPair(out[0].code, out[1].code)) std::swap(out[0].code, out[1].code);
   // A glyph whose text nothing gives that draws a hyphen's bar is a hyphen.

@@ -33,7 +33,11 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "Common/TextHelper.h"
+#include "fonts/TextMeasure.h"
 #include "job/ImageCheck.h"
 #include "job/JobHarness.h"
 #include "support/FontDictFixture.h"
@@ -766,4 +770,154 @@ TEST(GlyphFallback, NonJoinerDrawnOnItsOwnStaysInItsWord) {
   ASSERT_TRUE(pdf.save(path));
   if (const char* keep = std::getenv("BRISK_KEEP_FIXTURES")) std::filesystem::copy_file(path, std::filesystem::path(keep) / "non_joiner.pdf", std::filesystem::copy_options::overwrite_existing);
   CheckOutputs(path, expected);
+}
+
+namespace {
+
+// The installed font's program with only the tables that draw its glyphs (head, hhea, maxp, hmtx,
+// loca, glyf), as subsetting writers embed it: no Unicode table, glyph names or substitutions.
+std::string OutlinesOnly(const std::string& file) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return {};
+  std::string data;
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) data.append(buf, n);
+  std::fclose(f);
+  auto u16 = [&data](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(data[at]) << 8 | static_cast<unsigned char>(data[at + 1])); };
+  auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at)) << 16 | u16(at + 2); };
+  if (data.size() < 12) return {};
+  struct CTable {
+    std::string tag, bytes;
+  };
+  std::vector<CTable> kept;
+  for (unsigned i = 0, n = u16(4); i < n && 12 + 16 * i + 16 <= data.size(); ++i) {
+    const size_t rec = 12 + 16 * i;
+    const std::string tag = data.substr(rec, 4);
+    if (tag != "head" && tag != "hhea" && tag != "maxp" && tag != "hmtx" && tag != "loca" && tag != "glyf") continue;
+    const uint32_t off = u32(rec + 8), len = u32(rec + 12);
+    if (off + static_cast<uint64_t>(len) > data.size()) return {};
+    kept.push_back({tag, data.substr(off, len)});
+  }
+  auto put16 = [](std::string& s, unsigned v) { s += static_cast<char>(v >> 8 & 0xFF), s += static_cast<char>(v & 0xFF); };
+  auto put32 = [&](std::string& s, uint32_t v) { put16(s, v >> 16), put16(s, v & 0xFFFF); };
+  std::string out;
+  const unsigned n = static_cast<unsigned>(kept.size());
+  unsigned pow2 = 1, log2 = 0;
+  while (pow2 * 2 <= n) pow2 *= 2, ++log2;
+  put32(out, 0x00010000);
+  put16(out, n), put16(out, pow2 * 16), put16(out, log2), put16(out, n * 16 - pow2 * 16);
+  uint32_t offset = 12 + 16 * n;
+  std::string body;
+  for (const CTable& t : kept) {
+    uint32_t sum = 0;
+    std::string padded = t.bytes + std::string((4 - t.bytes.size() % 4) % 4, '\0');
+    for (size_t i = 0; i < padded.size(); i += 4)
+      sum += static_cast<uint32_t>(static_cast<unsigned char>(padded[i]) << 24 | static_cast<unsigned char>(padded[i + 1]) << 16 |
+                                   static_cast<unsigned char>(padded[i + 2]) << 8 | static_cast<unsigned char>(padded[i + 3]));
+    out += t.tag;
+    put32(out, sum), put32(out, offset + static_cast<uint32_t>(body.size())), put32(out, static_cast<uint32_t>(t.bytes.size()));
+    body += padded;
+  }
+  return out + body;
+}
+
+}  // namespace
+
+// A composite font whose program has no Unicode table or glyph names and whose map gives U+FFFD for
+// the glyphs shaping produced (cairo's subsets of Amiri): where the installed font of the font's
+// name draws a glyph with the same outline, the glyph reads as the letters the installed font's
+// Unicode table and its substitutions, read in reverse, give that glyph; the initial and medial
+// yeh, which the Arabic and the Persian letter share, as the one the font's map gives. A font of
+// another installed font's outlines, a name no installed font has, or a map of other letters gives
+// nothing.
+TEST(GlyphFallback, GlyphsTheMapLeavesOutReadAsTheInstalledFontOfTheirNameDrawsThem) {
+  const CResolvedFont amiri = ResolveFontName(L"Amiri-Regular", false, false);
+  if (!amiri.m_bOpened || amiri.m_strFile.empty()) GTEST_SKIP() << "Amiri is not installed";
+  const std::string program = OutlinesOnly(amiri.m_strFile);
+  ASSERT_FALSE(program.empty());
+  // The installed font's glyphs by name, with their advances.
+  FT_Library lib = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Face(lib, amiri.m_strFile.c_str(), 0, &face), 0);
+  std::map<std::string, std::pair<int, int>> glyphs;  // name: glyph, advance
+  for (const char* name : {"uni0645", "uni0627.fina", "uni0644.medi", "uni0633.init", "uni062A.fina", "uni064A.medi",
+                           "uni0628.init", "uni064A.fina", "uni06CC.fina"}) {
+    const FT_UInt g = FT_Get_Name_Index(face, const_cast<char*>(name));
+    ASSERT_NE(g, 0u) << name;
+    ASSERT_EQ(FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE), 0);
+    glyphs[name] = {static_cast<int>(g), static_cast<int>(face->glyph->advance.x)};
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  // "سلام بيت" as the page shows it, left to right: بيت (teh final, yeh medial, beh initial), a gap,
+  // سلام (meem, alef final, lam medial, seen initial).
+  const char* const drawn[] = {"uni062A.fina", "uni064A.medi", "uni0628.init", nullptr,
+                               "uni0645",      "uni0627.fina", "uni0644.medi", "uni0633.init"};
+  struct CInstalledCase {
+    const char* name;
+    std::string baseFont;
+    std::vector<std::pair<std::string, const char*>> mapped;  // glyph name, value (UTF-16 hex); others U+FFFD
+    std::vector<const char*> holds, lacks;                      // words the output holds, words it lacks
+  };
+  const CInstalledCase cases[] = {
+      {"contextual forms, the map gives the Arabic yeh", "ZYROEA+Amiri-Regular", {{"uni064A.fina", "064A"}},
+       {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "\xD8\xA8\xD9\x8A\xD8\xAA"}, {}},
+      {"the map gives the Persian yeh", "ZYROEA+Amiri-Regular", {{"uni06CC.fina", "06CC"}},
+       {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "\xD8\xA8\xDB\x8C\xD8\xAA"}, {"\xD8\xA8\xD9\x8A\xD8\xAA"}},
+      {"nothing tells the yeh", "ZYROEA+Amiri-Regular", {},
+       {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"}, {"\xD8\xA8\xD9\x8A\xD8\xAA", "\xD8\xA8\xDB\x8C\xD8\xAA"}},
+      {"a name without a subset tag", "Amiri-Regular", {{"uni064A.fina", "064A"}},
+       {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "\xD8\xA8\xD9\x8A\xD8\xAA"}, {}},
+      {"another installed font's name", "ZYROEA+Amiri-Bold", {{"uni064A.fina", "064A"}},
+       {}, {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "\xD8\xA8\xD9\x8A\xD8\xAA"}},
+      {"a name no installed font has", "ZYROEA+NoSuchFont-Regular", {{"uni064A.fina", "064A"}},
+       {}, {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "\xD8\xA8\xD9\x8A\xD8\xAA"}},
+      {"a map of Latin letters", "ZYROEA+Amiri-Regular", {{"uni064A.fina", "0041"}},
+       {}, {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "\xD8\xA8\xD9\x8A\xD8\xAA"}},
+  };
+  if (!HaveReaders()) GTEST_SKIP() << "python3-docx is missing";
+  brisktest::TempDir dir;
+  for (const CInstalledCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    brisktest::FontDictSpec spec;
+    spec.baseFont = c.baseFont;
+    spec.program = program;
+    spec.composite = true;
+    std::string content = "BT /F9 24 Tf 72 700 Td [<";
+    std::string entries;
+    int count = 0;
+    for (const char* name : drawn) {
+      if (!name) {
+        content += "> -400 <";
+        continue;
+      }
+      const auto [gid, advance] = glyphs.at(name);
+      content += brisktest::Hex(gid, 4);
+      spec.widths[gid] = advance;
+    }
+    content += ">] TJ ET\n";
+    for (const auto& [name, advance] : glyphs) {
+      const auto mapped = std::find_if(c.mapped.begin(), c.mapped.end(), [&](const auto& m) { return m.first == name; });
+      entries += "<" + brisktest::Hex(advance.first, 4) + "> <" + (mapped != c.mapped.end() ? mapped->second : "FFFD") + ">\n";
+      ++count;
+    }
+    spec.toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test-UCS def /CMapType 2 def\n"
+                     "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+                     std::to_string(count) + " beginbfchar\n" + entries + "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    brisktest::PdfFixture pdf;
+    pdf.page(content);
+    pdf.onPage([&](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) { brisktest::AddFontResource(ctx, doc, page, "F9", spec); });
+    const auto path = dir / "installed.pdf";
+    ASSERT_TRUE(pdf.save(path));
+    for (const auto& [dest, reader] : {std::pair<int, const char*>{kDestDocx, "docx"}, {kDestEpub, "epub"}}) {
+      CJobHarness job;
+      PDFFileInfo* rec = job.AddTarget(path, dest, 0);
+      job.Run();
+      ASSERT_EQ(rec->stateIndex(), kStateDone) << reader << ": " << rec->failReason();
+      const std::string text = " " + Collapsed(jobtest::OutputText(reader, rec->destFilePathName())) + " ";
+      for (const char* word : c.holds) EXPECT_NE(text.find(std::string(" ") + word + " "), std::string::npos) << reader << " lacks " << word << ":" << text;
+      for (const char* word : c.lacks) EXPECT_EQ(text.find(word), std::string::npos) << reader << " holds " << word << ":" << text;
+    }
+  }
 }
