@@ -12,12 +12,13 @@ BUILD_PKGS=(
   libpugixml-dev libfribidi-dev
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
 )
-# The right-to-left test pages are set in Amiri, Noto Naskh Arabic, Noto Sans Hebrew, the Culmus faces and
-# Nazli; which fonts are present also decides LibreOffice's substitutions when tests read outputs back, so
-# every machine that builds or tests has the same set.
+# The right-to-left test pages are set in Amiri, Noto Naskh Arabic, Noto Sans Hebrew, the Culmus faces,
+# Nazli and Scheherazade (the reader reads glyphs their text map leaves out through the installed font
+# of the page's font name); which fonts are present also decides LibreOffice's substitutions when tests
+# read outputs back, so every machine that builds or tests has the same set.
 FONT_PKGS=(
   fonts-liberation2 fonts-dejavu-core fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk
-  fonts-noto-core fonts-hosny-amiri culmus fonts-farsiweb
+  fonts-noto-core fonts-hosny-amiri culmus fonts-farsiweb fonts-sil-scheherazade
 )
 TEST_PKGS=(
   unzip zip

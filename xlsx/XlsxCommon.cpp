@@ -369,7 +369,15 @@ std::vector<float> XlsxBidiGaps(const std::vector<const nsPDFData::CTextWord*>& 
     const bool leftward = nsPDFData::ReadsLeftward(*words[i - 1], *words[i]);
     const float after = leftward ? left[i - 1] : right[i - 1];  // after the word read before
     const float before = leftward ? right[i] : left[i];         // in front of this word
-    if (!std::isnan(after) && !std::isnan(before))
+    // Reading passes into or out of a run of the other direction (a date of pieces inside Arabic
+    // text): the word of the outer run faces the inner run as a whole, the inner run's piece faces
+    // its own next piece.
+    const int outer = words[i - 1]->m_nBidiLevel - words[i]->m_nBidiLevel;
+    if (outer < 0 && !std::isnan(after))
+      gaps[i] = after;
+    else if (outer > 0 && !std::isnan(before))
+      gaps[i] = before;
+    else if (!std::isnan(after) && !std::isnan(before))
       gaps[i] = std::min(after, before);
     else if (!std::isnan(after) || !std::isnan(before))
       gaps[i] = std::isnan(after) ? before : after;

@@ -93,7 +93,9 @@ std::vector<std::vector<size_t>> XlsxLineCells(const std::vector<const nsPDFData
 // by side on the page ("phrase" read before the rightmost word of a Hebrew phrase that follows it):
 // the gap is the narrower of the one after the word read before, on the side reading goes on to,
 // and the one in front of the word, on the side it is read from (its right for a word read
-// leftwards, ReadsLeftward), each to the nearest word on the page. Negative where they overlap.
+// leftwards, ReadsLeftward), each to the nearest word on the page; where reading passes between
+// words of different bidi levels, the one of the word of the lower level (which faces the run of the
+// higher level as a whole: a date drawn in pieces inside Arabic text). Negative where they overlap.
 std::vector<float> XlsxBidiGaps(const std::vector<const nsPDFData::CTextWord*>& words);
 // The box around the words at the given positions.
 nsPDFData::CLayout XlsxWordsBox(const std::vector<const nsPDFData::CTextWord*>& words, const std::vector<size_t>& which);

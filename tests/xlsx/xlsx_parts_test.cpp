@@ -119,6 +119,57 @@ TEST(XlsxCommon, TouchingPiecesOfAFigureAreANumber) {
   EXPECT_EQ(XlsxMarkRunProperty(0), L"");
 }
 
+// The blank in front of each word of a line holding right-to-left text is the gap to the word read
+// before it on the page: between words of one direction, and where reading passes into or out of a
+// run of the other direction, the gap between the outer word and the run as a whole (a date drawn in
+// pieces, its slashes in another font, inside Persian text; a left-to-right line ending in a Hebrew
+// phrase read from its right end).
+TEST(XlsxCommon, BlanksBetweenWordsOfBothDirectionsAreTheGapsOnThePage) {
+  struct CPiece {
+    const wchar_t* text;
+    float x0, x1;
+    int level;
+  };
+  struct CCase {
+    const char* name;
+    std::vector<CPiece> pieces;  // in reading order
+    std::vector<float> gaps;     // in front of each piece
+  };
+  const CCase cases[] = {
+      {"right-to-left words", {{L"\u0628", 200, 230, 1}, {L"\u062A", 160, 195, 1}}, {0, 5}},
+      {"a date of pieces inside right-to-left words",
+       {{L"\u062F", 414.83f, 440.24f, 1},
+        {L"\u06F1\u06F4", 355.9f, 379.49f, 2},
+        {L"/", 379.49f, 384.53f, 2},
+        {L"\u06F0\u06F7", 384.53f, 395.54f, 2},
+        {L"/", 395.54f, 400.58f, 2},
+        {L"\u06F2\u06F0", 400.58f, 411.48f, 2},
+        {L"\u0633", 319.06f, 352.55f, 1}},
+       {0, 3.35f, 0, 0, 0, 0, 3.35f}},
+      {"a left-to-right line ending in a Hebrew phrase",
+       {{L"phrase", 100, 130, 0}, {L"\u05D1", 170, 190, 1}, {L"\u05D0", 135, 165, 1}},
+       {0, 5, 5}},
+  };
+  for (const CCase& c : cases) {
+    std::vector<std::unique_ptr<nsPDFData::CTextWord>> owned;
+    std::vector<const nsPDFData::CTextWord*> words;
+    for (const CPiece& p : c.pieces) {
+      owned.emplace_back(new nsPDFData::CTextWord());
+      owned.back()->m_strText = p.text;
+      owned.back()->m_fFontSize = 15;
+      owned.back()->m_layout.pos.x = p.x0;
+      owned.back()->m_layout.pos.y = 100;
+      owned.back()->m_layout.siz.sx = p.x1 - p.x0;
+      owned.back()->m_layout.siz.sy = 20;
+      owned.back()->m_nBidiLevel = p.level;
+      words.push_back(owned.back().get());
+    }
+    const std::vector<float> gaps = XlsxBidiGaps(words);
+    ASSERT_EQ(gaps.size(), c.gaps.size()) << c.name;
+    for (size_t i = 1; i < gaps.size(); ++i) EXPECT_NEAR(gaps[i], c.gaps[i], 0.02f) << c.name << ", word " << i;
+  }
+}
+
 TEST(XlsxCommon, NumberFormatIds) {
   std::vector<std::wstring> custom;
   EXPECT_EQ(XlsxNumberFormatId(L"", custom), 0);
