@@ -281,7 +281,8 @@ std::shared_ptr<const CInstalledIndex> BuildIndex(FT_Face face) {
     for (FT_ULong c = FT_Get_First_Char(face, &g); g != 0; c = FT_Get_Next_Char(face, c, &g)) {
       if (static_cast<int>(g) >= n) continue;
       std::u32string letters = PresentationFormLetters(static_cast<char32_t>(c));
-      if (letters.empty()) letters.assign(1, static_cast<char32_t>(c));
+      // The elongation stands for no text: a letter a ligature stretches with it reads as the letter.
+      if (letters.empty() && c != 0x0640) letters.assign(1, static_cast<char32_t>(c));
       index->texts[g].Add(letters);
     }
   }

@@ -9,7 +9,8 @@
 // reverse, the characters of the glyphs its single and ligature substitutions (also inside extension
 // lookups) turn into them; a multiple substitution's glyphs are pieces of a letter (a body and its
 // dots or marks) and stand for nothing of their own. A glyph is given text only when
-// that is one sequence of characters. Where its candidates are single letters that the font's other
+// that is one sequence of characters (the elongation, U+0640, none: a letter stretched by a
+// ligature with it reads as the letter). Where its candidates are single letters that the font's other
 // evidence tells apart (the Arabic and the Persian yeh, kaf and heh draw the same initial and medial
 // forms), the one letter that the font's map gives, or that its other glyphs give without doubt, is
 // taken. A dotless body (U+066E, U+066F, U+06A1, U+06BA) is never given: a font may draw its

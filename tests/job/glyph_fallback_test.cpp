@@ -827,7 +827,8 @@ std::string OutlinesOnly(const std::string& file) {
 // the glyphs shaping produced (cairo's subsets of Amiri): where the installed font of the font's
 // name draws a glyph with the same outline, the glyph reads as the letters the installed font's
 // Unicode table and its substitutions, read in reverse, give that glyph; the initial and medial
-// yeh, which the Arabic and the Persian letter share, as the one the font's map gives. A font of
+// yeh, which the Arabic and the Persian letter share, as the one the font's map gives; the
+// elongation a ligature stretches a letter with is no text. A font of
 // another installed font's outlines, a name no installed font has, or a map of other letters gives
 // nothing.
 TEST(GlyphFallback, GlyphsTheMapLeavesOutReadAsTheInstalledFontOfTheirNameDrawsThem) {
@@ -842,7 +843,7 @@ TEST(GlyphFallback, GlyphsTheMapLeavesOutReadAsTheInstalledFontOfTheirNameDrawsT
   ASSERT_EQ(FT_New_Face(lib, amiri.m_strFile.c_str(), 0, &face), 0);
   std::map<std::string, std::pair<int, int>> glyphs;  // name: glyph, advance
   for (const char* name : {"uni0645", "uni0627.fina", "uni0644.medi", "uni0633.init", "uni062A.fina", "uni064A.medi",
-                           "uni0628.init", "uni064A.fina", "uni06CC.fina"}) {
+                           "uni0628.init", "uni064A.fina", "uni06CC.fina", "uni0627.fina_Tatweel"}) {
     const FT_UInt g = FT_Get_Name_Index(face, const_cast<char*>(name));
     ASSERT_NE(g, 0u) << name;
     ASSERT_EQ(FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE), 0);
@@ -859,6 +860,7 @@ TEST(GlyphFallback, GlyphsTheMapLeavesOutReadAsTheInstalledFontOfTheirNameDrawsT
     std::string baseFont;
     std::vector<std::pair<std::string, const char*>> mapped;  // glyph name, value (UTF-16 hex); others U+FFFD
     std::vector<const char*> holds, lacks;                      // words the output holds, words it lacks
+    const char* alef = "uni0627.fina";                          // the glyph drawn for the final alef
   };
   const CInstalledCase cases[] = {
       {"contextual forms, the map gives the Arabic yeh", "ZYROEA+Amiri-Regular", {{"uni064A.fina", "064A"}},
@@ -875,6 +877,8 @@ TEST(GlyphFallback, GlyphsTheMapLeavesOutReadAsTheInstalledFontOfTheirNameDrawsT
        {}, {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "\xD8\xA8\xD9\x8A\xD8\xAA"}},
       {"a map of Latin letters", "ZYROEA+Amiri-Regular", {{"uni064A.fina", "0041"}},
        {}, {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "\xD8\xA8\xD9\x8A\xD8\xAA"}},
+      {"an alef stretched by a ligature with the elongation", "ZYROEA+Amiri-Regular", {{"uni064A.fina", "064A"}},
+       {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "\xD8\xA8\xD9\x8A\xD8\xAA"}, {}, "uni0627.fina_Tatweel"},
   };
   if (!HaveReaders()) GTEST_SKIP() << "python3-docx is missing";
   brisktest::TempDir dir;
@@ -892,7 +896,7 @@ TEST(GlyphFallback, GlyphsTheMapLeavesOutReadAsTheInstalledFontOfTheirNameDrawsT
         content += "> -400 <";
         continue;
       }
-      const auto [gid, advance] = glyphs.at(name);
+      const auto [gid, advance] = glyphs.at(std::string(name) == "uni0627.fina" ? c.alef : name);
       content += brisktest::Hex(gid, 4);
       spec.widths[gid] = advance;
     }
