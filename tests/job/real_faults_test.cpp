@@ -49,10 +49,10 @@ const CFaultRow kRows[] = {
   {"column_span_2.pdf", {"Rural-Third Repeat Survey 2011-12"}, {"ThirdRepeat"}},
   {"fixture_slanted_line.pdf", {"Rural-Third Repeat Survey 2011-12"}, {"ThirdRepeat"}},
   {"issue5677.pdf", {"عذراً.", "إشترى", "ماذا؟", "السّيّدة"}, {"إشترىماذا", "ىماذا"}},
-  {"issue20504.pdf", {"Hello World", "مرحبا بالعالم"}, {}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+  // The Arabic line's clip (an annotation appearance's, fitted to the line) keeps all its glyphs' ink.
+  {"issue20504.pdf", {"Hello World", "مرحبا بالعالم"}, {}},
   {"issue5874.pdf", {}, {"\uFFFD"}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
-  {"hello-world.pdf", {"Chinese (traditional):", "你好世界"}, {"(traditional):你好世界"}, "docx xlsx1 xlsx2 epub",
-   "docx"},
+  {"hello-world.pdf", {"Chinese (traditional):", "你好世界"}, {"(traditional):你好世界"}},
   {"pr-138-example.pdf", {"** To be eligible"}, {"**-"}},
   {"issue-71-duplicate-chars-2.pdf", {"↓", "↑"}, {"\u0093", "\u0094"}, "docx xlsx1 xlsx2 epub",
    "docx xlsx1 xlsx2 epub"},
