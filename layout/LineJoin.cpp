@@ -161,6 +161,36 @@ void JoinLeftwardFragments(NodeList& flows) {
   }
 }
 
+// Whether one-line flow B is a subscript or superscript set at the end of one-line flow A ("NH" and
+// its "4" set lower in smaller type): drawn right after A, a short word of smaller type (at most three
+// quarters of A's line height) starting where A's last word ends, its box touching A's box below or
+// above (apart by a quarter of its height at most). A subscript set low enough to clear the letters'
+// box overlaps no part of A's line and would stand on a line of its own.
+bool JoinsAsScript(CTextBase* A, CTextBase* B) {
+  CTextLine* lineA = FirstLine(A);
+  CTextLine* lineB = FirstLine(B);
+  const auto oneLine = [](CTextBase* flow) {
+    return Container(flow)->m_lstChildren.size() == 1 && FirstBlock(flow)->m_lstChildren.size() == 1;
+  };
+  if (!lineA || !lineB || IsTable(lineA) || IsTable(lineB) || lineB->m_lstWords.size() != 1 || !oneLine(A) ||
+      !oneLine(B))
+    return false;
+  const CTextWord* last = LastWord(lineA);
+  const CTextWord* script = FirstWord(lineB);
+  if (!last || !script || script->m_strText.empty() || script->m_strText.size() > 3) return false;
+  int aMin = 0, aMax = 0, bMin = 0, bMax = 0;
+  GetFlowSeqRange(A, aMin, aMax);
+  GetFlowSeqRange(B, bMin, bMax);
+  if (bMin != aMax + 1) return false;
+  const CLayout& la = lineA->m_layout;
+  const CLayout& lb = lineB->m_layout;
+  if (!(lb.siz.sy > 0) || lb.siz.sy > 0.75f * la.siz.sy || !(script->m_fFontSize < last->m_fFontSize)) return false;
+  const float gap = lb.pos.x - Right(last->m_layout);
+  if (gap < -0.5f || gap > 0.15f * la.siz.sy) return false;
+  const float gapBelow = lb.pos.y - Bottom(la), gapAbove = la.pos.y - Bottom(lb);
+  return gapBelow <= 0.25f * lb.siz.sy && gapAbove <= 0.25f * lb.siz.sy;
+}
+
 // The pair walk shared by both passes; `html` selects the e-book rules.
 void WalkLineFlows(CTextPage* page, bool html) {
   NodeList& objs = page->m_lstObjects;
@@ -198,8 +228,15 @@ void WalkLineFlows(CTextPage* page, bool html) {
     const float ha = A->m_layout.siz.sy, hb = B->m_layout.siz.sy;
     const float wa = A->m_layout.siz.sx, wb = B->m_layout.siz.sx;
 
-    // 1. Not on one text row.
+    // 1. Not on one text row, unless B is a script of A's end (JoinsAsScript).
     if (static_cast<double>(v) <= 0.8 * static_cast<double>(hmin)) {
+      if (JoinsAsScript(A, B)) {
+        CLayout u = UnionRect(FirstLine(A)->m_layout, FirstLine(B)->m_layout);
+        MoveWords(FirstLine(B), FirstLine(A), false);
+        SetFlowRect(A, u);
+        w.RemoveB();
+        continue;
+      }
       w.Advance();
       continue;
     }

@@ -62,6 +62,9 @@ const CFaultRow kRows[] = {
   // Nothing in the file gives the arrows' characters (their map gives their codes, U+0093 and U+0094): they
   // stand as U+FFFD, never as control codes.
   {"issue-71-duplicate-chars-2.pdf", {}, {"\u0093", "\u0094"}},
+  // p4: the 4 of NH4+ is set so low in its smaller type that its box clears the letters' box: it stays on
+  // its line.
+  {"issue-71-duplicate-chars-2.pdf", {"ammonium (NH4+). C’est"}, {}},
   {"ZapfDingbats.pdf", {"◗ a81 [x25D7]", "✁ a1 [x2701]", "➔ a160 [x2794]"}, {"\u0081", "¡"}},
   {"TAMReview_p9_p19.pdf", {"CHART-MASTER", "Man-Machine"}, {"CHARTMASTER", "ManMachine"}},
   {"indictb1h_14.pdf", {"2014", "2013", "2012", "2011", "2010", "2009"}, {}},
