@@ -80,9 +80,9 @@ TEST(MergeLineFlows, SmallWordAfterAHeadingJoinsTheHeadingLine) {
 }
 
 // "(NH" in 9-point type with its "4" in 5-point type set so low that its box clears the letters' box
-// (a chemistry text's NH4+): the script goes on the line it ends, in Word and in the e-book. Each case
-// changes one thing from the first.
-TEST(MergeLineFlows, ASubscriptOrSuperscriptJoinsTheLineItEnds) {
+// (a chemistry text's NH4+): the subscript goes on the line it ends, in Word and in the e-book. Each
+// case changes one thing from the first.
+TEST(MergeLineFlows, ASubscriptsFiguresJoinTheLineTheyEnd) {
   struct Case {
     const char* what;
     float x, y, h, size;  // the script's box and type size
@@ -91,14 +91,15 @@ TEST(MergeLineFlows, ASubscriptOrSuperscriptJoinsTheLineItEnds) {
     bool joined;
   } cases[] = {
       {"a subscript just below the letters' box", 115, 108.4f, 4.6f, 5, 2, L"4", true},
-      {"a superscript just above it", 115, 95.4f, 4.6f, 5, 2, L"+", true},
       {"a subscript a point under the letters' box", 115, 109.35f, 4.6f, 5, 2, L"4", true},
+      {"two figures", 115, 108.4f, 4.6f, 5, 2, L"12", true},
       {"two points under it", 115, 110.35f, 4.6f, 5, 2, L"4", false},
-      {"a superscript two points over it", 115, 93.4f, 4.6f, 5, 2, L"+", false},
+      {"a superscript just above it", 115, 95.4f, 4.6f, 5, 2, L"4", false},
+      {"a letter (a formula's index)", 115, 108.4f, 4.6f, 5, 2, L"x", false},
       {"not drawn right after the line", 115, 108.4f, 4.6f, 5, 3, L"4", false},
       {"a blank's width after the line's end", 117.5f, 108.4f, 4.6f, 5, 2, L"4", false},
       {"in the line's own type size", 115, 108.4f, 8.35f, 9, 2, L"4", false},
-      {"a longer word", 115, 108.4f, 4.6f, 5, 2, L"note", false},
+      {"three figures", 115, 108.4f, 4.6f, 5, 2, L"123", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
