@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwctype>
 #include <cstddef>
 #include <iterator>
 #include <list>
@@ -161,6 +162,42 @@ void JoinLeftwardFragments(NodeList& flows) {
   }
 }
 
+// Whether one-line flow B is the figures of a formula's subscript set at the end of one-line flow A
+// ("NH" and its "4" set lower in smaller type, "PaCO" and its "2"): drawn right after A's last word,
+// which ends in a letter, one or two figures in smaller type (at most three quarters of A's line
+// height) starting where that word ends, below the line's middle and touching its box (apart by a
+// quarter of the figures' height at most). A subscript set low enough to clear the letters' box
+// overlaps no part of A's line and would stand on a line of its own. Letters set above or below a
+// symbol in a formula ("C" with its indexes) are no such figures: the page's reading keeps them apart.
+bool JoinsAsScript(CTextBase* A, CTextBase* B) {
+  CTextLine* lineA = FirstLine(A);
+  CTextLine* lineB = FirstLine(B);
+  const auto oneLine = [](CTextBase* flow) {
+    return Container(flow)->m_lstChildren.size() == 1 && FirstBlock(flow)->m_lstChildren.size() == 1;
+  };
+  if (!lineA || !lineB || IsTable(lineA) || IsTable(lineB) || lineB->m_lstWords.size() != 1 || !oneLine(A) ||
+      !oneLine(B))
+    return false;
+  const CTextWord* last = LastWord(lineA);
+  const CTextWord* script = FirstWord(lineB);
+  if (!last || !script || last->m_strText.empty() || !std::iswalpha(last->m_strText.back()) ||
+      script->m_strText.empty() || script->m_strText.size() > 2 ||
+      !std::all_of(script->m_strText.begin(), script->m_strText.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+    return false;
+  int aMin = 0, aMax = 0, bMin = 0, bMax = 0;
+  GetFlowSeqRange(A, aMin, aMax);
+  GetFlowSeqRange(B, bMin, bMax);
+  if (bMin != aMax + 1) return false;
+  const CLayout& la = lineA->m_layout;
+  const CLayout& lb = lineB->m_layout;
+  if (!(lb.siz.sy > 0) || lb.siz.sy > 0.75f * la.siz.sy || !(script->m_fFontSize < last->m_fFontSize)) return false;
+  const float gap = lb.pos.x - Right(last->m_layout);
+  if (gap < -0.5f || gap > 0.15f * la.siz.sy) return false;
+  // Set below the line's middle, touching its box.
+  const float gapBelow = lb.pos.y - Bottom(la);
+  return gapBelow <= 0.25f * lb.siz.sy && lb.pos.y + 0.5f * lb.siz.sy > la.pos.y + 0.5f * la.siz.sy;
+}
+
 // The pair walk shared by both passes; `html` selects the e-book rules.
 void WalkLineFlows(CTextPage* page, bool html) {
   NodeList& objs = page->m_lstObjects;
@@ -197,6 +234,16 @@ void WalkLineFlows(CTextPage* page, bool html) {
     }
     const float ha = A->m_layout.siz.sy, hb = B->m_layout.siz.sy;
     const float wa = A->m_layout.siz.sx, wb = B->m_layout.siz.sx;
+
+    // 0. A subscript's figures at A's end, whether or not they share A's row (a line that took one
+    // subscript reaches down over the next).
+    if (JoinsAsScript(A, B)) {
+      CLayout u = UnionRect(FirstLine(A)->m_layout, FirstLine(B)->m_layout);
+      MoveWords(FirstLine(B), FirstLine(A), false);
+      SetFlowRect(A, u);
+      w.RemoveB();
+      continue;
+    }
 
     // 1. Not on one text row.
     if (static_cast<double>(v) <= 0.8 * static_cast<double>(hmin)) {

@@ -348,6 +348,14 @@ class ParagraphGrouper {
         if (!rtl_ && Right(P->m_layout) + s > rightLimit_) s = rightLimit_ - Right(P->m_layout);
         f = EndEdge(P->m_layout) + s + ratio * LeadingWidth(Line(j + 1));
       }
+      // A line that closes with a colon though the next line's first word had room after it (within
+      // the block's right limit) is a lead-in or a label ("Chinese (traditional):" over its sample): a
+      // paragraph does not break there of itself. The group's widest line cannot show it where the line
+      // is the widest one.
+      if (!rtl_ && p == L':' && f <= rightLimit_ - 0.5f) {
+        end = std::min(end, j);
+        return;
+      }
       if (f < best) {
         best = f;
         if (widest > f - 0.5f) {

@@ -288,8 +288,12 @@ void RegisterClippedGlyphs(fz_context* ctx, CCaptureDev* d, const fz_text* text,
   const fz_rect clip = ClipRect(st);
   int j = 0;
   for (const fz_text_span* span = text->head; span; span = span->next) {
+    // The cell in the font's own em (MuPDF's ascender and descender over its units per em), also for
+    // fonts whose characters came from glyph names: their thousandths overstate a TrueType face of
+    // 2048 units twice over, and a clip fitted to the line (as annotation appearances set) would cut
+    // away most of that cell and hide the whole line.
     float asc = 0.8f, desc = -0.2f;
-    GlyphCellMetrics(ctx, span->font, st->rec && st->rec->IsNamesDecodedFont(span->font), &asc, &desc);
+    GlyphCellMetrics(ctx, span->font, false, &asc, &desc);
     const fz_matrix spanTrm = fz_concat(span->trm, ctm);
     const fz_point dir = fz_transform_vector(span->wmode ? fz_make_point(0, -1) : fz_make_point(1, 0), spanTrm);
     const bool pdfWidths = st->rec && st->rec->HasPdfWidths(span->font);

@@ -49,10 +49,10 @@ const CFaultRow kRows[] = {
   {"column_span_2.pdf", {"Rural-Third Repeat Survey 2011-12"}, {"ThirdRepeat"}},
   {"fixture_slanted_line.pdf", {"Rural-Third Repeat Survey 2011-12"}, {"ThirdRepeat"}},
   {"issue5677.pdf", {"عذراً.", "إشترى", "ماذا؟", "السّيّدة"}, {"إشترىماذا", "ىماذا"}},
-  {"issue20504.pdf", {"Hello World", "مرحبا بالعالم"}, {}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
+  // The Arabic line's clip (an annotation appearance's, fitted to the line) keeps all its glyphs' ink.
+  {"issue20504.pdf", {"Hello World", "مرحبا بالعالم"}, {}},
   {"issue5874.pdf", {}, {"\uFFFD"}, "docx xlsx1 xlsx2 epub", "docx xlsx1 xlsx2 epub"},
-  {"hello-world.pdf", {"Chinese (traditional):", "你好世界"}, {"(traditional):你好世界"}, "docx xlsx1 xlsx2 epub",
-   "docx"},
+  {"hello-world.pdf", {"Chinese (traditional):", "你好世界"}, {"(traditional):你好世界"}},
   {"pr-138-example.pdf", {"** To be eligible"}, {"**-"}},
   {"issue-71-duplicate-chars-2.pdf", {"↓", "↑"}, {"\u0093", "\u0094"}, "docx xlsx1 xlsx2 epub",
    "docx xlsx1 xlsx2 epub"},
@@ -62,6 +62,9 @@ const CFaultRow kRows[] = {
   // Nothing in the file gives the arrows' characters (their map gives their codes, U+0093 and U+0094): they
   // stand as U+FFFD, never as control codes.
   {"issue-71-duplicate-chars-2.pdf", {}, {"\u0093", "\u0094"}},
+  // p4: the 4 of NH4+ is set so low in its smaller type that its box clears the letters' box: it stays on
+  // its line.
+  {"issue-71-duplicate-chars-2.pdf", {"ammonium (NH4+). C’est"}, {}},
   {"ZapfDingbats.pdf", {"◗ a81 [x25D7]", "✁ a1 [x2701]", "➔ a160 [x2794]"}, {"\u0081", "¡"}},
   {"TAMReview_p9_p19.pdf", {"CHART-MASTER", "Man-Machine"}, {"CHARTMASTER", "ManMachine"}},
   {"indictb1h_14.pdf", {"2014", "2013", "2012", "2011", "2010", "2009"}, {}},

@@ -79,6 +79,38 @@ TEST(MergeLineFlows, SmallWordAfterAHeadingJoinsTheHeadingLine) {
   EXPECT_FLOAT_EQ(flow->m_layout.siz.sy, 25);
 }
 
+// "(NH" in 9-point type with its "4" in 5-point type set so low that its box clears the letters' box
+// (a chemistry text's NH4+): the subscript goes on the line it ends, in Word and in the e-book. Each
+// case changes one thing from the first.
+TEST(MergeLineFlows, ASubscriptsFiguresJoinTheLineTheyEnd) {
+  struct Case {
+    const char* what;
+    float x, y, h, size;  // the script's box and type size
+    int seq;
+    const wchar_t* text;
+    bool joined;
+  } cases[] = {
+      {"a subscript just below the letters' box", 115, 108.4f, 4.6f, 5, 2, L"4", true},
+      {"a subscript a point under the letters' box", 115, 109.35f, 4.6f, 5, 2, L"4", true},
+      {"two figures", 115, 108.4f, 4.6f, 5, 2, L"12", true},
+      {"two points under it", 115, 110.35f, 4.6f, 5, 2, L"4", false},
+      {"a superscript just above it", 115, 95.4f, 4.6f, 5, 2, L"4", false},
+      {"a letter (a formula's index)", 115, 108.4f, 4.6f, 5, 2, L"x", false},
+      {"not drawn right after the line", 115, 108.4f, 4.6f, 5, 3, L"4", false},
+      {"a blank's width after the line's end", 117.5f, 108.4f, 4.6f, 5, 2, L"4", false},
+      {"in the line's own type size", 115, 108.4f, 8.35f, 9, 2, L"4", false},
+      {"three figures", 115, 108.4f, 4.6f, 5, 2, L"123", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto page = PageOf({LineFlow(Line({W(L"(NH", 100, 100, 15, 8.35f, 9, 1)})),
+                        LineFlow(Line({W(c.text, c.x, c.y, 2.3f, c.h, c.size, c.seq)}))});
+    MergeLineFlows(page.get());
+    EXPECT_EQ(page->m_lstObjects.size(), c.joined ? 1u : 2u);
+    if (c.joined) EXPECT_EQ(LineTexts(page->m_lstObjects.front()).size(), 1u);
+  }
+}
+
 TEST(MergeLineFlows, TallSingleCharacterRightOfTextBecomesATextBox) {
   auto page = PageOf({LineFlow(Line({W(L"see", 50, 113, 15, 12, 10, 0)})),
                       LineFlow(Line({W(L"*", 70, 100, 6, 24, 12, 5)}))});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <cwctype>
 #include <memory>
 
@@ -119,6 +120,30 @@ TEST(GroupParagraphs, ShortFirstLineEndedItsParagraph) {
   EXPECT_EQ(GroupSizes({shortLine, FullLine(114)}), (Sizes{1, 1}));
   CTextLine* shortLast = Line({W(L"ab", 50, 114, 10, 12), W(L"cd", 62.5f, 114, 10, 12)});
   EXPECT_EQ(GroupSizes({FullLine(100), shortLast}), Sizes{2});
+}
+
+// A line closing with a colon where the next line's first word had room after it (a label over its
+// sample: "Chinese (traditional):" over a line of Chinese) ends its paragraph, though it is the longer of
+// the two lines; a line that fills the block up to a colon goes on.
+TEST(GroupParagraphs, AShortLineClosingWithAColonEndsItsParagraph) {
+  struct Case {
+    const char* what;
+    const wchar_t* last;  // the first line's last word
+    float lead;           // the width of its first word (35: "Chinese")
+    Sizes sizes;
+  } cases[] = {
+      {"a label closing with a colon", L"(traditional):", 35, (Sizes{1, 1})},
+      {"the same without the colon", L"(traditional)", 35, (Sizes{2})},
+      {"a full stop in the colon's place", L"(traditional).", 35, (Sizes{2})},
+      {"the colon where the next word had no room", L"(traditional):", 175, (Sizes{2})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float lastWidth = 5.0f * std::wcslen(c.last);
+    CTextLine* label = Line({W(L"Chinese", 50, 100, c.lead, 12), W(c.last, 52.5f + c.lead, 100, lastWidth, 12)});
+    CTextLine* sample = Line({W(L"abcd", 50, 114, 20, 12), W(L"efgh", 72.5f, 114, 20, 12)});
+    EXPECT_EQ(GroupSizes({label, sample}), c.sizes);
+  }
 }
 
 TEST(GroupParagraphs, ListNumbersStartGroups) {

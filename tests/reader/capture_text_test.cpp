@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "reader/CaptureHarness.h"
+#include "support/FontDictFixture.h"
 #include "support/PdfFixture.h"
 #include "support/TestDirs.h"
+#include "support/TrueTypeFixture.h"
 
 namespace {
 
@@ -330,6 +332,50 @@ TEST(CaptureText, GlyphsMostlyOutsideTheClipAreRegisteredAndNeverPainted) {
     if (p[0] < 128 && p[2] < 128) ++ink;  // glyph pixels, not the blue box
   }
   EXPECT_GT(ink, 0);
+}
+
+// A clip fitted to a line of text (an annotation's appearance clips each line so) keeps the line when it
+// keeps its glyphs, judged in the font's own em whatever its units per em, also where the font's
+// characters come from its glyph names (an embedded TrueType subset of 2048 units, as Arabic pages
+// embed it: its line was lost); a clip that cuts the line through its middle or lies off it hides it.
+TEST(CaptureText, AClipFittedToALineKeepsItInTheFontsOwnEm) {
+  struct CCase {
+    const char* name;
+    int unitsPerEm;
+    const char* clip;  // page points: x y w h; the line's glyphs are inked from 700 to 714, its cell 696 to 716
+    bool hidden;
+  } cases[] = {
+      {"2048 units, the clip around the glyphs' ink", 2048, "0 699 612 16", false},
+      {"1000 units, the clip around the glyphs' ink", 1000, "0 699 612 16", false},
+      {"2048 units, the clip around the cell", 2048, "0 696 612 20", false},
+      {"2048 units, the clip keeps the lower third", 2048, "0 696 612 7", true},
+      {"2048 units, the clip keeps the upper third", 2048, "0 709 612 40", true},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Three glyphs named by their Arabic letters, codes A to C by the font's Macintosh table, half an em
+    // wide, at 20 points from x 100.
+    brisktest::TrueTypeFont font;
+    font.unitsPerEm(c.unitsPerEm);
+    brisktest::FontDictSpec spec;
+    spec.baseFont = "AAAAAH+ArabicTest";
+    const char* names[] = {"uni0645.init", "uni0631", "uni062D.init"};
+    for (int i = 0; i < 3; ++i) {
+      const int gid = font.glyph(c.unitsPerEm / 2);
+      font.mapCode(0x41 + i, gid).name(gid, names[i]);
+      spec.widths[0x41 + i] = 500;
+    }
+    spec.program = font.build();
+    PdfFixture pdf;
+    pdf.onPage([&](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
+      brisktest::AddFontResource(ctx, doc, page, "F9", spec);
+    });
+    brisktest::TempDir dir;
+    auto h = Capture(dir, std::string("q ") + c.clip + " re W n BT /F9 20 Tf 100 700 Td (ABC) Tj ET Q", std::move(pdf));
+    ASSERT_EQ(h->rec.m_vecNamesDecodedFonts.size(), 1u) << "the letters come from the glyph names";
+    const int ordinal = OrdinalOf(h->rec, kCmdFillText);
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(h->cc.IsClippedGlyph(ordinal, j), c.hidden) << j;
+  }
 }
 
 TEST(CaptureText, TextClipPaintsNothingInCaptureMode) {

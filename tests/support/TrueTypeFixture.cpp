@@ -115,7 +115,13 @@ TrueTypeFont& TrueTypeFont::name(int gid, std::string glyphName) {
   return *this;
 }
 
+TrueTypeFont& TrueTypeFont::unitsPerEm(int units) {
+  m_unitsPerEm = units;
+  return *this;
+}
+
 std::string TrueTypeFont::build() const {
+  const auto em = [this](int thousandths) { return thousandths * m_unitsPerEm / 1000; };
   const int n = glyphCount();
   int widest = 0;
   for (int a : m_advances) widest = std::max(widest, a);
@@ -123,14 +129,14 @@ std::string TrueTypeFont::build() const {
   std::map<std::string, std::string> tables;  // by tag, in the directory's order
   std::string& head = tables["head"];
   U32(head, 0x00010000), U32(head, 0x00010000), U32(head, 0), U32(head, 0x5F0F3CF5);
-  U16(head, 0x000B), U16(head, 1000);
+  U16(head, 0x000B), U16(head, m_unitsPerEm);
   head.append(16, '\0');  // created, modified
-  U16(head, 0), U16(head, -200), U16(head, widest), U16(head, 800);
+  U16(head, 0), U16(head, em(-200)), U16(head, widest), U16(head, em(800));
   U16(head, 0), U16(head, 8), U16(head, 2), U16(head, 1), U16(head, 0);
 
   std::string& hhea = tables["hhea"];
   U32(hhea, 0x00010000);
-  U16(hhea, 800), U16(hhea, -200), U16(hhea, 0), U16(hhea, widest), U16(hhea, 0), U16(hhea, 0), U16(hhea, widest);
+  U16(hhea, em(800)), U16(hhea, em(-200)), U16(hhea, 0), U16(hhea, widest), U16(hhea, 0), U16(hhea, 0), U16(hhea, widest);
   U16(hhea, 1), U16(hhea, 0), U16(hhea, 0);
   hhea.append(8, '\0');
   U16(hhea, 0), U16(hhea, n);
@@ -153,7 +159,7 @@ std::string TrueTypeFont::build() const {
     if (box != m_outlines.end())
       glyf += BoxGlyph(box->second[0], box->second[1], box->second[2], box->second[3]);
     else
-      glyf += adv > 0 ? BoxGlyph(50, 0, std::max(adv - 50, 60), 700) : BoxGlyph(-250, 500, -50, 700);
+      glyf += adv > 0 ? BoxGlyph(50, 0, std::max(adv - 50, 60), em(700)) : BoxGlyph(-250, em(500), -50, em(700));
   }
   U32(loca, static_cast<uint32_t>(glyf.size()));
 

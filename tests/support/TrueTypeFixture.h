@@ -7,9 +7,9 @@
 //   font.mapCode(0x41, alef).mapUnicode(0x0627, alef).name(alef, "uni0627");
 //   std::string bytes = font.build();
 //
-// Glyph 0 is .notdef. Units per em are 1000; every glyph with an advance is a box from the baseline to
-// 700 units (or the box outline() gives); a glyph of advance 0 is a small box left of its origin (a mark); a
-// blank glyph has no outline.
+// Glyph 0 is .notdef. Units per em are 1000 (or what unitsPerEm() sets, the vertical metrics scaled with
+// them); every glyph with an advance is a box from the baseline to 0.7 em (or the box outline() gives); a
+// glyph of advance 0 is a small box left of its origin (a mark); a blank glyph has no outline.
 #pragma once
 
 #include <map>
@@ -37,6 +37,9 @@ class TrueTypeFont {
   TrueTypeFont& mapUnicode(int unicode, int gid);
   // Glyph name (a format 2 'post' table); without any, the font has no glyph names.
   TrueTypeFont& name(int gid, std::string glyphName);
+  // Units per em (TrueType faces often have 2048): the ascender (0.8 em), descender (-0.2 em) and the
+  // glyph boxes' heights follow; advances and outline() boxes stay in the units given.
+  TrueTypeFont& unitsPerEm(int units);
   int advance(int gid) const { return m_advances[static_cast<size_t>(gid)]; }
   int glyphCount() const { return static_cast<int>(m_advances.size()); }
 
@@ -51,6 +54,7 @@ class TrueTypeFont {
   std::map<int, int> m_codes;
   std::map<int, int> m_unicodes;
   std::map<int, std::string> m_names;
+  int m_unitsPerEm = 1000;
 };
 
 }  // namespace brisktest
