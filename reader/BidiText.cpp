@@ -197,6 +197,12 @@ int StrongType(const CCluster& c) {
   return 0;
 }
 
+bool IsDigitType(wchar_t c) {
+  const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
+  return t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN;
+}
+bool IsBlank(wchar_t c) { return c == L' ' || c == 0x00A0 || c == 0x2009 || c == 0x202F; }
+
 bool HoldsDigit(const CCluster& c) {
   for (size_t k = 0; k < c.count; ++k) {
     const FriBidiCharType t = fribidi_get_bidi_type(ClusterChar(c, k));
@@ -293,9 +299,11 @@ std::vector<FriBidiChar> FigureJoins(const std::vector<CCluster>& clusters) {
 // numbers resolve as they did when the text was laid out. The runs of the other direction inside
 // (letters of that direction, with the figures and blanks between and beside them) are taken in
 // the order the page shows them: a version number after a Latin product name in Hebrew text, or a
-// figure after Arabic words in an English line, belongs to that run, as it did when typed. False
-// when FriBidi fails.
-bool ResolveOrder(std::vector<CCluster>& clusters, bool rtl) {
+// figure after Arabic words in an English line, belongs to that run, as it did when typed. `afterArabic`
+// tells that the text before the clusters (the paragraph's line before) ends in Arabic letters: a figure
+// at their start is then an Arabic number, as it was when the paragraph was laid out ("3.5%" at a line's
+// start shows with its sign on the left). False when FriBidi fails.
+bool ResolveOrder(std::vector<CCluster>& clusters, bool rtl, bool afterArabic = false) {
   const size_t m = clusters.size();
   std::vector<size_t> work(m);  // cluster index at each place of the string taken in the base direction
   for (size_t i = 0; i < m; ++i) work[i] = rtl ? m - 1 - i : i;
@@ -318,11 +326,33 @@ bool ResolveOrder(std::vector<CCluster>& clusters, bool rtl) {
     while (k > 0 && StrongType(clusters[work[k - 1]]) == 0) --k;
     const CTextWord* run = clusters[work[a]].word;
     const CTextWord* before = k > 0 ? clusters[work[k - 1]].word : nullptr;
+    // Of figures set apart by blanks, only the one nearest the run was typed after its letters; one
+    // further out was typed before the run ("9 to 17": "۹ تا ۱۷" shows as "۹ ۱۷ تا" in an English line),
+    // unless it carries on the nearer one as a group of thousands ("1 250" shows as "250 1").
+    const auto blank = [&](size_t at) {
+      const CCluster& c = clusters[work[at]];
+      return !c.word || (c.count == 1 && IsBlank(static_cast<wchar_t>(ClusterChar(c, 0))));
+    };
+    bool taken = false, apart = false;
     for (size_t j = a; j-- > k;) {
-      if (!HoldsDigit(clusters[work[j]])) continue;
-      const CTextWord* figures = clusters[work[j]].word;
+      const CCluster& c = clusters[work[j]];
+      if (blank(j)) {
+        apart = taken;
+        continue;
+      }
+      if (!HoldsDigit(c)) continue;
+      if (apart) {
+        size_t digits = 0;
+        for (size_t g = j + 1; g-- > k && !blank(g);)
+          for (size_t q = 0; q < clusters[work[g]].count; ++q)
+            digits += IsDigitType(static_cast<wchar_t>(ClusterChar(clusters[work[g]], q)));
+        if (digits != 3) break;
+        apart = false;
+      }
+      const CTextWord* figures = c.word;
       if (!figures || !run || !SameFont(*figures, *run) || (before && SameFont(*figures, *before))) break;
       first = j;
+      taken = true;
     }
     size_t b = a + 1;
     for (; b < m; ++b) {
@@ -337,6 +367,7 @@ bool ResolveOrder(std::vector<CCluster>& clusters, bool rtl) {
   }
   const std::vector<FriBidiChar> figures = rtl ? FigureJoins(clusters) : std::vector<FriBidiChar>(m, 0);
   std::vector<FriBidiChar> str;
+  if (afterArabic) str.push_back(0x0627);  // the context the paragraph gives, no cluster's
   std::vector<size_t> firstChar(m), endChar(m);  // by cluster index
   for (size_t i = 0; i < m; ++i) {
     CCluster c = clusters[levelOrder[i]];
@@ -503,9 +534,9 @@ std::vector<CTextWord*> WordsOf(const CTextLine* line) {
 // read with the given base direction; brackets of right-to-left runs are mirrored where that pairs
 // them up (and `mayMirror`). False when the algorithm fails.
 bool ReadPieceText(const std::vector<CTextWord*>& visual, bool rtl, bool mayMirror,
-                   std::vector<CCluster>* read = nullptr) {
+                   std::vector<CCluster>* read = nullptr, bool afterArabic = false) {
   std::vector<CCluster> clusters = VisualClusters(visual);
-  if (clusters.empty() || !ResolveOrder(clusters, rtl)) return false;
+  if (clusters.empty() || !ResolveOrder(clusters, rtl, afterArabic)) return false;
   if (read) *read = clusters;
   const bool mirror = mayMirror && MirrorRtlRuns(clusters);
   std::unordered_map<const CTextWord*, std::vector<const CCluster*>> own;
@@ -521,11 +552,6 @@ bool ReadPieceText(const std::vector<CTextWord*>& visual, bool rtl, bool mayMirr
 // ---- Figures ----
 
 bool IsZeroDigit(wchar_t c) { return c == L'0' || c == 0x0660 || c == 0x06F0; }
-bool IsDigitType(wchar_t c) {
-  const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
-  return t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN;
-}
-bool IsBlank(wchar_t c) { return c == L' ' || c == 0x00A0 || c == 0x2009 || c == 0x202F; }
 bool IsSign(wchar_t c) { return c == L'-' || c == L'+' || c == 0x2212 || c == 0x2013; }
 
 // The text of a piece's clusters in logical order, read with the given base direction.
@@ -751,7 +777,7 @@ std::vector<size_t> PieceStarts(const std::vector<CTextWord*>& visual, bool& spr
 // between two numbers of a right-to-left line keeps them apart, and pieces of one word (drawn
 // apart, or split to spread letter spacing) stay together.
 std::vector<CTextWord*> OrderPieceWords(const std::vector<CTextWord*>& visual, const std::vector<int>& spaces,
-                                        bool rtl) {
+                                        bool rtl, bool afterArabic) {
   const size_t n = visual.size();
   std::vector<CCluster> clusters;
   for (size_t i = 0; i < n; ++i) {
@@ -774,7 +800,7 @@ std::vector<CTextWord*> OrderPieceWords(const std::vector<CTextWord*>& visual, c
     const bool oddLevel = (w->m_nBidiLevel & 1) != 0;
     clusters.push_back(CCluster{w, 0, w->m_strText.size(), 0, 0, rtl ? !oddLevel : oddLevel, i, true});
   }
-  if (!ResolveOrder(clusters, rtl)) {
+  if (!ResolveOrder(clusters, rtl, afterArabic)) {
     std::vector<CTextWord*> order = visual;
     if (rtl) std::reverse(order.begin(), order.end());
     return order;
@@ -956,9 +982,10 @@ float RightEdge(const std::vector<CTextWord*>& words) {
 // in a right-to-left line (when `rtlJumps`, else it becomes a space) measured from `startEdge` (where
 // the line starts, on the right) to the right edge of the piece it jumps to. Words read apart are
 // split only in a line that may take new words (`mayAddWords`: it owns its words). Figures shown
-// left to right in a right-to-left line are written to show as printed when `showFigures`.
+// left to right in a right-to-left line are written to show as printed when `showFigures`. `afterArabic`:
+// the paragraph's lines before end in Arabic letters (see ResolveOrder).
 void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidthFunc measure, bool mayAddWords,
-              bool showFigures) {
+              bool showFigures, bool afterArabic) {
   line->m_bRightToLeft = rtl;
   std::vector<CTextWord*> visual = WordsOf(line);
   if (visual.empty() || visual.size() != line->m_lstWords.size()) return;
@@ -991,13 +1018,17 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
     if (!HasStrongLetters(words))
       base = FigureReadsRightToLeft(words) || (rtl && k > 0 && e == n && lineLettered && ListNumber(words));
     std::vector<CCluster> read;
-    bool byText = ReadPieceText(words, base, true, &read) && std::all_of(words.begin(), words.end(), HasCharBoxes);
+    // The piece read first carries on the line before, where it reads in the line's direction (not a
+    // piece without letters read as a figure on its own).
+    const bool lead = afterArabic && base == rtl && (rtl ? e == n : b == 0);
+    bool byText =
+        ReadPieceText(words, base, true, &read, lead) && std::all_of(words.begin(), words.end(), HasCharBoxes);
     if (byText && mayAddWords && SplitWordsReadApart(words, own, read))
-      byText = ReadPieceText(words, base, true, &read);
+      byText = ReadPieceText(words, base, true, &read, lead);
     // A figure read as printed in right-to-left text is a left-to-right run inside it.
     if (rtl && !base)
       for (CTextWord* w : words) w->m_nBidiLevel += 2;
-    pieces.push_back(CPiece{b, e, byText ? OrderWordsByText(words, read, own) : OrderPieceWords(words, own, base)});
+    pieces.push_back(CPiece{b, e, byText ? OrderWordsByText(words, read, own) : OrderPieceWords(words, own, base, lead)});
   }
   if (rtl) std::reverse(pieces.begin(), pieces.end());
   // A justified line of words spread alike over its column, most of its pieces words with letters
@@ -1428,12 +1459,20 @@ void CPageReading::Run() {
   const bool rtlPage = std::any_of(m_units.begin(), m_units.end(), [](const CUnit& u) { return u.rtl > 0; });
   for (CUnit& u : m_units) {
     if (u.holder) u.holder->m_bRightToLeft = u.rightToLeft;
+    bool afterArabic = false;  // the paragraph's text so far ends in Arabic letters
     for (CTextLine* line : u.lines) {
       bool bidi = u.rightToLeft;
       for (const CTextBase* n : line->m_lstWords)
         if (const CTextWord* w = AsWord(n)) bidi = bidi || w->m_nBidiLevel > 0 || HasRightToLeftLetters(w->m_strText);
       if (bidi || (rtlPage && HoldsFigureReadRightToLeft(line)))
-        ReadLine(line, u.rightToLeft, u.startEdge, m_rtlJumps, m_page->m_pfnGetWidthOfString, u.ownsWords, m_rtlJumps);
+        ReadLine(line, u.rightToLeft, u.startEdge, m_rtlJumps, m_page->m_pfnGetWidthOfString, u.ownsWords, m_rtlJumps,
+                 afterArabic);
+      for (const CTextBase* n : line->m_lstWords)
+        if (const CTextWord* w = AsWord(n))
+          for (wchar_t c : w->m_strText) {
+            const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
+            if (FRIBIDI_IS_STRONG(t)) afterArabic = t == FRIBIDI_TYPE_AL;
+          }
     }
   }
   rtl = ltr = 0;
