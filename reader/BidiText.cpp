@@ -662,6 +662,34 @@ void ShowFiguresAsPrinted(std::list<CTextBase*>& words, bool mayJoin) {
     const CTextWord* w = AsWord(n);
     return w && w->m_nBidiLevel >= 2 && (w->m_nBidiLevel & 1) == 0 && IsFigureWord(w);
   };
+  // A footnote call right after a figure (or its full stop) is set apart from it by a right-to-left
+  // mark, so that it shows on the figure's left, as printed, not as the figure's last digits ("1488.²"
+  // shows as "².1488").
+  const auto touching = [](const CTextBase* n) {
+    const CTextWord* w = AsWord(n);
+    return w && w->m_nSpaceCount == 0 ? w : nullptr;
+  };
+  for (auto it = words.begin(); it != words.end(); ++it) {
+    CTextWord* call = AsWord(*it);
+    if (it == words.begin() || !call || !HasCharBoxes(call) || call->m_strText.empty() ||
+        !std::all_of(call->m_strText.begin(), call->m_strText.end(), IsDigitType))
+      continue;
+    auto at = std::prev(it);
+    const CTextWord* figure = touching(*at);
+    if (figure && at != words.begin() && (figure->m_strText == L"." || figure->m_strText == L","))
+      figure = touching(*std::prev(at));
+    // On the figure's left, as a right-to-left line sets it (a raised figure on its right is a power).
+    if (!figure || !IsFigureWord(figure) || !(call->m_layout.pos.x < figure->m_layout.pos.x)) continue;
+    const auto digit = std::find_if(figure->m_strText.begin(), figure->m_strText.end(), IsDigitType);
+    if (digit == figure->m_strText.end()) continue;
+    const CCluster mark{call, 0, 1};
+    const CCluster of{const_cast<CTextWord*>(figure), static_cast<size_t>(digit - figure->m_strText.begin()), 1};
+    if (!IsCallOf(mark, of)) continue;
+    CLayout box = call->m_vecCharRects.front();
+    box.siz.sx = 0;
+    call->m_strText.insert(call->m_strText.begin(), static_cast<wchar_t>(0x200F));
+    call->m_vecCharRects.insert(call->m_vecCharRects.begin(), box);
+  }
   for (auto it = words.begin(); it != words.end(); ++it) {
     if (!ltrFigure(*it)) continue;
     auto* first = static_cast<CTextWord*>(*it);
@@ -1090,6 +1118,23 @@ CLayout WordsBox(const CTextLine* line) {
   return box;
 }
 
+// Whether a line standing alone is the rest of the paragraph of the line standing alone before it: the
+// two in one column, directly one under the other, the one before filling its column to the end its
+// direction reads to, without a full stop there.
+bool RunsOn(const CUnit& before, const CUnit& u) {
+  if (before.holder || u.holder || before.lines.size() != 1 || u.lines.size() != 1 || before.scope != u.scope ||
+      !SameBox(before.column, u.column) || before.rightToLeft != u.rightToLeft)
+    return false;
+  const CLayout a = WordsBox(before.lines.front()), b = WordsBox(u.lines.front());
+  const float height = a.siz.sy;
+  if (!(height > 0) || !(b.pos.y > a.pos.y) || !(b.pos.y < a.pos.y + 1.8f * height)) return false;
+  const float end = u.rightToLeft ? a.pos.x - u.column.pos.x
+                                  : u.column.pos.x + u.column.siz.sx - (a.pos.x + a.siz.sx);
+  if (!(end < height)) return false;
+  const auto* last = AsWord(before.lines.front()->m_lstWords.empty() ? nullptr : before.lines.front()->m_lstWords.back());
+  return last && !last->m_strText.empty() && std::wstring(L".!?\u061F:").find(last->m_strText.back()) == std::wstring::npos;
+}
+
 // How a line stands in its column: 1 flush right with a ragged left end (right-to-left text set
 // from the start), -1 the other way round, 0 neither (full, centred, or indented on both sides).
 int LineAlignment(const CTextLine* line, const CLayout& column) {
@@ -1457,9 +1502,13 @@ void CPageReading::Run() {
   // On a page with right-to-left letters, a line of left-to-right letters may still hold a figure
   // laid out right to left.
   const bool rtlPage = std::any_of(m_units.begin(), m_units.end(), [](const CUnit& u) { return u.rtl > 0; });
-  for (CUnit& u : m_units) {
+  bool afterArabic = false;  // the paragraph's text so far ends in Arabic letters
+  for (size_t i = 0; i < m_units.size(); ++i) {
+    CUnit& u = m_units[i];
     if (u.holder) u.holder->m_bRightToLeft = u.rightToLeft;
-    bool afterArabic = false;  // the paragraph's text so far ends in Arabic letters
+    // A line standing alone (a target that writes lines, not paragraphs) carries on the line above it
+    // where that one runs on into it.
+    if (!(i > 0 && RunsOn(m_units[i - 1], u))) afterArabic = false;
     for (CTextLine* line : u.lines) {
       bool bidi = u.rightToLeft;
       for (const CTextBase* n : line->m_lstWords)

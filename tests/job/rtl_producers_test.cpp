@@ -134,9 +134,6 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       // direction and order, paragraphs cut after a footnote call). Besides those:
       //  - a call at the end of a line set in Noto Serif Hebrew becomes a paragraph of its own, so it no
       //    longer follows its word ("Word figure" and the others);
-      //  - a figure at the start of a line whose paragraph runs on from Arabic letters ("3.5%" on the one-column
-      //    Writer page, the phone number "06-4637700" on pango's) reads as typed in every target but the
-      //    sheets, where each line is a cell of its own and reads as the page shows it ("%3.5", "4637700-06");
       //  - a Persian phrase with Persian digits inside an English paragraph (wkhtmltopdf) reads glued to the
       //    next English word, which the page draws over the phrase's last letter;
       //  - wkhtmltopdf's table: RTF's cells, letter-spaced as the page, wrap the dates and times in print.
@@ -144,8 +141,6 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       {"lo_he_fig_notes_serif", {"EPUB", "EPUB figure", "Excel by borders figure", "Excel by data figure", "PowerPoint",
                                  "PowerPoint figure", "Word", "Word figure"}},
       {"lo_he_fig_table", {"Excel by borders", "Excel by data"}},
-      {"lo_ar_fig_percent", {"Excel by borders figure", "Excel by data figure"}},
-      {"pango_ar_fig_phone", {"Excel by borders figure", "Excel by data figure"}},
       {"qt_ar_fig_phone", {"EPUB"}},
       {"qt_ar_fig_phone_ragged", {"PowerPoint", "Word"}},
       {"wk_ar_fig_phone", {"EPUB", "PowerPoint", "Word"}},

@@ -247,14 +247,18 @@ std::wstring ReadCharPieces(const std::vector<CCharPiece>& pieces) {
   return LineText(line);
 }
 
-// The lines of one paragraph (each line's pieces in page order), read after layout.
-std::vector<std::wstring> ReadParagraph(const std::vector<std::vector<CCharPiece>>& lines) {
+// Lines one under the other (each line's pieces in page order), read after layout: the lines of one
+// paragraph, or lines standing alone (as the layout leaves them for a sheet).
+std::vector<std::wstring> ReadParagraph(const std::vector<std::vector<CCharPiece>>& lines, bool alone = false) {
   CTextPage page;
   auto* paragraph = new CTextLine(emParagraph);
-  page.m_lstObjects.push_back(paragraph);
+  if (alone)
+    delete paragraph;
+  else
+    page.m_lstObjects.push_back(paragraph);
+  std::list<CTextBase*>& to = alone ? page.m_lstObjects : paragraph->m_lstChildren;
   std::vector<CTextLine*> made;
-  for (const auto& pieces : lines)
-    made.push_back(AddCharPieces(paragraph->m_lstChildren, pieces, 20.0f * static_cast<float>(made.size())));
+  for (const auto& pieces : lines) made.push_back(AddCharPieces(to, pieces, 20.0f * static_cast<float>(made.size())));
   PutWordsInReadingOrder(&page, true);
   std::vector<std::wstring> out;
   for (const CTextLine* line : made) out.push_back(LineText(line));
@@ -264,7 +268,8 @@ std::vector<std::wstring> ReadParagraph(const std::vector<std::vector<CCharPiece
 }  // namespace
 
 // Figures in right-to-left lines read as typed where the line fitting split a piece off them and where a
-// footnote call follows them.
+// footnote call follows them; the call is set apart from the figure by a right-to-left mark, so that a
+// word processor shows it where the page does, on the figure's left, not as the figure's last digits.
 TEST(BidiReadingOrder, FiguresKeepTheirPiecesAndCallsInPlace) {
   struct CCase {
     const char* name;
@@ -291,20 +296,20 @@ TEST(BidiReadingOrder, FiguresKeepTheirPiecesAndCallsInPlace) {
         {L"2", 0, {193.9f}, 2.9f, 7, 96, 0},
         {L"1488.", 0, {199.3f, 204.1f, 209.6f, 215.0f, 196.6f}, 4.8f, 12, 100, 1},
         {L"בשנת", 1, {246, 240, 234, 228}, 6, 12, 100, 0}},
-       L"בשנת 1488.2 היא"},
+       L"בשנת 1488.\u200F2 היא"},
       // A call right after a figure.
       {"call after a figure",
        {{L"תושבים", 1, {150, 144, 138, 132, 126, 120}, 6, 12, 100, 1},
         {L"3", 0, {162.0f}, 2.9f, 7, 96, 0},
         {L"12,500", 0, {165.0f, 169.9f, 174.8f, 177.4f, 182.3f, 187.2f}, 4.9f, 12, 100, 1},
         {L"בעיר", 1, {214, 208, 202, 196}, 6, 12, 100, 0}},
-       L"בעיר 12,5003 תושבים"},
+       L"בעיר 12,500\u200F3 תושבים"},
       {"call after a figure, wide gap",
        {{L"תושבים", 1, {150, 144, 138, 132, 126, 120}, 6, 12, 100, 1},
         {L"3", 0, {162.0f}, 2.9f, 7, 96, 0},
         {L"12,500", 0, {165.0f, 169.9f, 174.8f, 177.4f, 182.3f, 187.2f}, 4.9f, 12, 100, 1},
         {L"בעיר", 1, {222, 216, 210, 204}, 6, 12, 100, 0}},
-       L"בעיר 12,5003 תושבים"},
+       L"בעיר 12,500\u200F3 תושבים"},
       // A raised figure on the right of a figure (a power of ten) is no call: it stays inside.
       {"power of ten",
        {{L"עד", 1, {150, 144}, 6, 12, 100, 1},
@@ -375,6 +380,14 @@ TEST(BidiReadingOrder, FiguresBesideARunOfTheOtherDirectionReadAsTyped) {
                                          {L"06", 2, {405.9f, 412.9f}, 7, 12, 100, 1}};
   const std::vector<CCharPiece> number = {{L"بالرقم", 1, {95, 89, 83, 77, 71, 66}, 5, 12, 100, 1}};
   EXPECT_EQ(ReadParagraph({number, phone}), (std::vector<std::wstring>{L"بالرقم", L"06-4637700 خلال"}));
+  // Lines standing alone carry on the line above where it runs on into them: it fills the column to its
+  // end (the left one), with no full stop there.
+  EXPECT_EQ(ReadParagraph({number, phone}, true)[1], L"06-4637700 خلال");
+  const std::vector<CCharPiece> sentence = {{L"بالرقم.", 1, {95, 89, 83, 77, 71, 66, 62}, 5, 12, 100, 1}};
+  EXPECT_EQ(ReadParagraph({sentence, phone}, true)[1], L"\u20664637700-06\u2069 خلال");
+  std::vector<CCharPiece> shortLine = number;
+  for (float& x : shortLine.front().xs) x += 300;
+  EXPECT_EQ(ReadParagraph({shortLine, phone}, true)[1], L"\u20664637700-06\u2069 خلال");
   // After Hebrew letters a figure is no Arabic number: it keeps the order it is printed in.
   const std::vector<CCharPiece> hebrew = {{L"בשנת", 1, {95, 89, 83, 77}, 5, 12, 100, 1}};
   EXPECT_EQ(ReadParagraph({hebrew, percent})[1], L"%3.5 منذ");
