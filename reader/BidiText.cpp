@@ -1011,9 +1011,10 @@ float RightEdge(const std::vector<CTextWord*>& words) {
 // the line starts, on the right) to the right edge of the piece it jumps to. Words read apart are
 // split only in a line that may take new words (`mayAddWords`: it owns its words). Figures shown
 // left to right in a right-to-left line are written to show as printed when `showFigures`. `afterArabic`:
-// the paragraph's lines before end in Arabic letters (see ResolveOrder).
+// the text before the line ends in Arabic letters (see ResolveOrder); `furtherLine`: that text is its
+// paragraph's lines before.
 void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidthFunc measure, bool mayAddWords,
-              bool showFigures, bool afterArabic) {
+              bool showFigures, bool afterArabic, bool furtherLine) {
   line->m_bRightToLeft = rtl;
   std::vector<CTextWord*> visual = WordsOf(line);
   if (visual.empty() || visual.size() != line->m_lstWords.size()) return;
@@ -1042,13 +1043,18 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
     std::vector<CTextWord*> words(visual.begin() + static_cast<std::ptrdiff_t>(b),
                                   visual.begin() + static_cast<std::ptrdiff_t>(e));
     std::vector<int> own(spaces.begin() + static_cast<std::ptrdiff_t>(b), spaces.begin() + static_cast<std::ptrdiff_t>(e));
+    // The piece read first carries on the line before: after Arabic letters a right-to-left line's
+    // first piece reads as the paragraph laid it out, in the line's direction, and so does one without
+    // letters on a further line of a paragraph ("2027." alone on its last line; not characters nothing
+    // names, whose letters are unknown). A piece without letters elsewhere is a figure on its own.
+    const bool first = rtl ? e == n : b == 0;
+    const auto unnamed = [](const CTextWord* w) { return w->m_strText.find(L'\uFFFD') != std::wstring::npos; };
     bool base = rtl;
     if (!HasStrongLetters(words))
-      base = FigureReadsRightToLeft(words) || (rtl && k > 0 && e == n && lineLettered && ListNumber(words));
+      base = (rtl && first && afterArabic && furtherLine && std::none_of(words.begin(), words.end(), unnamed)) ||
+             FigureReadsRightToLeft(words) || (rtl && k > 0 && e == n && lineLettered && ListNumber(words));
     std::vector<CCluster> read;
-    // The piece read first carries on the line before, where it reads in the line's direction (not a
-    // piece without letters read as a figure on its own).
-    const bool lead = afterArabic && base == rtl && (rtl ? e == n : b == 0);
+    const bool lead = afterArabic && first && base == rtl;
     bool byText =
         ReadPieceText(words, base, true, &read, lead) && std::all_of(words.begin(), words.end(), HasCharBoxes);
     if (byText && mayAddWords && SplitWordsReadApart(words, own, read))
@@ -1510,17 +1516,19 @@ void CPageReading::Run() {
     // where that one runs on into it.
     if (!(i > 0 && RunsOn(m_units[i - 1], u))) afterArabic = false;
     for (CTextLine* line : u.lines) {
+      const bool furtherLine = line != u.lines.front();
       bool bidi = u.rightToLeft;
       for (const CTextBase* n : line->m_lstWords)
         if (const CTextWord* w = AsWord(n)) bidi = bidi || w->m_nBidiLevel > 0 || HasRightToLeftLetters(w->m_strText);
       if (bidi || (rtlPage && HoldsFigureReadRightToLeft(line)))
         ReadLine(line, u.rightToLeft, u.startEdge, m_rtlJumps, m_page->m_pfnGetWidthOfString, u.ownsWords, m_rtlJumps,
-                 afterArabic);
+                 afterArabic, furtherLine);
       for (const CTextBase* n : line->m_lstWords)
         if (const CTextWord* w = AsWord(n))
           for (wchar_t c : w->m_strText) {
+            // Letters only: not the mark that sets a footnote call apart (ShowFiguresAsPrinted).
             const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
-            if (FRIBIDI_IS_STRONG(t)) afterArabic = t == FRIBIDI_TYPE_AL;
+            if (FRIBIDI_IS_STRONG(t) && c != 0x200E && c != 0x200F) afterArabic = t == FRIBIDI_TYPE_AL;
           }
     }
   }

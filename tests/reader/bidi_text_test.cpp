@@ -380,6 +380,10 @@ TEST(BidiReadingOrder, FiguresBesideARunOfTheOtherDirectionReadAsTyped) {
                                          {L"06", 2, {405.9f, 412.9f}, 7, 12, 100, 1}};
   const std::vector<CCharPiece> number = {{L"بالرقم", 1, {95, 89, 83, 77, 71, 66}, 5, 12, 100, 1}};
   EXPECT_EQ(ReadParagraph({number, phone}), (std::vector<std::wstring>{L"بالرقم", L"06-4637700 خلال"}));
+  // A year alone on a paragraph's last line after Arabic letters, its full stop shown on its left.
+  const std::vector<CCharPiece> year = {{L".", 1, {256.4f}, 3, 12, 100, 0},
+                                        {L"2027", 2, {259.4f, 266.0f, 272.6f, 279.2f}, 6.6f, 12, 100, 0}};
+  EXPECT_EQ(ReadParagraph({number, year})[1], L"2027.");
   // Lines standing alone carry on the line above where it runs on into them: it fills the column to its
   // end (the left one), with no full stop there.
   EXPECT_EQ(ReadParagraph({number, phone}, true)[1], L"06-4637700 خلال");
