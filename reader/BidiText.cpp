@@ -197,6 +197,12 @@ int StrongType(const CCluster& c) {
   return 0;
 }
 
+bool IsDigitType(wchar_t c) {
+  const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
+  return t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN;
+}
+bool IsBlank(wchar_t c) { return c == L' ' || c == 0x00A0 || c == 0x2009 || c == 0x202F; }
+
 bool HoldsDigit(const CCluster& c) {
   for (size_t k = 0; k < c.count; ++k) {
     const FriBidiCharType t = fribidi_get_bidi_type(ClusterChar(c, k));
@@ -293,9 +299,11 @@ std::vector<FriBidiChar> FigureJoins(const std::vector<CCluster>& clusters) {
 // numbers resolve as they did when the text was laid out. The runs of the other direction inside
 // (letters of that direction, with the figures and blanks between and beside them) are taken in
 // the order the page shows them: a version number after a Latin product name in Hebrew text, or a
-// figure after Arabic words in an English line, belongs to that run, as it did when typed. False
-// when FriBidi fails.
-bool ResolveOrder(std::vector<CCluster>& clusters, bool rtl) {
+// figure after Arabic words in an English line, belongs to that run, as it did when typed. `afterArabic`
+// tells that the text before the clusters (the paragraph's line before) ends in Arabic letters: a figure
+// at their start is then an Arabic number, as it was when the paragraph was laid out ("3.5%" at a line's
+// start shows with its sign on the left). False when FriBidi fails.
+bool ResolveOrder(std::vector<CCluster>& clusters, bool rtl, bool afterArabic = false) {
   const size_t m = clusters.size();
   std::vector<size_t> work(m);  // cluster index at each place of the string taken in the base direction
   for (size_t i = 0; i < m; ++i) work[i] = rtl ? m - 1 - i : i;
@@ -318,11 +326,33 @@ bool ResolveOrder(std::vector<CCluster>& clusters, bool rtl) {
     while (k > 0 && StrongType(clusters[work[k - 1]]) == 0) --k;
     const CTextWord* run = clusters[work[a]].word;
     const CTextWord* before = k > 0 ? clusters[work[k - 1]].word : nullptr;
+    // Of figures set apart by blanks, only the one nearest the run was typed after its letters; one
+    // further out was typed before the run ("9 to 17": "۹ تا ۱۷" shows as "۹ ۱۷ تا" in an English line),
+    // unless it carries on the nearer one as a group of thousands ("1 250" shows as "250 1").
+    const auto blank = [&](size_t at) {
+      const CCluster& c = clusters[work[at]];
+      return !c.word || (c.count == 1 && IsBlank(static_cast<wchar_t>(ClusterChar(c, 0))));
+    };
+    bool taken = false, apart = false;
     for (size_t j = a; j-- > k;) {
-      if (!HoldsDigit(clusters[work[j]])) continue;
-      const CTextWord* figures = clusters[work[j]].word;
+      const CCluster& c = clusters[work[j]];
+      if (blank(j)) {
+        apart = taken;
+        continue;
+      }
+      if (!HoldsDigit(c)) continue;
+      if (apart) {
+        size_t digits = 0;
+        for (size_t g = j + 1; g-- > k && !blank(g);)
+          for (size_t q = 0; q < clusters[work[g]].count; ++q)
+            digits += IsDigitType(static_cast<wchar_t>(ClusterChar(clusters[work[g]], q)));
+        if (digits != 3) break;
+        apart = false;
+      }
+      const CTextWord* figures = c.word;
       if (!figures || !run || !SameFont(*figures, *run) || (before && SameFont(*figures, *before))) break;
       first = j;
+      taken = true;
     }
     size_t b = a + 1;
     for (; b < m; ++b) {
@@ -337,6 +367,7 @@ bool ResolveOrder(std::vector<CCluster>& clusters, bool rtl) {
   }
   const std::vector<FriBidiChar> figures = rtl ? FigureJoins(clusters) : std::vector<FriBidiChar>(m, 0);
   std::vector<FriBidiChar> str;
+  if (afterArabic) str.push_back(0x0627);  // the context the paragraph gives, no cluster's
   std::vector<size_t> firstChar(m), endChar(m);  // by cluster index
   for (size_t i = 0; i < m; ++i) {
     CCluster c = clusters[levelOrder[i]];
@@ -503,9 +534,9 @@ std::vector<CTextWord*> WordsOf(const CTextLine* line) {
 // read with the given base direction; brackets of right-to-left runs are mirrored where that pairs
 // them up (and `mayMirror`). False when the algorithm fails.
 bool ReadPieceText(const std::vector<CTextWord*>& visual, bool rtl, bool mayMirror,
-                   std::vector<CCluster>* read = nullptr) {
+                   std::vector<CCluster>* read = nullptr, bool afterArabic = false) {
   std::vector<CCluster> clusters = VisualClusters(visual);
-  if (clusters.empty() || !ResolveOrder(clusters, rtl)) return false;
+  if (clusters.empty() || !ResolveOrder(clusters, rtl, afterArabic)) return false;
   if (read) *read = clusters;
   const bool mirror = mayMirror && MirrorRtlRuns(clusters);
   std::unordered_map<const CTextWord*, std::vector<const CCluster*>> own;
@@ -521,11 +552,6 @@ bool ReadPieceText(const std::vector<CTextWord*>& visual, bool rtl, bool mayMirr
 // ---- Figures ----
 
 bool IsZeroDigit(wchar_t c) { return c == L'0' || c == 0x0660 || c == 0x06F0; }
-bool IsDigitType(wchar_t c) {
-  const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
-  return t == FRIBIDI_TYPE_EN || t == FRIBIDI_TYPE_AN;
-}
-bool IsBlank(wchar_t c) { return c == L' ' || c == 0x00A0 || c == 0x2009 || c == 0x202F; }
 bool IsSign(wchar_t c) { return c == L'-' || c == L'+' || c == 0x2212 || c == 0x2013; }
 
 // The text of a piece's clusters in logical order, read with the given base direction.
@@ -636,6 +662,34 @@ void ShowFiguresAsPrinted(std::list<CTextBase*>& words, bool mayJoin) {
     const CTextWord* w = AsWord(n);
     return w && w->m_nBidiLevel >= 2 && (w->m_nBidiLevel & 1) == 0 && IsFigureWord(w);
   };
+  // A footnote call right after a figure (or its full stop) is set apart from it by a right-to-left
+  // mark, so that it shows on the figure's left, as printed, not as the figure's last digits ("1488.²"
+  // shows as "².1488").
+  const auto touching = [](const CTextBase* n) {
+    const CTextWord* w = AsWord(n);
+    return w && w->m_nSpaceCount == 0 ? w : nullptr;
+  };
+  for (auto it = words.begin(); it != words.end(); ++it) {
+    CTextWord* call = AsWord(*it);
+    if (it == words.begin() || !call || !HasCharBoxes(call) || call->m_strText.empty() ||
+        !std::all_of(call->m_strText.begin(), call->m_strText.end(), IsDigitType))
+      continue;
+    auto at = std::prev(it);
+    const CTextWord* figure = touching(*at);
+    if (figure && at != words.begin() && (figure->m_strText == L"." || figure->m_strText == L","))
+      figure = touching(*std::prev(at));
+    // On the figure's left, as a right-to-left line sets it (a raised figure on its right is a power).
+    if (!figure || !IsFigureWord(figure) || !(call->m_layout.pos.x < figure->m_layout.pos.x)) continue;
+    const auto digit = std::find_if(figure->m_strText.begin(), figure->m_strText.end(), IsDigitType);
+    if (digit == figure->m_strText.end()) continue;
+    const CCluster mark{call, 0, 1};
+    const CCluster of{const_cast<CTextWord*>(figure), static_cast<size_t>(digit - figure->m_strText.begin()), 1};
+    if (!IsCallOf(mark, of)) continue;
+    CLayout box = call->m_vecCharRects.front();
+    box.siz.sx = 0;
+    call->m_strText.insert(call->m_strText.begin(), static_cast<wchar_t>(0x200F));
+    call->m_vecCharRects.insert(call->m_vecCharRects.begin(), box);
+  }
   for (auto it = words.begin(); it != words.end(); ++it) {
     if (!ltrFigure(*it)) continue;
     auto* first = static_cast<CTextWord*>(*it);
@@ -751,7 +805,7 @@ std::vector<size_t> PieceStarts(const std::vector<CTextWord*>& visual, bool& spr
 // between two numbers of a right-to-left line keeps them apart, and pieces of one word (drawn
 // apart, or split to spread letter spacing) stay together.
 std::vector<CTextWord*> OrderPieceWords(const std::vector<CTextWord*>& visual, const std::vector<int>& spaces,
-                                        bool rtl) {
+                                        bool rtl, bool afterArabic) {
   const size_t n = visual.size();
   std::vector<CCluster> clusters;
   for (size_t i = 0; i < n; ++i) {
@@ -774,7 +828,7 @@ std::vector<CTextWord*> OrderPieceWords(const std::vector<CTextWord*>& visual, c
     const bool oddLevel = (w->m_nBidiLevel & 1) != 0;
     clusters.push_back(CCluster{w, 0, w->m_strText.size(), 0, 0, rtl ? !oddLevel : oddLevel, i, true});
   }
-  if (!ResolveOrder(clusters, rtl)) {
+  if (!ResolveOrder(clusters, rtl, afterArabic)) {
     std::vector<CTextWord*> order = visual;
     if (rtl) std::reverse(order.begin(), order.end());
     return order;
@@ -956,9 +1010,11 @@ float RightEdge(const std::vector<CTextWord*>& words) {
 // in a right-to-left line (when `rtlJumps`, else it becomes a space) measured from `startEdge` (where
 // the line starts, on the right) to the right edge of the piece it jumps to. Words read apart are
 // split only in a line that may take new words (`mayAddWords`: it owns its words). Figures shown
-// left to right in a right-to-left line are written to show as printed when `showFigures`.
+// left to right in a right-to-left line are written to show as printed when `showFigures`. `afterArabic`:
+// the text before the line ends in Arabic letters (see ResolveOrder); `furtherLine`: that text is its
+// paragraph's lines before.
 void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidthFunc measure, bool mayAddWords,
-              bool showFigures) {
+              bool showFigures, bool afterArabic, bool furtherLine) {
   line->m_bRightToLeft = rtl;
   std::vector<CTextWord*> visual = WordsOf(line);
   if (visual.empty() || visual.size() != line->m_lstWords.size()) return;
@@ -987,17 +1043,26 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
     std::vector<CTextWord*> words(visual.begin() + static_cast<std::ptrdiff_t>(b),
                                   visual.begin() + static_cast<std::ptrdiff_t>(e));
     std::vector<int> own(spaces.begin() + static_cast<std::ptrdiff_t>(b), spaces.begin() + static_cast<std::ptrdiff_t>(e));
+    // The piece read first carries on the line before: after Arabic letters a right-to-left line's
+    // first piece reads as the paragraph laid it out, in the line's direction, and so does one without
+    // letters on a further line of a paragraph ("2027." alone on its last line; not characters nothing
+    // names, whose letters are unknown). A piece without letters elsewhere is a figure on its own.
+    const bool first = rtl ? e == n : b == 0;
+    const auto unnamed = [](const CTextWord* w) { return w->m_strText.find(L'\uFFFD') != std::wstring::npos; };
     bool base = rtl;
     if (!HasStrongLetters(words))
-      base = FigureReadsRightToLeft(words) || (rtl && k > 0 && e == n && lineLettered && ListNumber(words));
+      base = (rtl && first && afterArabic && furtherLine && std::none_of(words.begin(), words.end(), unnamed)) ||
+             FigureReadsRightToLeft(words) || (rtl && k > 0 && e == n && lineLettered && ListNumber(words));
     std::vector<CCluster> read;
-    bool byText = ReadPieceText(words, base, true, &read) && std::all_of(words.begin(), words.end(), HasCharBoxes);
+    const bool lead = afterArabic && first && base == rtl;
+    bool byText =
+        ReadPieceText(words, base, true, &read, lead) && std::all_of(words.begin(), words.end(), HasCharBoxes);
     if (byText && mayAddWords && SplitWordsReadApart(words, own, read))
-      byText = ReadPieceText(words, base, true, &read);
+      byText = ReadPieceText(words, base, true, &read, lead);
     // A figure read as printed in right-to-left text is a left-to-right run inside it.
     if (rtl && !base)
       for (CTextWord* w : words) w->m_nBidiLevel += 2;
-    pieces.push_back(CPiece{b, e, byText ? OrderWordsByText(words, read, own) : OrderPieceWords(words, own, base)});
+    pieces.push_back(CPiece{b, e, byText ? OrderWordsByText(words, read, own) : OrderPieceWords(words, own, base, lead)});
   }
   if (rtl) std::reverse(pieces.begin(), pieces.end());
   // A justified line of words spread alike over its column, most of its pieces words with letters
@@ -1057,6 +1122,23 @@ CLayout WordsBox(const CTextLine* line) {
   for (const CTextBase* n : line->m_lstWords)
     if (AsWord(n)) Extend(box, have, n->m_layout);
   return box;
+}
+
+// Whether a line standing alone is the rest of the paragraph of the line standing alone before it: the
+// two in one column, directly one under the other, the one before filling its column to the end its
+// direction reads to, without a full stop there.
+bool RunsOn(const CUnit& before, const CUnit& u) {
+  if (before.holder || u.holder || before.lines.size() != 1 || u.lines.size() != 1 || before.scope != u.scope ||
+      !SameBox(before.column, u.column) || before.rightToLeft != u.rightToLeft)
+    return false;
+  const CLayout a = WordsBox(before.lines.front()), b = WordsBox(u.lines.front());
+  const float height = a.siz.sy;
+  if (!(height > 0) || !(b.pos.y > a.pos.y) || !(b.pos.y < a.pos.y + 1.8f * height)) return false;
+  const float end = u.rightToLeft ? a.pos.x - u.column.pos.x
+                                  : u.column.pos.x + u.column.siz.sx - (a.pos.x + a.siz.sx);
+  if (!(end < height)) return false;
+  const auto* last = AsWord(before.lines.front()->m_lstWords.empty() ? nullptr : before.lines.front()->m_lstWords.back());
+  return last && !last->m_strText.empty() && std::wstring(L".!?\u061F:").find(last->m_strText.back()) == std::wstring::npos;
 }
 
 // How a line stands in its column: 1 flush right with a ragged left end (right-to-left text set
@@ -1426,14 +1508,28 @@ void CPageReading::Run() {
   // On a page with right-to-left letters, a line of left-to-right letters may still hold a figure
   // laid out right to left.
   const bool rtlPage = std::any_of(m_units.begin(), m_units.end(), [](const CUnit& u) { return u.rtl > 0; });
-  for (CUnit& u : m_units) {
+  bool afterArabic = false;  // the paragraph's text so far ends in Arabic letters
+  for (size_t i = 0; i < m_units.size(); ++i) {
+    CUnit& u = m_units[i];
     if (u.holder) u.holder->m_bRightToLeft = u.rightToLeft;
+    // A line standing alone (a target that writes lines, not paragraphs) carries on the line above it
+    // where that one runs on into it.
+    if (!(i > 0 && RunsOn(m_units[i - 1], u))) afterArabic = false;
     for (CTextLine* line : u.lines) {
+      const bool furtherLine = line != u.lines.front();
       bool bidi = u.rightToLeft;
       for (const CTextBase* n : line->m_lstWords)
         if (const CTextWord* w = AsWord(n)) bidi = bidi || w->m_nBidiLevel > 0 || HasRightToLeftLetters(w->m_strText);
       if (bidi || (rtlPage && HoldsFigureReadRightToLeft(line)))
-        ReadLine(line, u.rightToLeft, u.startEdge, m_rtlJumps, m_page->m_pfnGetWidthOfString, u.ownsWords, m_rtlJumps);
+        ReadLine(line, u.rightToLeft, u.startEdge, m_rtlJumps, m_page->m_pfnGetWidthOfString, u.ownsWords, m_rtlJumps,
+                 afterArabic, furtherLine);
+      for (const CTextBase* n : line->m_lstWords)
+        if (const CTextWord* w = AsWord(n))
+          for (wchar_t c : w->m_strText) {
+            // Letters only: not the mark that sets a footnote call apart (ShowFiguresAsPrinted).
+            const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
+            if (FRIBIDI_IS_STRONG(t) && c != 0x200E && c != 0x200F) afterArabic = t == FRIBIDI_TYPE_AL;
+          }
     }
   }
   rtl = ltr = 0;

@@ -134,26 +134,16 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       // direction and order, paragraphs cut after a footnote call). Besides those:
       //  - a call at the end of a line set in Noto Serif Hebrew becomes a paragraph of its own, so it no
       //    longer follows its word ("Word figure" and the others);
-      //  - a percentage after Arabic letters in a one-column Writer page reads with its sign first ("%3.5",
-      //    as the page shows it: the two-column page reads it as typed);
-      //  - a Persian phrase with Persian digits inside an English paragraph reads its digits swapped round
-      //    the word between them (Qt), and glued to the next English word (wkhtmltopdf);
-      //  - a phone number typed "06-4637700" in an Arabic paragraph (printed "4637700-06" by every producer)
-      //    reads turned round from pango's page, which draws the hyphen in a face of its own (Qt's and
-      //    wkhtmltopdf's read as typed);
+      //  - a Persian phrase with Persian digits inside an English paragraph (wkhtmltopdf) reads glued to the
+      //    next English word, which the page draws over the phrase's last letter;
       //  - wkhtmltopdf's table: RTF's cells, letter-spaced as the page, wrap the dates and times in print.
       {"lo_he_fig_notes_ragged", {"PowerPoint", "Word"}},
       {"lo_he_fig_notes_serif", {"EPUB", "EPUB figure", "Excel by borders figure", "Excel by data figure", "PowerPoint",
                                  "PowerPoint figure", "Word", "Word figure"}},
       {"lo_he_fig_table", {"Excel by borders", "Excel by data"}},
-      {"lo_ar_fig_percent", {"EPUB", "EPUB figure", "Excel by borders figure", "Excel by data figure", "PowerPoint",
-                             "PowerPoint figure", "Word", "Word figure"}},
-      {"pango_ar_fig_phone", {"EPUB", "EPUB figure", "Excel by borders figure", "Excel by data figure", "PowerPoint",
-                              "PowerPoint figure", "Word", "Word figure"}},
       {"qt_ar_fig_phone", {"EPUB"}},
       {"qt_ar_fig_phone_ragged", {"PowerPoint", "Word"}},
       {"wk_ar_fig_phone", {"EPUB", "PowerPoint", "Word"}},
-      {"qt_en_fig_persian", {"EPUB", "EPUB figure", "PowerPoint", "PowerPoint figure", "Word", "Word figure"}},
       {"wk_en_fig_persian", {"EPUB", "EPUB figure", "PowerPoint", "PowerPoint figure", "Word", "Word figure"}},
       {"qt_he_fig_table", {"Excel by borders", "Excel by data", "Word"}},
       {"qt_he_fig_table_flat", {"Excel by borders", "Excel by data", "Word"}},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -206,26 +207,30 @@ struct CCharPiece {
   float width, size, top;
   int spaces;
   bool box = true;
+  const wchar_t* font = L"";  // the font's name in the PDF
 };
 
-std::wstring ReadCharPieces(const std::vector<CCharPiece>& pieces) {
-  CTextPage page;
+CTextLine* AddCharPieces(std::list<CTextBase*>& to, const std::vector<CCharPiece>& pieces, float down = 0) {
   auto* line = new CTextLine(emLine);
-  page.m_lstObjects.push_back(line);
+  to.push_back(line);
   for (const CCharPiece& p : pieces) {
     auto* w = new CTextWord;
     w->m_strText = p.text;
     w->m_nBidiLevel = p.level;
     w->m_fFontSize = p.size;
     w->m_nSpaceCount = p.spaces;
-    for (float x : p.xs) w->m_vecCharRects.push_back({{x, p.top}, {p.width, p.size * 1.1f}});
+    w->m_fontNames.m_strPdfName = p.font;
+    for (float x : p.xs) w->m_vecCharRects.push_back({{x, p.top + down}, {p.width, p.size * 1.1f}});
     if (p.box) {
       const auto [lo, hi] = std::minmax_element(p.xs.begin(), p.xs.end());
-      w->m_layout = {{*lo, p.top}, {*hi + p.width - *lo, p.size * 1.1f}};
+      w->m_layout = {{*lo, p.top + down}, {*hi + p.width - *lo, p.size * 1.1f}};
     }
     line->m_lstWords.push_back(w);
   }
-  PutWordsInReadingOrder(&page, true);
+  return line;
+}
+
+std::wstring LineText(const CTextLine* line) {
   std::wstring text;
   for (CTextBase* n : line->m_lstWords) {
     const auto* w = static_cast<const CTextWord*>(n);
@@ -235,10 +240,36 @@ std::wstring ReadCharPieces(const std::vector<CCharPiece>& pieces) {
   return text;
 }
 
+std::wstring ReadCharPieces(const std::vector<CCharPiece>& pieces) {
+  CTextPage page;
+  CTextLine* line = AddCharPieces(page.m_lstObjects, pieces);
+  PutWordsInReadingOrder(&page, true);
+  return LineText(line);
+}
+
+// Lines one under the other (each line's pieces in page order), read after layout: the lines of one
+// paragraph, or lines standing alone (as the layout leaves them for a sheet).
+std::vector<std::wstring> ReadParagraph(const std::vector<std::vector<CCharPiece>>& lines, bool alone = false) {
+  CTextPage page;
+  auto* paragraph = new CTextLine(emParagraph);
+  if (alone)
+    delete paragraph;
+  else
+    page.m_lstObjects.push_back(paragraph);
+  std::list<CTextBase*>& to = alone ? page.m_lstObjects : paragraph->m_lstChildren;
+  std::vector<CTextLine*> made;
+  for (const auto& pieces : lines) made.push_back(AddCharPieces(to, pieces, 20.0f * static_cast<float>(made.size())));
+  PutWordsInReadingOrder(&page, true);
+  std::vector<std::wstring> out;
+  for (const CTextLine* line : made) out.push_back(LineText(line));
+  return out;
+}
+
 }  // namespace
 
 // Figures in right-to-left lines read as typed where the line fitting split a piece off them and where a
-// footnote call follows them.
+// footnote call follows them; the call is set apart from the figure by a right-to-left mark, so that a
+// word processor shows it where the page does, on the figure's left, not as the figure's last digits.
 TEST(BidiReadingOrder, FiguresKeepTheirPiecesAndCallsInPlace) {
   struct CCase {
     const char* name;
@@ -265,20 +296,20 @@ TEST(BidiReadingOrder, FiguresKeepTheirPiecesAndCallsInPlace) {
         {L"2", 0, {193.9f}, 2.9f, 7, 96, 0},
         {L"1488.", 0, {199.3f, 204.1f, 209.6f, 215.0f, 196.6f}, 4.8f, 12, 100, 1},
         {L"בשנת", 1, {246, 240, 234, 228}, 6, 12, 100, 0}},
-       L"בשנת 1488.2 היא"},
+       L"בשנת 1488.\u200F2 היא"},
       // A call right after a figure.
       {"call after a figure",
        {{L"תושבים", 1, {150, 144, 138, 132, 126, 120}, 6, 12, 100, 1},
         {L"3", 0, {162.0f}, 2.9f, 7, 96, 0},
         {L"12,500", 0, {165.0f, 169.9f, 174.8f, 177.4f, 182.3f, 187.2f}, 4.9f, 12, 100, 1},
         {L"בעיר", 1, {214, 208, 202, 196}, 6, 12, 100, 0}},
-       L"בעיר 12,5003 תושבים"},
+       L"בעיר 12,500\u200F3 תושבים"},
       {"call after a figure, wide gap",
        {{L"תושבים", 1, {150, 144, 138, 132, 126, 120}, 6, 12, 100, 1},
         {L"3", 0, {162.0f}, 2.9f, 7, 96, 0},
         {L"12,500", 0, {165.0f, 169.9f, 174.8f, 177.4f, 182.3f, 187.2f}, 4.9f, 12, 100, 1},
         {L"בעיר", 1, {222, 216, 210, 204}, 6, 12, 100, 0}},
-       L"בעיר 12,5003 תושבים"},
+       L"בעיר 12,500\u200F3 תושבים"},
       // A raised figure on the right of a figure (a power of ten) is no call: it stays inside.
       {"power of ten",
        {{L"עד", 1, {150, 144}, 6, 12, 100, 1},
@@ -291,4 +322,77 @@ TEST(BidiReadingOrder, FiguresKeepTheirPiecesAndCallsInPlace) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ReadCharPieces(c.pieces), c.reading);
   }
+}
+
+// Figures beside a run of the other direction read as typed: in an English line, of the figures set in
+// the font of an Arabic phrase on its left, only the one nearest the phrase was typed after it (unless
+// the further one is a group of its thousands); a figure at the start of a right-to-left line whose
+// paragraph runs on from Arabic letters is an Arabic number, its sign or terminator shown on its left.
+TEST(BidiReadingOrder, FiguresBesideARunOfTheOtherDirectionReadAsTyped) {
+  const wchar_t* latin = L"NotoSans";
+  const wchar_t* persian = L"DejaVuSans";
+  struct CCase {
+    const char* name;
+    std::vector<CCharPiece> pieces;  // one line, in page order
+    std::wstring reading;
+  };
+  // "hours as ۹ تا ۱۷ on" as Qt prints it: "as ۹ ۱۷ تا on".
+  const CCase cases[] = {
+      {"figures on both sides of the phrase",
+       {{L"as", 0, {329.0f, 335.5f}, 6, 12, 100, 1, true, latin},
+        {L"۹", 0, {344.6f}, 6.45f, 12, 100, 1, true, persian},
+        {L"۱۷", 0, {354.2f, 360.6f}, 6.45f, 12, 100, 1, true, persian},
+        {L"تا", 1, {373.8f, 370.2f}, 3.5f, 12, 100, 1, true, persian},
+        {L"on", 0, {380.3f, 387.6f}, 7, 12, 100, 1, true, latin}},
+       L"as ۹ تا ۱۷ on"},
+      {"one figure after the phrase",
+       {{L"as", 0, {329.0f, 335.5f}, 6, 12, 100, 1, true, latin},
+        {L"۱۷", 0, {344.6f, 351.0f}, 6.45f, 12, 100, 1, true, persian},
+        {L"تا", 1, {363.8f, 360.2f}, 3.5f, 12, 100, 1, true, persian},
+        {L"on", 0, {370.3f, 377.6f}, 7, 12, 100, 1, true, latin}},
+       L"as تا ۱۷ on"},
+      // "تا ۱ ۲۵۰" typed after the phrase shows its groups turned round: "۲۵۰ ۱ تا".
+      {"groups of thousands after the phrase",
+       {{L"as", 0, {329.0f, 335.5f}, 6, 12, 100, 1, true, latin},
+        {L"۲۵۰", 0, {344.6f, 351.0f, 357.4f}, 6.4f, 12, 100, 1, true, persian},
+        {L"۱", 0, {367.0f}, 6.45f, 12, 100, 1, true, persian},
+        {L"تا", 1, {380.0f, 376.4f}, 3.5f, 12, 100, 1, true, persian},
+        {L"on", 0, {386.5f, 393.8f}, 7, 12, 100, 1, true, latin}},
+       L"as تا ۱ ۲۵۰ on"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadCharPieces(c.pieces), c.reading);
+  }
+
+  // A Writer paragraph: "بمقدار 3.5% منذ" broken after "بمقدار"; the page shows "%3.5" at the second line's
+  // start. Standing alone (no paragraph runs on into it) the line reads as the page shows it.
+  const std::vector<CCharPiece> before = {{L"بمقدار", 1, {95, 89, 83, 77, 71, 66}, 5, 12, 100, 1}};
+  const std::vector<CCharPiece> percent = {{L"منذ", 1, {491, 486, 481}, 4.8f, 12, 100, 1},
+                                           {L"%", 2, {498.4f}, 9.9f, 12, 100, 0},
+                                           {L"3.5", 2, {508.3f, 514.0f, 517.5f}, 5.6f, 12, 100, 0}};
+  EXPECT_EQ(ReadParagraph({before, percent}), (std::vector<std::wstring>{L"بمقدار", L"3.5% منذ"}));
+  EXPECT_EQ(ReadCharPieces(percent), L"%3.5 منذ");
+  // A phone number typed "06-4637700" after "بالرقم" at a line's end: shown "4637700-06".
+  const std::vector<CCharPiece> phone = {{L"خلال", 1, {344, 338, 333, 327}, 5.4f, 12, 100, 1},
+                                         {L"4637700", 2, {353, 360, 367, 374, 381, 388, 395}, 7, 12, 100, 0},
+                                         {L"-", 1, {401.9f}, 4, 12, 100, 0},
+                                         {L"06", 2, {405.9f, 412.9f}, 7, 12, 100, 1}};
+  const std::vector<CCharPiece> number = {{L"بالرقم", 1, {95, 89, 83, 77, 71, 66}, 5, 12, 100, 1}};
+  EXPECT_EQ(ReadParagraph({number, phone}), (std::vector<std::wstring>{L"بالرقم", L"06-4637700 خلال"}));
+  // A year alone on a paragraph's last line after Arabic letters, its full stop shown on its left.
+  const std::vector<CCharPiece> year = {{L".", 1, {256.4f}, 3, 12, 100, 0},
+                                        {L"2027", 2, {259.4f, 266.0f, 272.6f, 279.2f}, 6.6f, 12, 100, 0}};
+  EXPECT_EQ(ReadParagraph({number, year})[1], L"2027.");
+  // Lines standing alone carry on the line above where it runs on into them: it fills the column to its
+  // end (the left one), with no full stop there.
+  EXPECT_EQ(ReadParagraph({number, phone}, true)[1], L"06-4637700 خلال");
+  const std::vector<CCharPiece> sentence = {{L"بالرقم.", 1, {95, 89, 83, 77, 71, 66, 62}, 5, 12, 100, 1}};
+  EXPECT_EQ(ReadParagraph({sentence, phone}, true)[1], L"\u20664637700-06\u2069 خلال");
+  std::vector<CCharPiece> shortLine = number;
+  for (float& x : shortLine.front().xs) x += 300;
+  EXPECT_EQ(ReadParagraph({shortLine, phone}, true)[1], L"\u20664637700-06\u2069 خلال");
+  // After Hebrew letters a figure is no Arabic number: it keeps the order it is printed in.
+  const std::vector<CCharPiece> hebrew = {{L"בשנת", 1, {95, 89, 83, 77}, 5, 12, 100, 1}};
+  EXPECT_EQ(ReadParagraph({hebrew, percent})[1], L"%3.5 منذ");
 }
