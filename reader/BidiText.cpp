@@ -763,7 +763,7 @@ std::vector<CTextWord*> OrderPieceWords(const std::vector<CTextWord*>& visual, c
       // where the layout counted spaces (targets that measure gaps themselves leave a count of one
       // after every word, also after pieces that touch). The blank records the word on its left.
       const float size = std::min(prev->m_fFontSize, w->m_fFontSize);
-      if (!(gap < nsPDFCapture::kWordSpaceEm * size) || (spaces[i - 1] != 0 && !(gap < 0.1f * size))) {
+      if (!(gap < nsPDFCapture::kWordPieceGapEm * size) || (spaces[i - 1] != 0 && !(gap < 0.1f * size))) {
         clusters.push_back(CCluster{});
         clusters.back().place = i - 1;
       }

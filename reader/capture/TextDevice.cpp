@@ -320,7 +320,7 @@ void PutNarrowBlanks(CTextState* st) {
   size_t split = 0;
   float step = 0;
   for (size_t i = 1; i < gaps.size(); ++i)
-    if (gaps[i] >= kNarrowBlankEm && gaps[i] - gaps[i - 1] > step) {
+    if (gaps[i] >= kNarrowBlankEm - kGapRoundingEm && gaps[i] - gaps[i - 1] > step) {
       step = gaps[i] - gaps[i - 1];
       split = i;
     }
@@ -819,7 +819,7 @@ void NoteGap(CTextState* st, float em, fz_matrix trm, fz_point from, int wmode, 
   fz_matrix at = trm;
   at.e = from.x;
   at.f = from.y;
-  (em < kNarrowBlankEm ? st->moreGaps : st->narrowGaps)
+  (em < kNarrowBlankEm - kGapRoundingEm ? st->moreGaps : st->narrowGaps)
       .push_back(CNarrowGap{em, st->lineChars, GlyphBox(at, wmode, em, asc, desc), st->lastCode});
 }
 
@@ -1680,10 +1680,60 @@ void AttachMarks(CTextState* st) {
   st->marksBeforeLetter.clear();
 }
 
+// Persian and Urdu write yeh as U+06CC and kaf as U+06A9. A font made for them draws the initial and
+// medial forms of those letters with the shapes of Arabic yeh and kaf, and their isolated and final
+// yeh with the dotless shape of alef maksura, and a text map made from the font's own character table
+// can give such a glyph the Arabic letter's code (xdvipdfmx does). Where a font's text on the page
+// holds yeh as U+06CC (dotless at a word's end, as only those languages write it) and never the dotted
+// final or isolated form of Arabic yeh, the forms it shares with them are read as the Persian letters:
+// the initial and medial yeh and kaf, and alef maksura.
+int PersianFormOf(int code) {
+  switch (code) {
+    case 0xFEF3: return 0xFBFE;  // yeh initial
+    case 0xFEF4: return 0xFBFF;  // yeh medial
+    case 0xFEEF: return 0xFBFC;  // alef maksura isolated
+    case 0xFEF0: return 0xFBFD;  // alef maksura final
+    case 0xFEDB: return 0xFB90;  // kaf initial
+    case 0xFEDC: return 0xFB91;  // kaf medial
+    default: return 0;
+  }
+}
+
+void ReadSharedFormsAsPersian(CCapturedTextPage* page) {
+  // Per font: whether its text holds Farsi yeh, and whether it holds the dotted final Arabic yeh.
+  std::unordered_map<const void*, std::pair<bool, bool>> fonts;
+  bool any = false;
+  for (const CCapturedTextBlock& b : page->m_vecBlocks)
+    for (const CCapturedTextLine& l : b.m_vecLines)
+      for (const CCapturedTextSpan& s : l.m_vecSpans) {
+        if (s.m_nStyle < 0) continue;
+        for (const CCapturedTextChar& c : s.m_vecChars) {
+          const int code = c.m_nCode;
+          const bool farsi = code == 0x06CC || (code >= 0xFBFC && code <= 0xFBFF);
+          const bool arabic = code == 0xFEF1 || code == 0xFEF2;
+          if (!farsi && !arabic) continue;
+          auto& f = fonts[page->StyleOf(s).m_pFontKey];
+          (farsi ? f.first : f.second) = true;
+          any = any || farsi;
+        }
+      }
+  if (!any) return;
+  for (CCapturedTextBlock& b : page->m_vecBlocks)
+    for (CCapturedTextLine& l : b.m_vecLines)
+      for (CCapturedTextSpan& s : l.m_vecSpans) {
+        if (s.m_nStyle < 0) continue;
+        const auto f = fonts.find(page->StyleOf(s).m_pFontKey);
+        if (f == fonts.end() || !f->second.first || f->second.second) continue;
+        for (CCapturedTextChar& c : s.m_vecChars)
+          if (const int persian = PersianFormOf(c.m_nCode)) c.m_nCode = persian;
+      }
+}
+
 void Finish(fz_context* ctx, CTextState* st) {
   try {
     EndBlock(st);
     if (!st->marks.empty()) AttachMarks(st);
+    ReadSharedFormsAsPersian(st->page);
   } catch (const std::bad_alloc&) {
     st->failed = true;
   }
