@@ -247,6 +247,8 @@ struct CTextState {
     bool wentOnRightwards = false;
   } blankInPlace;
   bool lineHasWordGaps = false;  // a gap as wide as a word space made a blank on the line
+  float lineWordGapEm = 0;       // the narrowest of those, in em
+  float dueSpaceEm = 0;          // the gap of the space PlaceGlyph found due, in em
   bool lineCascades = false;     // a glyph of the line stepped up or down from the one before (Nastaliq)
   // The characters of the line (their ordinals) that a replacement text gives a blank glyph drawn
   // alone in its sequence: a symbol drawn beside it may show them already (DropBlankCopies).
@@ -671,8 +673,18 @@ void EndLine(CTextState* st) {
     gaps.insert(gaps.end(), st->moreGaps.begin(), st->moreGaps.end());
     std::stable_sort(gaps.begin(), gaps.end(), [](const CNarrowGap& a, const CNarrowGap& b) { return a.at < b.at; });
     PutCascadeBlanks(st);
-  } else if (!st->narrowGaps.empty() && !st->lineDrawsBlanks && !st->lineHasWordGaps)
+  } else if (!st->narrowGaps.empty() && !st->lineDrawsBlanks && !st->lineHasWordGaps) {
     PutNarrowBlanks(st);
+  } else if (!st->narrowGaps.empty() && !st->lineDrawsBlanks) {
+    // A justified line spreads its blanks alike: a gap that measures as wide as its narrowest word
+    // space, within the producer's rounding of both, is one of its blanks (a line of 0.147 em blanks
+    // measures them 0.146 to 0.148 em, on either side of a word space's least width).
+    const float least = st->lineWordGapEm - 2 * kGapRoundingEm;
+    std::vector<CNarrowGap>& narrow = st->narrowGaps;
+    narrow.erase(std::remove_if(narrow.begin(), narrow.end(), [least](const CNarrowGap& g) { return g.em < least; }),
+                 narrow.end());
+    if (!narrow.empty()) PutBlanks(st);
+  }
   st->lineGaps.clear();
   st->narrowGaps.clear();
   st->moreGaps.clear();
@@ -902,6 +914,7 @@ void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size,
   if (along > 0 && along < kSpaceMaxDist * size) {
     if (wmode == 0 && st->lastCode != 32 && st->lastCode != kZeroWidthNonJoiner) {
       *spaceDue = true;
+      st->dueSpaceEm = along / size;
       fz_matrix at = trm;
       at.e = st->pen.x;
       at.f = st->pen.y;
@@ -1343,6 +1356,7 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       });
       if (spaceDue && !(marked && marked->index > 0) && !joiner) {
         AddChar(st, style, 32, spaceBox);
+        st->lineWordGapEm = st->lineHasWordGaps ? std::min(st->lineWordGapEm, st->dueSpaceEm) : st->dueSpaceEm;
         st->lineHasWordGaps = true;
       }
       lastBox = run ? BoxOf(run->Box()) : GlyphBox(trm, wmode, adv, asc, desc);

@@ -133,16 +133,19 @@ TEST(CaptureText, GapsAndBaselineShiftsFollowTheLineRules) {
 // letters, from a tenth of an em on, also where the producer's rounding made that a little less.
 TEST(CaptureText, NarrowBlanksOfALineAreItsWiderGaps) {
   const struct {
-    const char* kern;  // the blank, in thousandths of an em
+    const char *kern, *kern2;  // the blanks, in thousandths of an em
     const char* spans;
   } cases[] = {
-      {"-90", "AAABBBCCC"},          // below a tenth of an em: kerning
-      {"-99.5", "AAA| |BBB| |CCC"},  // a tenth of an em, rounded down
-      {"-130", "AAA| |BBB| |CCC"},   // the tight blank of a justified TeX line
+      {"-90", "-90", "AAABBBCCC"},              // below a tenth of an em: kerning
+      {"-99.5", "-99.5", "AAA| |BBB| |CCC"},    // a tenth of an em, rounded down
+      {"-130", "-130", "AAA| |BBB| |CCC"},      // the tight blank of a justified TeX line
+      {"-146", "-148.5", "AAA| |BBB| |CCC"},    // blanks of 0.147 em, one measured as a word space
+      {"-120", "-148.5", "AAABBB| |CCC"},       // a narrower gap beside a word space: a kern
   };
   brisktest::TempDir dir;
   for (const auto& c : cases) {
-    const std::string content = std::string("BT /F1 10 Tf 100 700 Td [(AAA) ") + c.kern + " (BBB) " + c.kern + " (CCC)] TJ ET";
+    const std::string content =
+        std::string("BT /F1 10 Tf 100 700 Td [(AAA) ") + c.kern + " (BBB) " + c.kern2 + " (CCC)] TJ ET";
     auto h = Capture(dir, content);
     EXPECT_EQ(Joined(Spans(h->text)), c.spans) << content;
   }
