@@ -795,6 +795,15 @@ std::vector<size_t> PieceStarts(const std::vector<CTextWord*>& visual, bool& spr
   return starts;
 }
 
+// Whether `mark`, the first word of a right-to-left line in reading order, is the number of a note set
+// before the line's text: figures alone, set as a call (IsCallOf) touching the word after it, which
+// holds right-to-left letters. It stands apart from that word, as the page's readers see it.
+bool IsNoteMarkBefore(const CTextWord* mark, const CTextWord* word) {
+  const CCluster m{const_cast<CTextWord*>(mark), 0, mark->m_strText.size()},
+      w{const_cast<CTextWord*>(word), 0, word->m_strText.size()};
+  return IsDigitCluster(m) && StrongType(w) == 1 && IsCallOf(m, w);
+}
+
 // Puts the words of one piece of a line (in page order) in reading order, with the base direction
 // `rtl`, and gives each word but the last one read the spaces that stand after it in reading order.
 // `spaces` are the counts the layout left on the piece's words in page order (between a word and
@@ -817,7 +826,7 @@ std::vector<CTextWord*> OrderPieceWords(const std::vector<CTextWord*>& visual, c
       // where the layout counted spaces (targets that measure gaps themselves leave a count of one
       // after every word, also after pieces that touch). The blank records the word on its left.
       const float size = std::min(prev->m_fFontSize, w->m_fFontSize);
-      if (!(gap < nsPDFCapture::kWordSpaceEm * size) || (spaces[i - 1] != 0 && !(gap < 0.1f * size))) {
+      if (!(gap < nsPDFCapture::kWordPieceGapEm * size) || (spaces[i - 1] != 0 && !(gap < 0.1f * size))) {
         clusters.push_back(CCluster{});
         clusters.back().place = i - 1;
       }
@@ -1028,6 +1037,7 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
     spaces[i] = visual[i]->m_nSpaceCount;
     jumps[i] = visual[i]->m_fJumpPos;
   }
+  if (rtl && n >= 2 && spaces[n - 2] == 0 && IsNoteMarkBefore(visual[n - 1], visual[n - 2])) spaces[n - 2] = 1;
   bool spread = false;
   std::vector<size_t> starts = PieceStarts(visual, spread);
   starts.push_back(n);

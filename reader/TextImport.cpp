@@ -395,7 +395,7 @@ bool HasArabicLetters(const std::wstring& text) {
 bool ContinuesWord(const CTextWord* word, const CTextWord* piece, bool byGaps) {
   if (!SameStyle(word, piece)) return false;
   byGaps = byGaps && HasArabicLetters(word->m_strText) && HasArabicLetters(piece->m_strText);
-  const float reach = (byGaps ? nsPDFCapture::kSpaceMaxDistEm : nsPDFCapture::kWordSpaceEm) * word->m_fFontSize;
+  const float reach = (byGaps ? nsPDFCapture::kSpaceMaxDistEm : nsPDFCapture::kWordPieceGapEm) * word->m_fFontSize;
   const float step = byGaps ? nsPDFCapture::kCascadeEm * word->m_fFontSize : reach;
   const CLayout& w = word->m_layout;
   const CLayout& p = piece->m_layout;

@@ -248,6 +248,8 @@ struct CTextState {
     bool wentOnRightwards = false;
   } blankInPlace;
   bool lineHasWordGaps = false;  // a gap as wide as a word space made a blank on the line
+  float lineWordGapEm = 0;       // the narrowest of those, in em
+  float dueSpaceEm = 0;          // the gap of the space PlaceGlyph found due, in em
   bool lineCascades = false;     // a glyph of the line stepped up or down from the one before (Nastaliq)
   // The characters of the line (their ordinals) that a replacement text gives a blank glyph drawn
   // alone in its sequence: a symbol drawn beside it may show them already (DropBlankCopies).
@@ -323,7 +325,7 @@ void PutNarrowBlanks(CTextState* st) {
   size_t split = 0;
   float step = 0;
   for (size_t i = 1; i < gaps.size(); ++i)
-    if (gaps[i] >= kNarrowBlankEm && gaps[i] - gaps[i - 1] > step) {
+    if (gaps[i] >= kNarrowBlankEm - kGapRoundingEm && gaps[i] - gaps[i - 1] > step) {
       step = gaps[i] - gaps[i - 1];
       split = i;
     }
@@ -674,8 +676,18 @@ void EndLine(CTextState* st) {
     gaps.insert(gaps.end(), st->moreGaps.begin(), st->moreGaps.end());
     std::stable_sort(gaps.begin(), gaps.end(), [](const CNarrowGap& a, const CNarrowGap& b) { return a.at < b.at; });
     PutCascadeBlanks(st);
-  } else if (!st->narrowGaps.empty() && !st->lineDrawsBlanks && !st->lineHasWordGaps)
+  } else if (!st->narrowGaps.empty() && !st->lineDrawsBlanks && !st->lineHasWordGaps) {
     PutNarrowBlanks(st);
+  } else if (!st->narrowGaps.empty() && !st->lineDrawsBlanks) {
+    // A justified line spreads its blanks alike: a gap that measures as wide as its narrowest word
+    // space, within the producer's rounding of both, is one of its blanks (a line of 0.147 em blanks
+    // measures them 0.146 to 0.148 em, on either side of a word space's least width).
+    const float least = st->lineWordGapEm - 2 * kGapRoundingEm;
+    std::vector<CNarrowGap>& narrow = st->narrowGaps;
+    narrow.erase(std::remove_if(narrow.begin(), narrow.end(), [least](const CNarrowGap& g) { return g.em < least; }),
+                 narrow.end());
+    if (!narrow.empty()) PutBlanks(st);
+  }
   st->lineGaps.clear();
   st->narrowGaps.clear();
   st->moreGaps.clear();
@@ -822,7 +834,7 @@ void NoteGap(CTextState* st, float em, fz_matrix trm, fz_point from, int wmode, 
   fz_matrix at = trm;
   at.e = from.x;
   at.f = from.y;
-  (em < kNarrowBlankEm ? st->moreGaps : st->narrowGaps)
+  (em < kNarrowBlankEm - kGapRoundingEm ? st->moreGaps : st->narrowGaps)
       .push_back(CNarrowGap{em, st->lineChars, GlyphBox(at, wmode, em, asc, desc), st->lastCode});
 }
 
@@ -905,6 +917,7 @@ void PlaceGlyph(CTextState* st, fz_point p, fz_point dir, int wmode, float size,
   if (along > 0 && along < kSpaceMaxDist * size) {
     if (wmode == 0 && st->lastCode != 32 && st->lastCode != kZeroWidthNonJoiner) {
       *spaceDue = true;
+      st->dueSpaceEm = along / size;
       fz_matrix at = trm;
       at.e = st->pen.x;
       at.f = st->pen.y;
@@ -1363,6 +1376,7 @@ void ExtractText(fz_context* ctx, CTextState* st, const fz_text* text, fz_matrix
       });
       if (spaceDue && !(marked && marked->index > 0) && !joiner) {
         AddChar(st, style, 32, spaceBox);
+        st->lineWordGapEm = st->lineHasWordGaps ? std::min(st->lineWordGapEm, st->dueSpaceEm) : st->dueSpaceEm;
         st->lineHasWordGaps = true;
       }
       lastBox = run ? BoxOf(run->Box()) : GlyphBox(trm, wmode, adv, asc, desc);
@@ -1700,10 +1714,60 @@ void AttachMarks(CTextState* st) {
   st->marksBeforeLetter.clear();
 }
 
+// Persian and Urdu write yeh as U+06CC and kaf as U+06A9. A font made for them draws the initial and
+// medial forms of those letters with the shapes of Arabic yeh and kaf, and their isolated and final
+// yeh with the dotless shape of alef maksura, and a text map made from the font's own character table
+// can give such a glyph the Arabic letter's code (xdvipdfmx does). Where a font's text on the page
+// holds yeh as U+06CC (dotless at a word's end, as only those languages write it) and never the dotted
+// final or isolated form of Arabic yeh, the forms it shares with them are read as the Persian letters:
+// the initial and medial yeh and kaf, and alef maksura.
+int PersianFormOf(int code) {
+  switch (code) {
+    case 0xFEF3: return 0xFBFE;  // yeh initial
+    case 0xFEF4: return 0xFBFF;  // yeh medial
+    case 0xFEEF: return 0xFBFC;  // alef maksura isolated
+    case 0xFEF0: return 0xFBFD;  // alef maksura final
+    case 0xFEDB: return 0xFB90;  // kaf initial
+    case 0xFEDC: return 0xFB91;  // kaf medial
+    default: return 0;
+  }
+}
+
+void ReadSharedFormsAsPersian(CCapturedTextPage* page) {
+  // Per font: whether its text holds Farsi yeh, and whether it holds the dotted final Arabic yeh.
+  std::unordered_map<const void*, std::pair<bool, bool>> fonts;
+  bool any = false;
+  for (const CCapturedTextBlock& b : page->m_vecBlocks)
+    for (const CCapturedTextLine& l : b.m_vecLines)
+      for (const CCapturedTextSpan& s : l.m_vecSpans) {
+        if (s.m_nStyle < 0) continue;
+        for (const CCapturedTextChar& c : s.m_vecChars) {
+          const int code = c.m_nCode;
+          const bool farsi = code == 0x06CC || (code >= 0xFBFC && code <= 0xFBFF);
+          const bool arabic = code == 0xFEF1 || code == 0xFEF2;
+          if (!farsi && !arabic) continue;
+          auto& f = fonts[page->StyleOf(s).m_pFontKey];
+          (farsi ? f.first : f.second) = true;
+          any = any || farsi;
+        }
+      }
+  if (!any) return;
+  for (CCapturedTextBlock& b : page->m_vecBlocks)
+    for (CCapturedTextLine& l : b.m_vecLines)
+      for (CCapturedTextSpan& s : l.m_vecSpans) {
+        if (s.m_nStyle < 0) continue;
+        const auto f = fonts.find(page->StyleOf(s).m_pFontKey);
+        if (f == fonts.end() || !f->second.first || f->second.second) continue;
+        for (CCapturedTextChar& c : s.m_vecChars)
+          if (const int persian = PersianFormOf(c.m_nCode)) c.m_nCode = persian;
+      }
+}
+
 void Finish(fz_context* ctx, CTextState* st) {
   try {
     EndBlock(st);
     if (!st->marks.empty()) AttachMarks(st);
+    ReadSharedFormsAsPersian(st->page);
   } catch (const std::bad_alloc&) {
     st->failed = true;
   }

@@ -66,6 +66,10 @@
 // no width.
 // A zero-width non-joiner gets no width, at the left edge of whichever of the glyphs drawn before and
 // after it on the line stands further right.
+// A font whose text on the page holds Persian yeh (U+06CC or its presentation forms) and never the
+// dotted final or isolated form of Arabic yeh reads the presentation forms its Persian letters share
+// with Arabic ones as the Persian letters: initial and medial yeh and kaf, alef maksura as final or
+// isolated yeh (a text map made from a Persian font's character table gives them the Arabic codes).
 #pragma once
 
 #include <string>
@@ -83,8 +87,15 @@ namespace nsPDFCapture {
 // Along the baseline, a gap of at least kWordSpaceEm x the size between two glyphs of one drawn
 // string is a word space. Justified text set in Times-like faces narrows its spaces to about
 // 0.18 em, so a larger threshold glues words together; kerning and tracking inside words stay well
-// below it.
-inline constexpr float kWordSpaceEm = 0.15f;
+// below it. Producers round the positions they write (TeX's drivers to a hundredth of a point), so a
+// gap measures up to kGapRoundingEm x the size narrower than it was set: a blank of 0.15 em, the
+// natural blank of some Arabic faces, measures 0.1495 em between the glyphs' cells.
+inline constexpr float kGapRoundingEm = 0.002f;
+inline constexpr float kWordSpaceEm = 0.15f - kGapRoundingEm;
+// Two pieces of a line, told apart by the gap between the pens (a word space), stand apart by up to
+// kGapRoundingEm x the size less between their glyphs' cells: pieces nearer than kWordPieceGapEm x the size
+// are one word.
+inline constexpr float kWordPieceGapEm = kWordSpaceEm - kGapRoundingEm;
 // From kSpaceMaxDistEm x the size on, such a gap is no word space but a jump.
 inline constexpr float kSpaceMaxDistEm = 0.8f;
 // Nastaliq sets the letters of a word on a slope, each glyph raised or lowered from the one before

@@ -12,7 +12,10 @@ fewest right-to-left words each page may read exactly; the script prints one lin
     page TARGET found/total floor N
 
 and "below: page TARGET found < N" for each page that reads fewer, "unlisted: page" for a page with no
-floor, "absent: page" for a listed page the folder lacks. --write writes FLOORS from this run instead.
+floor, "absent: page" for a listed page the folder lacks. A page of min/ lists the lines it must read
+whole ("expected"); its floors hold as well the fewest of them each target may read whole (TARGET_lines),
+and a page reading fewer prints "below: page TARGET lines found < N". --write writes FLOORS from this
+run instead.
 """
 import argparse
 import concurrent.futures
@@ -47,7 +50,8 @@ def score(pdf, target, out_dir):
         except Exception:  # an unreadable output reads nothing
             output = None
     sc = cw.TypedScore(ref, items, output, text, None)
-    return sc.rtl_found, sc.rtl_words
+    lines = len({t for kind, t, _ in items if kind == "line"})
+    return sc.rtl_found, sc.rtl_words, lines - len(sc.missing_lines), lines
 
 
 def main():
@@ -82,7 +86,12 @@ def main():
             results.setdefault(name, {})[target] = score(pages[name], target, os.path.join(args.work, f"{target}{k}"))
 
     if args.write:
-        floors = {name: {t: results[name][t][0] for t in TARGETS} for name in sorted(results)}
+        floors = {}
+        for name in sorted(results):
+            floors[name] = {t: results[name][t][0] for t in TARGETS}
+            for t in TARGETS:
+                if results[name][t][3]:
+                    floors[name][t + "_lines"] = results[name][t][2]
         with open(args.floors, "w", encoding="utf-8") as f:
             f.write("{\n" + ",\n".join(f" {json.dumps(n)}: {json.dumps(floors[n], sort_keys=True)}" for n in floors) + "\n}\n")
         print(f"wrote {len(floors)} floors")
@@ -91,11 +100,15 @@ def main():
         floors = json.load(f)
     for name in sorted(results):
         for target in TARGETS:
-            found, total = results[name][target]
+            found, total, lines, line_total = results[name][target]
             floor = floors.get(name, {}).get(target)
-            print(f"{name} {target} {found}/{total} floor {floor}")
+            line_floor = floors.get(name, {}).get(target + "_lines")
+            print(f"{name} {target} {found}/{total} floor {floor}" +
+                  (f", lines {lines}/{line_total} floor {line_floor}" if line_total else ""))
             if floor is not None and found < floor:
                 print(f"below: {name} {target} {found} < {floor}")
+            if line_floor is not None and lines < line_floor:
+                print(f"below: {name} {target} lines {lines} < {line_floor}")
         if name not in floors:
             print(f"unlisted: {name}")
     for name in sorted(floors):

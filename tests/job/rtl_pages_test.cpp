@@ -1,7 +1,8 @@
 // The right-to-left pages of ../shared/rtl and its min/ folder (about thirty producers, each page beside its
 // typed text) through convertjob to Word and EPUB, each output scored against the typed text as the
 // comparison tool scores typed pages (tests/job/rtl_pages.py): a page that reads fewer of its right-to-left
-// words exactly than its floor (tests/job/rtl_pages_floors.json) has lost words. Raise a page's floor when a
+// words exactly than its floor (tests/job/rtl_pages_floors.json) has lost words, and a page of min/ that reads
+// fewer of its expected lines whole than its lines floor has lost a line. Raise a page's floor when a
 // change reads it better (rtl_pages.py --write writes the floors of a build). Skipped when the folder is
 // absent.
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ TEST(RtlPages, EveryPageReadsItsRightToLeftWordsToItsFloor) {
   size_t scored = 0;
   for (std::string line; std::getline(in, line);) {
     if (line.find(" floor ") != std::string::npos) ++scored;
-    if (line.rfind("below: ", 0) == 0) ADD_FAILURE() << line.substr(7) << " right-to-left words exact";
+    if (line.rfind("below: ", 0) == 0)
+      ADD_FAILURE() << line.substr(7) << (line.find(" lines ") != std::string::npos ? " expected lines whole" : " right-to-left words exact");
     if (line.rfind("unlisted: ", 0) == 0 || line.rfind("absent: ", 0) == 0) std::printf("%s\n", line.c_str());
   }
   // Each page of the folder with its typed text is scored on both targets.

@@ -269,7 +269,8 @@ std::vector<std::wstring> ReadParagraph(const std::vector<std::vector<CCharPiece
 
 // Figures in right-to-left lines read as typed where the line fitting split a piece off them and where a
 // footnote call follows them; the call is set apart from the figure by a right-to-left mark, so that a
-// word processor shows it where the page does, on the figure's left, not as the figure's last digits.
+// word processor shows it where the page does, on the figure's left, not as the figure's last digits. A
+// note's number before the note's text stands apart from it.
 TEST(BidiReadingOrder, FiguresKeepTheirPiecesAndCallsInPlace) {
   struct CCase {
     const char* name;
@@ -317,6 +318,19 @@ TEST(BidiReadingOrder, FiguresKeepTheirPiecesAndCallsInPlace) {
         {L"6", 0, {171.8f}, 2.9f, 7, 96, 1},
         {L"בערך", 1, {206, 200, 194, 188}, 6, 12, 100, 0}},
        L"בערך 106 עד"},
+      // A footnote's number, set at 7 points and raised, touching the first word of the note's text at
+      // the line's right end: a blank keeps it apart from the word.
+      {"note number before the note's text",
+       {{L"הלשכה", 1, {140, 134, 128, 122, 116}, 6, 12, 100, 1},
+        {L"מקור:", 1, {176, 170, 164, 158, 152}, 6, 12, 100, 0},
+        {L"1", 0, {182.0f}, 2.9f, 7, 96, 0}},
+       L"1 מקור: הלשכה"},
+      // A figure of the text's size on its baseline there is none.
+      {"figure of the text's size before a word",
+       {{L"הלשכה", 1, {140, 134, 128, 122, 116}, 6, 12, 100, 1},
+        {L"מקור:", 1, {176, 170, 164, 158, 152}, 6, 12, 100, 0},
+        {L"1", 0, {182.0f}, 4.9f, 12, 100, 0}},
+       L"1מקור: הלשכה"},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.name);

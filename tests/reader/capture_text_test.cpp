@@ -3,6 +3,7 @@
 // stand-in for a font that is not embedded lacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -111,6 +112,7 @@ TEST(CaptureText, GapsAndBaselineShiftsFollowTheLineRules) {
   } cases[] = {
       {1.0f, 0, "AB", true},        // 0.1 x size: same span
       {1.4f, 0, "AB", true},        // 0.14 x size: still kerning
+      {1.495f, 0, "A| |B", true},   // a blank of 0.15 x size, its position rounded by the producer
       {1.8f, 0, "A| |B", true},     // 0.18 x size: the narrowest space of justified text
       {3.0f, 0, "A| |B", true},     // 0.3 x size: a space is inserted
       {9.0f, 0, "A|B", true},       // 0.9 x size: a new span, no space
@@ -126,6 +128,28 @@ TEST(CaptureText, GapsAndBaselineShiftsFollowTheLineRules) {
     const auto spans = Spans(h->text);
     EXPECT_EQ(Joined(spans), c.spans) << content;
     EXPECT_EQ(spans.front().line == spans.back().line, c.sameLine) << content;
+  }
+}
+
+// A justified line that draws no blanks: its blanks are its gaps well above the gaps between its
+// letters, from a tenth of an em on, also where the producer's rounding made that a little less.
+TEST(CaptureText, NarrowBlanksOfALineAreItsWiderGaps) {
+  const struct {
+    const char *kern, *kern2;  // the blanks, in thousandths of an em
+    const char* spans;
+  } cases[] = {
+      {"-90", "-90", "AAABBBCCC"},              // below a tenth of an em: kerning
+      {"-99.5", "-99.5", "AAA| |BBB| |CCC"},    // a tenth of an em, rounded down
+      {"-130", "-130", "AAA| |BBB| |CCC"},      // the tight blank of a justified TeX line
+      {"-146", "-148.5", "AAA| |BBB| |CCC"},    // blanks of 0.147 em, one measured as a word space
+      {"-120", "-148.5", "AAABBB| |CCC"},       // a narrower gap beside a word space: a kern
+  };
+  brisktest::TempDir dir;
+  for (const auto& c : cases) {
+    const std::string content =
+        std::string("BT /F1 10 Tf 100 700 Td [(AAA) ") + c.kern + " (BBB) " + c.kern2 + " (CCC)] TJ ET";
+    auto h = Capture(dir, content);
+    EXPECT_EQ(Joined(Spans(h->text)), c.spans) << content;
   }
 }
 
@@ -458,10 +482,11 @@ struct CStandInFont {
   std::vector<int> codes, widths;
 };
 
-// Adds the font as /F7 of the page. Runs inside the fixture's MuPDF error handling.
-void AddStandInFont(fz_context* ctx, pdf_document* doc, pdf_obj* page, const CStandInCase& c, const CStandInFont& f) {
+// Adds the font as /F7 (or `res`) of the page. Runs inside the fixture's MuPDF error handling.
+void AddStandInFont(fz_context* ctx, pdf_document* doc, pdf_obj* page, const CStandInCase& c, const CStandInFont& f,
+                    const char* res = "F7") {
   pdf_obj* fonts = pdf_dict_get(ctx, pdf_dict_get(ctx, page, PDF_NAME(Resources)), PDF_NAME(Font));
-  pdf_obj* font = pdf_dict_puts_dict(ctx, fonts, "F7", 8);
+  pdf_obj* font = pdf_dict_puts_dict(ctx, fonts, res, 8);
   pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
   pdf_dict_put_name(ctx, font, PDF_NAME(BaseFont), c.baseFont);
   pdf_obj* descriptor = pdf_new_dict(ctx, doc, 8);
@@ -565,6 +590,81 @@ TEST(CaptureText, GlyphsAStandInLacksKeepTheirWidthsAndTheBlanksBetweenWords) {
     auto h = Capture(dir, "BT /F7 14 Tf 1 0 0 1 60 700 Tm " + tj + "] TJ ET", pdf);
     EXPECT_EQ(Utf8(h->text.AllText()), Utf8(expected));
     EXPECT_EQ(h->text.m_vecBlocks.size(), 1u);
+  }
+}
+
+// A Persian font whose text map gives the forms its Persian yeh and kaf share with Arabic letters the
+// Arabic codes (initial and medial yeh and kaf, alef maksura for the final yeh), as xdvipdfmx writes
+// it: where the font's text on the page shows Persian yeh (U+06CC, or its dotless end forms) and
+// never the dotted end forms of Arabic yeh, those forms read as the Persian letters. Varied: the
+// Persian yeh there or not, as a presentation form or a plain letter, a dotted Arabic yeh beside it,
+// and the Persian yeh drawn only by another font of the page.
+TEST(CaptureText, FormsAPersianFontSharesWithArabicReadAsPersian) {
+  // Words in page order, each a run of codes; the first font draws the line, `other` a second line.
+  const struct {
+    const char* name;
+    std::u32string line, other, expected;
+  } cases[] = {
+      {"Persian yeh at a word's end", U"\uFE91\uFEF4\uFEB6 \uFEDB\uFE98\uFE8E\uFE8F \uFEE3\uFEF0 \uFE91\uFECC\uFEAA\uFBFC", U"",
+       U"\uFE91\uFBFF\uFEB6 \uFB90\uFE98\uFE8E\uFE8F \uFEE3\uFBFD \uFE91\uFECC\uFEAA\uFBFC"},
+      {"Persian yeh as a plain letter", U"\uFE91\uFEF4\uFEB6 \u0628\u0639\u062F\u06CC", U"",
+       U"\uFE91\uFBFF\uFEB6 \u0628\u0639\u062F\u06CC"},
+      {"no Persian yeh: Arabic", U"\uFE91\uFEF4\uFEB6 \uFEDB\uFE98\uFE8E\uFE8F \uFEE3\uFEF0", U"",
+       U"\uFE91\uFEF4\uFEB6 \uFEDB\uFE98\uFE8E\uFE8F \uFEE3\uFEF0"},
+      {"a dotted Arabic yeh beside it", U"\uFE91\uFEF4\uFEB6 \uFE91\uFECC\uFEAA\uFBFC \uFED3\uFEF2", U"",
+       U"\uFE91\uFEF4\uFEB6 \uFE91\uFECC\uFEAA\uFBFC \uFED3\uFEF2"},
+      {"Persian yeh in another font only", U"\uFE91\uFEF4\uFEB6", U"\uFE91\uFECC\uFEAA\uFBFC",
+       U"\uFE91\uFEF4\uFEB6\uFE91\uFECC\uFEAA\uFBFC"},
+  };
+  brisktest::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // One CID per distinct code of both lines, each mapped to its code, 500 units wide.
+    std::vector<char32_t> codes;
+    for (const std::u32string* t : {&c.line, &c.other})
+      for (char32_t ch : *t)
+        if (ch != U' ' && std::find(codes.begin(), codes.end(), ch) == codes.end()) codes.push_back(ch);
+    CStandInFont f;
+    std::string cmap;
+    for (size_t i = 0; i < codes.size(); ++i) {
+      f.codes.push_back(static_cast<int>(10 + i));
+      f.widths.push_back(500);
+      char entry[32];
+      std::snprintf(entry, sizeof entry, "<%04X> <%04X>\n", f.codes.back(), static_cast<unsigned>(codes[i]));
+      cmap += entry;
+    }
+    f.toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /H def /CMapType 2 def\n"
+                  "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" + std::to_string(codes.size()) +
+                  " beginbfchar\n" + cmap + "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+    // Drawn in page order, from the line's last letter to its first.
+    const auto tj = [&codes](const std::u32string& text) {
+      std::string out = "[<";
+      for (char32_t ch : std::u32string(text.rbegin(), text.rend())) {
+        if (ch == U' ') {
+          out += "> -400 <";
+          continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(10 + (std::find(codes.begin(), codes.end(), ch) - codes.begin())));
+        out += hex;
+      }
+      return out + ">] TJ";
+    };
+    const CStandInCase font{"", true, true, "Nazli", false};
+    const CStandInCase second{"", true, true, "Homa", false};
+    PdfFixture pdf;
+    pdf.onPage([&](fz_context* ctx, pdf_document* doc, pdf_obj* page, int) {
+      AddStandInFont(ctx, doc, page, font, f);
+      AddStandInFont(ctx, doc, page, second, f, "F8");
+    });
+    std::string content = "BT /F7 14 Tf 1 0 0 1 60 700 Tm " + tj(c.line) + " ET";
+    if (!c.other.empty()) content += " BT /F8 14 Tf 1 0 0 1 60 600 Tm " + tj(c.other) + " ET";
+    auto h = Capture(dir, content, pdf);
+    const std::u32string text = h->text.AllText();
+    const size_t split = c.line.size();  // the expected text is the first line's, then the second's
+    std::u32string paged(c.expected.rbegin() + static_cast<std::ptrdiff_t>(c.expected.size() - split), c.expected.rend());
+    paged += std::u32string(c.expected.rbegin(), c.expected.rbegin() + static_cast<std::ptrdiff_t>(c.expected.size() - split));
+    EXPECT_EQ(std::vector<char32_t>(text.begin(), text.end()), std::vector<char32_t>(paged.begin(), paged.end()));
   }
 }
 
