@@ -284,13 +284,6 @@ std::vector<FriBidiChar> FigureJoins(const std::vector<CCluster>& clusters) {
   // stays after the figure in the line's direction ("1488.²" is not "2.1488").
   for (size_t i = 0; i < m; ++i)
     if (IsCallAfterFigure(clusters, i)) joins[i] = '*';
-  // A glyph the page's text map gives no character (U+FFFD) between two digits it touches is a digit
-  // of their figure (wkhtmltopdf maps the Persian four of its Noto Naskh Arabic to none: "۱�۰۲"):
-  // taken as one, it keeps the figure's pieces in order ("۰۲�۱" otherwise).
-  for (size_t i = 1; i + 1 < m; ++i)
-    if (clusters[i].word && clusters[i].count == 1 && ClusterChar(clusters[i], 0) == 0xFFFD &&
-        IsDigitCluster(clusters[i - 1]) && IsDigitCluster(clusters[i + 1]))
-      joins[i] = ClusterChar(clusters[i + 1], 0);
   return joins;
 }
 

@@ -279,13 +279,6 @@ TEST(BidiReadingOrder, FiguresKeepTheirPiecesAndCallsInPlace) {
         {L"12,500", 0, {165.0f, 169.9f, 174.8f, 177.4f, 182.3f, 187.2f}, 4.9f, 12, 100, 1},
         {L"בעיר", 1, {222, 216, 210, 204}, 6, 12, 100, 0}},
        L"בעיר 12,5003 תושבים"},
-      // "سال ۱۴۰۲ نشان" where the page's text map gives the four no character: the figure keeps its
-      // order round the glyph it left out (it read "۰۲�۱").
-      {"a digit mapped to no character",
-       {{L"نشان", 1, {150, 144, 138, 132}, 6, 12, 100, 1},
-        {L"\x06F1\xFFFD\x06F0\x06F2", 0, {162.0f, 166.9f, 171.8f, 176.7f}, 4.9f, 12, 100, 1},
-        {L"سال", 1, {200, 194, 188}, 6, 12, 100, 0}},
-       L"سال \x06F1\xFFFD\x06F0\x06F2 نشان"},
       // A raised figure on the right of a figure (a power of ten) is no call: it stays inside.
       {"power of ten",
        {{L"עד", 1, {150, 144}, 6, 12, 100, 1},
