@@ -117,11 +117,13 @@ void RunLayoutStep(CTextPage* page, int destType, int wordOption) {
     case emDestDoc:
       if (wordOption == 1 || wordOption == 2) {
         LayoutPageFlows(page);
+        MarkDrawnBullets(page);
         BuildParagraphs(page, true, false, false);
       }
       break;
     case emDestPowerPoint:
       LayoutPageFlowsEx(page, true);
+      MarkDrawnBullets(page);
       BuildParagraphs(page, false, true, false);
       break;
     case emDestExcel:
@@ -130,10 +132,12 @@ void RunLayoutStep(CTextPage* page, int destType, int wordOption) {
       break;
     case emDestEpub:
       LayoutHtmlPageFlows(page);
+      MarkDrawnBullets(page);
       BuildHtmlParagraphs(page);
       break;
     case emDestPages:
       LayoutPageFlows(page);
+      MarkDrawnBullets(page);
       BuildParagraphs(page, false, false, true);
       break;
     case emDestNumbers:

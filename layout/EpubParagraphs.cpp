@@ -22,7 +22,7 @@ bool Usable(const CTextLine* l) { return l && l->m_type == emLine && !l->m_lstWo
 // Whether a line opens a list item: the import marked it so, or it starts with a bullet.
 bool OpensListItem(const CTextLine* l) {
   if (!Usable(l)) return false;
-  if (l->m_bListItem) return true;
+  if (l->m_bListItem || l->m_bDrawnBullet) return true;
   const CTextWord* w = FirstWord(l);
   const wchar_t c = w && !w->m_strText.empty() ? w->m_strText.front() : 0;
   return c == 0x2022 || c == 0x25CF || c == 0x25E6 || c == 0x25AA || c == 0x2023;
@@ -161,6 +161,8 @@ std::unique_ptr<CTextLine> MirroredLine(const CTextLine* line) {
   auto mirror = std::make_unique<CTextLine>(emLine);
   mirror->m_layout = line->m_layout;
   mirror->m_layout.pos.x = -Right(line->m_layout);
+  mirror->m_bListItem = line->m_bListItem;
+  mirror->m_bDrawnBullet = line->m_bDrawnBullet;
   for (auto it = line->m_lstWords.rbegin(); it != line->m_lstWords.rend(); ++it) {
     const auto* w = dynamic_cast<const CTextWord*>(*it);
     if (!w) continue;

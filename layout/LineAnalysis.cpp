@@ -186,7 +186,7 @@ float AnalyzeLine(CTextLine* line, bool& tabSeen, CMismatchFontList& list, GetWi
 
   // 5.-7. Extent, list number, width check and fill ratio.
   const float extent = gaps + placed - 0.2f;
-  line->m_bListItem = IsListNumberPrefix(prefix.c_str(), static_cast<int>(prefix.size()));
+  line->m_bListItem = line->m_bDrawnBullet || IsListNumberPrefix(prefix.c_str(), static_cast<int>(prefix.size()));
   line->m_bSameFont = sameFont;
   const float d = extent - measured - spaces;
   const float textWidth = measured + spaces;

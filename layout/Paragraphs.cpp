@@ -37,6 +37,18 @@ bool IsBulletStart(wchar_t c) {
   return c == L'&' || c == L'-' || c == L'.' || c == L'<' || c == L'>' || c == 0x2022;
 }
 
+// Whether a word is a list item's number: one or two digits and a full stop or a closing bracket, on
+// either side while the word is in page order ("1.", ".1", "12)"), as a right-to-left list item starts.
+bool IsListNumberWord(const CTextWord* w) {
+  if (w == nullptr) return false;
+  const std::wstring& t = w->m_strText;
+  if (t.size() < 2 || t.size() > 3) return false;
+  const auto mark = [](wchar_t c) { return c == L'.' || c == L')'; };
+  const bool before = mark(t.front()), after = mark(t.back());
+  return before != after && std::all_of(t.begin() + (before ? 1 : 0), t.end() - (after ? 1 : 0),
+                                        [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
 // MeasureLeadingText for a right-to-left line, whose words stand in page order: the measured width
 // of its rightmost word with the pieces that touch it on its left.
 float MeasureLeadingTextLeftwards(const CTextLine* line, GetWidthFunc measure) {
@@ -142,7 +154,13 @@ class ParagraphGrouper {
     // A right-to-left word is followed by the word on its left, whose count holds the blanks between.
     return l->m_lstWords.size() < 2 ? 0 : static_cast<CTextWord*>(*std::next(l->m_lstWords.rbegin()))->m_nSpaceCount;
   }
-  bool IsListItem(size_t i) const { return !IsTableAt(i) && Line(i)->m_bListItem; }
+  // Line i opens a list item: it starts with a list number (a right-to-left line with one as read,
+  // "1." on its right), or the page draws its bullet.
+  bool IsListItem(size_t i) const {
+    if (IsTableAt(i)) return false;
+    const CTextLine* line = Line(i);
+    return line->m_bListItem || line->m_bDrawnBullet || (Rtl(i) && IsListNumberWord(LastWord(line)));
+  }
 
   void Analyse(size_t i) {
     ratios_[i] = AnalyzeLine(Line(i), tabSeen_, list_, measure_, 0);
@@ -233,7 +251,7 @@ class ParagraphGrouper {
         if (EndAligned(prev, L) ? !EndAlignedContinues(prev, L) : prev != K) break;
       }
       // A bullet starts a line in reading order (a right-to-left line's rightmost word).
-      if (IsBulletStart(FirstChar(Lead(L)))) break;
+      if (IsBulletStart(FirstChar(Lead(L))) || Line(L)->m_bDrawnBullet || (rtl_ && IsListNumberWord(Lead(L)))) break;
       if (FontIs(Lead(L), L"Wingdings") || FontIs(Lead(L), L"Symbol")) break;
       if (L + 1 < n_ && !LatinLastLine(L, L + 1)) {
         const size_t next = L + 1;
@@ -654,6 +672,64 @@ void MarkParagraphsRunningOn(CTextPage* page) {
       // A blank parts the column's last word from the next column's first, as at every line's end.
       if (end->m_nSpaceCount == 0) end->m_nSpaceCount = 1;
     }
+  }
+}
+
+namespace {
+
+void CollectTextLines(CTextBase* node, std::vector<CTextLine*>& lines) {
+  CTextLine* c = Container(node);
+  if (c == nullptr) return;
+  if (c->m_type == emLine) {
+    if (!c->m_lstWords.empty()) lines.push_back(c);
+    return;
+  }
+  for (CTextBase* child : c->m_lstChildren) CollectTextLines(child, lines);
+}
+
+}  // namespace
+
+void MarkDrawnBullets(CTextPage* page) {
+  // Shapes that may be bullets: filled, about as wide as high, and small.
+  std::vector<const CPathObject*> marks;
+  for (const CPathObject* p : page->m_vecPaths) {
+    if (p == nullptr) continue;
+    const float w = p->m_layout.siz.sx, h = p->m_layout.siz.sy;
+    if (p->m_bFilled && p->m_bVisible && !p->m_bBoxOnly && w >= 1.5f && h >= 1.5f && w <= 1.3f * h &&
+        h <= 1.3f * w && w <= 14)
+      marks.push_back(p);
+  }
+  if (marks.size() < 2) return;
+  std::sort(marks.begin(), marks.end(), [](const CPathObject* a, const CPathObject* b) { return a->m_layout.pos.y < b->m_layout.pos.y; });
+  std::vector<CTextLine*> lines;
+  for (CTextBase* object : page->m_lstObjects) CollectTextLines(object, lines);
+  // Each line with a mark before its start: the mark's centre within the line's height, its size
+  // under the line's type size, and no more than two type sizes off the line's start.
+  std::vector<std::pair<CTextLine*, float>> found;  // the line, the mark's centre
+  for (CTextLine* line : lines) {
+    const CLayout& r = line->m_layout;
+    float size = 0;
+    for (const CTextBase* n : line->m_lstWords)
+      if (const auto* w = dynamic_cast<const CTextWord*>(n)) size = std::max(size, w->m_fFontSize);
+    if (!(size > 0)) continue;
+    const bool rtl = ReadsRightToLeft(line);
+      const float start = rtl ? Right(r) : r.pos.x;
+    auto it = std::lower_bound(marks.begin(), marks.end(), r.pos.y - 14,
+                               [](const CPathObject* p, float y) { return p->m_layout.pos.y < y; });
+    for (; it != marks.end() && (*it)->m_layout.pos.y <= Bottom(r); ++it) {
+      const CLayout& m = (*it)->m_layout;
+      const float cy = m.pos.y + m.siz.sy / 2;
+      if (cy < r.pos.y || cy > Bottom(r) || m.siz.sx > 0.8f * size || m.siz.sx < 0.2f * size) continue;
+      const float gap = rtl ? m.pos.x - start : start - Right(m);
+      if (gap < -0.5f || gap > 2 * size) continue;
+      found.emplace_back(line, m.pos.x + m.siz.sx / 2);
+          break;
+    }
+  }
+  // A list: marks standing one above the other.
+  for (const auto& [line, x] : found) {
+    const auto aligned = std::count_if(found.begin(), found.end(), [x = x](const auto& f) { return std::fabs(f.second - x) <= 1; });
+    if (aligned >= 2) line->m_bDrawnBullet = true;
   }
 }
 

@@ -12,6 +12,11 @@ namespace nsPDFData {
 
 void BuildParagraphs(CTextPage* page, bool bWord, bool bPowerPoint, bool bPages);
 
+// Marks the lines that open a list item whose bullet the page draws as a small filled shape just
+// before the line's start (on its right for a right-to-left line), as Qt and WebKit draw a disc, where
+// two or more such shapes stand one above the other (m_bDrawnBullet).
+void MarkDrawnBullets(CTextPage* page);
+
 // Regroups the children of a block (or of a table cell's content node) into paragraph groups.
 // rightLimit is the x the block's text cannot pass; nextTop the y of whatever follows below;
 // leftLimit the left edge of the text area where it is known to lie left of every line of the block

@@ -992,19 +992,24 @@ bool HoldsFigureReadRightToLeft(const CTextLine* line) {
   return false;
 }
 
-// Whether a piece is the number of a list item: one or two digits and a full stop or a closing
-// bracket ("1.", "12)"). At the start of a right-to-left line (its right end) it reads in the line's
-// direction, the mark on the digits' left ".1"; read as printed it would be a decimal fraction.
-bool ListNumber(const std::vector<CTextWord*>& words) {
-  std::wstring text;
-  for (const CTextWord* w : words) text += w->m_strText;
-  if (text.size() < 2 || text.size() > 3) return false;
+// Whether a text, in page order, is the number of a list item: one or two digits with a full stop or
+// a closing bracket on one side ("1.", ".1", ")12"). Returns 1 for the mark on the digits' left, 2 for
+// the mark on their right, 0 for no list number.
+int ListNumberMark(const std::wstring& text) {
+  if (text.size() < 2 || text.size() > 3) return 0;
   const auto mark = [](wchar_t c) { return c == L'.' || c == L')'; };
   const bool before = mark(text.front()), after = mark(text.back());
-  if (before == after) return false;
-  return std::all_of(text.begin() + (before ? 1 : 0), text.end() - (after ? 1 : 0),
-                     [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+  if (before == after) return 0;
+  const bool digits = std::all_of(text.begin() + (before ? 1 : 0), text.end() - (after ? 1 : 0),
+                                  [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+  return !digits ? 0 : before ? 1 : 2;
 }
+
+// Whether a piece is the number of a list item drawn with its mark on the digits' left (".1", ")12",
+// as Writer draws them): at the start of a right-to-left line (its right end) it reads in the line's
+// direction, "1.", "12)"; read as printed it would be a decimal fraction. A number drawn "1." with its
+// mark on the right (as Qt draws a right-to-left list's numbers) reads as printed, which is as typed.
+bool ListNumber(const std::vector<CTextWord*>& words) { return ListNumberMark(ReadText(VisualClusters(words), false)) == 1; }
 
 float RightEdge(const std::vector<CTextWord*>& words) {
   float right = words.front()->m_layout.pos.x + words.front()->m_layout.siz.sx;
@@ -1040,8 +1045,19 @@ void ReadLine(CTextLine* line, bool rtl, float startEdge, bool rtlJumps, GetWidt
   if (rtl && n >= 2 && spaces[n - 2] == 0 && IsNoteMarkBefore(visual[n - 1], visual[n - 2])) spaces[n - 2] = 1;
   bool spread = false;
   std::vector<size_t> starts = PieceStarts(visual, spread);
-  starts.push_back(n);
   const bool lineLettered = HasStrongLetters(visual);
+  // A list item's number at the start of a right-to-left line, a blank before its first word, is a
+  // piece of its own: read with the words after it, the bidirectional algorithm would turn it round.
+  if (rtl && lineLettered) {
+    size_t first = n, count = 0;
+    while (first > 1 && count < 3 && (first == n || visual[first - 1]->m_nSpaceCount == 0))
+      count += visual[--first]->m_strText.size();
+    const std::vector<CTextWord*> number(visual.begin() + static_cast<std::ptrdiff_t>(first), visual.end());
+    if (first > 0 && starts.back() < first && visual[first - 1]->m_nSpaceCount > 0 &&
+        HasStrongLetters({visual[first - 1]}) && ListNumberMark(ReadText(VisualClusters(number), false)) != 0)
+      starts.push_back(first);
+  }
+  starts.push_back(n);
 
   struct CPiece {
     size_t first, end;  // places in page order

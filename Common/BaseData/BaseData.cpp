@@ -88,6 +88,7 @@ CTextLineCopy::CTextLineCopy(const CTextLine& source) : CTextLine(source.m_type)
   m_bSpaceLine = source.m_bSpaceLine;
   m_bWidthMismatch = source.m_bWidthMismatch;
   m_bListItem = source.m_bListItem;
+  m_bDrawnBullet = source.m_bDrawnBullet;
   m_bRightToLeft = source.m_bRightToLeft;
   m_bContinuesParagraph = source.m_bContinuesParagraph;
   m_fMaxFontSize = source.m_fMaxFontSize;

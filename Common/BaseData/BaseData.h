@@ -168,6 +168,8 @@ class CTextLine : public CTextBase {
   float m_fLineSpacing = 0;
   float m_fMaxFontSize = -1.0f;
   bool m_bListItem = false;
+  // The line opens a list item whose bullet the page draws as a shape (a disc) before its start.
+  bool m_bDrawnBullet = false;
   CLayout m_textLayout;
   // The line, paragraph, block (a table cell's content), table or flow reads right to left: most of
   // its letters are right-to-left ones. Writers mark it as a right-to-left paragraph; a table keeps

@@ -116,15 +116,14 @@ TEST(RtlProducers, EveryTargetReadsTheParagraphsDirectionsAndFiguresAsPrinted) {
       {"lo_he_columns_note", {"PowerPoint"}},
       // Pages of Qt, wkhtmltopdf, pango and Writer: the pieces of words Qt sets apart on a justified
       // Arabic line after letters that join none read as words ("ا لصحية"); Persian words read without
-      // their zero-width non-joiners; Qt's lists (bullets drawn as discs, numbers apart from their
-      // items) and ragged Arabic paragraphs without spacing between them joined; the letters of
+      // their zero-width non-joiners; Qt's ragged Arabic paragraphs without spacing between them
+      // joined (a line ending a sentence a word short of the widest line); the letters of
       // lam-alef that wkhtmltopdf's Noto Naskh Arabic maps to no character; right-to-left tables in the
       // sheets in reverse of the page, in Word where they stand flush right, and cut off in Word's rows
       // of exact height.
       {"lo_ar_table", {"Excel by borders", "Excel by data"}},
       {"pango_fa_report", {"EPUB", "PowerPoint", "Word"}},
       {"qt_ar_article", {"EPUB", "PowerPoint", "Word"}},
-      {"qt_ar_lists", {"EPUB", "PowerPoint", "Word"}},
       {"qt_ar_ragged", {"EPUB", "PowerPoint", "Word"}},
       {"qt_ar_table", {"Excel by borders", "Excel by data", "Word", "Word print"}},
       {"qt_fa_report", {"EPUB", "PowerPoint", "Word"}},

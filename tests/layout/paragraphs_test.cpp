@@ -503,3 +503,54 @@ TEST(MeasureLeadingText, TextUpToTheFirstSpaceOrCjkCharacter) {
 }
 
 }  // namespace
+
+// A list whose bullets the page draws (Qt and WebKit draw a disc before each item): four items of one
+// line each at the line pitch, which the lines alone would read as one paragraph. A small filled shape
+// just before each line's start, one above the other, makes each line an item of its own.
+TEST(BuildParagraphs, ListItemsWhoseBulletsThePageDrawsAreParagraphsOfTheirOwn) {
+  const std::wstring a = L"\x05D0\x05D1\x05D2\x05D3\x05D4\x05D5";
+  const std::vector<float> blanks(7, 2.5f);
+  struct Case {
+    const char* what;
+    bool rtl;
+    float gap;          // from the line's start to the shape (outwards)
+    float size;         // the shape's width and height (the type is 10 points)
+    float height;       // the shape's height where it differs from its width
+    size_t marked;      // how many lines have a shape (the first ones)
+    bool atEnd;         // the shape stands past the line's end, not before its start
+    Sizes sizes;
+  } cases[] = {
+      {"right-to-left, discs at the right", true, 3, 6, 0, 4, false, (Sizes{1, 1, 1, 1})},
+      {"left-to-right, discs at the left", false, 3, 6, 0, 4, false, (Sizes{1, 1, 1, 1})},
+      {"two items drawn", true, 3, 6, 0, 2, false, (Sizes{1, 3})},
+      // No list: one shape alone, shapes past the lines' ends, too far off, too large or not round.
+      {"one shape alone", true, 3, 6, 0, 1, false, (Sizes{4})},
+      {"shapes at the lines' ends", true, 3, 6, 0, 4, true, (Sizes{4})},
+      {"shapes far off the start", true, 25, 6, 0, 4, false, (Sizes{4})},
+      {"shapes larger than the type", true, 3, 11, 0, 4, false, (Sizes{4})},
+      {"bars, not discs", true, 3, 6, 2, 4, false, (Sizes{4})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CTextPage> page(Page(400, 800));
+    std::vector<CTextLine*> lines;
+    for (int i = 0; i < 4; ++i)
+      lines.push_back(c.rtl ? RtlLine(100 + 14 * i, {a, a, a, a, a, a, a}, blanks) : FullLine(100 + 14 * i));
+    for (size_t i = 0; i < c.marked; ++i) {
+      const CLayout& r = lines[i]->m_layout;
+      const bool right = c.rtl != c.atEnd;
+      const float h = c.height > 0 ? c.height : c.size;
+      auto* shape = new CPathObject;
+      shape->m_layout = R(right ? r.pos.x + r.siz.sx + c.gap : r.pos.x - c.gap - c.size, r.pos.y + (r.siz.sy - h) / 2, c.size, h);
+      page->m_vecPaths.push_back(shape);
+    }
+    page->m_lstObjects.push_back(Flow({Block({lines[0], lines[1], lines[2], lines[3]})}));
+    CTextBase* flow = page->m_lstObjects.back();
+    MarkDrawnBullets(page.get());
+    BuildParagraphs(page.get(), true, false, false);
+    Sizes sizes;
+    for (CTextBase* g : Children(Children(flow)[0]))
+      if (!AsLine(g)->m_bSpaceLine && !AsLine(g)->m_lstChildren.empty()) sizes.push_back(AsLine(g)->m_lstChildren.size());
+    EXPECT_EQ(sizes, c.sizes);
+  }
+}

@@ -410,3 +410,41 @@ TEST(BidiReadingOrder, FiguresBesideARunOfTheOtherDirectionReadAsTyped) {
   const std::vector<CCharPiece> hebrew = {{L"בשנת", 1, {95, 89, 83, 77}, 5, 12, 100, 1}};
   EXPECT_EQ(ReadParagraph({hebrew, percent})[1], L"%3.5 منذ");
 }
+
+// A list item's number at the start of a right-to-left line (its right end) reads as typed, "1." or
+// "1)", however the producer draws it: Qt draws "1." with the full stop on the digit's right, one blank
+// before the item's first word (it read ".1"); Writer draws the mark on the left (".1", ")1") a tab stop
+// away.
+TEST(BidiReadingOrder, ListNumbersAtARightToLeftLinesStartReadAsTyped) {
+  struct CCase {
+    const char* name;
+    std::vector<CCharPiece> pieces;  // in page order, left to right
+    std::wstring reading;
+  };
+  const CCase cases[] = {
+      // Qt: the number one word, its text as captured (the full stop first, on the right).
+      {"Qt, one word",
+       {{L"نموذج.", 1, {440, 434, 428, 422, 416, 412}, 6, 12, 100, 1},
+        {L"تعبئة", 1, {476, 470, 464, 458, 452}, 6, 12, 100, 1},
+        {L".1", 1, {491.8f, 485}, 6.8f, 12, 100, 0}},
+       L"1. تعبئة نموذج."},
+      {"Qt, two digits",
+       {{L"تعبئة.", 1, {476, 470, 464, 458, 452, 448}, 6, 12, 100, 1}, {L".12", 1, {498.6f, 485, 491.8f}, 6.8f, 12, 100, 0}},
+       L"12. تعبئة."},
+      // Writer: the mark on the digit's left, a tab stop before the item's text.
+      {"Writer, full stop",
+       {{L"تعبئة.", 1, {476, 470, 464, 458, 452, 448}, 6, 12, 100, 1}, {L".1", 0, {506.5f, 509.6f}, 3.1f, 12, 100, 0}},
+       L"1. تعبئة."},
+      {"Writer, bracket",
+       {{L"تعبئة.", 1, {476, 470, 464, 458, 452, 448}, 6, 12, 100, 1}, {L")1", 0, {506.6f, 510.8f}, 4.2f, 12, 100, 0}},
+       L"1) تعبئة."},
+      // A decimal figure at a line's start is no list number: it reads as printed.
+      {"a decimal figure",
+       {{L"تعبئة.", 1, {476, 470, 464, 458, 452, 448}, 6, 12, 100, 1}, {L"2.5", 0, {485, 488.4f, 491.8f}, 3.4f, 12, 100, 0}},
+       L"2.5 تعبئة."},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadCharPieces(c.pieces), c.reading);
+  }
+}
