@@ -140,6 +140,9 @@ struct CMappedTextFont {
 // (digits, punctuation, symbols, blanks, marks), else a number for Latin, Greek, Cyrillic,
 // Armenian, Hebrew, Arabic, each Indic block, Thai, CJK ... (at most 63).
 int ScriptOf(int v);
+
+// The canonical combining class of a Hebrew or Arabic combining mark; 0 for every other code.
+int MarkClass(int code);
 inline uint64_t ScriptBit(int v) {
   const int s = ScriptOf(v);
   return s > 0 ? (uint64_t{1} << s) : 0;

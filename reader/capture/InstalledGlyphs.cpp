@@ -48,23 +48,15 @@ constexpr CFormRun kForms[] = {
     {0xFEF7, 2, 0x0644, 0x0623}, {0xFEF9, 2, 0x0644, 0x0625}, {0xFEFB, 2, 0x0644, 0x0627},
 };
 
-// The canonical combining class of an Arabic mark (U+064B..U+065F, U+0670); 0 for other characters.
-int ArabicMarkClass(char32_t c) {
-  static const unsigned char kClasses[] = {27,  28,  29,  30,  31,  32,  33,  34,  230, 230, 220,
-                                           220, 230, 230, 230, 230, 230, 220, 230, 230, 220};
-  if (c >= 0x064B && c <= 0x065F) return kClasses[c - 0x064B];
-  return c == 0x0670 ? 35 : 0;
-}
-
-// The text with each run of Arabic marks in canonical order, so that a ligature of two marks made
+// The text with each run of combining marks in canonical order, so that a ligature of two marks made
 // from either order (shadda and kasra) is one text.
 std::u32string CanonicalMarks(std::u32string s) {
   for (size_t i = 0; i < s.size();) {
     size_t end = i;
-    while (end < s.size() && ArabicMarkClass(s[end]) != 0) ++end;
+    while (end < s.size() && MarkClass(static_cast<int>(s[end])) != 0) ++end;
     if (end > i + 1)
       std::stable_sort(s.begin() + static_cast<std::ptrdiff_t>(i), s.begin() + static_cast<std::ptrdiff_t>(end),
-                       [](char32_t a, char32_t b) { return ArabicMarkClass(a) < ArabicMarkClass(b); });
+                       [](char32_t a, char32_t b) { return MarkClass(static_cast<int>(a)) < MarkClass(static_cast<int>(b)); });
     i = end > i ? end : i + 1;
   }
   return s;
